@@ -1,0 +1,10 @@
+# zorvel_add_tests(<target> <sources...> LIBS <libs...>): one GoogleTest executable, discovered by ctest.
+function(zorvel_add_tests cible)
+  if(NOT ZORVEL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${cible} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${cible} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${cible} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,46 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { readFileSync } from 'node:fs';
+import { ouvrirChromium, type Navigateur } from './outils/chromium';
+import { DOSSIER_DIST, servirDist, type ServeurStatique } from './outils/serveur-statique';
+import editeur from '../config/editeur.json';
+
+let serveur: ServeurStatique;
+let nav: Navigateur;
+
+beforeAll(async () => {
+  serveur = await servirDist();
+  nav = await ouvrirChromium();
+});
+afterAll(async () => {
+  await nav?.fermer();
+  await serveur?.fermer();
+});
+
+describe('la page construite', () => {
+  it('porte son identité avant tout script', () => {
+    const html = readFileSync(`${DOSSIER_DIST}/index.html`, 'utf8');
+    expect(html).toMatch(/<html lang="fr" data-theme="clair">/);
+    expect(html).toContain('<title>ZORVEL Farnolt Pro — Application hors ligne ZORVEL</title>');
+    expect(html).toMatch(/<script type="module" crossorigin src="\.\/assets\/index-[\w-]+\.js"><\/script>/);
+    expect(html).toMatch(/<link rel="stylesheet" crossorigin href="\.\/assets\/index-[\w-]+\.css">/);
+    expect(html).toMatch(/<body>\s*<div id="root"><\/div>\s*<\/body>/);
+  });
+
+  it('rend la racine sous sa politique de sécurité', async () => {
+    const { page } = nav;
+    await page.goto(`${serveur.url}/`);
+    await expect.poll(() => page.getByTestId('racine-application').textContent()).toBe('ZORVEL Farnolt Pro');
+    expect(await page.title()).toBe('ZORVEL Farnolt Pro — Application hors ligne ZORVEL');
+    expect(await page.getAttribute('html', 'lang')).toBe('fr');
+    expect(await page.getAttribute('html', 'data-theme')).toBe('clair');
+    expect(await page.getAttribute('meta[name="description"]', 'content')).toMatch(
+      /^Animateur d'un club ou d'un réseau d'entrepreneurs locaux.*caisse de solidarité entrepreneuriale\.$/,
+    );
+    const h = editeur.hoteEditeur;
+    expect(await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content')).toBe(
+      "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; font-src 'self' data:; " +
+        `connect-src 'self' https://${h} https://www.${h} http://127.0.0.1:* http://localhost:* ws://127.0.0.1:* ws://localhost:* ` +
+        'ipc: http://ipc.localhost https://ipc.localhost http://zorvel.localhost https://zorvel.localhost;',
+    );
+  });
+});

@@ -1,0 +1,123 @@
+#include "platform/plateforme.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <map>
+#include <optional>
+#include <thread>
+
+namespace zp = zorvel::plateforme;
+
+namespace {
+
+/// Sets or unsets environment variables for one test and restores them afterwards.
+class Environnement {
+public:
+    void fixer(const char* nom, const char* valeur) {
+        sauver(nom);
+        if (valeur) ::setenv(nom, valeur, 1);
+        else ::unsetenv(nom);
+    }
+    ~Environnement() {
+        for (auto& [nom, ancien] : anciens_) {
+            if (ancien) ::setenv(nom.c_str(), ancien->c_str(), 1);
+            else ::unsetenv(nom.c_str());
+        }
+    }
+
+private:
+    void sauver(const char* nom) {
+        if (anciens_.contains(nom)) return;
+        const char* v = std::getenv(nom);
+        anciens_[nom] = v ? std::optional<std::string>(v) : std::nullopt;
+    }
+    std::map<std::string, std::optional<std::string>> anciens_;
+};
+
+}  // namespace
+
+TEST(Dossiers, DonneesLocalesSuiventLOrdreDesVariables) {
+    Environnement env;
+    env.fixer("LOCALAPPDATA", "/tmp/la");
+    env.fixer("XDG_DATA_HOME", "/tmp/xdg");
+    env.fixer("HOME", "/tmp/h");
+    EXPECT_EQ(zp::dossier_donnees_locales(), std::filesystem::path("/tmp/la"));
+    env.fixer("LOCALAPPDATA", nullptr);
+    EXPECT_EQ(zp::dossier_donnees_locales(), std::filesystem::path("/tmp/xdg"));
+    env.fixer("XDG_DATA_HOME", "");
+    EXPECT_EQ(zp::dossier_donnees_locales(), std::filesystem::path("/tmp/h/.local/share"));
+    env.fixer("HOME", nullptr);
+    EXPECT_EQ(zp::dossier_donnees_locales(), std::nullopt);
+}
+
+TEST(Dossiers, UtilisateurPuisHome) {
+    Environnement env;
+    env.fixer("USERPROFILE", nullptr);
+    env.fixer("HOME", "/tmp/h");
+    EXPECT_EQ(zp::dossier_utilisateur(), std::filesystem::path("/tmp/h"));
+    env.fixer("USERPROFILE", "/tmp/u");
+    EXPECT_EQ(zp::dossier_utilisateur(), std::filesystem::path("/tmp/u"));
+    env.fixer("USERPROFILE", nullptr);
+    env.fixer("HOME", nullptr);
+    EXPECT_EQ(zp::dossier_utilisateur(), std::nullopt);
+}
+
+TEST(TexteErreur, PorteLeNumeroDuSysteme) {
+    EXPECT_EQ(zp::texte_erreur_os(ENOTDIR), "Not a directory (os error 20)");
+    EXPECT_EQ(zp::texte_erreur_os(std::make_error_code(std::errc::no_such_file_or_directory)),
+              "No such file or directory (os error 2)");
+}
+
+TEST(Programmes, ArgumentsPassentTelsQuelsSansShell) {
+    // Shell metacharacters must reach the program as one unchanged argument.
+    const std::string piege = "a; echo PWNED $(id) `id` & | > /tmp/x\nb";
+    auto r = zp::executer({"printf", "%s", piege});
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(r->code_sortie, 0);
+    EXPECT_EQ(r->sortie, piege);
+}
+
+TEST(Programmes, CodeDeSortieEtErreurStandard) {
+    auto r = zp::executer({"sh", "-c", "printf oui; printf non >&2; exit 6"});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->code_sortie, 6);
+    EXPECT_EQ(r->sortie, "oui");
+    EXPECT_EQ(r->erreurs, "non");
+}
+
+TEST(Programmes, ProgrammeIntrouvableDonneLeTexteDuSysteme) {
+    auto r = zp::executer({"zorvel-programme-qui-n-existe-pas"});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+    auto d = zp::lancer_detache({"zorvel-programme-qui-n-existe-pas"});
+    ASSERT_FALSE(d.has_value());
+    EXPECT_EQ(d.error(), "No such file or directory (os error 2)");
+}
+
+TEST(Programmes, LancementDetacheRevientSansAttendre) {
+    const auto debut = std::chrono::steady_clock::now();
+    ASSERT_TRUE(zp::lancer_detache({"sleep", "2"}).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(500));
+}
+
+TEST(Aleatoire, SourceDuSystemeEtSubstitut) {
+    std::array<std::uint8_t, 32> a{}, b{};
+    zp::octets_aleatoires(a);
+    zp::octets_aleatoires(b);
+    EXPECT_NE(a, b);
+    zp::remplacer_source_aleatoire([](std::span<std::uint8_t> o) { std::fill(o.begin(), o.end(), 7); });
+    zp::octets_aleatoires(a);
+    zp::remplacer_source_aleatoire({});
+    EXPECT_EQ(a[0], 7);
+    EXPECT_EQ(a[31], 7);
+}
+
+TEST(Horloge, InjectableDansLesTests) {
+    zp::remplacer_horloge([] { return std::int64_t{1'700'000'000'123}; });
+    EXPECT_EQ(zp::maintenant_ms(), 1'700'000'000'123);
+    zp::remplacer_horloge({});
+    EXPECT_GT(zp::maintenant_ms(), 1'700'000'000'000);
+}

@@ -1,0 +1,71 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { randomBytes } from 'node:crypto';
+import { nomsPontBureau } from './identite';
+import {
+  estShellNatif,
+  obtenirPontBureau,
+  obtenirPontMobile,
+  octetsEnBase64,
+  plateformeCourante,
+  texteEnBase64,
+} from './pont';
+
+const g = globalThis as unknown as Record<string, unknown>;
+const invoke = async () => null;
+
+function capacitor(natif: boolean, avecPlugin = true) {
+  return { isNativePlatform: () => natif, Plugins: avecPlugin ? { ZorvelNative: { saveFile() {} } } : {} };
+}
+
+afterEach(() => {
+  delete g[nomsPontBureau.global];
+  delete g[nomsPontBureau.interne];
+  delete g.Capacitor;
+});
+
+describe('détection du shell', () => {
+  const cas: Array<{ nom: string; globals: Record<string, unknown>; bureau: boolean; mobile: boolean; natif: boolean; plateforme: string }> = [
+    { nom: 'navigateur nu', globals: {}, bureau: false, mobile: false, natif: false, plateforme: 'web' },
+    { nom: 'pont de bureau', globals: { [nomsPontBureau.global]: { core: { invoke } } }, bureau: true, mobile: false, natif: true, plateforme: 'windows' },
+    { nom: 'pont interne seul', globals: { [nomsPontBureau.interne]: { invoke } }, bureau: true, mobile: false, natif: true, plateforme: 'windows' },
+    { nom: 'global public sans invoke', globals: { [nomsPontBureau.global]: { core: {} } }, bureau: false, mobile: false, natif: false, plateforme: 'web' },
+    { nom: 'shell mobile non natif', globals: { Capacitor: capacitor(false) }, bureau: false, mobile: false, natif: false, plateforme: 'web' },
+    { nom: 'natif sans greffon', globals: { Capacitor: capacitor(true, false) }, bureau: false, mobile: false, natif: false, plateforme: 'web' },
+    { nom: 'greffon natif', globals: { Capacitor: capacitor(true) }, bureau: false, mobile: true, natif: true, plateforme: 'android' },
+    { nom: 'les deux', globals: { Capacitor: capacitor(true), [nomsPontBureau.global]: { core: { invoke } } }, bureau: true, mobile: true, natif: true, plateforme: 'android' },
+    { nom: 'greffon qui lève', globals: { Capacitor: { isNativePlatform: () => { throw new Error('x'); } } }, bureau: false, mobile: false, natif: false, plateforme: 'web' },
+  ];
+  it.each(cas)('$nom', ({ globals, bureau, mobile, natif, plateforme }) => {
+    Object.assign(g, globals);
+    expect(obtenirPontBureau() !== null).toBe(bureau);
+    expect(obtenirPontMobile() !== null).toBe(mobile);
+    expect(estShellNatif()).toBe(natif);
+    expect(plateformeCourante()).toBe(plateforme);
+  });
+
+  it('le pont interne est enveloppé dans un objet qui ne porte que invoke', () => {
+    g[nomsPontBureau.interne] = { invoke, autre: 1 };
+    expect(Object.keys(obtenirPontBureau()!)).toEqual(['invoke']);
+  });
+
+  it('ne met rien en cache : un pont installé plus tard est trouvé', () => {
+    expect(obtenirPontBureau()).toBeNull();
+    g[nomsPontBureau.global] = { core: { invoke } };
+    expect(obtenirPontBureau()).not.toBeNull();
+  });
+});
+
+describe('Base64', () => {
+  it.each([
+    ['vide', new Uint8Array()],
+    ['trois octets', new Uint8Array([0, 255, 128])],
+    ['100 000 octets aléatoires (tranches sans couture)', new Uint8Array(randomBytes(100_000))],
+  ])('%s', (_nom, octets) => {
+    expect(octetsEnBase64(octets)).toBe(Buffer.from(octets).toString('base64'));
+  });
+
+  it('encode le texte en UTF-8, pas en codes de caractère', () => {
+    expect(texteEnBase64('é')).toBe('w6k=');
+    expect(texteEnBase64('Cotisation réglée €')).toBe(Buffer.from('Cotisation réglée €', 'utf8').toString('base64'));
+  });
+});

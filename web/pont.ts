@@ -1,0 +1,77 @@
+// How the front end learns which shell it runs in, and reaches it. Nothing here caches:
+// each service asks at each call, so a bridge installed late is still found.
+import { nomsPontBureau } from './identite';
+
+/** The desktop bridge: `invoke` resolves with a string or null, rejects with the plain error text. */
+export interface PontBureau {
+  invoke(commande: string, args?: Record<string, unknown>): Promise<string | null>;
+}
+
+/** The mobile shell's plug-in; its methods are the mobile shell's, read by the services that use them. */
+export type PontMobile = Record<string, ((...args: never[]) => unknown) | undefined>;
+
+type Globale = Record<string, unknown>;
+
+function globale(nom: string): unknown {
+  return (globalThis as unknown as Globale)[nom];
+}
+
+function estObjet(v: unknown): v is Record<string, unknown> {
+  return (typeof v === 'object' || typeof v === 'function') && v !== null;
+}
+
+export function obtenirPontBureau(): PontBureau | null {
+  try {
+    const publique = globale(nomsPontBureau.global);
+    if (estObjet(publique) && estObjet(publique.core) && typeof publique.core.invoke === 'function') {
+      return publique.core as unknown as PontBureau;
+    }
+    const interne = globale(nomsPontBureau.interne);
+    if (estObjet(interne) && typeof interne.invoke === 'function') {
+      return { invoke: interne.invoke as PontBureau['invoke'] };
+    }
+  } catch {
+    // A hostile or half-built global must not break the caller.
+  }
+  return null;
+}
+
+export function obtenirPontMobile(): PontMobile | null {
+  try {
+    const capacitor = globale('Capacitor');
+    if (!estObjet(capacitor) || typeof capacitor.isNativePlatform !== 'function') return null;
+    if ((capacitor.isNativePlatform as () => unknown)() !== true) return null;
+    const plugins = capacitor.Plugins;
+    if (estObjet(plugins) && estObjet(plugins.ZorvelNative)) return plugins.ZorvelNative as PontMobile;
+  } catch {
+    // Same as above: a missing or throwing plug-in reads as "no plug-in".
+  }
+  return null;
+}
+
+export function estShellNatif(): boolean {
+  return obtenirPontBureau() !== null || obtenirPontMobile() !== null;
+}
+
+export type Plateforme = 'android' | 'windows' | 'web';
+
+export function plateformeCourante(): Plateforme {
+  if (obtenirPontMobile() !== null) return 'android';
+  if (obtenirPontBureau() !== null) return 'windows';
+  return 'web';
+}
+
+const TAILLE_TRANCHE = 32_768;
+
+export function octetsEnBase64(octets: Uint8Array): string {
+  const morceaux: string[] = [];
+  for (let debut = 0; debut < octets.length; debut += TAILLE_TRANCHE) {
+    const tranche = octets.subarray(debut, debut + TAILLE_TRANCHE);
+    morceaux.push(String.fromCharCode(...tranche));
+  }
+  return btoa(morceaux.join(''));
+}
+
+export function texteEnBase64(texte: string): string {
+  return octetsEnBase64(new TextEncoder().encode(texte));
+}
