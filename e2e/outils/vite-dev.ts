@@ -1,0 +1,29 @@
+// A Vite development server rooted at the repository, for test pages that mount one component or
+// call one module in a real browser without building dist/. A page at e2e/pages/x.html is served
+// at `${url}/e2e/pages/x.html` and may import from /web/... directly.
+import { createServer, type ViteDevServer } from 'vite';
+import { fileURLToPath } from 'node:url';
+import editeur from '../../config/editeur.json';
+
+export interface ServeurDev {
+  url: string;
+  fermer(): Promise<void>;
+}
+
+export async function demarrerViteDev(options: { hote?: string } = {}): Promise<ServeurDev> {
+  const serveur: ViteDevServer = await createServer({
+    configFile: false,
+    root: fileURLToPath(new URL('../..', import.meta.url)),
+    logLevel: 'error',
+    esbuild: { jsx: 'automatic' },
+    server: { host: options.hote ?? '127.0.0.1', port: 0, strictPort: false, hmr: false, allowedHosts: true },
+    optimizeDeps: { noDiscovery: true, include: ['react', 'react-dom', 'react-dom/client', 'react/jsx-runtime', 'react/jsx-dev-runtime', 'dexie'] },
+    plugins: [
+      { name: 'hote-editeur', transformIndexHtml: (html: string) => html.replaceAll('%HOTE_EDITEUR%', editeur.hoteEditeur) },
+    ],
+  });
+  await serveur.listen();
+  const adresse = serveur.httpServer?.address();
+  if (!adresse || typeof adresse === 'string') throw new Error('serveur Vite sans adresse');
+  return { url: `http://${options.hote ?? '127.0.0.1'}:${adresse.port}`, fermer: () => serveur.close() };
+}

@@ -1,0 +1,4 @@
+import { createRoot } from 'react-dom/client';
+import { RacineApplication } from '../../web/shell/RacineApplication';
+
+createRoot(document.getElementById('root')!).render(<RacineApplication />);
