@@ -150,8 +150,10 @@ std::expected<SortieProgramme, std::string> executer(const std::vector<std::stri
     while (::waitpid(pid, &statut, 0) < 0) {
         if (errno != EINTR) return std::unexpected(texte_erreur_os(errno));
     }
-    if (WIFEXITED(statut)) resultat.code_sortie = WEXITSTATUS(statut);
-    else if (WIFSIGNALED(statut)) resultat.code_sortie = 128 + WTERMSIG(statut);
+    if (WIFEXITED(statut))
+        resultat.code_sortie = WEXITSTATUS(statut);
+    else if (WIFSIGNALED(statut))
+        resultat.code_sortie = 128 + WTERMSIG(statut);
     return resultat;
 }
 

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace zp = zorvel::plateforme;
@@ -18,13 +18,17 @@ class Environnement {
 public:
     void fixer(const char* nom, const char* valeur) {
         sauver(nom);
-        if (valeur) ::setenv(nom, valeur, 1);
-        else ::unsetenv(nom);
+        if (valeur)
+            ::setenv(nom, valeur, 1);
+        else
+            ::unsetenv(nom);
     }
     ~Environnement() {
         for (auto& [nom, ancien] : anciens_) {
-            if (ancien) ::setenv(nom.c_str(), ancien->c_str(), 1);
-            else ::unsetenv(nom.c_str());
+            if (ancien)
+                ::setenv(nom.c_str(), ancien->c_str(), 1);
+            else
+                ::unsetenv(nom.c_str());
         }
     }
 
