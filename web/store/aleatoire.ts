@@ -1,0 +1,126 @@
+// The one place that hashes, derives keys and draws random values.
+//
+// A collaborator reaches the owner over plain http on a LAN address: that page is not a secure
+// context, so `crypto.subtle` and `crypto.randomUUID` are absent there while `getRandomValues`
+// remains. Every function therefore chooses Web Crypto when it exists and the audited
+// @noble/hashes implementation otherwise; both give the same bytes.
+import { sha256 } from '@noble/hashes/sha2';
+import { pbkdf2Async } from '@noble/hashes/pbkdf2';
+
+const encodeur = new TextEncoder();
+
+/** Web Crypto's SubtleCrypto when this page may use it, else null (read at each call, not cached). */
+function subtil(): SubtleCrypto | null {
+  const c = globalThis.crypto as Crypto | undefined;
+  return c && typeof c.subtle === 'object' && c.subtle !== null ? c.subtle : null;
+}
+
+function enOctets(donnees: string | Uint8Array): Uint8Array<ArrayBuffer> {
+  // A copy in this realm: Web Crypto and @noble/hashes both refuse views on foreign buffers.
+  return typeof donnees === 'string'
+    ? new Uint8Array(encodeur.encode(donnees))
+    : new Uint8Array(donnees);
+}
+
+/** Lower-case hexadecimal text, two digits per byte. */
+export function octetsVersHex(octets: Uint8Array): string {
+  let hex = '';
+  for (const o of octets) hex += o.toString(16).padStart(2, '0');
+  return hex;
+}
+
+/** Bytes, one per pair of hexadecimal digits read from the left; a malformed text is refused. */
+export function hexVersOctets(hex: string): Uint8Array {
+  if (hex.length % 2 !== 0 || !/^[0-9a-fA-F]*$/.test(hex)) {
+    throw new Error('Texte hexadécimal invalide.');
+  }
+  const octets = new Uint8Array(hex.length / 2);
+  for (let i = 0; i < octets.length; i++) octets[i] = parseInt(hex.slice(2 * i, 2 * i + 2), 16);
+  return octets;
+}
+
+/** `n` bytes from the system's cryptographic random source. */
+export function octetsAleatoires(n: number): Uint8Array {
+  const c = globalThis.crypto as Crypto | undefined;
+  if (!c || typeof c.getRandomValues !== 'function') {
+    // Math.random is predictable; salts and identifiers must not fall back to it.
+    throw new Error('Aucune source aléatoire cryptographique disponible.');
+  }
+  const octets = new Uint8Array(n);
+  // getRandomValues fills at most 65,536 bytes per call.
+  for (let debut = 0; debut < n; debut += 65536) {
+    c.getRandomValues(octets.subarray(debut, Math.min(n, debut + 65536)));
+  }
+  return octets;
+}
+
+/** `nbOctets` random bytes as lower-case hexadecimal text (twice as many digits). */
+export function aleatoireHex(nbOctets = 16): string {
+  return octetsVersHex(octetsAleatoires(nbOctets));
+}
+
+/** A random (version 4, RFC 9562) UUID in its lower-case 36-character form. */
+export function uuidV4(): string {
+  const c = globalThis.crypto as Crypto | undefined;
+  if (c && typeof c.randomUUID === 'function') return c.randomUUID();
+  const o = octetsAleatoires(16);
+  o[6] = (o[6] & 0x0f) | 0x40;
+  o[8] = (o[8] & 0x3f) | 0x80;
+  const h = octetsVersHex(o);
+  return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
+}
+
+/**
+ * SHA-256 as 64 lower-case hexadecimal digits, computed synchronously. Used where an IndexedDB
+ * transaction is open: awaiting Web Crypto there would let the transaction commit early.
+ */
+export function sha256HexSync(donnees: string | Uint8Array): string {
+  return octetsVersHex(sha256(enOctets(donnees)));
+}
+
+/** SHA-256 of text (its UTF-8 bytes) or of bytes, as 64 lower-case hexadecimal digits. */
+export async function sha256Hex(donnees: string | Uint8Array): Promise<string> {
+  const s = subtil();
+  if (!s) return sha256HexSync(donnees);
+  return octetsVersHex(new Uint8Array(await s.digest('SHA-256', enOctets(donnees))));
+}
+
+/** SHA-256 of the UTF-8 bytes of a text, as 64 lower-case hexadecimal digits. */
+export function sha256Texte(texte: string): Promise<string> {
+  return sha256Hex(texte);
+}
+
+/**
+ * PBKDF2 with HMAC-SHA-256. The secret is taken as given (text as its UTF-8 bytes, no trimming);
+ * the result has `longueurOctets` bytes (32 by default).
+ */
+export async function pbkdf2Sha256(
+  secret: string | Uint8Array,
+  sel: Uint8Array,
+  iterations: number,
+  longueurOctets = 32,
+): Promise<Uint8Array> {
+  if (!Number.isInteger(iterations) || iterations < 1) throw new Error("Nombre d'itérations invalide.");
+  if (!Number.isInteger(longueurOctets) || longueurOctets < 1) throw new Error('Longueur de clé invalide.');
+  const motDePasse = enOctets(secret);
+  const selCopie = enOctets(sel);
+  const s = subtil();
+  if (!s) return pbkdf2Async(sha256, motDePasse, selCopie, { c: iterations, dkLen: longueurOctets });
+  const cle = await s.importKey('raw', motDePasse, 'PBKDF2', false, ['deriveBits']);
+  const bits = await s.deriveBits(
+    { name: 'PBKDF2', hash: 'SHA-256', salt: selCopie, iterations },
+    cle,
+    longueurOctets * 8,
+  );
+  return new Uint8Array(bits);
+}
+
+/** `pbkdf2Sha256` written as lower-case hexadecimal text. */
+export async function pbkdf2Sha256Hex(
+  secret: string | Uint8Array,
+  sel: Uint8Array,
+  iterations: number,
+  longueurOctets = 32,
+): Promise<string> {
+  return octetsVersHex(await pbkdf2Sha256(secret, sel, iterations, longueurOctets));
+}
