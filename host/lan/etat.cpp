@@ -1,0 +1,157 @@
+#include "lan/etat.hpp"
+
+#include <array>
+#include <cstdio>
+
+#include "platform/plateforme.hpp"
+
+namespace zorvel {
+
+using nlohmann::json;
+
+WifiRuntime creer_wifi_runtime() {
+    return WifiRuntime{std::make_shared<std::atomic<bool>>(false), std::make_shared<EtatHotePartage>()};
+}
+
+std::optional<std::uint64_t> lire_entier(const json& valeur) {
+    if (valeur.is_number_unsigned()) return valeur.get<std::uint64_t>();
+    if (valeur.is_number_integer()) {
+        const auto v = valeur.get<std::int64_t>();
+        if (v >= 0) return static_cast<std::uint64_t>(v);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> lire_entier(const json& objet, std::string_view cle) {
+    if (!objet.is_object()) return std::nullopt;
+    const auto it = objet.find(cle);
+    if (it == objet.end()) return std::nullopt;
+    return lire_entier(*it);
+}
+
+std::optional<std::string> lire_texte_opt(const json& objet, std::string_view cle) {
+    if (!objet.is_object()) return std::nullopt;
+    const auto it = objet.find(cle);
+    if (it == objet.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::string lire_texte(const json& objet, std::string_view cle) {
+    return lire_texte_opt(objet, cle).value_or(std::string{});
+}
+
+bool est_vrai(const json& objet, std::string_view cle) {
+    if (!objet.is_object()) return false;
+    const auto it = objet.find(cle);
+    return it != objet.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::string ecrire_json(const json& valeur) {
+    return valeur.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::uint64_t maintenant_ms() {
+    const std::int64_t t = plateforme::maintenant_ms();
+    return t > 0 ? static_cast<std::uint64_t>(t) : 0;
+}
+
+namespace {
+
+/// now − then, 0 when `then` lies in the future (a clock set back must not make anything "older").
+std::uint64_t ecart(std::uint64_t maintenant, std::uint64_t avant) {
+    return maintenant > avant ? maintenant - avant : 0;
+}
+
+}  // namespace
+
+bool est_session_vivante(const json& session, std::uint64_t maintenant) {
+    if (est_vrai(session, "revoquee")) return false;
+    const auto expire = lire_entier(session, "expire_le_ms");
+    if (!expire || maintenant >= *expire) return false;
+    const auto activite = lire_entier(session, "derniere_activite_ms");
+    if (!activite) return false;
+    return ecart(maintenant, *activite) <= INACTIVITE_MAX_SESSION_MS;
+}
+
+std::vector<json> filtrer_sessions_non_expirees(const std::vector<json>& sessions, std::uint64_t maintenant) {
+    std::vector<json> gardees;
+    for (const auto& s : sessions) {
+        const auto expire = lire_entier(s, "expire_le_ms");
+        if (!est_vrai(s, "revoquee") && expire && *expire > maintenant) gardees.push_back(s);
+    }
+    return gardees;
+}
+
+std::vector<json> filtrer_sessions_vivantes(const std::vector<json>& sessions, std::uint64_t maintenant) {
+    std::vector<json> vivantes;
+    for (const auto& s : sessions)
+        if (est_session_vivante(s, maintenant)) vivantes.push_back(s);
+    return vivantes;
+}
+
+std::vector<json> filtrer_demandes_en_attente(const std::vector<json>& demandes, std::uint64_t maintenant) {
+    std::vector<json> en_attente;
+    for (const auto& d : demandes) {
+        const auto cree = lire_entier(d, "cree_le_ms");
+        if (lire_texte_opt(d, "statut") == "en_attente" && cree &&
+            ecart(maintenant, *cree) <= AGE_MAX_DEMANDE_MS)
+            en_attente.push_back(d);
+    }
+    return en_attente;
+}
+
+std::string generer_jeton_session() {
+    std::array<std::uint8_t, 32> octets{};
+    plateforme::octets_aleatoires(octets);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string jeton;
+    jeton.reserve(64);
+    for (const auto o : octets) {
+        jeton.push_back(hex[o >> 4]);
+        jeton.push_back(hex[o & 0x0f]);
+    }
+    return jeton;
+}
+
+bool textes_egaux_temps_constant(std::string_view a, std::string_view b) {
+    // The lengths of our secrets are public (64 digits); only their content must not leak.
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
+    return difference == 0;
+}
+
+json creer_session(const json& compte, const std::string& device_label, std::uint64_t maintenant) {
+    auto role = lire_texte_opt(compte, "role");
+    return json{
+        {"token", generer_jeton_session()},
+        {"compte_id", lire_texte(compte, "id")},
+        {"identifiant", lire_texte(compte, "identifiant")},
+        {"nom_complet", lire_texte(compte, "nom_complet")},
+        {"role", role ? *role : std::string(ROLE_PAR_DEFAUT)},
+        {"device_label", device_label},
+        {"cree_le_ms", maintenant},
+        {"derniere_activite_ms", maintenant},
+        {"expire_le_ms", maintenant + DUREE_SESSION_MS},
+        {"revoquee", false},
+    };
+}
+
+std::string construire_etat_serveur(const EtatHoteWifi& etat, bool actif) {
+    const auto sessions = filtrer_sessions_vivantes(etat.sessions, maintenant_ms());
+    const std::string url_base =
+        actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : std::string{};
+    const auto demandes = filtrer_demandes_en_attente(etat.demandes, maintenant_ms());
+    return ecrire_json(json{
+        {"actif", actif},
+        {"demandes", demandes},
+        {"ip", etat.ip},
+        {"port", etat.port},
+        {"revision", etat.revision},
+        {"sessions", sessions},
+        {"url_base", url_base},
+    });
+}
+
+}  // namespace zorvel

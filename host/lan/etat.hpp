@@ -1,0 +1,143 @@
+#pragma once
+// The LAN host's whole memory: one value behind one mutex, plus the running flag outside it.
+// Lists hold JSON exactly as the owner's front end or a device sent it; the host reads and writes
+// only the keys it needs and keeps every other key of a stored object unchanged.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace zorvel {
+
+/// Lifetime of a session from its creation.
+inline constexpr std::uint64_t DUREE_SESSION_MS = 86'400'000;
+/// A session idle longer than this is no longer live (it stays listed until it expires).
+inline constexpr std::uint64_t INACTIVITE_MAX_SESSION_MS = 300'000;
+/// A join request older than this is no longer offered to the owner.
+inline constexpr std::uint64_t AGE_MAX_DEMANDE_MS = 900'000;
+inline constexpr std::uint16_t PORT_WIFI_DEFAUT = 47820;
+inline constexpr std::string_view ROLE_PAR_DEFAUT = "operateur";
+inline constexpr std::string_view APPAREIL_PAR_DEFAUT = "Appareil collaborateur";
+
+struct EtatHoteWifi {
+    std::string app_nom = "ZORVEL";
+    std::string app_version = "1.2.0";
+    std::string identifiant_paquet = "com.zorvel.app";
+    std::vector<nlohmann::json> comptes;      ///< CompteUtilisateur as the owner sent them, secrets included
+    std::vector<nlohmann::json> invitations;  ///< InvitationEquipe
+    std::vector<nlohmann::json> tombstones;   ///< Tombstone
+    std::vector<nlohmann::json> sessions;     ///< SessionWifi, live or not, in creation order
+    std::vector<nlohmann::json> demandes;     ///< DemandeRejoindre, in creation order
+    std::vector<nlohmann::json> mutations;    ///< pending log: applied writes not yet pulled by the owner
+    std::vector<std::string> applied_op_uuids;
+    std::string ip = "127.0.0.1";
+    nlohmann::json structure = nlohmann::json::object();
+    std::map<std::string, nlohmann::json> tables;  ///< module table name → array of records (byte order)
+    std::uint64_t revision = 1;
+    std::uint16_t port = PORT_WIFI_DEFAUT;
+    bool comptes_modifies = false;
+    bool invitations_modifiees = false;
+};
+
+// A whole-value assignment must not throw, so a change built aside can always be committed.
+static_assert(std::is_nothrow_move_assignable_v<EtatHoteWifi>);
+
+/// The state and the one lock that guards it. No other lock exists in the host; never nest it.
+struct EtatHotePartage {
+    std::mutex verrou;
+    EtatHoteWifi etat;
+};
+
+/// The host's managed state, created once at start-up and shared with every host thread.
+struct WifiRuntime {
+    std::shared_ptr<std::atomic<bool>> actif;    ///< running flag; atomic, never read under the lock
+    std::shared_ptr<EtatHotePartage> etat_hote;  ///< the state behind its mutex
+};
+
+/// The start-up values: flag false, state as declared above.
+WifiRuntime creer_wifi_runtime();
+
+/// Reads the state under the lock. `f(const EtatHoteWifi&)`.
+template <class F>
+decltype(auto) lire_etat(const WifiRuntime& rt, F&& f) {
+    std::lock_guard garde(rt.etat_hote->verrou);
+    return std::forward<F>(f)(std::as_const(rt.etat_hote->etat));
+}
+
+/// Changes the state under the lock, all or nothing: `f(EtatHoteWifi&)` works on a copy that
+/// replaces the state only when `f` returns; an exception leaves the state as it was and the lock free.
+template <class F>
+decltype(auto) modifier_etat(WifiRuntime& rt, F&& f) {
+    std::lock_guard garde(rt.etat_hote->verrou);
+    EtatHoteWifi copie = rt.etat_hote->etat;
+    if constexpr (std::is_void_v<std::invoke_result_t<F, EtatHoteWifi&>>) {
+        std::forward<F>(f)(copie);
+        rt.etat_hote->etat = std::move(copie);
+    } else {
+        decltype(auto) resultat = std::forward<F>(f)(copie);
+        rt.etat_hote->etat = std::move(copie);
+        return resultat;
+    }
+}
+
+// ---- Reading stored JSON ----------------------------------------------------------------------
+// Records are never rejected for their shape: a key of the wrong type reads as missing.
+
+/// A JSON non-negative integer; a negative number, a fraction or another type is missing.
+std::optional<std::uint64_t> lire_entier(const nlohmann::json& valeur);
+/// `objet[cle]` as a non-negative integer, missing when `objet` is not an object or lacks it.
+std::optional<std::uint64_t> lire_entier(const nlohmann::json& objet, std::string_view cle);
+/// `objet[cle]` when it is a text, else nothing.
+std::optional<std::string> lire_texte_opt(const nlohmann::json& objet, std::string_view cle);
+/// `objet[cle]` when it is a text, else "".
+std::string lire_texte(const nlohmann::json& objet, std::string_view cle);
+/// True only when `objet[cle]` is the boolean true.
+bool est_vrai(const nlohmann::json& objet, std::string_view cle);
+
+/// Compact JSON with sorted keys; invalid UTF-8 is replaced rather than thrown on.
+std::string ecrire_json(const nlohmann::json& valeur);
+
+// ---- Rules ------------------------------------------------------------------------------------
+
+/// Milliseconds since 1970 through the platform clock; 0 when the clock reads before 1970.
+std::uint64_t maintenant_ms();
+
+/// Not revoked, not expired at `maintenant`, and idle at most five minutes.
+bool est_session_vivante(const nlohmann::json& session, std::uint64_t maintenant);
+
+/// Sessions kept when the state file is read back: not revoked and expiring after `maintenant`.
+std::vector<nlohmann::json> filtrer_sessions_non_expirees(const std::vector<nlohmann::json>& sessions,
+                                                          std::uint64_t maintenant);
+
+/// Live sessions, in order.
+std::vector<nlohmann::json> filtrer_sessions_vivantes(const std::vector<nlohmann::json>& sessions,
+                                                      std::uint64_t maintenant);
+
+/// Requests still "en_attente" and at most fifteen minutes old.
+std::vector<nlohmann::json> filtrer_demandes_en_attente(const std::vector<nlohmann::json>& demandes,
+                                                        std::uint64_t maintenant);
+
+/// 64 lower-case hexadecimal digits drawn from the operating system's random source: session
+/// tokens, reconnection secrets and join-request ids are bearer secrets and must not be guessable.
+std::string generer_jeton_session();
+
+/// Compares two secrets in a time that does not depend on where they differ.
+bool textes_egaux_temps_constant(std::string_view a, std::string_view b);
+
+/// A new `SessionWifi` for `compte`, created at `maintenant`, with a fresh token.
+nlohmann::json creer_session(const nlohmann::json& compte, const std::string& device_label,
+                             std::uint64_t maintenant);
+
+/// The host status `EtatServeurWifi` as compact JSON text.
+std::string construire_etat_serveur(const EtatHoteWifi& etat, bool actif);
+
+}  // namespace zorvel
