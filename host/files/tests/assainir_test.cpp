@@ -1,0 +1,45 @@
+#include "files/assainir.hpp"
+
+#include <gtest/gtest.h>
+
+using zorvel::assainir_nom_fichier;
+
+TEST(AssainirNomFichier, TraverseeDeCheminEtCaracteresHorsAscii) {
+    struct Cas {
+        const char* entree;
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {"Relevé été.pdf", "Relev_ _t_.pdf"},
+        {"../../x.pdf", "document-zorvel.pdf"},
+        {"  .rapport.  ", "rapport"},
+        {". x", " x"},
+        {"a..b.pdf", "document-zorvel.pdf"},
+        {"...", "document-zorvel.pdf"},
+        {"", "document-zorvel.pdf"},
+        {"    ", "document-zorvel.pdf"},
+        {"ZORVEL Farnolt Pro", "ZORVEL Farnolt Pro"},
+        {"Ma/Structure", "Ma_Structure"},
+        {"C:\\Windows\\x", "C__Windows_x"},
+        {"a\tb\nc", "a_b_c"},
+        {"日本.txt", "__.txt"},
+        {"emoji😀.csv", "emoji_.csv"},
+        {"\xff\xfe"
+         "a",
+         "__a"},               // bytes that start no character: one "_" each
+        {"\xe9t\xe9", "_t_"},  // Latin-1 "été"
+        {"\xc3", "_"},         // a character cut short
+        {"/..", "_"},          // "_.." then the dots are trimmed
+        {"com.zorvel.app", "com.zorvel.app"},
+    };
+    for (const auto& c : cas) {
+        const auto r = assainir_nom_fichier(c.entree, "document-zorvel.pdf");
+        EXPECT_EQ(r, c.attendu) << "entree: " << c.entree;
+        for (const char o : r) EXPECT_LT(static_cast<unsigned char>(o), 0x80) << "entree: " << c.entree;
+    }
+}
+
+TEST(AssainirNomFichier, LeDefautEstRenduTelQuel) {
+    EXPECT_EQ(assainir_nom_fichier("../x", "com.zorvel.app"), "_x");
+    EXPECT_EQ(assainir_nom_fichier("..", "défaut/é"), "défaut/é");
+}
