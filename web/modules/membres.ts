@@ -1,0 +1,119 @@
+// Members, their firms and yearly dues.
+import { dateDuJour } from '../forms/dates';
+import { compterStatut, sommeHorsAnnulees } from './calculs';
+import type { DefinitionModule, Indicateur } from './types';
+
+const INDICATEURS: Indicateur[] = [
+  {
+    libelle: 'Total cotisation annuelle',
+    estMontant: true,
+    formule: (fiches) => sommeHorsAnnulees(fiches, 'cotisation_annuelle'),
+  },
+  { libelle: 'Membres (Membre actif à jour)', formule: (fiches) => compterStatut(fiches, 'Membre actif à jour') },
+  { libelle: 'Total membres', formule: (fiches) => fiches.length },
+];
+
+export const MODULE_MEMBRES: DefinitionModule = {
+  id: 'module1',
+  nom: 'Membres, Entreprises & Adhésions',
+  nomCourt: 'Membres',
+  icone: 'equipe',
+  table: 'membres_farnolt',
+  objetCentral: 'Entrepreneur membre',
+  champs: [
+    { cle: 'num_membre', libelle: 'N° carte membre', type: 'texte', obligatoire: true, court: true },
+    {
+      cle: 'date_adhesion',
+      libelle: "Date d'adhésion",
+      type: 'date',
+      obligatoire: true,
+      court: true,
+      auto: dateDuJour,
+    },
+    { cle: 'nom_entrepreneur', libelle: 'Nom du dirigeant', type: 'texte', obligatoire: true },
+    { cle: 'entreprise_activite', libelle: 'Entreprise représentée', type: 'texte', obligatoire: true },
+    {
+      cle: 'secteur_membre',
+      libelle: "Secteur d'activité",
+      type: 'select',
+      obligatoire: true,
+      court: true,
+      options: [
+        'Commerce & Distribution',
+        'BTP, Menuiserie & Travaux',
+        'Agrobusiness & Transformation',
+        'Transport & Logistique',
+        'Numérique, Imprimerie & Conseil',
+        'Restauration & Services',
+      ],
+    },
+    { cle: 'quartier_ville', libelle: 'Ville / Quartier', type: 'texte', obligatoire: true, court: true },
+    { cle: 'telephone_membre', libelle: 'Téléphone WhatsApp', type: 'texte', obligatoire: true, court: true },
+    {
+      cle: 'cotisation_annuelle',
+      libelle: 'Cotisation annuelle',
+      type: 'montant',
+      obligatoire: true,
+      court: true,
+    },
+    {
+      cle: 'statut',
+      libelle: 'Statut',
+      type: 'statut',
+      obligatoire: true,
+      court: true,
+      options: [
+        'Membre actif à jour',
+        'Membre fondateur / Bureau',
+        'Nouvel adhérent parrainé',
+        'Cotisation à renouveler',
+      ],
+    },
+    { cle: 'observations', libelle: 'Spécialité & besoins clés', type: 'textarea' },
+  ],
+  colonnes: ['num_membre', 'nom_entrepreneur', 'entreprise_activite', 'secteur_membre', 'quartier_ville', 'cotisation_annuelle'],
+  triDefaut: { colonne: 'nom_entrepreneur', sens: 'asc' },
+  indicateurs: INDICATEURS,
+  documents: [{ nom: "Fiche officielle d'adhésion et annuaire du réseau d'entrepreneurs A4" }],
+  exemples: [
+    {
+      num_membre: 'VLN-2026-001',
+      date_adhesion: '12/01/2026',
+      nom_entrepreneur: 'M. Hervé Ledoux',
+      entreprise_activite: 'Matériaux du Centre & Quincaillerie SARL',
+      secteur_membre: 'BTP, Menuiserie & Travaux',
+      quartier_ville: 'Brazzaville · Quartier des Palmiers',
+      telephone_membre: '+242 00 000 00 01',
+      cotisation_annuelle: 60000,
+      statut: 'Membre fondateur / Bureau',
+      observations:
+        'Président de la commission marchés privés · Met ses camions en groupage pour les membres.',
+    },
+    {
+      num_membre: 'VLN-2026-002',
+      date_adhesion: '18/02/2026',
+      nom_entrepreneur: 'Mme Aline Sorel',
+      entreprise_activite: 'Saveurs du Marché Traiteur & Agro',
+      secteur_membre: 'Restauration & Services',
+      quartier_ville: 'Brazzaville · Quartier du Marché',
+      telephone_membre: '+242 00 000 00 02',
+      cotisation_annuelle: 60000,
+      statut: 'Membre actif à jour',
+      observations:
+        'Assure les pauses-café des réunions du club et recherche des fournisseurs maraîchers locaux.',
+    },
+    {
+      num_membre: 'VLN-2026-003',
+      date_adhesion: '04/11/2026',
+      nom_entrepreneur: 'M. Bruno Valcourt',
+      entreprise_activite: 'Studio Graphik Plus & Signalétique',
+      secteur_membre: 'Numérique, Imprimerie & Conseil',
+      quartier_ville: 'Pointe-Noire · Quartier du Port',
+      telephone_membre: '+242 00 000 00 03',
+      cotisation_annuelle: 60000,
+      statut: 'Nouvel adhérent parrainé',
+      observations:
+        'Parrainé par Hervé Ledoux · Tarif préférentiel réseau -15 % sur bâches et carnets de factures.',
+    },
+  ],
+};

@@ -1,0 +1,144 @@
+// Dues and the solidarity fund.
+import { dateDuJour } from '../forms/dates';
+import { compterStatut, estMouvementEntrant, resteAPayer, sommeHorsAnnulees } from './calculs';
+import type { DefinitionModule, Indicateur, ValeursFiche } from './types';
+
+const verseHorsAnnulees = (fiches: readonly ValeursFiche[], entrant: boolean) =>
+  sommeHorsAnnulees(
+    fiches.filter((f) => estMouvementEntrant(f.type_mouvement) === entrant),
+    'montant_verse',
+  );
+
+const INDICATEURS: Indicateur[] = [
+  { libelle: 'Total entrées', estMontant: true, formule: (fiches) => verseHorsAnnulees(fiches, true) },
+  { libelle: 'Total sorties', estMontant: true, formule: (fiches) => verseHorsAnnulees(fiches, false) },
+  {
+    libelle: 'Solde net',
+    estMontant: true,
+    formule: (fiches) => verseHorsAnnulees(fiches, true) - verseHorsAnnulees(fiches, false),
+  },
+  { libelle: 'Solidarité (Réglé & Quittancé)', formule: (fiches) => compterStatut(fiches, 'Réglé & Quittancé') },
+];
+
+export const MODULE_SOLIDARITE: DefinitionModule = {
+  id: 'module5',
+  nom: 'Cotisations & Caisse de Solidarité',
+  nomCourt: 'Solidarité',
+  icone: 'banque',
+  table: 'caisse_solidarite_entrepreneurs',
+  objetCentral: 'Opération de solidarité',
+  champs: [
+    { cle: 'num_operation', libelle: 'N° reçu / dossier', type: 'texte', obligatoire: true, court: true },
+    {
+      cle: 'date_operation',
+      libelle: "Date d'opération",
+      type: 'date',
+      obligatoire: true,
+      court: true,
+      auto: dateDuJour,
+    },
+    { cle: 'membre_concerne', libelle: 'Membre concerné', type: 'texte', obligatoire: true },
+    {
+      cle: 'type_mouvement',
+      libelle: 'Nature du mouvement',
+      type: 'select',
+      obligatoire: true,
+      court: true,
+      options: [
+        'Contribution caisse solidarité',
+        'Cotisation mensuelle du club',
+        "Avance d'urgence coup dur",
+        'Remboursement avance solidaire',
+        'Soutien événement familial',
+      ],
+    },
+    {
+      cle: 'mode_reglement',
+      libelle: 'Mode de règlement',
+      type: 'select',
+      obligatoire: true,
+      court: true,
+      options: [
+        'Espèces trésorier en séance',
+        'Mobile Money Réseau',
+        'Virement compte association',
+      ],
+    },
+    {
+      cle: 'montant_attendu',
+      libelle: 'Montant appelé / accordé',
+      type: 'montant',
+      obligatoire: true,
+      court: true,
+    },
+    {
+      cle: 'montant_verse',
+      libelle: 'Somme encaissée / versée',
+      type: 'montant',
+      obligatoire: true,
+      court: true,
+    },
+    {
+      cle: 'reste_a_payer',
+      libelle: 'Reste à régulariser',
+      type: 'calcule',
+      court: true,
+      calcule: resteAPayer,
+    },
+    {
+      cle: 'statut',
+      libelle: 'Statut',
+      type: 'statut',
+      obligatoire: true,
+      court: true,
+      options: [
+        'Réglé & Quittancé',
+        'Soutien décaissé',
+        'Remboursement en cours',
+        'Appel en attente',
+      ],
+    },
+    { cle: 'observations', libelle: 'Justification & visa bureau', type: 'textarea' },
+  ],
+  colonnes: ['num_operation', 'date_operation', 'membre_concerne', 'type_mouvement', 'montant_attendu', 'montant_verse'],
+  triDefaut: { colonne: 'date_operation', sens: 'desc' },
+  indicateurs: INDICATEURS,
+  documents: [{ nom: 'Reçu officiel et état de la caisse de solidarité du réseau A4' }],
+  exemples: [
+    {
+      num_operation: 'SOL-2026-088',
+      date_operation: '10/11/2026',
+      membre_concerne: 'Collecte mensuelle des 34 entrepreneurs actifs',
+      type_mouvement: 'Contribution caisse solidarité',
+      mode_reglement: 'Mobile Money Réseau',
+      montant_attendu: 340000,
+      montant_verse: 340000,
+      statut: 'Réglé & Quittancé',
+      observations:
+        'Fonds de réserve mutuel porté à 2 180 000 FCFA avec double signature Président-Trésorier.',
+    },
+    {
+      num_operation: 'SOL-2026-089',
+      date_operation: '19/11/2026',
+      membre_concerne: 'M. Gaston Pélissier (Sinistre électrique atelier froid)',
+      type_mouvement: "Avance d'urgence coup dur",
+      mode_reglement: 'Espèces trésorier en séance',
+      montant_attendu: 300000,
+      montant_verse: 300000,
+      statut: 'Soutien décaissé',
+      observations:
+        'Avance solidaire sans intérêt sur 6 mois votée par le bureau pour relancer son compresseur.',
+    },
+    {
+      num_operation: 'SOL-2026-090',
+      date_operation: '28/11/2026',
+      membre_concerne: 'Mme Irène Maréchal (2e échéance avance stock)',
+      type_mouvement: 'Remboursement avance solidaire',
+      mode_reglement: 'Mobile Money Réseau',
+      montant_attendu: 200000,
+      montant_verse: 120000,
+      statut: 'Remboursement en cours',
+      observations: 'Versement reçu ponctuellement · Solde restant de 80 000 FCFA programmé fin décembre.',
+    },
+  ],
+};
