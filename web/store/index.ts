@@ -1,0 +1,19 @@
+// The local store's public face: the database, the record writers, tombstones, the journal,
+// samples and the crypto helpers.
+export { baseLocale, BaseZorvel, type LigneLibre } from './base';
+export { enregistrerFiche, supprimerFiches } from './fiches';
+export { appliquerTombstones, fusionnerTombstones, lireTombstones, MAX_TOMBSTONES } from './tombstones';
+export {
+  ACTIONS_JOURNAL,
+  HASH_INITIAL,
+  journaliser,
+  sha256Texte,
+  utilisateurActeur,
+  verifierChaineJournal,
+  type ActionJournal,
+  type ResultatVerification,
+} from './journal';
+export { effacerExemples, genererExemples } from './exemples';
+export { nomBase } from './schema';
+export * from './types';
+export * from './aleatoire';

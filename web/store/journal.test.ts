@@ -1,0 +1,119 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { baseLocale } from './base';
+import { enregistrerFiche } from './fiches';
+import { HASH_INITIAL, journaliser, texteHache, utilisateurActeur, verifierChaineJournal } from './journal';
+import type { ActionJournal } from './journal';
+import type { EntreeJournal } from './types';
+
+const TABLE = 'membres_farnolt';
+
+beforeEach(async () => {
+  await Promise.all(baseLocale.tables.map((t) => t.clear()));
+});
+afterEach(() => vi.restoreAllMocks());
+
+const journalEnOrdre = () => baseLocale.journal.orderBy('horodatage').toArray();
+
+describe('hash rule', () => {
+  it('hashes the six fields joined by "|" (known answer)', async () => {
+    vi.spyOn(Date, 'now').mockReturnValue(Date.UTC(2026, 0, 2, 3, 4, 5, 6));
+    const e = await journaliser('proprietaire', 'INITIALISATION', 'appareil_maitre', 'Club Farnolt');
+    expect(e.hash_precedent).toBe(HASH_INITIAL);
+    expect(e.horodatage).toBe('2026-01-02T03:04:05.006Z');
+    expect(texteHache(e)).toBe(
+      `${'0'.repeat(64)}|2026-01-02T03:04:05.006Z|proprietaire|INITIALISATION|appareil_maitre|Club Farnolt`,
+    );
+    // printf '%s' "<that text>" | sha256sum
+    expect(e.hash_courant).toBe('875b2cf442285feae9d332e25c9de7b777a1d9d4d3dcf7324c5adbb7938117dd');
+    expect(await verifierChaineJournal()).toEqual({ intact: true, total: 1 });
+  });
+
+  it('an empty text and a blank hash differently', async () => {
+    const a = await journaliser('u', 'MAJ_PARAMETRES', 'structure', '');
+    await baseLocale.journal.clear();
+    const b = await journaliser('u', 'MAJ_PARAMETRES', 'structure', ' ');
+    expect(a.hash_courant).not.toBe(b.hash_courant);
+  });
+
+  it('an empty journal is intact with total 0', async () => {
+    expect(await verifierChaineJournal()).toEqual({ intact: true, total: 0 });
+  });
+
+  it('refuses an action code outside the list', async () => {
+    await expect(journaliser('u', 'EFFACER_TOUT' as ActionJournal, 'x', 'y')).rejects.toThrow(
+      'Action de journal inconnue',
+    );
+    expect(await baseLocale.journal.count()).toBe(0);
+  });
+
+  it('the acting user is the unlocked account, else the owner', () => {
+    expect(utilisateurActeur('awa.k')).toBe('awa.k');
+    expect(utilisateurActeur('')).toBe('proprietaire');
+    expect(utilisateurActeur(null)).toBe('proprietaire');
+  });
+});
+
+describe('tampering', () => {
+  async function chaineDeCinq(): Promise<EntreeJournal[]> {
+    for (let i = 0; i < 5; i++) await journaliser(`u${i}`, 'MAJ_PARAMETRES', 'structure', `nom=${i}`);
+    return journalEnOrdre();
+  }
+
+  const champs = ['hash_precedent', 'horodatage', 'utilisateur', 'action', 'cible', 'details', 'hash_courant'] as const;
+  it.each(champs)('changing %s of entry k reports k', async (champ) => {
+    const entrees = await chaineDeCinq();
+    const k = 2;
+    // A changed time keeps the entry at its position, so the hash is what is tested, not the order.
+    const valeur = champ === 'horodatage' ? entrees[k].horodatage.replace('Z', '1Z') : entrees[k][champ] + 'x';
+    await baseLocale.journal.update(entrees[k].id, { [champ]: valeur });
+    expect(await verifierChaineJournal()).toEqual({ intact: false, total: 5, anomalieIndex: k });
+  });
+
+  it('changing only the id keeps the chain intact', async () => {
+    const entrees = await chaineDeCinq();
+    await baseLocale.journal.delete(entrees[1].id);
+    await baseLocale.journal.add({ ...entrees[1], id: 'autre-id' });
+    expect(await verifierChaineJournal()).toEqual({ intact: true, total: 5 });
+  });
+
+  it('deleting an entry in the middle makes the next one the anomaly', async () => {
+    const entrees = await chaineDeCinq();
+    await baseLocale.journal.delete(entrees[2].id);
+    expect(await verifierChaineJournal()).toEqual({ intact: false, total: 4, anomalieIndex: 2 });
+  });
+
+  it('a field that is no longer text is an anomaly', async () => {
+    const entrees = await chaineDeCinq();
+    await baseLocale.journal.update(entrees[3].id, { details: 42 as unknown as string });
+    expect(await verifierChaineJournal()).toMatchObject({ intact: false, anomalieIndex: 3 });
+  });
+});
+
+describe('ordering under load', () => {
+  it('keeps writing order when the clock does not move', async () => {
+    vi.spyOn(Date, 'now').mockReturnValue(Date.UTC(2026, 5, 1));
+    for (let i = 0; i < 20; i++) await journaliser('u', 'MAJ_PARAMETRES', 'structure', `n=${i}`);
+    const entrees = await journalEnOrdre();
+    expect(entrees.map((e) => e.details)).toEqual(Array.from({ length: 20 }, (_, i) => `n=${i}`));
+    expect(entrees[19].horodatage).toBe('2026-06-01T00:00:00.019Z');
+    expect(await verifierChaineJournal()).toEqual({ intact: true, total: 20 });
+  });
+
+  it('keeps increasing when the clock steps back', async () => {
+    const now = vi.spyOn(Date, 'now').mockReturnValue(Date.UTC(2026, 5, 1, 12));
+    await journaliser('u', 'MAJ_PARAMETRES', 'structure', 'avant');
+    now.mockReturnValue(Date.UTC(2026, 5, 1, 11));
+    const apres = await journaliser('u', 'MAJ_PARAMETRES', 'structure', 'apres');
+    expect(apres.horodatage).toBe('2026-06-01T12:00:00.001Z');
+    expect(await verifierChaineJournal()).toEqual({ intact: true, total: 2 });
+  });
+
+  it('50 parallel entries and 20 parallel record writes leave one unbroken chain', async () => {
+    await Promise.all([
+      ...Array.from({ length: 50 }, (_, i) => journaliser('u', 'MAJ_PARAMETRES', 'structure', `n=${i}`)),
+      ...Array.from({ length: 20 }, (_, i) => enregistrerFiche(TABLE, { nom_entrepreneur: `M${i}` }, 'u')),
+    ]);
+    expect(await verifierChaineJournal()).toEqual({ intact: true, total: 70 });
+    expect(await baseLocale.table(TABLE).count()).toBe(20);
+  });
+});
