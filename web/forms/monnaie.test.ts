@@ -1,0 +1,61 @@
+import { describe, expect, it } from 'vitest';
+import { formaterMontant, libellePays, paysDisponibles, trouverPays } from './monnaie';
+
+describe('pays', () => {
+  it('garde les treize pays dans l’ordre des listes', () => {
+    expect(paysDisponibles.map((p) => p.code).join(' ')).toBe('CM CF CG GA TD BJ BF CI ML NE SN TG CD');
+    expect(paysDisponibles.filter((p) => p.devise === 'XOF').map((p) => p.indicatif)).toEqual([
+      '+229',
+      '+226',
+      '+225',
+      '+223',
+      '+227',
+      '+221',
+      '+228',
+    ]);
+  });
+
+  it.each([
+    ['CD', 'République démocratique du Congo (+243 — CDF)'],
+    ['CI', "Côte d'Ivoire (+225 — FCFA)"],
+    ['XX', 'République du Congo (+242 — FCFA)'],
+    ['', 'République du Congo (+242 — FCFA)'],
+    [undefined, 'République du Congo (+242 — FCFA)'],
+    ['cd', 'République du Congo (+242 — FCFA)'],
+  ])('trouverPays(%j)', (code, libelle) => {
+    expect(libellePays(trouverPays(code))).toBe(libelle);
+  });
+});
+
+describe('formaterMontant', () => {
+  it.each<[unknown, string | undefined, string]>([
+    [1234567.5, undefined, '1 234 568 FCFA'],
+    [999, undefined, '999 FCFA'],
+    [1000, undefined, '1 000 FCFA'],
+    [-0.4, undefined, '0 FCFA'],
+    [-15000, 'CDF', '-15 000 CDF'],
+    [2.5, undefined, '3 FCFA'],
+    [-2.5, undefined, '-2 FCFA'],
+    [0.49999999999999994, undefined, '0 FCFA'],
+    ['12 500', undefined, '0 FCFA'],
+    ['12500', undefined, '12 500 FCFA'],
+    [' 42.5 ', 'USD', '43 USD'],
+    ['0x10', undefined, '0 FCFA'],
+    ['abc', undefined, '0 FCFA'],
+    ['', undefined, '0 FCFA'],
+    [null, undefined, '0 FCFA'],
+    [undefined, 'EUR', '0 EUR'],
+    [NaN, undefined, '0 FCFA'],
+    [Infinity, undefined, '0 FCFA'],
+    [-Infinity, undefined, '0 FCFA'],
+    ['Infinity', undefined, '0 FCFA'],
+    [1e21, undefined, '1 000 000 000 000 000 000 000 FCFA'],
+    [-1000000, 'CDF', '-1 000 000 CDF'],
+  ])('%j %s → %s', (valeur, devise, attendu) => {
+    expect(formaterMontant(valeur, devise)).toBe(attendu);
+  });
+
+  it('n’écrit que des blancs ordinaires', () => {
+    expect(formaterMontant(123456789)).not.toMatch(/[\u00a0\u202f]/);
+  });
+});

@@ -1,0 +1,82 @@
+// Countries the organisation may work in, their currency, and amounts written as whole grouped numbers.
+
+export interface PaysDevise {
+  nom: string;
+  /** ISO 3166 alpha-2 code: the key kept in the organisation settings. */
+  code: string;
+  indicatif: string;
+  /** ISO 4217 code. */
+  devise: string;
+  /** Label written after amounts. */
+  deviseAffichee: string;
+}
+
+/** The two CFA franc zones, then the Democratic Republic of the Congo: the order of the country lists. */
+export const paysDisponibles: readonly PaysDevise[] = [
+  { nom: 'Cameroun', code: 'CM', indicatif: '+237', devise: 'XAF', deviseAffichee: 'FCFA' },
+  { nom: 'République centrafricaine', code: 'CF', indicatif: '+236', devise: 'XAF', deviseAffichee: 'FCFA' },
+  { nom: 'République du Congo', code: 'CG', indicatif: '+242', devise: 'XAF', deviseAffichee: 'FCFA' },
+  { nom: 'Gabon', code: 'GA', indicatif: '+241', devise: 'XAF', deviseAffichee: 'FCFA' },
+  { nom: 'Tchad', code: 'TD', indicatif: '+235', devise: 'XAF', deviseAffichee: 'FCFA' },
+  { nom: 'Bénin', code: 'BJ', indicatif: '+229', devise: 'XOF', deviseAffichee: 'FCFA' },
+  { nom: 'Burkina Faso', code: 'BF', indicatif: '+226', devise: 'XOF', deviseAffichee: 'FCFA' },
+  { nom: "Côte d'Ivoire", code: 'CI', indicatif: '+225', devise: 'XOF', deviseAffichee: 'FCFA' },
+  { nom: 'Mali', code: 'ML', indicatif: '+223', devise: 'XOF', deviseAffichee: 'FCFA' },
+  { nom: 'Niger', code: 'NE', indicatif: '+227', devise: 'XOF', deviseAffichee: 'FCFA' },
+  { nom: 'Sénégal', code: 'SN', indicatif: '+221', devise: 'XOF', deviseAffichee: 'FCFA' },
+  { nom: 'Togo', code: 'TG', indicatif: '+228', devise: 'XOF', deviseAffichee: 'FCFA' },
+  {
+    nom: 'République démocratique du Congo',
+    code: 'CD',
+    indicatif: '+243',
+    devise: 'CDF',
+    deviseAffichee: 'CDF',
+  },
+];
+
+/** Entry used when a stored code is unknown, empty or absent. */
+const PAYS_PAR_DEFAUT = paysDisponibles[2];
+
+/** Default currency label of the organisation. */
+export const DEVISE_PAR_DEFAUT = 'FCFA';
+
+export function trouverPays(code?: string | null): PaysDevise {
+  return paysDisponibles.find((p) => p.code === code) ?? PAYS_PAR_DEFAUT;
+}
+
+/** How an entry reads in a country list: "Gabon (+241 — FCFA)". */
+export function libellePays(pays: PaysDevise): string {
+  return `${pays.nom} (${pays.indicatif} — ${pays.deviseAffichee})`;
+}
+
+/** A plain decimal number: no inner blanks, letters, or hexadecimal/binary/octal prefixes. */
+const MOTIF_DECIMAL = /^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$/;
+
+/**
+ * An amount as the nearest whole number, halves upwards (2.5 → 3, -2.5 → -2). Texts are read as a
+ * decimal number; anything unreadable or infinite counts as 0 rather than printing "NaN" or "Infinity".
+ */
+export function arrondirMontant(valeur: unknown): number {
+  let n: number;
+  if (typeof valeur === 'number') n = valeur;
+  else if (typeof valeur === 'string') {
+    const t = valeur.trim();
+    n = t === '' ? 0 : MOTIF_DECIMAL.test(t) ? Number(t) : NaN;
+  } else n = NaN;
+  if (!Number.isFinite(n)) return 0;
+  // Math.round rounds halves towards +∞; adding 0 turns -0 (from -0.4) into 0.
+  return Math.round(n) + 0;
+}
+
+/** Digits grouped by three with an ordinary blank (U+0020), as documents and lists print them. */
+export function grouperMilliers(entier: number): string {
+  // BigInt gives every digit of a whole double, where String() would switch to exponent notation.
+  return BigInt(Math.abs(entier))
+    .toString()
+    .replace(/\B(?=(\d{3})+(?!\d))/g, ' ');
+}
+
+export function formaterMontant(valeur: unknown, devise: string = DEVISE_PAR_DEFAUT): string {
+  const n = arrondirMontant(valeur);
+  return `${n < 0 ? '-' : ''}${grouperMilliers(n)} ${devise}`;
+}
