@@ -1,0 +1,206 @@
+#include "lan/commandes_wifi.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "lan/fichier_etat.hpp"
+#include "lan/snapshot.hpp"
+
+namespace zorvel {
+
+using nlohmann::json;
+
+namespace {
+
+/// Length of the Unicode white space character that starts `t` at `i`, 0 when there is none.
+std::size_t espace_au_debut(std::string_view t) {
+    static constexpr std::array<std::string_view, 19> espaces = {
+        "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+        "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+    if (t.empty()) return 0;
+    if (const char c = t.front(); c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    for (const auto e : espaces)
+        if (t.starts_with(e)) return e.size();
+    return 0;
+}
+
+std::size_t espace_a_la_fin(std::string_view t) {
+    for (std::size_t n = 1; n <= 3 && n <= t.size(); ++n)
+        if (espace_au_debut(t.substr(t.size() - n)) == n) return n;
+    return 0;
+}
+
+/// The JSON reader's own description, without the library's "[json.exception…] " tag.
+std::string description_erreur_json(const json::parse_error& e) {
+    std::string_view texte = e.what();
+    if (texte.starts_with("[json.exception.")) {
+        const auto fin = texte.find("] ");
+        if (fin != std::string_view::npos) texte.remove_prefix(fin + 2);
+    }
+    return std::string(texte);
+}
+
+/// Writes `statut` on every invitation of `code`; true when at least one was written.
+bool marquer_invitations(std::vector<json>& invitations, const std::string& code, const char* statut) {
+    bool une = false;
+    for (auto& inv : invitations)
+        if (inv.is_object() && lire_texte(inv, "code") == code) {
+            inv["statut"] = statut;
+            une = true;
+        }
+    return une;
+}
+
+}  // namespace
+
+std::string rogner_espaces_unicode(const std::string& texte) {
+    std::string_view t = texte;
+    while (const auto n = espace_au_debut(t)) t.remove_prefix(n);
+    while (const auto n = espace_a_la_fin(t)) t.remove_suffix(n);
+    return std::string(t);
+}
+
+ResultatCommande etat_serveur_wifi(WifiRuntime& rt) {
+    const bool actif = rt.actif->load();
+    return lire_etat(rt, [actif](const EtatHoteWifi& e) { return construire_etat_serveur(e, actif); });
+}
+
+ResultatCommande arreter_serveur_wifi(WifiRuntime& rt) {
+    rt.actif->store(false);
+    return std::nullopt;
+}
+
+ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_json) {
+    json snapshot;
+    try {
+        snapshot = json::parse(snapshot_json);
+    } catch (const json::parse_error& e) {
+        return std::unexpected("Snapshot JSON invalide : " + description_erreur_json(e));
+    }
+    std::lock_guard garde(rt.etat_hote->verrou);
+    auto& etat = rt.etat_hote->etat;
+    appliquer_snapshot(etat, snapshot);
+    return ecrire_json(json{{"ok", true}, {"revision", etat.revision}});
+}
+
+ResultatCommande tirer_mutations_wifi(WifiRuntime& rt) {
+    std::lock_guard garde(rt.etat_hote->verrou);
+    auto& etat = rt.etat_hote->etat;
+    const json reponse{
+        {"comptes_maj", etat.comptes_modifies ? json(etat.comptes) : json(nullptr)},
+        {"demandes", filtrer_demandes_en_attente(etat.demandes, maintenant_ms())},
+        {"invitations_maj", etat.invitations_modifiees ? json(etat.invitations) : json(nullptr)},
+        {"mutations", etat.mutations},
+        {"revision", etat.revision},
+        {"sessions", filtrer_sessions_vivantes(etat.sessions, maintenant_ms())},
+    };
+    std::string texte = ecrire_json(reponse);
+    // The reply is built whole before anything is taken out of the state.
+    const bool journal_vide = etat.mutations.empty();
+    etat.mutations.clear();
+    etat.comptes_modifies = false;
+    etat.invitations_modifiees = false;
+    // The file keeps the pending log for a restart; once handed over it must not come back.
+    if (!journal_vide) persister_etat_wifi(etat);
+    return texte;
+}
+
+ResultatCommande revoquer_session_wifi(WifiRuntime& rt, const std::string& token) {
+    std::lock_guard garde(rt.etat_hote->verrou);
+    auto& etat = rt.etat_hote->etat;
+    if (!token.empty())
+        for (auto& s : etat.sessions) {
+            const auto jeton = lire_texte(s, "token");
+            if (!jeton.empty() && textes_egaux_temps_constant(jeton, token)) s["revoquee"] = true;
+        }
+    persister_etat_wifi(etat);
+    return std::nullopt;
+}
+
+ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demande_id, bool accepter) {
+    const bool actif = rt.actif->load();
+    std::lock_guard garde(rt.etat_hote->verrou);
+    auto& etat = rt.etat_hote->etat;
+    const auto id = rogner_espaces_unicode(demande_id);
+    const auto demande_it = std::find_if(etat.demandes.begin(), etat.demandes.end(),
+                                         [&](const json& d) { return lire_texte_opt(d, "id") == id; });
+    if (demande_it == etat.demandes.end() || !demande_it->is_object())
+        return construire_etat_serveur(etat, actif);
+
+    // Changes are made on copies and committed together, so a failure leaves no half decision.
+    const auto index = static_cast<std::size_t>(demande_it - etat.demandes.begin());
+    json demande = *demande_it;
+    const auto code = lire_texte(demande, "code");
+    auto invitations = etat.invitations;
+
+    if (!accepter) {
+        demande["statut"] = "refusee";
+        const bool annulees = marquer_invitations(invitations, code, "annulee");
+        etat.demandes[index] = std::move(demande);
+        etat.invitations = std::move(invitations);
+        etat.invitations_modifiees = etat.invitations_modifiees || annulees;
+        return construire_etat_serveur(etat, actif);
+    }
+
+    const auto collaborateur_id = lire_texte(demande, "collaborateur_id");
+    const auto appareil = lire_texte_opt(demande, "device_label").value_or(std::string(APPAREIL_PAR_DEFAUT));
+    const auto compte_it = std::find_if(etat.comptes.begin(), etat.comptes.end(), [&](const json& c) {
+        return lire_texte(c, "id") == collaborateur_id;
+    });
+    if (compte_it == etat.comptes.end() || !est_vrai(*compte_it, "actif") || !compte_it->is_object()) {
+        demande["statut"] = "refusee";
+        etat.demandes[index] = std::move(demande);
+        return construire_etat_serveur(etat, actif);
+    }
+
+    json compte = *compte_it;
+    auto secret = lire_texte(compte, "reconnect_secret");
+    const bool nouveau_secret = secret.empty();
+    if (nouveau_secret) {
+        secret = generer_jeton_session();
+        compte["reconnect_secret"] = secret;
+    }
+    const bool consommees = marquer_invitations(invitations, code, "consommee");
+    auto session = creer_session(compte, appareil, maintenant_ms());
+    demande["statut"] = "acceptee";
+    demande["token"] = session["token"];
+    demande["reconnect_secret"] = secret;
+    auto sessions = etat.sessions;
+    sessions.push_back(std::move(session));
+
+    *compte_it = std::move(compte);
+    etat.comptes_modifies = etat.comptes_modifies || nouveau_secret;
+    etat.invitations = std::move(invitations);
+    etat.invitations_modifiees = etat.invitations_modifiees || consommees;
+    etat.sessions = std::move(sessions);
+    etat.demandes[index] = std::move(demande);
+    persister_etat_wifi(etat);
+    return construire_etat_serveur(etat, actif);
+}
+
+void enregistrer_commandes_lan(TableCommandes& table) {
+    auto ajouter = [&table](const char* nom, std::vector<ArgumentAttendu> arguments, CorpsCommande corps) {
+        table.ajouter(
+            DefinitionCommande{.nom = nom, .arguments = std::move(arguments), .corps = std::move(corps)});
+    };
+    ajouter("etat_serveur_wifi", {},
+            [](const ArgumentsLus&, ContexteCommande& c) { return etat_serveur_wifi(c.wifi); });
+    ajouter("arreter_serveur_wifi", {},
+            [](const ArgumentsLus&, ContexteCommande& c) { return arreter_serveur_wifi(c.wifi); });
+    ajouter("maj_snapshot_wifi", {{"snapshotJson", TypeArgument::texte}},
+            [](const ArgumentsLus& a, ContexteCommande& c) {
+                return maj_snapshot_wifi(c.wifi, a.texte("snapshotJson"));
+            });
+    ajouter("tirer_mutations_wifi", {},
+            [](const ArgumentsLus&, ContexteCommande& c) { return tirer_mutations_wifi(c.wifi); });
+    ajouter("revoquer_session_wifi", {{"token", TypeArgument::texte}},
+            [](const ArgumentsLus& a, ContexteCommande& c) {
+                return revoquer_session_wifi(c.wifi, a.texte("token"));
+            });
+    ajouter("decider_demande_wifi", {{"demandeId", TypeArgument::texte}, {"accepter", TypeArgument::booleen}},
+            [](const ArgumentsLus& a, ContexteCommande& c) {
+                return decider_demande_wifi(c.wifi, a.texte("demandeId"), a.booleen("accepter"));
+            });
+}
+
+}  // namespace zorvel

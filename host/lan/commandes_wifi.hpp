@@ -1,0 +1,37 @@
+#pragma once
+// The owner's commands on the LAN host: status, stop, snapshot push, pull, revocation and join
+// decisions. Each holds the state lock for its whole work and works whether the host runs or not.
+
+#include <string>
+
+#include "commandes.hpp"
+#include "lan/etat.hpp"
+
+namespace zorvel {
+
+/// `EtatServeurWifi` with the running flag read before the lock.
+ResultatCommande etat_serveur_wifi(WifiRuntime& rt);
+
+/// Clears the running flag only; the host threads see it at their next pass and the state stays.
+ResultatCommande arreter_serveur_wifi(WifiRuntime& rt);
+
+/// {"ok":true,"revision":n}, or "Snapshot JSON invalide : …" with the state untouched.
+ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_json);
+
+/// `ReponseTirage`: takes the pending log and the host's account and invitation changes.
+ResultatCommande tirer_mutations_wifi(WifiRuntime& rt);
+
+/// Revokes every session holding exactly `token`; the state file is written in any case.
+ResultatCommande revoquer_session_wifi(WifiRuntime& rt, const std::string& token);
+
+/// Accepts or refuses the join request `demande_id`; returns `EtatServeurWifi`.
+ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demande_id, bool accepter);
+
+/// Registers the six commands above under their names (starting the host is registered beside the
+/// HTTP host).
+void enregistrer_commandes_lan(TableCommandes& table);
+
+/// `texte` without Unicode white space at either end.
+std::string rogner_espaces_unicode(const std::string& texte);
+
+}  // namespace zorvel

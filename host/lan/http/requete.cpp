@@ -1,0 +1,229 @@
+#include "lan/http/requete.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "platform/plateforme.hpp"
+
+namespace zorvel {
+
+namespace {
+
+constexpr std::string_view FIN_TETE = "\r\n\r\n";
+
+bool est_blanc(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view rogner(std::string_view s) {
+    while (!s.empty() && est_blanc(s.front())) s.remove_prefix(1);
+    while (!s.empty() && est_blanc(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+int valeur_hexa(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string minuscules_ascii(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+std::vector<std::string_view> mots(std::string_view ligne) {
+    std::vector<std::string_view> resultat;
+    std::size_t i = 0;
+    while (i < ligne.size()) {
+        while (i < ligne.size() && est_blanc(ligne[i])) ++i;
+        const std::size_t debut = i;
+        while (i < ligne.size() && !est_blanc(ligne[i])) ++i;
+        if (i > debut) resultat.push_back(ligne.substr(debut, i - debut));
+    }
+    return resultat;
+}
+
+}  // namespace
+
+std::string decoder_utf8_http(std::string_view octets) {
+    static constexpr std::string_view REMPLACEMENT = "\xEF\xBF\xBD";
+    std::string sortie;
+    sortie.reserve(octets.size());
+    std::size_t i = 0;
+    while (i < octets.size()) {
+        const auto b = static_cast<unsigned char>(octets[i]);
+        if (b < 0x80) {
+            sortie += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        std::size_t longueur = 0;
+        unsigned char bas = 0x80, haut = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            longueur = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            longueur = 3;
+            if (b == 0xE0) bas = 0xA0;  // overlong forms
+            if (b == 0xED) haut = 0x9F;  // UTF-16 surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            longueur = 4;
+            if (b == 0xF0) bas = 0x90;
+            if (b == 0xF4) haut = 0x8F;  // beyond U+10FFFF
+        } else {
+            sortie += REMPLACEMENT;
+            ++i;
+            continue;
+        }
+        std::size_t j = 1;
+        for (; j < longueur && i + j < octets.size(); ++j) {
+            const auto suite = static_cast<unsigned char>(octets[i + j]);
+            const unsigned char min = j == 1 ? bas : 0x80, max = j == 1 ? haut : 0xBF;
+            if (suite < min || suite > max) break;
+        }
+        if (j == longueur)
+            sortie.append(octets.substr(i, longueur));
+        else
+            sortie += REMPLACEMENT;
+        i += j;
+    }
+    return sortie;
+}
+
+std::string decoder_composant_url(std::string_view texte) {
+    std::string octets;
+    octets.reserve(texte.size());
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        const char c = texte[i];
+        if (c == '%' && i + 2 < texte.size()) {
+            const int fort = valeur_hexa(texte[i + 1]), faible = valeur_hexa(texte[i + 2]);
+            if (fort >= 0 && faible >= 0) {
+                octets += static_cast<char>(fort * 16 + faible);
+                i += 2;
+                continue;
+            }
+        }
+        octets += c == '+' ? ' ' : c;
+    }
+    return decoder_utf8_http(octets);
+}
+
+std::string lire_parametre_requete(std::string_view chaine_requete, std::string_view nom) {
+    std::size_t debut = 0;
+    while (debut <= chaine_requete.size()) {
+        std::size_t fin = chaine_requete.find('&', debut);
+        if (fin == std::string_view::npos) fin = chaine_requete.size();
+        const std::string_view morceau = chaine_requete.substr(debut, fin - debut);
+        if (const auto egal = morceau.find('='); egal != std::string_view::npos && morceau.substr(0, egal) == nom)
+            return decoder_composant_url(morceau.substr(egal + 1));
+        debut = fin + 1;
+    }
+    return {};
+}
+
+std::uint64_t lire_longueur_contenu(std::string_view valeur) {
+    valeur = rogner(valeur);
+    if (!valeur.empty() && valeur.front() == '+') valeur.remove_prefix(1);
+    if (valeur.empty()) return 0;
+    std::uint64_t n = 0;
+    for (const char c : valeur) {
+        if (c < '0' || c > '9') return 0;
+        const auto chiffre = static_cast<std::uint64_t>(c - '0');
+        if (n > (UINT64_MAX - chiffre) / 10) return 0;  // beyond 64 bits
+        n = n * 10 + chiffre;
+    }
+    return std::min(n, limites_http::TAILLE_MAX_CORPS);
+}
+
+std::optional<RequeteWifi> analyser_tete_requete(std::string_view tete_octets) {
+    const std::string tete = decoder_utf8_http(tete_octets);
+    std::vector<std::string_view> lignes;
+    std::string_view reste = tete;
+    while (!reste.empty()) {
+        std::size_t fin = reste.find('\n');
+        std::string_view ligne = reste.substr(0, fin);
+        if (!ligne.empty() && ligne.back() == '\r') ligne.remove_suffix(1);
+        lignes.push_back(ligne);
+        if (fin == std::string_view::npos) break;
+        reste.remove_prefix(fin + 1);
+    }
+    if (lignes.empty()) return std::nullopt;
+
+    const auto premiers = mots(lignes.front());
+    if (premiers.size() < 2) return std::nullopt;
+    RequeteWifi requete;
+    requete.methode = std::string(premiers[0]);
+    const std::string_view cible = premiers[1];
+    const auto question = cible.find('?');
+    requete.chemin_requete = decoder_composant_url(cible.substr(0, question));
+    if (question != std::string_view::npos) requete.chaine_requete = std::string(cible.substr(question + 1));
+
+    for (std::size_t i = 1; i < lignes.size(); ++i) {
+        const auto deux_points = lignes[i].find(':');
+        if (deux_points == std::string_view::npos) continue;
+        const std::string nom = minuscules_ascii(rogner(lignes[i].substr(0, deux_points)));
+        const std::string_view valeur = rogner(lignes[i].substr(deux_points + 1));
+        if (nom == "authorization") {
+            // Only "Bearer " and "bearer ": any other scheme carries no session token.
+            if (valeur.size() >= 7 && (valeur.starts_with("Bearer ") || valeur.starts_with("bearer ")))
+                requete.jeton_porteur = std::string(rogner(valeur.substr(7)));
+        } else if (nom == "content-length") {
+            requete.longueur = lire_longueur_contenu(valeur);
+        }
+    }
+    return requete;
+}
+
+std::optional<RequeteWifi> lire_requete_wifi(SourceOctets& source, DelaisLecture delais) {
+    std::array<char, limites_http::TAILLE_LECTURE> morceau{};
+    std::string tampon;
+    const Echeance echeance_tete = std::chrono::steady_clock::now() + delais.tete;
+    std::size_t fin_tete = std::string::npos;
+    while (fin_tete == std::string::npos) {
+        if (tampon.size() > limites_http::TAILLE_MAX_TETE) return std::nullopt;
+        const std::size_t lus = source.lire(morceau.data(), morceau.size(), echeance_tete);
+        if (lus == 0) return std::nullopt;
+        // Only the new bytes and the three before them can complete the blank line.
+        const std::size_t depart = tampon.size() >= 3 ? tampon.size() - 3 : 0;
+        tampon.append(morceau.data(), lus);
+        if (const auto trouve = tampon.find(FIN_TETE, depart); trouve != std::string::npos)
+            fin_tete = trouve + FIN_TETE.size();
+    }
+
+    auto requete = analyser_tete_requete(std::string_view(tampon).substr(0, fin_tete));
+    if (!requete) return std::nullopt;
+
+    std::string& corps = requete->corps;
+    corps.assign(tampon, fin_tete);
+    const Echeance echeance_corps = std::chrono::steady_clock::now() + delais.corps;
+    while (corps.size() < requete->longueur) {
+        const std::size_t manque = static_cast<std::size_t>(requete->longueur - corps.size());
+        const std::size_t lus = source.lire(morceau.data(), std::min(manque, morceau.size()), echeance_corps);
+        if (lus == 0) break;  // a short body goes on with what arrived
+        corps.append(morceau.data(), std::min(lus, manque));
+    }
+    if (corps.size() > requete->longueur) corps.resize(static_cast<std::size_t>(requete->longueur));
+    return requete;
+}
+
+std::string horodatage_iso_utc() {
+    using namespace std::chrono;
+    const std::int64_t brut = plateforme::maintenant_ms();
+    const sys_time<milliseconds> instant{milliseconds{brut > 0 ? brut : 0}};
+    const auto jour = floor<days>(instant);
+    const year_month_day date{jour};
+    const hh_mm_ss heure{instant - jour};
+    std::array<char, 48> texte{};
+    std::snprintf(texte.data(), texte.size(), "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(heure.hours().count()), static_cast<int>(heure.minutes().count()),
+                  static_cast<int>(heure.seconds().count()), static_cast<int>(heure.subseconds().count()));
+    return texte.data();
+}
+
+}  // namespace zorvel
