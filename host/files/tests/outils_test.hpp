@@ -1,0 +1,114 @@
+#pragma once
+// Test helpers shared by the file and update tests: environment, temporary folders, fake programs
+// first on PATH, and calling a command through the real dispatcher.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "commandes.hpp"
+
+namespace zorvel::essais {
+
+namespace fs = std::filesystem;
+
+/// Sets or unsets environment variables for one test and restores them afterwards.
+class Environnement {
+public:
+    void fixer(const char* nom, const std::optional<std::string>& valeur) {
+        if (!anciens_.contains(nom)) {
+            const char* v = std::getenv(nom);
+            anciens_[nom] = v ? std::optional<std::string>(v) : std::nullopt;
+        }
+        if (valeur)
+            ::setenv(nom, valeur->c_str(), 1);
+        else
+            ::unsetenv(nom);
+    }
+    ~Environnement() {
+        for (auto& [nom, ancien] : anciens_) {
+            if (ancien)
+                ::setenv(nom.c_str(), ancien->c_str(), 1);
+            else
+                ::unsetenv(nom.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> anciens_;
+};
+
+/// A fresh folder under /tmp, removed with everything in it at the end of the test.
+class DossierTemporaire {
+public:
+    DossierTemporaire() {
+        std::string modele = (fs::temp_directory_path() / "zorvel-essai-XXXXXX").string();
+        chemin_ = ::mkdtemp(modele.data());
+    }
+    ~DossierTemporaire() {
+        std::error_code ec;
+        fs::remove_all(chemin_, ec);
+    }
+    const fs::path& chemin() const { return chemin_; }
+
+private:
+    fs::path chemin_;
+};
+
+inline std::string lire_fichier(const fs::path& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+inline void ecrire_fichier(const fs::path& chemin, const std::string& contenu) {
+    std::ofstream(chemin, std::ios::binary) << contenu;
+}
+
+/// Writes an executable shell script `nom` into `dossier` (the test's stand-in for a system program).
+inline void ecrire_programme(const fs::path& dossier, const std::string& nom, const std::string& script) {
+    ecrire_fichier(dossier / nom, "#!/bin/sh\n" + script);
+    ::chmod((dossier / nom).c_str(), 0755);
+}
+
+/// Waits up to `delai` for `chemin` to exist (a detached fake program writes it).
+inline bool attendre_fichier(const fs::path& chemin,
+                             std::chrono::milliseconds delai = std::chrono::milliseconds(5000)) {
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    while (std::chrono::steady_clock::now() < fin) {
+        if (fs::exists(chemin)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+/// Calls `nom` with `arguments` through the dispatcher and waits for the promise to settle.
+inline ResultatCommande appeler(const TableCommandes& table, const std::string& nom,
+                                nlohmann::json arguments) {
+    // The file and update commands use neither the LAN state nor the embedded files: the context only
+    // has to exist, so it refers to placeholder storage that nothing reads.
+    alignas(std::max_align_t) static unsigned char factice[64];
+    ContexteCommande contexte{*reinterpret_cast<WifiRuntime*>(factice),
+                              *reinterpret_cast<const FichiersEmbarques*>(factice)};
+    PoolTaches pool;
+    std::promise<ResultatCommande> promesse;
+    auto futur = promesse.get_future();
+    aiguiller_commande(table, contexte, pool,
+                       Invocation{nom, std::move(arguments),
+                                  [&promesse](ResultatCommande r) { promesse.set_value(std::move(r)); }});
+    return futur.get();
+}
+
+}  // namespace zorvel::essais
