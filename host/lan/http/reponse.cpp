@@ -1,0 +1,64 @@
+#include "lan/http/reponse.hpp"
+
+#include <utility>
+
+namespace zorvel {
+
+std::string_view phrase_raison(int statut) {
+    switch (statut) {
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 409:
+            return "Conflict";
+        default:
+            return "Internal Server Error";
+    }
+}
+
+std::string tete_reponse_http(const ReponseWifi& reponse) {
+    std::string tete = "HTTP/1.1 " + std::to_string(reponse.statut) + " ";
+    tete += phrase_raison(reponse.statut);
+    tete += "\r\nContent-Type: " + reponse.type_contenu;
+    tete += "\r\nContent-Length: " + std::to_string(reponse.corps.size());
+    // Collaborators' pages may call the host from another origin (a saved page, a second address).
+    tete +=
+        "\r\nAccess-Control-Allow-Origin: *"
+        "\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS"
+        "\r\nAccess-Control-Allow-Headers: Content-Type, Authorization"
+        // Replies carry session data and a front end that may change at each start: never cached.
+        "\r\nCache-Control: no-store"
+        "\r\nConnection: close"
+        "\r\n\r\n";
+    return tete;
+}
+
+void ecrire_reponse_http(PuitsOctets& puits, const ReponseWifi& reponse) {
+    puits.ecrire(tete_reponse_http(reponse));
+    if (!reponse.sans_corps && !reponse.corps.empty()) puits.ecrire(reponse.corps);
+}
+
+ReponseWifi reponse_http(int statut, std::string_view type_contenu, std::string corps) {
+    return ReponseWifi{statut, std::string(type_contenu), std::move(corps), false};
+}
+
+ReponseWifi reponse_json(int statut, const nlohmann::json& valeur) {
+    return reponse_http(statut, TYPE_JSON, valeur.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+ReponseWifi reponse_erreur(int statut, std::string_view texte) {
+    return reponse_json(statut, nlohmann::json{{"erreur", texte}, {"ok", false}});
+}
+
+}  // namespace zorvel

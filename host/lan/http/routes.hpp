@@ -1,0 +1,51 @@
+#pragma once
+// The one place that maps a method and an exact path to an API route of the LAN host, and the
+// dispatch of one parsed request: OPTIONS, the API routes, the front end, else 405.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lan/etat.hpp"
+#include "lan/http/reponse.hpp"
+#include "lan/http/requete.hpp"
+#include "lan/http/statique.hpp"
+
+namespace zorvel {
+
+/// An API route: runs with the host state locked and returns its reply as a value; the connection
+/// writes it after the lock is released. The state is changed all or nothing: when the route throws,
+/// the state stays as it was and the peer gets a 500.
+using RouteWifi = std::function<ReponseWifi(const RequeteWifi&, EtatHoteWifi&)>;
+
+class TableRoutes {
+public:
+    /// Throws std::invalid_argument when the method and path are already taken.
+    void ajouter(std::string methode, std::string chemin, RouteWifi route);
+    /// Exact, case-sensitive match of both; the query takes no part.
+    const RouteWifi* trouver(std::string_view methode, std::string_view chemin) const;
+
+private:
+    /// Keyed by method, one space, path: a method never holds white space, so the key is unambiguous.
+    std::map<std::string, RouteWifi, std::less<>> routes_;
+};
+
+/// The host's API routes; each group of routes registers itself here, beside its own code.
+const std::shared_ptr<const TableRoutes>& table_routes_wifi();
+
+/// What every connection thread shares.
+struct ContexteHttp {
+    WifiRuntime wifi;
+    std::shared_ptr<const TableRoutes> routes;
+    SourcesStatiques statiques;
+};
+
+inline constexpr std::string_view ERREUR_INTERNE_WIFI = "Erreur interne de l'appareil maître.";
+
+/// The reply to one request, first rule that applies: OPTIONS → 204; an API route (under the lock);
+/// GET or HEAD → the front end (no lock); anything else → 405.
+ReponseWifi repondre_requete_wifi(const RequeteWifi& requete, const ContexteHttp& contexte);
+
+}  // namespace zorvel

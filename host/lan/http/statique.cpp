@@ -1,0 +1,111 @@
+#include "lan/http/statique.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "lan/http/requete.hpp"
+
+namespace zorvel {
+
+namespace {
+
+constexpr std::string_view ROUTE_REJOINDRE = "/rejoindre-equipe";
+
+bool finit_par(std::string_view texte, std::string_view fin) {
+    if (fin.size() > texte.size()) return false;
+    for (std::size_t i = 0; i < fin.size(); ++i) {
+        char c = texte[texte.size() - fin.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != fin[i]) return false;
+    }
+    return true;
+}
+
+/// The resolver percent-decodes what it is given; the path is already decoded, so each "%" is
+/// escaped to reach it unchanged (a double-encoded "%252e" must not become ".").
+std::string echapper_pourcent(std::string_view chemin) {
+    std::string r;
+    r.reserve(chemin.size());
+    for (const char c : chemin) {
+        if (c == '%')
+            r += "%25";
+        else
+            r += c;
+    }
+    return r;
+}
+
+std::optional<std::string> lire_fichier(const std::filesystem::path& chemin) {
+    std::error_code erreur;
+    if (!std::filesystem::is_regular_file(chemin, erreur)) return std::nullopt;
+    std::ifstream flux(chemin, std::ios::binary);
+    if (!flux) return std::nullopt;
+    std::string octets{std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
+    if (flux.bad()) return std::nullopt;
+    return octets;
+}
+
+ReponseWifi servir_page(const SourcesStatiques& sources) {
+    auto page = trouver_fichier_statique(sources, "index.html");
+    if (!page) return reponse_http(404, TYPE_TEXTE, "index.html introuvable");
+    return reponse_http(200, TYPE_HTML, injecter_meta_hote_wifi(decoder_utf8_http(page->octets)));
+}
+
+}  // namespace
+
+std::string injecter_meta_hote_wifi(std::string page) {
+    static constexpr std::string_view FIN_TETE = "</head>";
+    const auto position = page.find(FIN_TETE);
+    page.insert(position == std::string::npos ? 0 : position, META_HOTE_WIFI);
+    return page;
+}
+
+std::string_view type_contenu_secours(std::string_view chemin) {
+    if (chemin.size() < 3) return "application/octet-stream";
+    if (finit_par(chemin, ".html")) return "text/html; charset=utf-8";
+    if (finit_par(chemin, ".js") || finit_par(chemin, ".mjs")) return "application/javascript; charset=utf-8";
+    if (finit_par(chemin, ".css")) return "text/css; charset=utf-8";
+    if (finit_par(chemin, ".json")) return "application/json; charset=utf-8";
+    if (finit_par(chemin, ".svg")) return "image/svg+xml";
+    if (finit_par(chemin, ".png")) return "image/png";
+    if (finit_par(chemin, ".jpg") || finit_par(chemin, ".jpeg")) return "image/jpeg";
+    if (finit_par(chemin, ".ico")) return "image/x-icon";
+    if (finit_par(chemin, ".woff2")) return "font/woff2";
+    return "application/octet-stream";
+}
+
+std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& sources, std::string_view chemin) {
+    while (chemin.starts_with('/')) chemin.remove_prefix(1);
+    // Path traversal: no ".." anywhere, whatever its place or how it was encoded on the wire.
+    if (chemin.find("..") != std::string_view::npos) return std::nullopt;
+    // A NUL byte would end the name early for the system and open another file than the one checked.
+    if (chemin.find('\0') != std::string_view::npos) return std::nullopt;
+    if (sources.resoudre) {
+        if (auto fichier = sources.resoudre(echapper_pourcent(chemin))) return fichier;
+    }
+    if (sources.dossier_secours.empty()) return std::nullopt;
+    auto octets = lire_fichier(sources.dossier_secours / std::filesystem::path(chemin));
+    if (!octets) return std::nullopt;
+    return FichierStatique{std::move(*octets), std::string(type_contenu_secours(chemin))};
+}
+
+ReponseWifi servir_front_wifi(const SourcesStatiques& sources, std::string_view chemin_requete, bool tete_seule) {
+    ReponseWifi reponse;
+    const bool page = chemin_requete == "/" || chemin_requete == ROUTE_REJOINDRE ||
+                      chemin_requete.starts_with(std::string(ROUTE_REJOINDRE) + "/");
+    const auto barre = chemin_requete.rfind('/');
+    const std::string_view dernier =
+        barre == std::string_view::npos ? chemin_requete : chemin_requete.substr(barre + 1);
+    if (page || dernier.find('.') == std::string_view::npos) {
+        reponse = servir_page(sources);
+    } else if (auto fichier = trouver_fichier_statique(sources, chemin_requete)) {
+        reponse = reponse_http(200, fichier->type_contenu, std::move(fichier->octets));
+    } else {
+        reponse = reponse_http(404, TYPE_TEXTE, "Not Found");
+    }
+    reponse.sans_corps = tete_seule;
+    return reponse;
+}
+
+}  // namespace zorvel

@@ -1,0 +1,43 @@
+#pragma once
+// Serving the front end to collaborators' browsers: the page, marked with the host's meta tag so the
+// front end starts as a collaborator, and every other file by path. No lock, no host state.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lan/http/reponse.hpp"
+
+namespace zorvel {
+
+struct FichierStatique {
+    std::string octets;
+    std::string type_contenu;
+};
+
+/// Relative path ("assets/index-x.js", "index.html") to a file of the embedded front end, or nothing.
+using ResolveurStatique = std::function<std::optional<FichierStatique>(std::string_view chemin)>;
+
+struct SourcesStatiques {
+    ResolveurStatique resoudre;
+    /// Read when the resolver has no answer: the front end's build folder during development.
+    std::filesystem::path dossier_secours = "../dist";
+};
+
+inline constexpr std::string_view META_HOTE_WIFI = R"(<meta name="zorvel-wifi-host" content="1" />)";
+
+/// The tag right before the first "</head>", or in front of the whole page when it has none.
+std::string injecter_meta_hote_wifi(std::string page);
+
+/// Leading "/" removed; any ".." refused; the resolver first, then the fallback folder.
+std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& sources, std::string_view chemin);
+
+/// Content type of a file of the fallback folder, by the end of its name.
+std::string_view type_contenu_secours(std::string_view chemin);
+
+/// The reply to a GET or HEAD of `chemin_requete` (already decoded).
+ReponseWifi servir_front_wifi(const SourcesStatiques& sources, std::string_view chemin_requete, bool tete_seule);
+
+}  // namespace zorvel

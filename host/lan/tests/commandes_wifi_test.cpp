@@ -1,0 +1,330 @@
+#include "lan/commandes_wifi.hpp"
+
+#include <gtest/gtest.h>
+
+#include "lan/fichier_etat.hpp"
+#include "lan/tests/outils.hpp"
+
+using nlohmann::json;
+using namespace zorvel;
+using zorvel::test::HoteWifiTest;
+
+namespace {
+
+json upsert(const char* table, json record) {
+    return {{"op_uuid", "op"},
+            {"record", record},
+            {"table", table},
+            {"type", "upsert"},
+            {"utilisateur", "collab"}};
+}
+json suppression(const char* table, const char* id) {
+    return {{"id", id}, {"op_uuid", "op"}, {"table", table}, {"type", "delete"}, {"utilisateur", "collab"}};
+}
+
+json pousser(WifiRuntime& rt, const json& snapshot) {
+    const auto r = maj_snapshot_wifi(rt, snapshot.dump());
+    EXPECT_TRUE(r.has_value());
+    return json::parse(r->value());
+}
+
+json tirer(WifiRuntime& rt) { return json::parse(tirer_mutations_wifi(rt)->value()); }
+
+}  // namespace
+
+using SnapshotWifi = HoteWifiTest;
+
+TEST_F(SnapshotWifi, RejoueLesEcrituresNonTireesSurLesTablesDuProprietaire) {
+    struct Cas {
+        const char* nom;
+        std::vector<json> journal;
+        json tables;  // the owner's tables in the snapshot
+        json attendu;
+    };
+    const json ancienne = {{"id", "m1"}, {"nom", "ancien"}};
+    const json nouvelle = {{"id", "m1"}, {"nom", "nouveau"}};
+    const Cas cas[] = {
+        {"upsert d'une table absente: la ligne seule",
+         {upsert("membres", nouvelle)},
+         json::object(),
+         {{"membres", {nouvelle}}}},
+        {"suppression dans une table absente: table vide",
+         {suppression("membres", "m1")},
+         json::object(),
+         {{"membres", json::array()}}},
+        {"la ligne du collaborateur remplace la copie du proprietaire",
+         {upsert("membres", nouvelle)},
+         {{"membres", {ancienne, {{"id", "m2"}}}}},
+         {{"membres", {nouvelle, {{"id", "m2"}}}}}},
+        {"suppression: les lignes sans id texte restent",
+         {suppression("membres", "m1")},
+         {{"membres", {ancienne, {{"id", 7}}, {{"nom", "sans id"}}}}},
+         {{"membres", {{{"id", 7}}, {{"nom", "sans id"}}}}}},
+        {"ordre du journal: upsert puis suppression",
+         {upsert("membres", nouvelle), suppression("membres", "m1")},
+         {{"membres", {ancienne}}},
+         {{"membres", json::array()}}},
+        {"table qui n'est pas un tableau: ignoree",
+         {upsert("reglages", nouvelle)},
+         {{"reglages", {{"a", 1}}}},
+         {{"reglages", {{"a", 1}}}}},
+        {"entree sans table, type inconnu, upsert sans record",
+         {json{{"type", "upsert"}, {"record", nouvelle}}, json{{"table", "x"}, {"type", "purge"}},
+          json{{"table", "y"}, {"type", "upsert"}}},
+         json::object(),
+         {{"x", json::array()}, {"y", json::array()}}},
+    };
+    for (const auto& c : cas) {
+        etat().mutations = c.journal;
+        pousser(rt, {{"tables", c.tables}});
+        json obtenu = json::object();
+        for (const auto& [nom, lignes] : etat().tables) obtenu[nom] = lignes;
+        EXPECT_EQ(obtenu, c.attendu) << c.nom;
+        EXPECT_EQ(etat().mutations, c.journal) << c.nom << ": le journal ne change pas";
+    }
+}
+
+TEST_F(SnapshotWifi, ChaqueCleDuBonTypeRemplaceSonChampEtLaRevisionMonte) {
+    EXPECT_EQ(pousser(rt, json::object()), (json{{"ok", true}, {"revision", 2}}));
+    EXPECT_EQ(etat().app_nom, "ZORVEL");
+    EXPECT_EQ(etat().structure, json::object());
+
+    pousser(rt, {{"app_nom", "Club"},
+                 {"identifiant_paquet", 5},
+                 {"structure", {{"nom", "S"}}},
+                 {"tables", {1, 2}},
+                 {"tombstones", {{{"id", "t"}}}},
+                 {"invitations", {{{"code", "C"}}}}});
+    EXPECT_EQ(etat().app_nom, "Club");
+    EXPECT_EQ(etat().identifiant_paquet, "com.zorvel.app");
+    EXPECT_EQ(etat().structure["nom"], "S");
+    EXPECT_TRUE(etat().tables.empty());
+    EXPECT_EQ(etat().tombstones.size(), 1u);
+    EXPECT_EQ(etat().invitations.size(), 1u);
+    EXPECT_EQ(etat().revision, 3u);
+
+    // Valid JSON of another shape: only the revision moves.
+    EXPECT_EQ(pousser(rt, json::array({1, 2}))["revision"], 4);
+    EXPECT_EQ(etat().app_nom, "Club");
+}
+
+TEST_F(SnapshotWifi, TexteInvalideRefuseSansRienToucher) {
+    const auto r = maj_snapshot_wifi(rt, "{\"app_nom\":");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("Snapshot JSON invalide : ")) << r.error();
+    EXPECT_EQ(r.error().find("[json.exception"), std::string::npos) << r.error();
+    EXPECT_EQ(etat().revision, 1u);
+}
+
+TEST_F(SnapshotWifi, RevoqueLesSessionsDesComptesRetiresOuInactifsEtLEcrit) {
+    etat().sessions = {json{{"token", "a"}, {"compte_id", "actif"}},
+                       json{{"token", "b"}, {"compte_id", "inactif"}},
+                       json{{"token", "c"}, {"compte_id", "parti"}}};
+    pousser(rt, {{"comptes", {{{"id", "actif"}, {"actif", true}}, {{"id", "inactif"}, {"actif", "true"}}}}});
+    EXPECT_FALSE(etat().sessions[0].contains("revoquee"));
+    EXPECT_EQ(etat().sessions[1]["revoquee"], true);
+    EXPECT_EQ(etat().sessions[2]["revoquee"], true);
+    // Written at once, so that a restart cannot revive them from an older file.
+    EXPECT_EQ(lire_fichier()["sessions"], json(etat().sessions));
+
+    // A revoked session is never revived, even when its account comes back.
+    pousser(rt, {{"comptes", {{{"id", "parti"}, {"actif", true}}}}});
+    EXPECT_EQ(etat().sessions[2]["revoquee"], true);
+}
+
+TEST_F(SnapshotWifi, ComptesEtInvitationsModifiesSurLHoteSontGardes) {
+    etat().comptes = {json{{"id", "c1"}, {"actif", true}, {"reconnect_secret", "neuf"}}};
+    etat().invitations = {json{{"code", "X"}, {"statut", "consommee"}}};
+    etat().sessions = {json{{"token", "a"}, {"compte_id", "c1"}}};
+    etat().comptes_modifies = true;
+    etat().invitations_modifiees = true;
+    pousser(rt, {{"comptes", json::array()}, {"invitations", json::array()}});
+    EXPECT_EQ(etat().comptes.size(), 1u);
+    EXPECT_EQ(etat().invitations.size(), 1u);
+    EXPECT_FALSE(etat().sessions[0].contains("revoquee"));
+    EXPECT_FALSE(std::filesystem::exists(fichier())) << "a snapshot that revokes nothing writes no file";
+}
+
+using TirageWifi = HoteWifiTest;
+
+TEST_F(TirageWifi, LeSecondTirageEstVideAvecLaMemeRevision) {
+    etat().revision = 9;
+    const std::vector<json> journal = {upsert("membres", {{"id", "m1"}}), suppression("membres", "m2")};
+    etat().mutations = journal;
+    etat().comptes = {json{{"id", "c1"}}};
+    etat().comptes_modifies = true;
+    etat().invitations = {json{{"code", "X"}}};
+    etat().invitations_modifiees = true;
+    etat().sessions = {
+        json{{"token", "vivante"}, {"expire_le_ms", maintenant + 1000}, {"derniere_activite_ms", maintenant}},
+        json{{"token", "revoquee"},
+             {"revoquee", true},
+             {"expire_le_ms", maintenant + 1000},
+             {"derniere_activite_ms", maintenant}}};
+
+    const auto premier = tirer(rt);
+    EXPECT_EQ(premier["mutations"], json(journal));
+    EXPECT_EQ(premier["comptes_maj"], json::array({{{"id", "c1"}}}));
+    EXPECT_EQ(premier["invitations_maj"], json::array({{{"code", "X"}}}));
+    EXPECT_EQ(premier["revision"], 9);
+    ASSERT_EQ(premier["sessions"].size(), 1u);
+    EXPECT_EQ(premier["sessions"][0]["token"], "vivante");
+
+    const auto second = tirer(rt);
+    EXPECT_EQ(second["mutations"], json::array());
+    EXPECT_TRUE(second["comptes_maj"].is_null());
+    EXPECT_TRUE(second["invitations_maj"].is_null());
+    EXPECT_EQ(second["revision"], 9);
+    EXPECT_EQ(tirer_mutations_wifi(rt)->value().rfind(
+                  R"({"comptes_maj":null,"demandes":[],"invitations_maj":null,)", 0),
+              0u);
+}
+
+using RevocationWifi = HoteWifiTest;
+
+TEST_F(RevocationWifi, SeulLeJetonExactEstRevoqueEtLeFichierEstToujoursEcrit) {
+    const std::string jeton(64, 'a');
+    etat().sessions = {json{{"token", jeton}}, json{{"token", jeton.substr(0, 63)}}, json{{"token", ""}},
+                       json{{"token", 12}}};
+    ASSERT_TRUE(revoquer_session_wifi(rt, "inconnu").has_value());
+    EXPECT_TRUE(std::filesystem::exists(fichier())) << "an unknown token still writes the file";
+    EXPECT_EQ(revoquer_session_wifi(rt, "").value(), std::nullopt);
+    for (const auto& s : etat().sessions) EXPECT_FALSE(s.contains("revoquee")) << s;
+
+    revoquer_session_wifi(rt, jeton);
+    EXPECT_EQ(etat().sessions[0]["revoquee"], true);
+    for (std::size_t i = 1; i < etat().sessions.size(); ++i)
+        EXPECT_FALSE(etat().sessions[i].contains("revoquee"));
+    EXPECT_EQ(lire_fichier()["sessions"][0]["revoquee"], true);
+}
+
+class DecisionWifi : public HoteWifiTest {
+protected:
+    void SetUp() override {
+        HoteWifiTest::SetUp();
+        etat().comptes = {json{{"id", "c1"},
+                               {"identifiant", "awa"},
+                               {"nom_complet", "Awa D."},
+                               {"actif", true},
+                               {"extra", 1}},
+                          json{{"id", "c2"}, {"actif", false}}};
+        etat().invitations = {json{{"code", "K7"}, {"statut", "active"}},
+                              json{{"code", "K7"}, {"statut", "consommee"}},
+                              json{{"code", "Z1"}, {"statut", "active"}}};
+        etat().demandes = {demande("dem-1", "c1"), demande("dem-2", "c2"), demande("dem-3", "absent")};
+    }
+    json demande(const char* id, const char* compte) {
+        return {{"id", id},
+                {"code", "K7"},
+                {"collaborateur_id", compte},
+                {"device_label", "Tablette"},
+                {"statut", "en_attente"},
+                {"cree_le_ms", maintenant}};
+    }
+    json decider(const std::string& id, bool accepter) {
+        return json::parse(decider_demande_wifi(rt, id, accepter)->value());
+    }
+};
+
+TEST_F(DecisionWifi, AccepterCreeUneSessionConsommeLesInvitationsEtEcritLeFichier) {
+    rt.actif->store(true);
+    const auto statut = decider(" \u00A0dem-1\u3000\n", true);
+    const auto& d = etat().demandes[0];
+    EXPECT_EQ(d["statut"], "acceptee");
+    ASSERT_EQ(etat().sessions.size(), 1u);
+    const auto& s = etat().sessions[0];
+    EXPECT_EQ(d["token"], s["token"]);
+    EXPECT_EQ(s["compte_id"], "c1");
+    EXPECT_EQ(s["nom_complet"], "Awa D.");
+    EXPECT_EQ(s["role"], "operateur");
+    EXPECT_EQ(s["device_label"], "Tablette");
+    EXPECT_EQ(s["expire_le_ms"], maintenant + 86'400'000);
+    const auto secret = etat().comptes[0]["reconnect_secret"];
+    EXPECT_EQ(d["reconnect_secret"], secret);
+    EXPECT_EQ(secret.get<std::string>().size(), 64u);
+    EXPECT_EQ(etat().comptes[0]["extra"], 1);
+    EXPECT_TRUE(etat().comptes_modifies);
+    EXPECT_EQ(etat().invitations[0]["statut"], "consommee");
+    EXPECT_EQ(etat().invitations[2]["statut"], "active");
+    EXPECT_TRUE(etat().invitations_modifiees);
+    EXPECT_EQ(lire_fichier()["sessions"].size(), 1u);
+    EXPECT_EQ(statut["actif"], true);
+    EXPECT_EQ(statut["sessions"].size(), 1u);
+    EXPECT_EQ(statut["demandes"].size(), 2u) << "the decided request is no longer pending";
+
+    // Deciding again: the secret is reused, a second session is made and the request holds its token.
+    decider("dem-1", true);
+    ASSERT_EQ(etat().sessions.size(), 2u);
+    EXPECT_EQ(etat().comptes[0]["reconnect_secret"], secret);
+    EXPECT_EQ(etat().demandes[0]["token"], etat().sessions[1]["token"]);
+    EXPECT_NE(etat().sessions[0]["token"], etat().sessions[1]["token"]);
+}
+
+TEST_F(DecisionWifi, UnSecretExistantEstGardeSansMarquerLesComptes) {
+    etat().comptes[0]["reconnect_secret"] = "deja-la";
+    decider("dem-1", true);
+    EXPECT_EQ(etat().demandes[0]["reconnect_secret"], "deja-la");
+    EXPECT_FALSE(etat().comptes_modifies);
+}
+
+TEST_F(DecisionWifi, CompteInactifOuAbsentRefuseSansRienDAutre) {
+    for (const char* id : {"dem-2", "dem-3"}) {
+        decider(id, true);
+        EXPECT_EQ(etat().demandes[id == std::string("dem-2") ? 1 : 2]["statut"], "refusee") << id;
+    }
+    EXPECT_TRUE(etat().sessions.empty());
+    EXPECT_EQ(etat().invitations[0]["statut"], "active");
+    EXPECT_FALSE(etat().invitations_modifiees);
+    EXPECT_FALSE(std::filesystem::exists(fichier()));
+}
+
+TEST_F(DecisionWifi, RefuserAnnuleToutesLesInvitationsDuCode) {
+    const auto statut = decider("dem-1", false);
+    EXPECT_EQ(etat().demandes[0]["statut"], "refusee");
+    EXPECT_EQ(etat().invitations[0]["statut"], "annulee");
+    EXPECT_EQ(etat().invitations[1]["statut"], "annulee");
+    EXPECT_EQ(etat().invitations[2]["statut"], "active");
+    EXPECT_TRUE(etat().invitations_modifiees);
+    EXPECT_TRUE(etat().sessions.empty());
+    EXPECT_FALSE(std::filesystem::exists(fichier()));
+    EXPECT_EQ(statut["actif"], false);
+    EXPECT_EQ(statut["url_base"], "");
+}
+
+TEST_F(DecisionWifi, DemandeInconnueNeChangeRien) {
+    const auto avant = etat().demandes;
+    decider("dem-9", true);
+    decider("", false);
+    EXPECT_EQ(etat().demandes, avant);
+    EXPECT_FALSE(etat().invitations_modifiees);
+}
+
+TEST(CommandesLan, EnregistreesAvecLeursArguments) {
+    TableCommandes table;
+    enregistrer_commandes_lan(table);
+    const std::map<std::string, std::vector<std::string>> attendu = {
+        {"arreter_serveur_wifi", {}},
+        {"decider_demande_wifi", {"demandeId", "accepter"}},
+        {"etat_serveur_wifi", {}},
+        {"maj_snapshot_wifi", {"snapshotJson"}},
+        {"revoquer_session_wifi", {"token"}},
+        {"tirer_mutations_wifi", {}},
+    };
+    for (const auto& [nom, cles] : attendu) {
+        const auto* def = table.trouver(nom);
+        ASSERT_NE(def, nullptr) << nom;
+        std::vector<std::string> obtenues;
+        for (const auto& a : def->arguments) obtenues.push_back(a.cle);
+        EXPECT_EQ(obtenues, cles) << nom;
+        EXPECT_EQ(def->mode, ModeExecution::fil_principal) << nom;
+    }
+    EXPECT_EQ(table.trouver("decider_demande_wifi")->arguments[1].type, TypeArgument::booleen);
+
+    // Stopping only clears the flag and keeps the state.
+    auto rt = creer_wifi_runtime();
+    rt.actif->store(true);
+    rt.etat_hote->etat.revision = 5;
+    EXPECT_EQ(arreter_serveur_wifi(rt).value(), std::nullopt);
+    EXPECT_FALSE(rt.actif->load());
+    EXPECT_EQ(json::parse(etat_serveur_wifi(rt)->value())["revision"], 5);
+}

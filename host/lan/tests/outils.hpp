@@ -1,0 +1,76 @@
+#pragma once
+// Test fixtures for the LAN host: a fixed clock, a private LOCALAPPDATA and a fresh runtime.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "lan/etat.hpp"
+#include "platform/plateforme.hpp"
+
+namespace zorvel::test {
+
+/// Sets or unsets environment variables for one test and restores them afterwards.
+class Environnement {
+public:
+    void fixer(const char* nom, const char* valeur) {
+        if (!anciens_.contains(nom)) {
+            const char* v = std::getenv(nom);
+            anciens_[nom] = v ? std::optional<std::string>(v) : std::nullopt;
+        }
+        if (valeur)
+            ::setenv(nom, valeur, 1);
+        else
+            ::unsetenv(nom);
+    }
+    ~Environnement() {
+        for (auto& [nom, ancien] : anciens_) {
+            if (ancien)
+                ::setenv(nom.c_str(), ancien->c_str(), 1);
+            else
+                ::unsetenv(nom.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> anciens_;
+};
+
+/// Each test gets its own LOCALAPPDATA folder, a clock it moves by hand and a fresh runtime.
+class HoteWifiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string modele = (std::filesystem::temp_directory_path() / "zorvel-lan-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(modele.data()), nullptr);
+        dossier = modele;
+        env.fixer("LOCALAPPDATA", dossier.c_str());
+        plateforme::remplacer_horloge([this] { return maintenant; });
+    }
+    void TearDown() override {
+        plateforme::remplacer_horloge({});
+        std::filesystem::remove_all(dossier);
+    }
+
+    std::filesystem::path fichier(const std::string& paquet = "com.zorvel.app") const {
+        return dossier / "ZORVEL" / paquet / "wifi_state.json";
+    }
+    nlohmann::json lire_fichier(const std::string& paquet = "com.zorvel.app") const {
+        std::ifstream f(fichier(paquet));
+        return nlohmann::json::parse(f);
+    }
+    EtatHoteWifi& etat() { return rt.etat_hote->etat; }
+
+    Environnement env;
+    std::filesystem::path dossier;
+    std::int64_t maintenant = 1'700'000'000'000;
+    WifiRuntime rt = creer_wifi_runtime();
+};
+
+}  // namespace zorvel::test
