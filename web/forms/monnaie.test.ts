@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formaterMontant, libellePays, paysDisponibles, trouverPays } from './monnaie';
+import { formaterMontant, formaterNombreFr, libellePays, paysDisponibles, trouverPays } from './monnaie';
 
 describe('pays', () => {
   it('garde les treize pays dans l’ordre des listes', () => {
@@ -57,5 +57,17 @@ describe('formaterMontant', () => {
 
   it('n’écrit que des blancs ordinaires', () => {
     expect(formaterMontant(123456789)).not.toMatch(/[\u00a0\u202f]/);
+  });
+});
+
+describe('formaterNombreFr', () => {
+  it.each<[number, number, string]>([
+    [1234567, 0, '1 234 567'],
+    [1234.5, 0, '1 235'],
+    [1234567.891, 2, '1 234 567,89'],
+    [-9876.5, 2, '-9 876,5'],
+    [12, 2, '12'],
+  ])('%d à %d décimales → %s', (valeur, decimales, attendu) => {
+    expect(formaterNombreFr(valeur, decimales)).toBe(attendu);
   });
 });

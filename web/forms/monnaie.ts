@@ -80,3 +80,19 @@ export function formaterMontant(valeur: unknown, devise: string = DEVISE_PAR_DEF
   const n = arrondirMontant(valeur);
   return `${n < 0 ? '-' : ''}${grouperMilliers(n)} ${devise}`;
 }
+
+const formatsFr = new Map<number, Intl.NumberFormat>();
+
+/**
+ * A number in the French format (decimal comma, thousands grouped), at most `decimales` decimals.
+ * The engine groups with U+202F or U+00A0 depending on its locale data; both become an ordinary
+ * blank so the text reads the same in lists, documents and CSV files.
+ */
+export function formaterNombreFr(valeur: number, decimales = 0): string {
+  let format = formatsFr.get(decimales);
+  if (!format) {
+    format = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: decimales, useGrouping: true });
+    formatsFr.set(decimales, format);
+  }
+  return format.format(valeur).replace(/[\u00a0\u202f]/g, ' ');
+}
