@@ -1,0 +1,93 @@
+// Which fields hold money, and how any field value is written in lists, record sheets and documents.
+import { formaterMontant, formaterNombreFr } from './monnaie';
+
+/** The smallest description of a field that display needs. */
+export interface ChampValeur {
+  cle: string;
+  libelle?: string;
+  type?: string;
+}
+
+// Keys of counts, rates and durations: even when computed or whole numbers they are never money.
+const MOTS_NON_MONETAIRES = [
+  'pct',
+  'pourcent',
+  'taux',
+  'nb_',
+  'nombre_',
+  'quantite',
+  'qte',
+  'duree',
+  'mois',
+  'jour',
+  'heure',
+  'age',
+  'note',
+  'score',
+  'km',
+  'kilometr',
+  'annee',
+];
+
+const MOTS_MONETAIRES = [
+  'montant',
+  'solde',
+  'total',
+  'verse',
+  'attendu',
+  'arriere',
+  'avance',
+  'cout',
+  'prix',
+  'valeur',
+  'recette',
+  'charge',
+  'benefice',
+  'marge',
+  'reste',
+  'acompte',
+  'tarif',
+  'frais',
+  'cotisation',
+  'loyer',
+  'salaire',
+  'caution',
+  'plafond',
+  'contrib',
+  'penalite',
+  'amende',
+];
+
+export function estChampMontant(cle: string, type?: string): boolean {
+  if (type === 'montant') return true;
+  const k = (cle ?? '').toLowerCase();
+  if (MOTS_NON_MONETAIRES.some((m) => k.includes(m))) return false;
+  if (type === 'calcule' || type === 'entier' || type === 'decimal') return MOTS_MONETAIRES.some((m) => k.includes(m));
+  return false;
+}
+
+const BLANCS_NOMBRE = /[ \u00a0\u202f]/g;
+
+/** A typed amount as a number: blanks (thousands groups) removed, a decimal comma accepted. */
+function lireNombreSaisi(valeur: unknown): number {
+  const texte = valeur === null || valeur === undefined ? '0' : String(valeur);
+  return Number(texte.replace(BLANCS_NOMBRE, '').replace(',', '.'));
+}
+
+/** The display form of a value; "—" stands for an absent or empty value. */
+export function formaterValeur(champ: ChampValeur, valeur: unknown, devise = 'FCFA'): string {
+  if (estChampMontant(champ.cle, champ.type)) {
+    const n = lireNombreSaisi(valeur);
+    return formaterMontant(Number.isFinite(n) ? n : 0, devise);
+  }
+  if (valeur === null || valeur === undefined || String(valeur).trim() === '') return '—';
+  if (champ.type === 'entier' || champ.type === 'decimal') {
+    const n = lireNombreSaisi(valeur);
+    if (Number.isFinite(n)) {
+      const texte = formaterNombreFr(n, champ.type === 'entier' ? 0 : 2);
+      // A small negative value that rounds to zero is written 0, not -0.
+      return /^-0$/.test(texte) ? '0' : texte;
+    }
+  }
+  return String(valeur).trim() || '—';
+}
