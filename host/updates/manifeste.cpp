@@ -1,0 +1,81 @@
+#include "updates/manifeste.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "files/editeur.hpp"
+#include "files/texte_utf8.hpp"
+
+namespace zorvel {
+
+bool url_manifeste_autorisee(std::string_view url) {
+    const std::string hote = hote_editeur();
+    const std::string prefixes[] = {
+        "https://www." + hote + "/wp-json/zorvel/v2/update/manifest",
+        "https://www." + hote + "/index.php?rest_route=/zorvel/v2/update/manifest",
+        "https://" + hote + "/wp-json/zorvel/v2/update/manifest",
+        "https://" + hote + "/index.php?rest_route=/zorvel/v2/update/manifest",
+    };
+    return std::ranges::any_of(prefixes, [&](const std::string& p) { return url.starts_with(p); });
+}
+
+std::vector<std::string> arguments_curl_manifeste(const std::string& url) {
+    // No "--fail": an HTTP error status comes back as a status with its page, for the front end to judge.
+    return {"curl",
+            "--silent",
+            "--show-error",
+            "--location",
+            "--max-time",
+            "12",
+            "--user-agent",
+            "ZORVEL-App/2.1",
+            "-H",
+            "Accept: application/json",
+            "-w",
+            "\n%{http_code}",
+            url};
+}
+
+std::optional<std::uint16_t> lire_statut_http(std::string_view texte) {
+    if (texte.starts_with('+')) texte.remove_prefix(1);
+    if (texte.empty()) return std::nullopt;
+    std::uint32_t valeur = 0;
+    for (const char c : texte) {
+        if (c < '0' || c > '9') return std::nullopt;
+        valeur = valeur * 10 + static_cast<std::uint32_t>(c - '0');
+        if (valeur > 65535) return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(valeur);
+}
+
+std::string reponse_manifeste(const std::expected<plateforme::SortieProgramme, std::string>& execution) {
+    std::string body, error;
+    std::uint16_t status = 0;
+    if (!execution) {
+        error = "curl.exe: " + execution.error();
+    } else if (execution->code_sortie != 0) {
+        error = rogner_espaces_unicode(utf8_avec_remplacement(execution->erreurs));
+    } else {
+        const std::string sortie = utf8_avec_remplacement(execution->sortie);
+        // Only the last line feed separates the status that "-w" appended; the body may hold others.
+        const auto saut = sortie.rfind('\n');
+        if (saut == std::string::npos) {
+            body = rogner_espaces_unicode(sortie);
+        } else {
+            body = rogner_espaces_unicode(std::string_view(sortie).substr(0, saut));
+            status = lire_statut_http(rogner_espaces_unicode(std::string_view(sortie).substr(saut + 1)))
+                         .value_or(0);
+        }
+    }
+    const nlohmann::json reponse = {{"body", body}, {"error", error}, {"status", status}};
+    return reponse.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::expected<std::optional<std::string>, std::string> verifier_manifeste_maj_http(const std::string& url) {
+    if (!url_manifeste_autorisee(url)) {
+        return std::unexpected(std::string("Destination manifeste non autorisée (UNI-33)."));
+    }
+    return reponse_manifeste(plateforme::executer(arguments_curl_manifeste(url)));
+}
+
+}  // namespace zorvel

@@ -1,0 +1,32 @@
+#pragma once
+// Fetching the update manifest from the maker's update service with the system's curl.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/plateforme.hpp"
+
+namespace zorvel {
+
+/// The four addresses the manifest may be fetched from (with or without "www.", REST path or
+/// query-string route), as prefixes.
+bool url_manifeste_autorisee(std::string_view url);
+
+/// Exactly the arguments curl is started with.
+std::vector<std::string> arguments_curl_manifeste(const std::string& url);
+
+/// Turns curl's run into the ReponseManifeste JSON text {"body","error","status"}: a started curl
+/// (`sortie`) or the system's text when it could not start.
+std::string reponse_manifeste(const std::expected<plateforme::SortieProgramme, std::string>& execution);
+
+/// "+"? digits, at most 65535; anything else is nothing.
+std::optional<std::uint16_t> lire_statut_http(std::string_view texte);
+
+/// The command body: refuses any address outside the maker's manifest routes, else runs curl (blocking,
+/// up to 12 s) and returns ReponseManifeste as JSON text. A failed request is a value, not an error.
+std::expected<std::optional<std::string>, std::string> verifier_manifeste_maj_http(const std::string& url);
+
+}  // namespace zorvel
