@@ -1,0 +1,34 @@
+#pragma once
+// Test build only (zorvel-farnolt-essai): drives the real window from the environment, since the
+// shipped program reads neither options nor variables of its own. After the first page load it may
+// resize the window (ZORVEL_ESSAI_TAILLE="LxH"), runs the body of an async function read from the
+// file ZORVEL_ESSAI_SCRIPT in the page, prints one line "ZORVEL-ESSAI <JSON result>" (or
+// "ZORVEL-ESSAI-ERREUR <text>") on standard output, and closes the window when ZORVEL_ESSAI_QUITTER=1.
+
+#ifndef ZORVEL_ESSAI
+#error "crochet_essai.hpp belongs to the test build only"
+#endif
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zorvel {
+
+class CrochetEssai {
+public:
+    /// Always installed in the test build; it prints "ZORVEL-ESSAI-CHARGE <address>" after the first load.
+    static std::unique_ptr<CrochetEssai> depuis_environnement(GtkWindow* fenetre, WebKitWebView* vue);
+
+    GtkWindow* fenetre = nullptr;
+    WebKitWebView* vue = nullptr;
+    std::optional<std::string> script;
+    std::optional<std::pair<int, int>> taille;
+    bool quitter = false;
+    bool deja_lance = false;
+};
+
+}  // namespace zorvel
