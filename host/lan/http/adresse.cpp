@@ -38,9 +38,9 @@ std::optional<in_addr> adresse_locale_vers(std::string_view cible) {
 
 bool est_utilisable(in_addr adresse) {
     const std::uint32_t a = ntohl(adresse.s_addr);
-    if ((a >> 24) == 127) return false;          // loopback
-    if (a == 0) return false;                    // unspecified
-    if ((a >> 16) == 0xA9FE) return false;       // 169.254/16, link-local: no DHCP lease
+    if ((a >> 24) == 127) return false;     // loopback
+    if (a == 0) return false;               // unspecified
+    if ((a >> 16) == 0xA9FE) return false;  // 169.254/16, link-local: no DHCP lease
     return true;
 }
 

@@ -54,7 +54,8 @@ ReponseWifi reponse_http(int statut, std::string_view type_contenu, std::string 
 }
 
 ReponseWifi reponse_json(int statut, const nlohmann::json& valeur) {
-    return reponse_http(statut, TYPE_JSON, valeur.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return reponse_http(statut, TYPE_JSON,
+                        valeur.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 ReponseWifi reponse_erreur(int statut, std::string_view texte) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -69,7 +69,7 @@ std::string decoder_utf8_http(std::string_view octets) {
             longueur = 2;
         } else if (b >= 0xE0 && b <= 0xEF) {
             longueur = 3;
-            if (b == 0xE0) bas = 0xA0;  // overlong forms
+            if (b == 0xE0) bas = 0xA0;   // overlong forms
             if (b == 0xED) haut = 0x9F;  // UTF-16 surrogates
         } else if (b >= 0xF0 && b <= 0xF4) {
             longueur = 4;
@@ -119,7 +119,8 @@ std::string lire_parametre_requete(std::string_view chaine_requete, std::string_
         std::size_t fin = chaine_requete.find('&', debut);
         if (fin == std::string_view::npos) fin = chaine_requete.size();
         const std::string_view morceau = chaine_requete.substr(debut, fin - debut);
-        if (const auto egal = morceau.find('='); egal != std::string_view::npos && morceau.substr(0, egal) == nom)
+        if (const auto egal = morceau.find('=');
+            egal != std::string_view::npos && morceau.substr(0, egal) == nom)
             return decoder_composant_url(morceau.substr(egal + 1));
         debut = fin + 1;
     }
@@ -219,10 +220,11 @@ std::string horodatage_iso_utc() {
     const year_month_day date{jour};
     const hh_mm_ss heure{instant - jour};
     std::array<char, 48> texte{};
-    std::snprintf(texte.data(), texte.size(), "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(heure.hours().count()), static_cast<int>(heure.minutes().count()),
-                  static_cast<int>(heure.seconds().count()), static_cast<int>(heure.subseconds().count()));
+    std::snprintf(texte.data(), texte.size(), "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(heure.hours().count()),
+                  static_cast<int>(heure.minutes().count()), static_cast<int>(heure.seconds().count()),
+                  static_cast<int>(heure.subseconds().count()));
     return texte.data();
 }
 

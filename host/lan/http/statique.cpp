@@ -75,7 +75,8 @@ std::string_view type_contenu_secours(std::string_view chemin) {
     return "application/octet-stream";
 }
 
-std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& sources, std::string_view chemin) {
+std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& sources,
+                                                        std::string_view chemin) {
     while (chemin.starts_with('/')) chemin.remove_prefix(1);
     // Path traversal: no ".." anywhere, whatever its place or how it was encoded on the wire.
     if (chemin.find("..") != std::string_view::npos) return std::nullopt;
@@ -90,7 +91,8 @@ std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& 
     return FichierStatique{std::move(*octets), std::string(type_contenu_secours(chemin))};
 }
 
-ReponseWifi servir_front_wifi(const SourcesStatiques& sources, std::string_view chemin_requete, bool tete_seule) {
+ReponseWifi servir_front_wifi(const SourcesStatiques& sources, std::string_view chemin_requete,
+                              bool tete_seule) {
     ReponseWifi reponse;
     const bool page = chemin_requete == "/" || chemin_requete == ROUTE_REJOINDRE ||
                       chemin_requete.starts_with(std::string(ROUTE_REJOINDRE) + "/");

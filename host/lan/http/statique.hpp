@@ -32,12 +32,14 @@ inline constexpr std::string_view META_HOTE_WIFI = R"(<meta name="zorvel-wifi-ho
 std::string injecter_meta_hote_wifi(std::string page);
 
 /// Leading "/" removed; any ".." refused; the resolver first, then the fallback folder.
-std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& sources, std::string_view chemin);
+std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& sources,
+                                                        std::string_view chemin);
 
 /// Content type of a file of the fallback folder, by the end of its name.
 std::string_view type_contenu_secours(std::string_view chemin);
 
 /// The reply to a GET or HEAD of `chemin_requete` (already decoded).
-ReponseWifi servir_front_wifi(const SourcesStatiques& sources, std::string_view chemin_requete, bool tete_seule);
+ReponseWifi servir_front_wifi(const SourcesStatiques& sources, std::string_view chemin_requete,
+                              bool tete_seule);
 
 }  // namespace zorvel

@@ -1,0 +1,161 @@
+#include "lan/http/serveur.hpp"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "assets/fichiers_embarques.hpp"
+#include "lan/fichier_etat.hpp"
+#include "lan/http/adresse.hpp"
+#include "lan/http/connexion.hpp"
+#include "lan/http/fils_hote.hpp"
+#include "lan/snapshot.hpp"
+#include "platform/plateforme.hpp"
+
+namespace zorvel {
+
+using nlohmann::json;
+
+namespace {
+
+/// File queue of the listener; a club's few devices never come near it.
+constexpr int FILE_ATTENTE = 128;
+
+/// One listener on 0.0.0.0:`port`, or errno.
+std::expected<int, int> ecouter(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) return std::unexpected(errno);
+    // A restart right after a stop must not wait for the old connections' TIME_WAIT.
+    const int oui = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_ANY);
+    adresse.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) != 0 ||
+        ::listen(fd, FILE_ATTENTE) != 0) {
+        const int erreur = errno;
+        ::close(fd);
+        return std::unexpected(erreur);
+    }
+    return fd;
+}
+
+/// Starts are serialised: two starts at once must not both bind and start a loop.
+std::mutex& verrou_demarrage() {
+    static std::mutex verrou;
+    return verrou;
+}
+
+}  // namespace
+
+std::expected<int, std::string> ouvrir_ecoute_wifi(std::uint16_t port) {
+    const unsigned premier = port == 0 ? PORT_WIFI_DEFAUT : port;
+    const unsigned borne = std::min(premier + limites_http::PORTS_ESSAYES, 65'535u);
+    for (unsigned candidat = premier; candidat < borne; ++candidat) {
+        if (auto fd = ecouter(static_cast<std::uint16_t>(candidat))) return *fd;
+    }
+    auto fd = ecouter(0);
+    if (!fd)
+        return std::unexpected("Impossible d'ouvrir le port Wi-Fi local : " +
+                               plateforme::texte_erreur_os(fd.error()));
+    return *fd;
+}
+
+ResultatCommande demarrer_serveur_wifi(WifiRuntime& wifi, std::uint16_t port,
+                                       const std::string& snapshot_json, SourcesStatiques statiques,
+                                       std::shared_ptr<const TableRoutes> routes) {
+    // An unreadable snapshot is not an error here: the host starts with what it already holds.
+    const json snapshot = json::parse(snapshot_json, nullptr, false);
+    if (!snapshot.is_discarded()) {
+        modifier_etat(wifi, [&](EtatHoteWifi& etat) {
+            appliquer_snapshot(etat, snapshot);
+            relire_etat_wifi(etat);
+        });
+    }
+
+    std::lock_guard serie(verrou_demarrage());
+    const auto statut_actif = [&wifi] {
+        return lire_etat(wifi, [](const EtatHoteWifi& e) { return construire_etat_serveur(e, true); });
+    };
+    if (wifi.actif->load()) return statut_actif();
+
+    // After a stop, the previous accept loop still holds its listener for up to one pause.
+    attendre_fin_fils_hote(wifi.actif.get(), limites_http::ATTENTE_FIN_FILS);
+
+    const auto ouverte = ouvrir_ecoute_wifi(port);
+    if (!ouverte) return std::unexpected(ouverte.error());
+    const int ecoute = *ouverte;
+
+    sockaddr_in locale{};
+    socklen_t taille = sizeof locale;
+    if (::getsockname(ecoute, reinterpret_cast<sockaddr*>(&locale), &taille) != 0) {
+        const int erreur = errno;
+        ::close(ecoute);
+        return std::unexpected("Adresse locale indisponible : " + plateforme::texte_erreur_os(erreur));
+    }
+    const int drapeaux = ::fcntl(ecoute, F_GETFL);
+    if (drapeaux < 0 || ::fcntl(ecoute, F_SETFL, drapeaux | O_NONBLOCK) != 0) {
+        const int erreur = errno;
+        ::close(ecoute);
+        return std::unexpected("Configuration socket impossible : " + plateforme::texte_erreur_os(erreur));
+    }
+
+    const std::string ip = detecter_ipv4_lan();
+    const std::uint16_t port_lie = ntohs(locale.sin_port);
+    modifier_etat(wifi, [&](EtatHoteWifi& etat) {
+        etat.ip = ip;
+        etat.port = port_lie;
+    });
+
+    auto contexte =
+        std::make_shared<const ContexteHttp>(ContexteHttp{wifi, std::move(routes), std::move(statiques)});
+    wifi.actif->store(true);
+    try {
+        std::thread(boucle_acceptation_wifi, ecoute, contexte, wifi.actif, PresenceFilHote(wifi.actif))
+            .detach();
+    } catch (const std::system_error& e) {
+        wifi.actif->store(false);
+        ::close(ecoute);
+        return std::unexpected("Impossible de démarrer le serveur Wi-Fi local : " +
+                               plateforme::texte_erreur_os(e.code().value()));
+    }
+    // The discovery responder (UDP 47821) starts here, with the same running flag and state,
+    // holding its own PresenceFilHote so that a later start waits for it too.
+
+    return statut_actif();
+}
+
+SourcesStatiques sources_embarquees(const FichiersEmbarques& fichiers) {
+    SourcesStatiques sources;
+    // The embedded value lives as long as the process, like the threads that read it.
+    sources.resoudre = [f = &fichiers](std::string_view chemin) -> std::optional<FichierStatique> {
+        auto resolu = resoudre_fichier_embarque(*f, chemin);
+        if (!resolu) return std::nullopt;
+        return FichierStatique{std::string(resolu->octets.begin(), resolu->octets.end()),
+                               std::move(resolu->type_contenu)};
+    };
+    return sources;
+}
+
+void enregistrer_commandes_serveur(TableCommandes& table) {
+    table.ajouter(DefinitionCommande{
+        .nom = "demarrer_serveur_wifi",
+        .arguments = {{"port", TypeArgument::u16}, {"snapshotJson", TypeArgument::texte}},
+        .mode = ModeExecution::fil_principal,
+        .corps =
+            [](const ArgumentsLus& args, ContexteCommande& c) {
+                return demarrer_serveur_wifi(c.wifi, args.u16("port"), args.texte("snapshotJson"),
+                                             sources_embarquees(c.fichiers));
+            },
+    });
+}
+
+}  // namespace zorvel

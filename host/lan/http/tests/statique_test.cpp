@@ -1,0 +1,250 @@
+#include "lan/http/statique.hpp"
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+
+#include "assets/fichiers_embarques.hpp"
+#include "lan/http/routes.hpp"
+#include "lan/http/serveur.hpp"
+
+using namespace zorvel;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::string_view PAGE = "<html><head><title>Z</title></head><body></head></body></html>";
+
+/// A resolver with the embedded resolver's last fallback: any unknown path gives the page.
+SourcesStatiques sources_factices(std::map<std::string, std::string> fichiers, bool repli_page = true) {
+    SourcesStatiques s;
+    s.dossier_secours.clear();
+    s.resoudre = [fichiers, repli_page](std::string_view chemin) -> std::optional<FichierStatique> {
+        if (auto it = fichiers.find(std::string(chemin)); it != fichiers.end())
+            return FichierStatique{it->second, "type/" + it->first};
+        if (repli_page && fichiers.contains("index.html"))
+            return FichierStatique{fichiers.at("index.html"), "text/javascript"};
+        return std::nullopt;
+    };
+    return s;
+}
+
+const std::string META(META_HOTE_WIFI);
+
+}  // namespace
+
+TEST(MetaHote, AvantLePremierFinDeTete) {
+    EXPECT_EQ(injecter_meta_hote_wifi(std::string(PAGE)),
+              "<html><head><title>Z</title>" + META + "</head><body></head></body></html>");
+    EXPECT_EQ(injecter_meta_hote_wifi("<p>sans tête</p>"), META + "<p>sans tête</p>");
+    EXPECT_EQ(META.size(), 44u);
+}
+
+TEST(FrontWifi, ChoixPageOuFichier) {
+    const auto sources = sources_factices({{"index.html", std::string(PAGE)}, {"assets/app.js", "js"}});
+    struct Cas {
+        const char* chemin;
+        int statut;
+        bool page;  // the page with its tag, as text/html
+        const char* corps;
+    };
+    const Cas cas[] = {
+        {"/", 200, true, nullptr},
+        {"/rejoindre-equipe", 200, true, nullptr},
+        {"/rejoindre-equipe/abc.png", 200, true, nullptr},
+        {"/equipe", 200, true, nullptr},
+        {"/api/wifi/mutate", 200, true, nullptr},
+        {"/assets/app.js", 200, false, "js"},
+        {"/assets/manque.js", 200, false, PAGE.data()},  // the resolver's own fallback, no tag
+        {"/index.html", 200, false, PAGE.data()},
+        {"/../secret.txt", 404, false, "Not Found"},
+        {"/assets/../x.js", 404, false, "Not Found"},
+        {"/a..b.js", 404, false, "Not Found"},
+    };
+    for (const auto& c : cas) {
+        const auto r = servir_front_wifi(sources, c.chemin, false);
+        EXPECT_EQ(r.statut, c.statut) << c.chemin;
+        if (c.page) {
+            EXPECT_EQ(r.type_contenu, "text/html; charset=utf-8") << c.chemin;
+            EXPECT_EQ(r.corps, injecter_meta_hote_wifi(std::string(PAGE))) << c.chemin;
+        } else {
+            EXPECT_EQ(r.corps, c.corps) << c.chemin;
+        }
+    }
+    EXPECT_EQ(servir_front_wifi(sources, "/assets/app.js", false).type_contenu, "type/assets/app.js");
+}
+
+TEST(FrontWifi, HeadMemesEnTetesSansCorps) {
+    const auto sources = sources_factices({{"index.html", std::string(PAGE)}});
+    const auto get = servir_front_wifi(sources, "/", false);
+    const auto head = servir_front_wifi(sources, "/", true);
+    EXPECT_TRUE(head.sans_corps);
+    EXPECT_EQ(tete_reponse_http(head), tete_reponse_http(get));
+}
+
+TEST(FrontWifi, SansPageNiFichier) {
+    const auto vide = sources_factices({}, false);
+    const auto page = servir_front_wifi(vide, "/", false);
+    EXPECT_EQ(page.statut, 404);
+    EXPECT_EQ(page.corps, "index.html introuvable");
+    EXPECT_EQ(servir_front_wifi(vide, "/x.png", false).corps, "Not Found");
+}
+
+TEST(FrontWifi, PageInvalideEnUtf8Remplacee) {
+    const auto r = servir_front_wifi(sources_factices({{"index.html", "<head>\xff</head>"}}), "/", false);
+    EXPECT_EQ(r.corps, "<head>\xEF\xBF\xBD" + META + "</head>");
+}
+
+TEST(FrontWifi, DossierDeSecours) {
+    const auto dossier =
+        std::filesystem::temp_directory_path() / ("zorvel-secours-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dossier / "assets");
+    std::ofstream(dossier / "assets" / "Logo.PNG") << "png";
+    std::ofstream(dossier / "secret.txt") << "secret";
+    SourcesStatiques sources = sources_factices({}, false);
+    sources.dossier_secours = dossier / "assets";
+    const auto r = servir_front_wifi(sources, "/Logo.PNG", false);
+    EXPECT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps, "png");
+    EXPECT_EQ(r.type_contenu, "image/png");
+    EXPECT_EQ(servir_front_wifi(sources, "/../secret.txt", false).statut, 404);
+    EXPECT_EQ(servir_front_wifi(sources, "/", false).statut, 404);  // a folder is not a page
+    std::filesystem::remove_all(dossier);
+
+    const std::pair<const char*, const char*> types[] = {
+        {"a.html", "text/html; charset=utf-8"},
+        {"a.MJS", "application/javascript; charset=utf-8"},
+        {"a.css", "text/css; charset=utf-8"},
+        {"a.json", "application/json; charset=utf-8"},
+        {"a.svg", "image/svg+xml"},
+        {"a.jpeg", "image/jpeg"},
+        {"a.ico", "image/x-icon"},
+        {"a.woff2", "font/woff2"},
+        {"a.txt", "application/octet-stream"},
+        {"js", "application/octet-stream"},
+    };
+    for (const auto& [nom, type] : types) EXPECT_EQ(type_contenu_secours(nom), type) << nom;
+}
+
+TEST(FrontWifi, ResolveurEmbarqueNeDecodePasDeuxFois) {
+    // A real embedded table: "%2e" sent double-encoded must not become "." in the resolver.
+    std::vector<std::string> flux;
+    const auto compresser = [&](std::string_view texte) -> std::string_view {
+        std::string sortie(BrotliEncoderMaxCompressedSize(texte.size()) + 16, '\0');
+        std::size_t taille = sortie.size();
+        BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, texte.size(),
+                              reinterpret_cast<const std::uint8_t*>(texte.data()), &taille,
+                              reinterpret_cast<std::uint8_t*>(sortie.data()));
+        sortie.resize(taille);
+        flux.push_back(std::move(sortie));
+        return flux.back();
+    };
+    flux.reserve(3);
+    FichiersEmbarques fichiers;
+    fichiers.fichiers = {{"/a%.png", compresser("pourcent")},
+                         {"/a..png", compresser("points")},
+                         {"/index.html", compresser(PAGE)}};
+    const auto sources = sources_embarquees(fichiers);
+    EXPECT_EQ(servir_front_wifi(sources, "/a%.png", false).corps, "pourcent");
+    EXPECT_EQ(servir_front_wifi(sources, "/a%2e.png", false).corps, PAGE);  // not "/a..png"
+    const auto page = servir_front_wifi(sources, "/", false);
+    EXPECT_EQ(page.corps, injecter_meta_hote_wifi(std::string(PAGE)));
+}
+
+// ---- Dispatch ------------------------------------------------------------------------------------
+
+namespace {
+
+RequeteWifi requete(std::string methode, std::string chemin) {
+    RequeteWifi r;
+    r.methode = std::move(methode);
+    r.chemin_requete = std::move(chemin);
+    return r;
+}
+
+ContexteHttp contexte_essai() {
+    auto routes = std::make_shared<TableRoutes>();
+    routes->ajouter("POST", "/api/wifi/mutate", [](const RequeteWifi& r, EtatHoteWifi& e) {
+        e.revision += 1;
+        return reponse_json(200, {{"corps", r.corps}, {"ok", true}});
+    });
+    routes->ajouter("POST", "/api/wifi/panne", [](const RequeteWifi&, EtatHoteWifi& e) -> ReponseWifi {
+        e.revision += 100;
+        throw std::runtime_error("panne");
+    });
+    return ContexteHttp{creer_wifi_runtime(), routes, sources_factices({{"index.html", std::string(PAGE)}})};
+}
+
+}  // namespace
+
+TEST(Aiguillage, TableDesCas) {
+    const auto ctx = contexte_essai();
+    struct Cas {
+        const char* methode;
+        const char* chemin;
+        int statut;
+        const char* type;
+    };
+    const Cas cas[] = {
+        {"OPTIONS", "/api/wifi/mutate", 204, "text/plain"},
+        {"OPTIONS", "*", 204, "text/plain"},
+        {"POST", "/api/wifi/mutate", 200, "application/json; charset=utf-8"},
+        {"GET", "/api/wifi/mutate", 200, "text/html; charset=utf-8"},  // wrong method: the page
+        {"HEAD", "/api/wifi/mutate", 200, "text/html; charset=utf-8"},
+        {"DELETE", "/api/wifi/mutate", 405, "text/plain"},
+        {"POST", "/", 405, "text/plain"},
+        {"post", "/api/wifi/mutate", 405, "text/plain"},
+        {"get", "/api/wifi/info", 405, "text/plain"},
+        {"POST", "/api/wifi/Mutate", 405, "text/plain"},
+    };
+    for (const auto& c : cas) {
+        const auto r = repondre_requete_wifi(requete(c.methode, c.chemin), ctx);
+        EXPECT_EQ(r.statut, c.statut) << c.methode << " " << c.chemin;
+        EXPECT_EQ(r.type_contenu, c.type) << c.methode << " " << c.chemin;
+        if (c.statut == 405) {
+            EXPECT_EQ(r.corps, "Method Not Allowed");
+        }
+        if (c.statut == 204) {
+            EXPECT_EQ(r.corps, "");
+        }
+    }
+}
+
+TEST(Aiguillage, RouteSousVerrouToutOuRien) {
+    auto ctx = contexte_essai();
+    auto r = requete("POST", "/api/wifi/mutate");
+    r.corps = "{}";
+    EXPECT_EQ(repondre_requete_wifi(r, ctx).corps, R"({"corps":"{}","ok":true})");
+    EXPECT_EQ(lire_etat(ctx.wifi, [](const EtatHoteWifi& e) { return e.revision; }), 2u);
+
+    // A route that fails inside the lock: 500, the state as it was, the lock free for the next.
+    const auto panne = repondre_requete_wifi(requete("POST", "/api/wifi/panne"), ctx);
+    EXPECT_EQ(panne.statut, 500);
+    EXPECT_EQ(nlohmann::json::parse(panne.corps),
+              (nlohmann::json{{"erreur", ERREUR_INTERNE_WIFI}, {"ok", false}}));
+    EXPECT_EQ(lire_etat(ctx.wifi, [](const EtatHoteWifi& e) { return e.revision; }), 2u);
+}
+
+TEST(Aiguillage, SansRouteNiFichierAucunVerrou) {
+    // OPTIONS, the front end and 405 are served while a route (here: the test) holds the state.
+    const auto ctx = contexte_essai();
+    std::lock_guard tenu(ctx.wifi.etat_hote->verrou);
+    for (const char* methode : {"OPTIONS", "GET", "HEAD", "PUT"}) {
+        auto fut = std::async(std::launch::async,
+                              [&] { return repondre_requete_wifi(requete(methode, "/equipe"), ctx).statut; });
+        ASSERT_EQ(fut.wait_for(2s), std::future_status::ready) << methode;
+    }
+}
+
+TEST(Aiguillage, RouteEnDoubleRefusee) {
+    TableRoutes t;
+    t.ajouter("GET", "/a", [](const RequeteWifi&, EtatHoteWifi&) { return ReponseWifi{}; });
+    EXPECT_THROW(t.ajouter("GET", "/a", [](const RequeteWifi&, EtatHoteWifi&) { return ReponseWifi{}; }),
+                 std::invalid_argument);
+    EXPECT_NO_THROW(t.ajouter("POST", "/a", [](const RequeteWifi&, EtatHoteWifi&) { return ReponseWifi{}; }));
+    EXPECT_EQ(t.trouver("GET", "/a?x"), nullptr);
+}
