@@ -151,8 +151,10 @@ describe('lecture par un lecteur QR', () => {
     ['vide', ''],
     ['17 octets', texteDeLongueur(17)],
     ['18 octets', texteDeLongueur(18)],
+    ['40 octets (version 3)', texteDeLongueur(40)],
     ['66 octets (lien)', lien],
     ['80 octets UTF-8', accentue],
+    ['120 octets (version 6, deux blocs)', texteDeLongueur(120)],
     ['150 octets', texteDeLongueur(150)],
     ['300 octets', texteDeLongueur(300)],
   ])('%s', (nom, texte) => {
