@@ -1,6 +1,7 @@
 // Form-line packing: each field gets a width profile, fields are packed into lines of at most four,
 // and each field gets an integer share of its line; on phones, neighbouring narrow fields share a row.
-import { optimiserLibellesChamps, type ChampLibelle, DEVISE_LIBELLES } from './etiquettes';
+import { optimiserLibellesChamps, type ChampLibelle } from './etiquettes';
+import { DEVISE_PAR_DEFAUT } from './monnaie';
 
 export type ProfilLargeur = 'pleine_largeur' | 'etendu' | 'genereux' | 'modere' | 'compact';
 
@@ -301,7 +302,7 @@ export function agencerChamps(champs: readonly ChampLibelle[]): Record<string, L
 /** Phone column of each field: neighbours that fit share a row by halves, or by thirds when alike. */
 export function repartirColonnesMobile(
   champs: readonly ChampLibelle[],
-  devise: string = DEVISE_LIBELLES,
+  devise: string = DEVISE_PAR_DEFAUT,
 ): Record<string, ColonneMobile> {
   const etiquettes = optimiserLibellesChamps(champs, devise);
   const demi = (c: ChampLibelle) => etiquettes[c.cle]?.compatibleDemiColonne ?? false;

@@ -1,5 +1,6 @@
 // Short field labels for forms, lists and documents, with their help texts and an estimate of their
 // printed width, so that the layout can tell which fields fit half or a third of a phone row.
+import { DEVISE_PAR_DEFAUT } from './monnaie';
 import { estChampMontant } from './valeurs';
 
 /** What label and layout computations read from a field definition. */
@@ -25,8 +26,6 @@ export interface EtiquetteChamp {
   compatibleDemiColonne: boolean;
   compatibleTiersColonne: boolean;
 }
-
-export const DEVISE_LIBELLES = 'FCFA';
 
 export function majusculeInitiale(texte: string): string {
   const t = (texte ?? '').trim();
@@ -82,7 +81,7 @@ function sansParenthesesDevise(label: string, m: string): string {
 
 /** The label with the currency once, in parentheses, for money fields. */
 export function libelleAvecDevise(label: string, estMontant: boolean, devise?: string | null): string {
-  const m = (devise ?? DEVISE_LIBELLES).trim();
+  const m = (devise ?? DEVISE_PAR_DEFAUT).trim();
   const base = sansParenthesesDevise(label, m);
   return estMontant && m ? `${base} (${m})` : base;
 }
@@ -165,12 +164,12 @@ function raccourcir(base: string): string {
   return court || nettoyerLibelle(base);
 }
 
-export function optimiserLibelleChamp(champ: ChampLibelle, devise: string = DEVISE_LIBELLES): EtiquetteChamp {
+export function optimiserLibelleChamp(champ: ChampLibelle, devise: string = DEVISE_PAR_DEFAUT): EtiquetteChamp {
   const type = champ.type ?? 'texte';
   const complet = (champ.libelle || champ.cle || '').trim();
   const cle = (champ.cle ?? '').trim().toLowerCase();
   const note = /\(([^)]*)\)/u.exec(complet)?.[1].trim() || null;
-  const base = sansParenthesesDevise(complet, (devise ?? DEVISE_LIBELLES).trim()).trim();
+  const base = sansParenthesesDevise(complet, (devise ?? DEVISE_PAR_DEFAUT).trim()).trim();
   const montant = estChampMontant(cle, type);
 
   const regle = REGLES_LIBELLE.find(([motif]) => motif.test(base));
@@ -223,7 +222,7 @@ export function optimiserLibelleChamp(champ: ChampLibelle, devise: string = DEVI
 /** Labels of a form's fields; fields whose short labels collide take their full label instead. */
 export function optimiserLibellesChamps(
   champs: readonly ChampLibelle[],
-  devise: string = DEVISE_LIBELLES,
+  devise: string = DEVISE_PAR_DEFAUT,
 ): Record<string, EtiquetteChamp> {
   const etiquettes = champs.map((c) => optimiserLibelleChamp(c, devise));
   const occurrences = new Map<string, number>();

@@ -1,5 +1,5 @@
 // Which fields hold money, and how any field value is written in lists, record sheets and documents.
-import { formaterMontant, formaterNombreFr } from './monnaie';
+import { DEVISE_PAR_DEFAUT, formaterMontant, formaterNombreFr } from './monnaie';
 
 /** The smallest description of a field that display needs. */
 export interface ChampValeur {
@@ -75,7 +75,7 @@ function lireNombreSaisi(valeur: unknown): number {
 }
 
 /** The display form of a value; "—" stands for an absent or empty value. */
-export function formaterValeur(champ: ChampValeur, valeur: unknown, devise = 'FCFA'): string {
+export function formaterValeur(champ: ChampValeur, valeur: unknown, devise: string = DEVISE_PAR_DEFAUT): string {
   if (estChampMontant(champ.cle, champ.type)) {
     const n = lireNombreSaisi(valeur);
     return formaterMontant(Number.isFinite(n) ? n : 0, devise);
