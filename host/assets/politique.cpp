@@ -5,7 +5,8 @@ namespace zorvel {
 
 std::string politique_securite(const std::vector<std::string>& hashes) {
     const std::string hote(reglages::hote_editeur);
-    const std::string fenetre(reglages::hote_fenetre);
+    // The window's own page origin, as the page's policy names it over http and https.
+    const std::string fenetre(reglages::schema_fenetre);
     const std::string sources_defaut = "'self' 'unsafe-inline' 'unsafe-eval' data: blob:";
     std::string politique =
         "default-src " + sources_defaut + "; img-src 'self' data: blob:; font-src 'self' data:;" +
