@@ -3,7 +3,7 @@
 // together or not at all.
 import { uuidV4 } from './aleatoire';
 import { baseLocale } from './base';
-import { journaliser } from './journal';
+import { ajouterApres, journaliser, lireDerniereEntree } from './journal';
 import { CLE_TOMBSTONES, cleTombstone, fusionnerListes, lireListeStockee } from './tombstones';
 import { isoMaintenant, type FicheStockee } from './types';
 
@@ -31,7 +31,13 @@ export async function enregistrerFiche(
   const opUuid = texteOuNouveau(fiche.op_uuid);
 
   return baseLocale.transaction('rw', [table, baseLocale.journal, baseLocale.meta], async () => {
-    const stockee = await table.get(id);
+    // Reads go out together and writes go out together: each round trip to the database costs more
+    // than the work between them, and the transaction keeps them in order.
+    const [stockee, liste, dernier] = await Promise.all([
+      table.get(id),
+      formation ? null : lireListeStockee(),
+      formation ? undefined : lireDerniereEntree(),
+    ]);
     if (stockee && stockee.op_uuid === opUuid) return stockee;
 
     const version = versionStockee(stockee) + 1;
@@ -45,20 +51,19 @@ export async function enregistrerFiche(
       modifie_le: maintenant,
       est_formation: formation,
     };
-    await table.put(ligne);
+    const ecritures: Promise<unknown>[] = [table.put(ligne)];
 
     if (!formation) {
       // The record lives again here, so a deletion mark for it must not travel on.
-      const liste = await lireListeStockee();
       const cle = cleTombstone({ table: nomTable, id });
       if (liste && liste.some((t) => t && cleTombstone(t) === cle)) {
-        await baseLocale.meta.put({
-          cle: CLE_TOMBSTONES,
-          valeur: liste.filter((t) => !(t && cleTombstone(t) === cle)),
-        });
+        const reste = liste.filter((t) => !(t && cleTombstone(t) === cle));
+        ecritures.push(baseLocale.meta.put({ cle: CLE_TOMBSTONES, valeur: reste }));
       }
-      await journaliser(utilisateur, stockee ? 'MODIFICATION' : 'CREATION', `${nomTable}:${id}`, `version=${version}`);
+      const action = stockee ? 'MODIFICATION' : 'CREATION';
+      ecritures.push(ajouterApres(dernier, utilisateur, action, `${nomTable}:${id}`, `version=${version}`));
     }
+    await Promise.all(ecritures);
     return ligne;
   });
 }

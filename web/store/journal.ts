@@ -53,12 +53,53 @@ export function texteHache(e: ChampsHaches): string {
   return [e.hash_precedent, e.horodatage, e.utilisateur, e.action, e.cible, e.details].join('|');
 }
 
+function verifierAction(action: string): void {
+  if (!(ACTIONS_JOURNAL as readonly string[]).includes(action)) {
+    throw new Error(`Action de journal inconnue : ${String(action)}`);
+  }
+}
+
+/** The last entry in journal order (ties in time fall back to the id, as the index orders them). */
+export function lireDerniereEntree(): Promise<EntreeJournal | undefined> {
+  return baseLocale.journal.orderBy('horodatage').last();
+}
+
+/**
+ * Adds the entry that follows `dernier`. Must run inside a read-write transaction over `journal`
+ * that also read `dernier`, so that no other entry can slip in between. The hash is computed
+ * synchronously: awaiting anything but the database would let IndexedDB commit the transaction in
+ * between. `horodatage` strictly increases, since entries of one millisecond would otherwise be
+ * ordered by their random ids rather than by writing order.
+ */
+export async function ajouterApres(
+  dernier: EntreeJournal | undefined,
+  utilisateur: string,
+  action: ActionJournal,
+  cible: string,
+  details: string,
+): Promise<EntreeJournal> {
+  verifierAction(action);
+  let instant = Date.now();
+  const instantDernier = dernier ? Date.parse(dernier.horodatage) : NaN;
+  if (Number.isFinite(instantDernier) && instant <= instantDernier) instant = instantDernier + 1;
+  const entree: EntreeJournal = {
+    id: uuidV4(),
+    horodatage: new Date(instant).toISOString(),
+    utilisateur: String(utilisateur),
+    action,
+    cible: String(cible),
+    details: String(details),
+    hash_precedent: dernier ? dernier.hash_courant : HASH_INITIAL,
+    hash_courant: '',
+  };
+  entree.hash_courant = sha256HexSync(texteHache(entree));
+  await baseLocale.journal.add(entree);
+  return entree;
+}
+
 /**
  * Appends one entry. The read of the last entry and the add share one read-write transaction (the
- * caller's when it covers `journal`), so concurrent writers queue instead of forking the chain. The
- * hash is computed synchronously: awaiting anything but the database would let IndexedDB commit the
- * transaction in between. `horodatage` strictly increases, since entries of one millisecond would
- * otherwise be ordered by their random ids rather than by writing order.
+ * caller's when it covers `journal`), so concurrent writers queue instead of forking the chain.
  */
 export function journaliser(
   utilisateur: string,
@@ -66,28 +107,14 @@ export function journaliser(
   cible: string,
   details: string,
 ): Promise<EntreeJournal> {
-  if (!(ACTIONS_JOURNAL as readonly string[]).includes(action)) {
-    return Promise.reject(new Error(`Action de journal inconnue : ${String(action)}`));
+  try {
+    verifierAction(action);
+  } catch (e) {
+    return Promise.reject(e);
   }
-  return baseLocale.transaction('rw', baseLocale.journal, async () => {
-    const dernier = await baseLocale.journal.orderBy('horodatage').last();
-    let instant = Date.now();
-    const instantDernier = dernier ? Date.parse(dernier.horodatage) : NaN;
-    if (Number.isFinite(instantDernier) && instant <= instantDernier) instant = instantDernier + 1;
-    const entree: EntreeJournal = {
-      id: uuidV4(),
-      horodatage: new Date(instant).toISOString(),
-      utilisateur: String(utilisateur),
-      action,
-      cible: String(cible),
-      details: String(details),
-      hash_precedent: dernier ? dernier.hash_courant : HASH_INITIAL,
-      hash_courant: '',
-    };
-    entree.hash_courant = sha256HexSync(texteHache(entree));
-    await baseLocale.journal.add(entree);
-    return entree;
-  });
+  return baseLocale.transaction('rw', baseLocale.journal, async () =>
+    ajouterApres(await lireDerniereEntree(), utilisateur, action, cible, details),
+  );
 }
 
 export interface ResultatVerification {
