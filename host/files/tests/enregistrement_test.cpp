@@ -1,6 +1,9 @@
 #include "files/enregistrement.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "files/commandes_fichiers.hpp"
 #include "outils_test.hpp"
@@ -102,13 +105,17 @@ TEST_F(Enregistrement, Base64RefuseNeCreeAucunDossier) {
 }
 
 TEST_F(Enregistrement, UnFichierALaPlaceDuDossier) {
-    fs::create_directories(racine.chemin() / "home");
-    ecrire_fichier(racine.chemin() / "home" / "Documents", "ancien contenu");
-    const auto r = enregistrer("ZORVEL Farnolt Pro", "a.pdf", "SGVsbG8=");
-    ASSERT_FALSE(r.has_value());
-    EXPECT_TRUE(r.error().starts_with("Création dossier impossible : ")) << r.error();
-    EXPECT_TRUE(r.error().ends_with(" (os error 20)")) << r.error();
-    EXPECT_EQ(lire_fichier(racine.chemin() / "home" / "Documents"), "ancien contenu");
+    // The Documents folder, then the application's folder, taken by a file.
+    for (const auto& bouchon : {racine.chemin() / "home" / "Documents", documents()}) {
+        fs::remove_all(racine.chemin() / "home");
+        fs::create_directories(bouchon.parent_path());
+        ecrire_fichier(bouchon, "ancien contenu");
+        const auto r = enregistrer("ZORVEL Farnolt Pro", "a.pdf", "SGVsbG8=");
+        ASSERT_FALSE(r.has_value()) << bouchon;
+        EXPECT_TRUE(r.error().starts_with("Création dossier impossible : ")) << r.error();
+        EXPECT_TRUE(r.error().ends_with(" (os error 20)")) << r.error();
+        EXPECT_EQ(lire_fichier(bouchon), "ancien contenu");
+    }
 }
 
 TEST_F(Enregistrement, EchecDEcritureNeLaisseRienDerriere) {
@@ -120,6 +127,25 @@ TEST_F(Enregistrement, EchecDEcritureNeLaisseRienDerriere) {
     EXPECT_TRUE(r.error().starts_with("Écriture fichier impossible : ")) << r.error();
     EXPECT_TRUE(r.error().ends_with(" (os error 21)")) << r.error();
     EXPECT_EQ(lire_fichier(documents() / "a.pdf" / "dedans"), "garde");
+    EXPECT_EQ(std::distance(fs::directory_iterator(documents()), fs::directory_iterator()), 1);
+}
+
+TEST_F(Enregistrement, ReenregistrementRateLaisseLAncienFichierEntier) {
+    ASSERT_TRUE(enregistrer("ZORVEL Farnolt Pro", "a.pdf", "SGVsbG8=").has_value());
+    // A file-size limit below the new content makes the write itself fail part-way (EFBIG).
+    rlimit ancienne{};
+    ::getrlimit(RLIMIT_FSIZE, &ancienne);
+    const auto ancien_signal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit basse = ancienne;
+    basse.rlim_cur = 3;
+    ::setrlimit(RLIMIT_FSIZE, &basse);
+    const auto r = enregistrer("ZORVEL Farnolt Pro", "a.pdf", "QnllIGJ5ZSBieWUh");
+    ::setrlimit(RLIMIT_FSIZE, &ancienne);
+    std::signal(SIGXFSZ, ancien_signal);
+
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "Écriture fichier impossible : File too large (os error 27)");
+    EXPECT_EQ(lire_fichier(documents() / "a.pdf"), "Hello");
     EXPECT_EQ(std::distance(fs::directory_iterator(documents()), fs::directory_iterator()), 1);
 }
 
