@@ -53,8 +53,11 @@ describe('ChampDateFr : saisie', () => {
   });
 
   it('montre l’erreur du formulaire quand le champ n’en a pas', () => {
-    render(<Formulaire erreurExterne="Date postérieure à la clôture." depart="01/02/2026" />);
+    render(
+      <Formulaire erreurExterne="Date postérieure à la clôture." depart="01/02/2026" libelleOptimise="Séance" />,
+    );
     expect(erreur()).toBe('Date postérieure à la clôture.');
+    expect(screen.getByLabelText('Séance')).toBe(saisie());
   });
 
   it('porte les attributs de mise en page et le libellé', () => {
@@ -69,6 +72,7 @@ describe('ChampDateFr : saisie', () => {
       'half',
     ]);
     expect(screen.getByLabelText('Date de la séance *')).toBe(saisie());
+    expect(saisie().labels![0].title).toBe('Date de la séance — Renseigner : date de la séance');
     expect(screen.getByLabelText('Ouvrir le calendrier pour Date de la séance')).toBeTruthy();
   });
 

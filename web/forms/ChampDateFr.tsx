@@ -18,6 +18,7 @@ import {
   validerDateFr,
   validerDatePartielle,
 } from './dates';
+import { optimiserLibelleChamp } from './etiquettes';
 import { imageIconeLocale } from './iconeLocale';
 import './ChampDateFr.css';
 
@@ -52,11 +53,6 @@ export function anneesProposees(anneeAffichee: number): number[] {
   return annees;
 }
 
-function majusculeInitiale(texte: string): string {
-  const t = texte.trim();
-  return t.charAt(0).toUpperCase() + t.slice(1);
-}
-
 export function ChampDateFr({
   id,
   libelle,
@@ -81,8 +77,8 @@ export function ChampDateFr({
   const saisieRef = useRef<HTMLInputElement>(null);
   const selecteurRef = useRef<HTMLInputElement>(null);
 
-  const libelleCourt = libelleOptimise?.trim() || majusculeInitiale(libelle);
-  const infobulle = `${libelle.trim()} — Renseigner : ${libelleCourt.toLowerCase()}`;
+  const etiquette = optimiserLibelleChamp({ cle: id, libelle, type: 'date', obligatoire, court: true });
+  const libelleCourt = libelleOptimise || etiquette.label;
   const erreurAffichee = erreur || erreurExterne || null;
 
   // While the pop-over is open: the back request, Escape and a press outside the field close it.
@@ -203,7 +199,7 @@ export function ChampDateFr({
       data-ligne-form={ligneIndex}
       data-mob-col={mobCol}
     >
-      <label htmlFor={id} title={infobulle}>
+      <label htmlFor={id} title={etiquette.tooltip}>
         {libelleCourt}
         {obligatoire ? ' *' : ''}
       </label>
