@@ -137,6 +137,27 @@ TEST(Lecture, FluxEndommagesAbsents) {
     EXPECT_FALSE(lire_fichier_embarque(table, "/F.txt"));
 }
 
+TEST(Lecture, FichierDePlusieursMegaoctets) {
+    // Hundreds of 4,096-byte steps, with text that compresses and noise that does not.
+    std::string brut;
+    std::uint32_t graine = 12345;
+    while (brut.size() < 3'000'000) {
+        graine = graine * 1664525u + 1013904223u;
+        if (graine % 3 == 0) {
+            brut += "pdfMake.vfs['Roboto-Regular.ttf'] = ";
+        } else {
+            brut += static_cast<char>(graine >> 24);
+        }
+    }
+    const std::string flux = compresser(brut);
+    FichiersEmbarques table{
+        .fichiers = {{"/assets/pdfmake.js", flux}}, .hashes_scripts = {}, .hashes_pages = {}};
+    auto resolu = resoudre_fichier_embarque(table, "assets/pdfmake.js");
+    ASSERT_TRUE(resolu);
+    EXPECT_TRUE(texte(resolu->octets) == brut);
+    EXPECT_EQ(resolu->type_contenu, "text/javascript");
+}
+
 TEST(Lecture, PlafondDeSortie) {
     const std::string flux = compresser(std::string(10000, 'z'));
     EXPECT_TRUE(decoder_brotli(flux, 10000));
