@@ -65,6 +65,7 @@ TEST_F(Enregistrement, NomsAssainisAvantDeToucherLeDisque) {
     } cas[] = {
         {"ZORVEL Farnolt Pro", "Relevé été.pdf", "ZORVEL Farnolt Pro/Relev_ _t_.pdf"},
         {"ZORVEL Farnolt Pro", "../../x.pdf", "ZORVEL Farnolt Pro/document-zorvel.pdf"},
+        {"ZORVEL Farnolt Pro", "\xf0\x9f\x93\x84 relev\xc3\xa9.pdf", "ZORVEL Farnolt Pro/_ relev_.pdf"},
         {"Ma/Structure", "  .rapport.  ", "Ma_Structure/rapport"},
         {"..", "", "ZORVEL/document-zorvel.pdf"},
     };
