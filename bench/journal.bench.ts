@@ -1,5 +1,6 @@
 // Journaled record writes against raw puts, and verification of a long chain, in headless
 // Chromium's IndexedDB. Run: npx vitest run --config bench/vitest.bench.config.ts bench/journal.bench.ts
+import { availableParallelism, loadavg } from 'node:os';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { ouvrirChromium, type Navigateur } from '../e2e/outils/chromium';
 import { demarrerViteDev, type ServeurDev } from '../e2e/outils/vite-dev';
@@ -14,7 +15,7 @@ let nav: Navigateur;
 beforeAll(async () => {
   serveur = await demarrerViteDev();
   nav = await ouvrirChromium();
-  await nav.page.goto(`${serveur.url}/e2e/pages/magasin.html`);
+  await nav.page.goto(`${serveur.url}/bench/pages/journal.html`);
   await nav.page.waitForSelector('body[data-pret="1"]', { state: 'attached', timeout: 30_000 });
 });
 afterAll(async () => {
@@ -53,6 +54,7 @@ it('journaled writes per second against a raw bulkPut of the same rows', async (
     return { sequentielMs, paralleleMs, bulkMs, putUnitaireMs, chaine };
   }, ECRITURES);
 
+  console.log(`[bench] charge de la machine (1 min) : ${loadavg()[0].toFixed(1)} sur ${availableParallelism()} cœurs`);
   const parS = (ms: number) => Math.round((ECRITURES * 1000) / ms);
   console.log(
     `[bench] ${ECRITURES} enregistrerFiche : séquentiel ${parS(r.sequentielMs)}/s (${r.sequentielMs.toFixed(0)} ms), ` +
