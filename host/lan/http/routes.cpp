@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "lan/routes/collaborateurs.hpp"
+
 namespace zorvel {
 
 void TableRoutes::ajouter(std::string methode, std::string chemin, RouteWifi route) {
@@ -24,6 +26,7 @@ const std::shared_ptr<const TableRoutes>& table_routes_wifi() {
     static const std::shared_ptr<const TableRoutes> table = [] {
         auto t = std::make_shared<TableRoutes>();
         // Route groups register here: sessions and authentication, snapshot and mutations, joining.
+        enregistrer_routes_collaborateurs(*t);
         return std::shared_ptr<const TableRoutes>(std::move(t));
     }();
     return table;

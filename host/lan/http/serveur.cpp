@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "assets/fichiers_embarques.hpp"
+#include "lan/decouverte/repondeur.hpp"
 #include "lan/fichier_etat.hpp"
 #include "lan/http/adresse.hpp"
 #include "lan/http/connexion.hpp"
@@ -127,8 +128,8 @@ ResultatCommande demarrer_serveur_wifi(WifiRuntime& wifi, std::uint16_t port,
         return std::unexpected("Impossible de démarrer le serveur Wi-Fi local : " +
                                plateforme::texte_erreur_os(e.code().value()));
     }
-    // The discovery responder (UDP 47821) starts here, with the same running flag and state,
-    // holding its own PresenceFilHote so that a later start waits for it too.
+    // Discovery is optional: when UDP 47821 is taken the host still serves by its address.
+    demarrer_repondeur_wifi(wifi);
 
     return statut_actif();
 }

@@ -1,0 +1,69 @@
+// libFuzzer target: one request as a peer on the local network could send it, cut into reads of
+// fuzzer-chosen sizes, then the front-end branch it would reach. Checks the layer's promises
+// (limits, valid UTF-8, no ".." ever reaching the file lookup) besides the sanitizers' own.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "lan/http/requete.hpp"
+#include "lan/http/statique.hpp"
+
+namespace {
+
+using namespace zorvel;
+
+class SourceDecoupee final : public SourceOctets {
+public:
+    SourceDecoupee(const std::uint8_t* octets, std::size_t taille, std::size_t pas)
+        : octets_(octets), taille_(taille), pas_(pas) {}
+    std::size_t lire(char* tampon, std::size_t taille, Echeance) override {
+        const std::size_t n = std::min({taille, pas_, taille_ - position_});
+        std::memcpy(tampon, octets_ + position_, n);
+        position_ += n;
+        return n;
+    }
+
+private:
+    const std::uint8_t* octets_;
+    std::size_t taille_;
+    std::size_t pas_;
+    std::size_t position_ = 0;
+};
+
+void verifier(bool condition) {
+    if (!condition) std::abort();
+}
+
+bool utf8_valide(const std::string& texte) { return decoder_utf8_http(texte) == texte; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
+    if (taille == 0) return 0;
+    // The first byte chooses the read size (1 to 256 bytes, or 4,096 when 0).
+    const std::size_t pas = donnees[0] == 0 ? 4096 : donnees[0];
+    SourceDecoupee source(donnees + 1, taille - 1, pas);
+    const auto requete = lire_requete_wifi(source);
+    if (!requete) return 0;
+
+    verifier(requete->longueur <= limites_http::TAILLE_MAX_CORPS);
+    verifier(requete->corps.size() <= requete->longueur);
+    verifier(utf8_valide(requete->chemin_requete));
+    verifier(requete->methode.find_first_of(" \t\r\n") == std::string::npos);
+    verifier(utf8_valide(lire_parametre_requete(requete->chaine_requete, "identifiant")));
+
+    SourcesStatiques sources;
+    sources.dossier_secours.clear();
+    sources.resoudre = [](std::string_view chemin) -> std::optional<FichierStatique> {
+        verifier(chemin.find("..") == std::string_view::npos && !chemin.starts_with('/'));
+        if (chemin == "index.html") return FichierStatique{"<head></head>", "text/html"};
+        return std::nullopt;
+    };
+    const auto reponse = servir_front_wifi(sources, requete->chemin_requete, requete->methode == "HEAD");
+    verifier(reponse.statut == 200 || reponse.statut == 404);
+    return 0;
+}

@@ -1,0 +1,266 @@
+// The host on real sockets, inside this process's own network namespace (espace_reseau.cpp).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "client.hpp"
+#include "lan/commandes_wifi.hpp"
+#include "lan/http/adresse.hpp"
+#include "lan/http/connexion.hpp"
+#include "lan/http/fils_hote.hpp"
+#include "lan/http/serveur.hpp"
+#include "platform/plateforme.hpp"
+
+using namespace zorvel;
+using essais::ClientTcp;
+using essais::echanger;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::string_view PAGE = "<!doctype html><html><head><title>Z</title></head><body></body></html>";
+
+SourcesStatiques sources_essai() {
+    SourcesStatiques s;
+    s.dossier_secours.clear();
+    s.resoudre = [](std::string_view chemin) -> std::optional<FichierStatique> {
+        if (chemin == "index.html") return FichierStatique{std::string(PAGE), "text/html"};
+        if (chemin == "assets/app.js") return FichierStatique{"console.log(1)", "text/javascript"};
+        return std::nullopt;
+    };
+    return s;
+}
+
+json etat(WifiRuntime& wifi) { return json::parse(etat_serveur_wifi(wifi).value().value()); }
+
+class Hote : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The state file of these starts goes to a folder of the test's own.
+        dossier_ = std::filesystem::temp_directory_path() / ("zorvel-hote-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dossier_);
+        ::setenv("LOCALAPPDATA", dossier_.c_str(), 1);
+    }
+    void TearDown() override {
+        arreter();
+        std::filesystem::remove_all(dossier_);
+    }
+
+    json demarrer(std::uint16_t port = 0, const std::string& snapshot = "pas du json",
+                  std::shared_ptr<const TableRoutes> routes = table_routes_wifi()) {
+        auto r = demarrer_serveur_wifi(wifi, port, snapshot, sources_essai(), std::move(routes));
+        EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+        return r ? json::parse(r->value()) : json{};
+    }
+    void arreter() {
+        (void)arreter_serveur_wifi(wifi);
+        ASSERT_TRUE(attendre_fin_fils_hote(wifi.actif.get(), 2s));
+    }
+
+    WifiRuntime wifi = creer_wifi_runtime();
+    std::filesystem::path dossier_;
+};
+
+std::uint16_t port_de(const json& statut) { return statut.at("port").get<std::uint16_t>(); }
+
+}  // namespace
+
+TEST_F(Hote, DemarreServeLaPageEtSArrete) {
+    const auto statut = demarrer();
+    EXPECT_EQ(statut["actif"], true);
+    EXPECT_EQ(port_de(statut), 47820);
+    EXPECT_EQ(statut["url_base"], "http://127.0.0.1:47820");  // no route out of this namespace
+
+    const std::string reponse =
+        echanger(47820, "GET /rejoindre-equipe?invite=123456 HTTP/1.1\r\nHost: x\r\n\r\n");
+    const auto fin_tete = reponse.find("\r\n\r\n");
+    ASSERT_NE(fin_tete, std::string::npos) << reponse;
+    const std::string corps = reponse.substr(fin_tete + 4);
+    EXPECT_EQ(reponse.substr(0, fin_tete + 4),
+              "HTTP/1.1 200 OK\r\n"
+              "Content-Type: text/html; charset=utf-8\r\n"
+              "Content-Length: " +
+                  std::to_string(corps.size()) +
+                  "\r\n"
+                  "Access-Control-Allow-Origin: *\r\n"
+                  "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
+                  "Access-Control-Allow-Headers: Content-Type, Authorization\r\n"
+                  "Cache-Control: no-store\r\n"
+                  "Connection: close\r\n\r\n");
+    EXPECT_EQ(corps, "<!doctype html><html><head><title>Z</title>" + std::string(META_HOTE_WIFI) +
+                         "</head><body></body></html>");
+
+    const std::string head = echanger(47820, "HEAD / HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(head.ends_with("Connection: close\r\n\r\n")) << head;
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(corps.size())), std::string::npos);
+    EXPECT_TRUE(echanger(47820, "OPTIONS /api/wifi/login HTTP/1.1\r\n\r\n")
+                    .starts_with("HTTP/1.1 204 No Content\r\n"));
+    EXPECT_TRUE(
+        echanger(47820, "DELETE /api/wifi/mutate HTTP/1.1\r\n\r\n").ends_with("\r\n\r\nMethod Not Allowed"));
+
+    // Stop: the port is free again within 100 ms and the status keeps the last address and port.
+    (void)arreter_serveur_wifi(wifi);
+    const auto debut = std::chrono::steady_clock::now();
+    while (ClientTcp(47820).connecte()) {
+        ASSERT_LT(std::chrono::steady_clock::now() - debut, 100ms) << "port toujours ouvert";
+        std::this_thread::sleep_for(5ms);
+    }
+    const auto arrete = etat(wifi);
+    EXPECT_EQ(arrete["actif"], false);
+    EXPECT_EQ(arrete["url_base"], "");
+    EXPECT_EQ(arrete["ip"], "127.0.0.1");
+    EXPECT_EQ(port_de(arrete), 47820);
+}
+
+TEST_F(Hote, RechercheDePort) {
+    // 47820 to 47829 taken: the system chooses, and url_base names the port in use.
+    std::vector<int> pris;
+    for (std::uint16_t p = 47820; p < 47830; ++p) {
+        auto fd = ouvrir_ecoute_wifi(p);
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(ClientTcp(p).connecte(), true);
+        pris.push_back(*fd);
+    }
+    const auto statut = demarrer(0);
+    const auto port = port_de(statut);
+    EXPECT_TRUE(port < 47820 || port > 47829) << port;
+    EXPECT_EQ(statut["url_base"], "http://127.0.0.1:" + std::to_string(port));
+    EXPECT_TRUE(echanger(port, "GET / HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 200 OK"));
+    arreter();
+
+    // With 47825 free, a start at 47823 takes the first free port after it.
+    ::close(pris[5]);
+    EXPECT_EQ(port_de(demarrer(47823)), 47825);
+    arreter();
+    for (std::size_t i = 0; i < pris.size(); ++i)
+        if (i != 5) ::close(pris[i]);
+}
+
+TEST_F(Hote, SecondDemarrageEtRedemarrageImmediat) {
+    const auto premier = demarrer(0, "{}");
+    const auto second = demarrer(0, "{}");
+    EXPECT_EQ(port_de(second), port_de(premier));
+    EXPECT_EQ(second["revision"], premier["revision"].get<int>() + 1);  // the new snapshot is applied
+
+    // A start right after a stop waits for the old loop: the same port again, one loop serving.
+    (void)arreter_serveur_wifi(wifi);
+    const auto relance = demarrer(0);
+    EXPECT_EQ(port_de(relance), 47820);
+    EXPECT_TRUE(echanger(47820, "GET / HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 200 OK"));
+}
+
+TEST_F(Hote, TeteLenteRepondueTeteSansFinSansReponse) {
+    demarrer();
+    ClientTcp lent(47820);
+    for (const char c : std::string_view("GET /equipe HTTP/1.1\r\nHost: x\r\n\r\n")) {
+        ASSERT_TRUE(lent.envoyer(std::string(1, c)));
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_TRUE(lent.lire_tout().starts_with("HTTP/1.1 200 OK"));
+
+    ClientTcp debordant(47820);
+    debordant.envoyer(std::string(70'000, 'a'));
+    EXPECT_EQ(debordant.lire_tout(3s), "");
+    EXPECT_TRUE(debordant.ferme);
+
+    // A request line of one word: closed without a reply.
+    EXPECT_EQ(echanger(47820, "GET\r\n\r\n"), "");
+}
+
+TEST_F(Hote, PairMuetFermeApresCinqSecondes) {
+    demarrer();
+    ClientTcp muet(47820);
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(muet.lire_tout(8s), "");
+    const auto duree = std::chrono::steady_clock::now() - debut;
+    EXPECT_TRUE(muet.ferme);
+    EXPECT_GE(duree, 4900ms);
+    EXPECT_LT(duree, 6s);
+}
+
+TEST_F(Hote, PairGoutteAGoutteFermeAuDelaiTotal) {
+    // One byte a second never completes a head within the 5 s total, whatever the per-read timeout.
+    demarrer();
+    ClientTcp goutte(47820);
+    const auto debut = std::chrono::steady_clock::now();
+    std::string envoye = "GET / HTTP/1.1\r\nX: ";
+    while (std::chrono::steady_clock::now() - debut < 7s && goutte.envoyer("a")) {
+        pollfd p{goutte.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 1000) > 0) break;  // the host closed
+    }
+    EXPECT_EQ(goutte.lire_tout(1s), "");
+    EXPECT_TRUE(goutte.ferme);
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, 6500ms);
+}
+
+TEST_F(Hote, ClientQuiNeLitPasNeBloquePasLEtat) {
+    auto routes = std::make_shared<TableRoutes>();
+    routes->ajouter("GET", "/api/wifi/gros", [](const RequeteWifi&, EtatHoteWifi& e) {
+        return reponse_http(200, TYPE_TEXTE, std::string(32u << 20, static_cast<char>('a' + e.revision % 2)));
+    });
+    demarrer(0, "pas du json", routes);
+    ClientTcp paresseux(47820);
+    ASSERT_TRUE(paresseux.envoyer("GET /api/wifi/gros HTTP/1.1\r\n\r\n"));
+    // Once the first bytes arrive the reply is being written; the peer then stops reading, with
+    // megabytes still to go.
+    pollfd p{paresseux.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10'000), 1);
+    std::this_thread::sleep_for(50ms);
+
+    // Were the lock held during the write, every call would wait up to the 5 s write timeout; the
+    // quickest of a few calls keeps a busy machine's scheduling hiccups out of the measure.
+    auto plus_rapide = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 5; ++i) {
+        const auto debut = std::chrono::steady_clock::now();
+        EXPECT_EQ(etat(wifi)["actif"], true);
+        plus_rapide = std::min(plus_rapide, std::chrono::steady_clock::now() - debut);
+    }
+    EXPECT_LT(plus_rapide, 50ms);
+}
+
+TEST_F(Hote, PlafondDesFilsDeConnexion) {
+    demarrer();
+    std::vector<ClientTcp> muets;
+    for (std::size_t i = 0; i < limites_http::FILS_CONNEXION_MAX; ++i) muets.emplace_back(47820);
+    const auto debut = std::chrono::steady_clock::now();
+    while (fils_connexion_actifs() < limites_http::FILS_CONNEXION_MAX) {
+        ASSERT_LT(std::chrono::steady_clock::now() - debut, 3s) << fils_connexion_actifs();
+        std::this_thread::sleep_for(10ms);
+    }
+    ClientTcp refuse(47820);
+    refuse.envoyer("GET / HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(refuse.lire_tout(1s), "");
+    EXPECT_TRUE(refuse.ferme);
+    EXPECT_EQ(fils_connexion_actifs(), limites_http::FILS_CONNEXION_MAX);
+    muets.clear();  // the threads end as their peers leave, and new connections are served again
+    while (fils_connexion_actifs() > 0) {
+        ASSERT_LT(std::chrono::steady_clock::now() - debut, 5s);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(echanger(47820, "GET / HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 200 OK"));
+}
+
+TEST(AdresseLan, PremiereAdresseUtilisable) {
+    // Addresses and routes on this namespace's loopback; detection sends nothing.
+    EXPECT_EQ(detecter_ipv4_lan(), "127.0.0.1");  // no route at all
+    for (const auto& argv : std::vector<std::vector<std::string>>{
+             {"ip", "addr", "add", "10.9.8.7/32", "dev", "lo"},
+             {"ip", "addr", "add", "169.254.3.3/32", "dev", "lo"},
+             {"ip", "route", "add", "192.168.0.0/16", "dev", "lo", "src", "10.9.8.7"},
+             {"ip", "route", "add", "10.0.0.0/8", "dev", "lo", "src", "169.254.3.3"},
+         }) {
+        const auto sortie = plateforme::executer(argv);
+        ASSERT_TRUE(sortie && sortie->code_sortie == 0)
+            << argv[1] << " " << (sortie ? sortie->erreurs : sortie.error());
+    }
+    const std::string_view link_local_puis_lan[] = {"10.0.0.1", "172.16.0.1", "192.168.1.1"};
+    EXPECT_EQ(detecter_ipv4_lan(link_local_puis_lan), "10.9.8.7");
+    const std::string_view seulement_link_local[] = {"10.0.0.1", "pas une adresse"};
+    EXPECT_EQ(detecter_ipv4_lan(seulement_link_local), "127.0.0.1");
+    EXPECT_EQ(detecter_ipv4_lan(), "10.9.8.7");  // 192.168.1.1 comes first in the usual list
+}
