@@ -11,6 +11,10 @@
 #include "shell/configuration.hpp"
 #include "shell/shell.hpp"
 
+#ifdef ZORVEL_ESSAI
+#include "shell/commandes_essai.hpp"
+#endif
+
 namespace zorvel {
 namespace {
 
@@ -30,6 +34,9 @@ constexpr const char* PREFIXE_ECHEC = "Erreur au démarrage de l'application ZOR
     std::optional<TableCommandes> table;
     try {
         table.emplace(table_des_commandes());
+#ifdef ZORVEL_ESSAI
+        enregistrer_commandes_essai(*table);
+#endif
     } catch (const std::exception& erreur) {
         echec_demarrage(std::string(PREFIXE_ECHEC) + erreur.what());
     }

@@ -361,7 +361,6 @@ std::expected<void, std::string> executer_fenetre(const ContexteApplication& con
     if (!gtk_init_check(nullptr, nullptr)) {
         return std::unexpected(std::string("aucun affichage graphique disponible"));
     }
-    gdk_set_program_class(contexte.identite.identifiant.c_str());
     if (auto version = verifier_version_webkit(); !version) return version;
     const auto dossier = dossier_donnees_web(contexte.identite);
     if (!dossier) return std::unexpected(dossier.error());
@@ -390,6 +389,12 @@ std::expected<void, std::string> executer_fenetre(const ContexteApplication& con
     f.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(f.fenetre), config.titre.c_str());
     gtk_window_set_role(GTK_WINDOW(f.fenetre), config.label.c_str());
+    // GDK would capitalise the class ("Com.zorvel.farnolt"); the desktop entry's StartupWMClass is
+    // the identifier as written.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_window_set_wmclass(GTK_WINDOW(f.fenetre), contexte.identite.identifiant.c_str(),
+                           contexte.identite.identifiant.c_str());
+    G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_window_set_default_icon_name(contexte.identite.identifiant.c_str());
     gtk_window_set_default_size(GTK_WINDOW(f.fenetre), config.largeur, config.hauteur);
     GdkGeometry geometrie{};
