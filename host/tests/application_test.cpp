@@ -66,5 +66,10 @@ TEST(Demarrage, FilAPileDeHuitMio) {
     EXPECT_NE(echec.error().find("config"), std::string::npos);
 }
 
+TEST(Demarrage, EchecTermineAvecLeStatut101) {
+    EXPECT_EXIT(echec_demarrage("Erreur au démarrage de l'application ZORVEL: fenêtre"),
+                testing::ExitedWithCode(101), "Erreur au démarrage de l'application ZORVEL: fenêtre");
+}
+
 }  // namespace
 }  // namespace zorvel
