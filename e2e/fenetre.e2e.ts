@@ -157,6 +157,13 @@ function idFenetrePrincipale(display: string): string {
 
 const construit = existsSync(PROGRAMME) && existsSync(PROGRAMME_ESSAI);
 
+it('les deux programmes de la fenêtre sont construits', () => {
+  expect({ PROGRAMME: existsSync(PROGRAMME), PROGRAMME_ESSAI: existsSync(PROGRAMME_ESSAI) }).toEqual({
+    PROGRAMME: true,
+    PROGRAMME_ESSAI: true,
+  });
+});
+
 describe.skipIf(!construit)('la fenêtre de bureau', () => {
   it('sans affichage, échoue avec le statut 101 et son message, quels que soient les arguments', async () => {
     const donnees = dossierTemporaire();

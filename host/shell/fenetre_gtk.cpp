@@ -41,6 +41,7 @@ struct Fenetre {
     const GestionnaireInvoke* gestionnaire = nullptr;
     GtkWidget* fenetre = nullptr;
     WebKitWebView* vue = nullptr;
+    int rechargements = 0;
 #ifdef ZORVEL_ESSAI
     std::unique_ptr<CrochetEssai> essai;
 #endif
@@ -144,15 +145,20 @@ gboolean regler_sur_fil_principal(gpointer donnees) {
     return G_SOURCE_REMOVE;
 }
 
-/// The settlement handed to the dispatcher: callable from any thread, exactly once. It runs the reply
-/// at once on the main thread and queues it to the main loop from a pool thread.
+/// The settlement handed to the dispatcher: callable from any thread, exactly once. On the main
+/// thread it replies at once; from a pool thread it is always queued to the main loop (never run on
+/// the calling thread, even when the loop is not running: the reply objects belong to the main thread).
 RegleurPromesse regleur_pour(WebKitScriptMessageReply* reponse, JSCContext* contexte_js) {
     auto appel = std::make_shared<std::unique_ptr<AppelEnAttente>>(
         std::make_unique<AppelEnAttente>(reponse, contexte_js));
     return [appel](ResultatCommande resultat) {
         if (!*appel) return;  // settled already
         auto* reglement = new Reglement{std::move(*appel), std::move(resultat)};
-        g_main_context_invoke(nullptr, regler_sur_fil_principal, reglement);
+        if (g_main_context_is_owner(g_main_context_default())) {
+            regler_sur_fil_principal(reglement);
+        } else {
+            g_idle_add_full(G_PRIORITY_DEFAULT, regler_sur_fil_principal, reglement, nullptr);
+        }
     };
 }
 
@@ -289,11 +295,18 @@ gboolean refuser_permission(WebKitWebView*, WebKitPermissionRequest* demande, gp
     return TRUE;
 }
 
-void processus_web_termine(WebKitWebView* vue, WebKitWebProcessTerminationReason raison, gpointer) {
-    // A crashed page would leave the window blank: load it afresh (its data is in the database).
+/// A page that crashes again and again is left blank rather than reloaded in a loop.
+constexpr int RECHARGEMENTS_APRES_ARRET_MAX = 3;
+
+void processus_web_termine(WebKitWebView* vue, WebKitWebProcessTerminationReason raison, gpointer donnees) {
+    auto* f = static_cast<Fenetre*>(donnees);
     journaliser(raison == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "processus web arrêté (mémoire)"
                                                                    : "processus web arrêté");
-    if (raison != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(vue);
+    // A crashed page leaves the window blank: load it afresh (its data is in the database).
+    if (raison != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && f->rechargements < RECHARGEMENTS_APRES_ARRET_MAX) {
+        ++f->rechargements;
+        webkit_web_view_reload(vue);
+    }
 }
 
 // ---- Building the window ---------------------------------------------------------------------
