@@ -1,0 +1,370 @@
+// Discovery on real sockets, inside this process's own network namespace (espace_reseau.cpp): the
+// responder, the search through the dispatcher, the gateway probe and a second "machine" on a veth.
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/syscall.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <latch>
+#include <thread>
+
+#include "assets/fichiers_embarques.hpp"
+#include "lan/commandes_wifi.hpp"
+#include "lan/decouverte/client.hpp"
+#include "lan/decouverte/repondeur.hpp"
+#include "lan/http/adresse.hpp"
+#include "lan/http/fils_hote.hpp"
+#include "lan/http/serveur.hpp"
+#include "outils.hpp"
+
+namespace zorvel {
+namespace {
+
+using essais::SocketUdp;
+using nlohmann::json;
+using namespace std::chrono_literals;
+using horloge = std::chrono::steady_clock;
+
+constexpr std::string_view CLUB = "Club des Entrepreneurs";
+
+void preparer_hote(WifiRuntime& wifi) {
+    auto& etat = wifi.etat_hote->etat;
+    etat.ip = "192.168.1.23";
+    etat.structure = {{"nomOrganisme", CLUB}};
+    etat.invitations = {
+        {{"code", "482913"}, {"statut", "consommee"}},
+        {{"code", "771100"}, {"statut", "en_attente"}, {"expire_le_ms", 5}},
+    };
+}
+
+void arreter(WifiRuntime& wifi) {
+    wifi.actif->store(false);
+    EXPECT_TRUE(attendre_fin_fils_hote(wifi.actif.get(), 2s));
+}
+
+class Repondeur : public ::testing::Test {
+protected:
+    void SetUp() override {
+        preparer_hote(wifi);
+        wifi.actif->store(true);
+        ASSERT_TRUE(demarrer_repondeur_wifi(
+            wifi, {.detecter = [d = detection] { return d->load() == 0 ? "127.0.0.1" : "10.9.8.7"; }}));
+    }
+    void TearDown() override { arreter(wifi); }
+
+    WifiRuntime wifi = creer_wifi_runtime();
+    std::shared_ptr<std::atomic<int>> detection = std::make_shared<std::atomic<int>>(0);
+};
+
+TEST_F(Repondeur, RepondAuxDemandesQuiCorrespondentEtSeTaitSinon) {
+    const std::string reponse =
+        R"({"ok":true,"pkg":"com.zorvel.app","structure_nom":"Club des Entrepreneurs",)"
+        R"("url_base":"http://192.168.1.23:47820"})";
+    struct Cas {
+        std::string datagramme;
+        bool repond;
+    };
+    const std::vector<Cas> cas = {
+        {"ZORVEL_DISCOVER|", true},
+        {"ZORVEL_DISCOVER|Com.Zorvel.APP|", true},
+        {"\t ZORVEL_DISCOVER|com.zorvel.app|482913\r\n", true},  // consumed invitation
+        {"ZORVEL_DISCOVER|com.zorvel.app|771100", true},         // expired invitation
+        {"zorvel_discover|com.zorvel.app|", false},
+        {"ZORVEL_DISCOVER|com.autre.app|", false},
+        {"ZORVEL_DISCOVER|com.zorvel.app|999999", false},
+        {std::string(600, 'A'), false},
+    };
+    SocketUdp client;
+    for (const auto& c : cas) {
+        client.envoyer(c.datagramme, PORT_DECOUVERTE);
+        const auto recu = client.recevoir(c.repond ? 2'000ms : 500ms);
+        if (c.repond) {
+            ASSERT_TRUE(recu) << c.datagramme;
+            EXPECT_EQ(recu->first, reponse) << c.datagramme;
+            EXPECT_EQ(ntohs(recu->second.sin_port), PORT_DECOUVERTE);
+        } else {
+            EXPECT_FALSE(recu) << c.datagramme << " -> " << recu->first;
+        }
+    }
+}
+
+TEST_F(Repondeur, SuitLAdresseDuReseauEtGardeLaDerniereSansReseau) {
+    SocketUdp client;
+    detection->store(1);
+    client.envoyer("ZORVEL_DISCOVER|", PORT_DECOUVERTE);
+    auto recu = client.recevoir(2s);
+    ASSERT_TRUE(recu);
+    EXPECT_EQ(json::parse(recu->first)["url_base"], "http://10.9.8.7:47820");
+    detection->store(0);
+    client.envoyer("ZORVEL_DISCOVER|", PORT_DECOUVERTE);
+    recu = client.recevoir(2s);
+    ASSERT_TRUE(recu);
+    EXPECT_EQ(json::parse(recu->first)["url_base"], "http://10.9.8.7:47820");
+    EXPECT_EQ(lire_etat(wifi, [](const EtatHoteWifi& e) { return e.ip; }), "10.9.8.7");
+}
+
+TEST_F(Repondeur, LArretLibereLePortEtUnPortPrisEmpecheUnSecondRepondeur) {
+    EXPECT_FALSE(demarrer_repondeur_wifi(wifi));  // 47821 is held by the fixture's responder
+
+    wifi.actif->store(false);
+    const auto debut = horloge::now();
+    bool libre = false;
+    while (!libre && horloge::now() - debut < 2s) {
+        libre = SocketUdp(PORT_DECOUVERTE, "0.0.0.0").lie();
+        if (!libre) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(libre);
+    EXPECT_LT(horloge::now() - debut, 320ms);
+}
+
+// ---- The search ---------------------------------------------------------------------------------
+
+SourcesStatiques sans_fichiers() {
+    SourcesStatiques s;
+    s.dossier_secours.clear();
+    s.resoudre = [](std::string_view) -> std::optional<FichierStatique> { return std::nullopt; };
+    return s;
+}
+
+std::shared_ptr<const TableRoutes> routes_info() {
+    auto routes = std::make_shared<TableRoutes>();
+    routes->ajouter("GET", "/api/wifi/info", [](const RequeteWifi&, EtatHoteWifi&) {
+        return reponse_json(200, {{"mode_principal", true}, {"ok", true}});
+    });
+    return routes;
+}
+
+class Hote : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dossier_ =
+            std::filesystem::temp_directory_path() / ("zorvel-decouverte-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dossier_);
+        ::setenv("LOCALAPPDATA", dossier_.c_str(), 1);
+        preparer_hote(wifi);
+    }
+    void TearDown() override {
+        arreter(wifi);
+        std::filesystem::remove_all(dossier_);
+    }
+    json demarrer(std::shared_ptr<const TableRoutes> routes = table_routes_wifi()) {
+        auto r = demarrer_serveur_wifi(wifi, 0, R"({"identifiant_paquet":"com.zorvel.app"})", sans_fichiers(),
+                                       std::move(routes));
+        EXPECT_TRUE(r) << (r ? "" : r.error());
+        return r ? json::parse(r->value()) : json{};
+    }
+
+    WifiRuntime wifi = creer_wifi_runtime();
+    std::filesystem::path dossier_;
+};
+
+ResultatCommande par_le_dispatcher(const json& arguments) {
+    TableCommandes table;
+    enregistrer_commandes_decouverte(table);
+    WifiRuntime wifi = creer_wifi_runtime();
+    FichiersEmbarques fichiers;
+    ContexteCommande contexte{wifi, fichiers};
+    PoolTaches pool;
+    std::promise<ResultatCommande> promesse;
+    auto futur = promesse.get_future();
+    aiguiller_commande(table, contexte, pool, {"decouvrir_maitre_wifi", arguments, [&](ResultatCommande r) {
+                                                   promesse.set_value(r);
+                                               }});
+    EXPECT_EQ(futur.wait_for(5s), std::future_status::ready);
+    return futur.get();
+}
+
+TEST_F(Hote, LaRechercheParLeDispatcherRendLaReponseDeLHote) {
+    const auto statut = demarrer();
+    const auto resultat = par_le_dispatcher({{"pkg", " COM.zorvel.app "}, {"code", "482913"}});
+    ASSERT_TRUE(resultat && resultat->has_value()) << (resultat ? "" : resultat.error());
+    EXPECT_EQ(**resultat,
+              lire_etat(wifi, [](const EtatHoteWifi& e) { return construire_reponse_maitre(e); }));
+    const auto lu = json::parse(**resultat);
+    EXPECT_EQ(lu["structure_nom"], CLUB);
+    EXPECT_EQ(lu["url_base"], statut["url_base"]);
+
+    // A stop ends the responder: the same search now finds nothing to answer it... but the probe of
+    // this computer still would, so only the UDP answer is looked at here.
+    arreter(wifi);
+    EXPECT_EQ(
+        decouvrir_maitre_wifi_bloquant(
+            "com.zorvel.app", "", {.cibles = {"127.0.0.1"}, .attente_reponse = 300ms, .hotes_sonde = {}}),
+        AUCUN_HOTE);
+}
+
+TEST_F(Hote, SansRepondeurLaSondeTrouveLaPasserelleDuPartageDeConnexion) {
+    SocketUdp occupe(PORT_DECOUVERTE, "0.0.0.0");  // the host's responder cannot start
+    ASSERT_TRUE(occupe.lie());
+    essais::ip({"addr", "add", "192.168.137.1/32", "dev", "lo"});
+    const auto statut = demarrer(routes_info());
+    ASSERT_EQ(statut["port"], 47820);
+
+    EXPECT_EQ(decouvrir_maitre_wifi_bloquant("com.zorvel.app", ""),
+              R"({"ok":true,"url_base":"http://192.168.137.1:47820"})");
+    // The discovery datagram did go out, and no responder answered it.
+    EXPECT_TRUE(occupe.recevoir(0ms));
+    essais::ip({"addr", "del", "192.168.137.1/32", "dev", "lo"});
+}
+
+TEST(Recherche, RienNeRepondDansLesTempsAnnonces) {
+    const auto debut = horloge::now();
+    const auto resultat = par_le_dispatcher({{"pkg", "com.zorvel.app"}, {"code", ""}});
+    const auto duree = horloge::now() - debut;
+    ASSERT_TRUE(resultat && resultat->has_value());
+    EXPECT_EQ(**resultat, AUCUN_HOTE);
+    EXPECT_GE(duree, 700ms);
+    EXPECT_LT(duree, 3'200ms);
+}
+
+// Another program on the network may answer first, with anything: the search keeps listening for
+// a real host answer until its wait is over.
+TEST(Recherche, LesReponsesEtrangeresSontIgnorees) {
+    SocketUdp faux_hote;
+    const std::string vraie = R"({"ok":true,"pkg":"com.zorvel.app","structure_nom":"Club",)"
+                              R"("url_base":"http://127.0.0.1:47820"})";
+    std::thread repondre([&] {
+        const auto demande = faux_hote.recevoir(2s);
+        ASSERT_TRUE(demande);
+        EXPECT_EQ(demande->first, "ZORVEL_DISCOVER|com.zorvel.app|482913");
+        const auto port = ntohs(demande->second.sin_port);
+        for (const char* etranger :
+             {"{…}", "bonjour", R"({"ok":true,"pkg":"com.zorvel.app","url_base":"http://evil.example:80"})",
+              R"({"ok":true,"pkg":"com.autre","url_base":"http://127.0.0.1:47820"})"}) {
+            faux_hote.envoyer(etranger, port);
+            std::this_thread::sleep_for(20ms);
+        }
+        faux_hote.envoyer(vraie, port);
+    });
+    const auto resultat = decouvrir_maitre_wifi_bloquant(
+        " com.zorvel.app", "482913 ",
+        {.cibles = {"127.0.0.1"}, .port_decouverte = faux_hote.port(), .hotes_sonde = {}});
+    repondre.join();
+    EXPECT_EQ(resultat, vraie);
+}
+
+// A peer that trickles bytes must not hold the search beyond the probe's read limit.
+TEST(Recherche, UneSondeQuiTraineEstBornee) {
+    const int ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(ecoute, 4), 0);
+    socklen_t t = sizeof a;
+    ::getsockname(ecoute, reinterpret_cast<sockaddr*>(&a), &t);
+    std::atomic<bool> fin = false;
+    std::thread pair([&] {
+        const int c = ::accept(ecoute, nullptr, nullptr);
+        while (c >= 0 && !fin) {
+            ::send(c, "x", 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(20ms);
+        }
+        if (c >= 0) ::close(c);
+    });
+    const auto debut = horloge::now();
+    const auto resultat = decouvrir_maitre_wifi_bloquant("", "",
+                                                         {.cibles = {},
+                                                          .attente_reponse = 10ms,
+                                                          .hotes_sonde = {"127.0.0.1"},
+                                                          .port_sonde = ntohs(a.sin_port)});
+    const auto duree = horloge::now() - debut;
+    fin = true;
+    pair.join();
+    ::close(ecoute);
+    EXPECT_EQ(resultat, AUCUN_HOTE);
+    EXPECT_LT(duree, 600ms);
+}
+
+// ---- A second machine on a veth pair ------------------------------------------------------------
+
+/// A thread in a network namespace of its own, holding the far end of a veth pair as 10.1.2.4/24,
+/// that records the destination address of every discovery datagram it receives.
+TEST(Veth, AdresseDetecteeEtDiffusionDuSousReseau) {
+    essais::ip({"link", "add", "v0", "type", "veth", "peer", "name", "v1"});
+    essais::ip({"addr", "add", "10.1.2.3/24", "dev", "v0"});
+    essais::ip({"link", "set", "v0", "up"});
+    essais::ip({"route", "add", "default", "via", "10.1.2.4"});
+
+    std::promise<pid_t> fil_pair;
+    std::promise<void> interface_deplacee;
+    std::promise<bool> pret;
+    std::promise<std::vector<std::string>> destinations;
+    std::thread pair([&] {
+        const bool isole = ::unshare(CLONE_NEWNET) == 0;
+        fil_pair.set_value(isole ? static_cast<pid_t>(::syscall(SYS_gettid)) : 0);
+        interface_deplacee.get_future().wait();
+        // `ip` started from this thread runs in this thread's namespace.
+        bool ok = isole;
+        for (const auto& commande : std::vector<std::vector<std::string>>{
+                 {"ip", "addr", "add", "10.1.2.4/24", "dev", "v1"}, {"ip", "link", "set", "v1", "up"}}) {
+            const auto sortie = plateforme::executer(commande);
+            ok = ok && sortie && sortie->code_sortie == 0;
+        }
+        SocketUdp ecoute(PORT_DECOUVERTE, "0.0.0.0");
+        const int oui = 1;
+        ::setsockopt(ecoute.fd(), IPPROTO_IP, IP_PKTINFO, &oui, sizeof oui);
+        pret.set_value(ok && ecoute.lie());
+        std::vector<std::string> vues;
+        const auto fin = horloge::now() + 3s;
+        while (horloge::now() < fin) {
+            pollfd p{ecoute.fd(), POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) {
+                if (!vues.empty() && vues.back() == "10.1.2.255") break;
+                continue;
+            }
+            char tampon[600];
+            alignas(cmsghdr) char controle[256];
+            iovec iov{tampon, sizeof tampon};
+            msghdr message{};
+            message.msg_iov = &iov;
+            message.msg_iovlen = 1;
+            message.msg_control = controle;
+            message.msg_controllen = sizeof controle;
+            const ssize_t n = ::recvmsg(ecoute.fd(), &message, 0);
+            if (n < 0 ||
+                std::string_view(tampon, static_cast<std::size_t>(n)) != "ZORVEL_DISCOVER|com.zorvel.app|")
+                continue;
+            for (auto* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+                if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+                in_pktinfo info{};
+                std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                char texte[INET_ADDRSTRLEN] = {};
+                ::inet_ntop(AF_INET, &info.ipi_addr, texte, sizeof texte);
+                vues.emplace_back(texte);
+            }
+        }
+        destinations.set_value(std::move(vues));
+    });
+
+    const pid_t tid = fil_pair.get_future().get();
+    ASSERT_NE(tid, 0);
+    essais::ip({"link", "set", "v1", "netns", std::to_string(tid)});
+    interface_deplacee.set_value();
+    const bool pair_pret = pret.get_future().get();
+
+    EXPECT_EQ(detecter_ipv4_lan(), "10.1.2.3");
+    if (pair_pret) {
+        EXPECT_EQ(decouvrir_maitre_wifi_bloquant("com.zorvel.app", "",
+                                                 {.attente_reponse = 200ms, .hotes_sonde = {}}),
+                  AUCUN_HOTE);
+    }
+    const auto vues = destinations.get_future().get();
+    pair.join();
+    essais::ip({"link", "del", "v0"});  // takes its peer and the default route with it
+
+    ASSERT_TRUE(pair_pret);
+    ASSERT_FALSE(vues.empty());
+    // The subnet broadcast follows the limited broadcast when that one leaves by the same link.
+    const std::vector<std::string> attendues = vues.front() == "255.255.255.255"
+                                                   ? std::vector<std::string>{"255.255.255.255", "10.1.2.255"}
+                                                   : std::vector<std::string>{"10.1.2.255"};
+    EXPECT_EQ(vues, attendues);
+}
+
+}  // namespace
+}  // namespace zorvel
