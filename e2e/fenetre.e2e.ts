@@ -219,7 +219,8 @@ describe.skipIf(!construit)('la fenêtre de bureau', () => {
 
   it('le programme livré ouvre la même fenêtre sans crochet d’essai', async () => {
     const display = await demarrerXvfb();
-    lancer(PROGRAMME, { DISPLAY: display, HOME: dossierTemporaire() });
+    // GTK's own options are not read either: --display would otherwise move the window.
+    lancer(PROGRAMME, { DISPLAY: display, HOME: dossierTemporaire() }, ['--display=:0', '--version']);
     let fenetre: ReturnType<typeof fenetrePrincipale>;
     for (let i = 0; i < 150 && fenetre?.largeur !== 1200; i++) {
       await new Promise((r) => setTimeout(r, 100));
@@ -228,6 +229,40 @@ describe.skipIf(!construit)('la fenêtre de bureau', () => {
     expect(fenetre).toEqual({ titre: 'ZORVEL Farnolt Pro', largeur: 1200, hauteur: 800 });
     const sansCrochet = spawnSync('grep', ['-c', 'ZORVEL_ESSAI', PROGRAMME], { encoding: 'utf8' });
     expect(sansCrochet.stdout.trim()).toBe('0');
+  });
+
+  it('sert son origine depuis les fichiers embarqués, type et politique dans les en-têtes', async () => {
+    const display = await demarrerXvfb();
+    const { resultat } = await essai(
+      `const lire = async (adresse) => {
+         try {
+           const r = await fetch(adresse);
+           const corps = await r.text();
+           return { statut: r.status, type: r.headers.get('content-type'),
+                    politique: r.headers.get('content-security-policy'),
+                    nosniff: r.headers.get('x-content-type-options'), page: corps.includes('id="root"') };
+         } catch (e) { return { refuse: String(e) }; }
+       };
+       const script = document.querySelector('script[type=module]').getAttribute('src');
+       return {
+         page: await lire('index.html'),
+         script: await lire(script),
+         icone: await lire('favicon.svg'),
+         png: await lire('favicon-32x32.png'),
+         ecran: await lire('equipe'),
+         autreHote: await lire('zorvel://autre/index.html'),
+       };`,
+      { display, donnees: dossierTemporaire(), quitter: true },
+    );
+    const r = resultat as Record<string, Record<string, unknown>>;
+    expect(r.page).toMatchObject({ statut: 200, type: 'text/html', nosniff: 'nosniff', page: true });
+    expect(r.page!.politique).toMatch(/^default-src 'self'/);
+    expect(r.page!.politique).toMatch(/'sha256-[A-Za-z0-9+/]{43}='/);
+    expect(r.script).toMatchObject({ statut: 200, type: 'text/javascript', politique: null, page: false });
+    expect(r.icone).toMatchObject({ statut: 200, type: 'image/svg+xml', politique: null });
+    expect(r.png).toMatchObject({ statut: 200, type: 'image/png', politique: null });
+    expect(r.ecran).toMatchObject({ statut: 200, type: 'text/html', page: true });
+    expect(r.autreHote).toHaveProperty('refuse');
   });
 
   it('refuse de rétrécir sous 360 × 560', async () => {
