@@ -1,0 +1,50 @@
+#include "lan/routes/commun.hpp"
+
+#include "lan/routes/identifiants.hpp"
+
+namespace zorvel {
+
+using nlohmann::json;
+
+json lire_corps_json(std::string_view corps) {
+    json valeur = json::parse(corps, nullptr, false);
+    return valeur.is_discarded() ? json::object() : valeur;
+}
+
+std::string lire_libelle_appareil(const json& corps) {
+    const auto libelle = lire_texte_opt(corps, "device_label");
+    if (!libelle) return std::string(APPAREIL_PAR_DEFAUT);
+    // The JSON reader only lets well-formed UTF-8 through: a character starts at every byte that is
+    // not a continuation byte.
+    std::size_t caracteres = 0;
+    for (std::size_t i = 0; i < libelle->size(); ++i) {
+        if ((static_cast<unsigned char>((*libelle)[i]) & 0xC0) == 0x80) continue;
+        if (caracteres++ == LONGUEUR_MAX_APPAREIL) return libelle->substr(0, i);
+    }
+    return *libelle;
+}
+
+json* trouver_compte_par_identifiant(std::vector<json>& comptes, std::string_view identifiant) {
+    for (auto& compte : comptes)
+        if (minuscules_unicode(lire_texte(compte, "identifiant")) == identifiant) return &compte;
+    return nullptr;
+}
+
+json* trouver_compte_par_id(std::vector<json>& comptes, std::string_view id) {
+    for (auto& compte : comptes)
+        if (lire_texte_opt(compte, "id") == id) return &compte;
+    return nullptr;
+}
+
+json copier_compte_sans_secrets(const json& compte) {
+    json copie = compte.is_object() ? compte : json::object();
+    for (const char* cle : {"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex", "reconnect_secret"})
+        copie[cle] = "";
+    return copie;
+}
+
+std::string nom_structure(const EtatHoteWifi& etat) {
+    return lire_texte_opt(etat.structure, "nomOrganisme").value_or("Mon Entreprise");
+}
+
+}  // namespace zorvel

@@ -1,0 +1,111 @@
+#include "lan/routes/identifiants.hpp"
+
+#include <openssl/crypto.h>
+
+#include <cstdint>
+
+#include "lan/commandes_wifi.hpp"
+
+namespace zorvel {
+
+namespace {
+
+/// Decodes one well-formed UTF-8 sequence at `i`; 0 bytes used when it is not one.
+std::size_t decoder(std::string_view t, std::size_t i, char32_t& cp) {
+    const auto o = [&](std::size_t k) { return static_cast<unsigned char>(t[i + k]); };
+    const auto suite = [&](std::size_t k) { return i + k < t.size() && (o(k) & 0xC0) == 0x80; };
+    const unsigned char b = o(0);
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    }
+    if (b >= 0xC2 && b <= 0xDF && suite(1)) {
+        cp = (char32_t{b} & 0x1F) << 6 | (o(1) & 0x3F);
+        return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF && suite(1) && suite(2)) {
+        cp = (char32_t{b} & 0x0F) << 12 | char32_t(o(1) & 0x3F) << 6 | (o(2) & 0x3F);
+        return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4 && suite(1) && suite(2) && suite(3)) {
+        cp = (char32_t{b} & 0x07) << 18 | char32_t(o(1) & 0x3F) << 12 | char32_t(o(2) & 0x3F) << 6 |
+             (o(3) & 0x3F);
+        return cp >= 0x10000 && cp <= 0x10FFFF ? 4 : 0;
+    }
+    return 0;
+}
+
+void encoder(char32_t cp, std::string& sortie) {
+    if (cp < 0x80) {
+        sortie.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        sortie.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        sortie.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        sortie.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        sortie.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        sortie.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        sortie.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        sortie.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        sortie.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        sortie.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+/// The small letter of `cp` by the Unicode case tables for the blocks covered; `cp` itself otherwise.
+char32_t minuscule(char32_t cp) {
+    if (cp >= U'A' && cp <= U'Z') return cp + 32;
+    if (cp < 0xC0) return cp;
+    if (cp <= 0xDE) return cp == 0xD7 ? cp : cp + 32;  // × is no letter
+    // Latin Extended-A: capital and small alternate, the capital on even code points before U+0138
+    // and from U+014A to U+0177, on odd ones between; ĸ, ŉ and ſ have no pair.
+    if ((cp >= 0x100 && cp <= 0x12F) || (cp >= 0x132 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177))
+        return cp % 2 == 0 ? cp + 1 : cp;
+    if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) return cp % 2 == 1 ? cp + 1 : cp;
+    if (cp == 0x178) return 0xFF;  // Ÿ → ÿ
+    // Greek capitals Α…Ω (U+03A2 is unassigned) and the accented ones.
+    if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) return cp + 32;
+    if (cp == 0x386) return 0x3AC;
+    if (cp >= 0x388 && cp <= 0x38A) return cp + 37;
+    if (cp == 0x38C) return 0x3CC;
+    if (cp == 0x38E || cp == 0x38F) return cp + 63;
+    // Cyrillic: Ѐ…Џ and А…Я.
+    if (cp >= 0x400 && cp <= 0x40F) return cp + 80;
+    if (cp >= 0x410 && cp <= 0x42F) return cp + 32;
+    return cp;
+}
+
+}  // namespace
+
+std::string minuscules_unicode(std::string_view texte) {
+    std::string sortie;
+    sortie.reserve(texte.size() + 1);
+    for (std::size_t i = 0; i < texte.size();) {
+        char32_t cp = 0;
+        const std::size_t n = decoder(texte, i, cp);
+        if (n == 0) {
+            sortie.push_back(texte[i++]);  // not UTF-8: kept byte for byte, never matched by accident
+            continue;
+        }
+        if (cp == 0x130) {
+            encoder(U'i', sortie);  // İ: full lower-casing gives i followed by U+0307
+            encoder(0x307, sortie);
+        } else {
+            encoder(minuscule(cp), sortie);
+        }
+        i += n;
+    }
+    return sortie;
+}
+
+std::string normaliser_identifiant(std::string_view texte) {
+    return minuscules_unicode(rogner_espaces_unicode(std::string(texte)));
+}
+
+bool secrets_egaux(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace zorvel

@@ -1,0 +1,147 @@
+#include "lan/routes/rejoindre.hpp"
+
+#include <string>
+
+#include "lan/commandes_wifi.hpp"
+#include "lan/routes/commun.hpp"
+#include "lan/routes/identifiants.hpp"
+
+namespace zorvel {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view DEMANDE_EXPIREE = "Demande expirée : saisissez à nouveau un code à 6 chiffres.";
+
+/// The invitation's account: by `collaborateur_id`, or by log-in name in any letter case; an
+/// invitation that names neither finds no account.
+json* trouver_compte_invite(std::vector<json>& comptes, const json& invitation) {
+    const auto id = lire_texte(invitation, "collaborateur_id");
+    const auto identifiant = minuscules_unicode(lire_texte(invitation, "identifiant"));
+    for (auto& compte : comptes) {
+        if (!id.empty() && lire_texte_opt(compte, "id") == id) return &compte;
+        if (!identifiant.empty() && minuscules_unicode(lire_texte(compte, "identifiant")) == identifiant)
+            return &compte;
+    }
+    return nullptr;
+}
+
+std::string role_du_compte(const json& compte) {
+    return lire_texte_opt(compte, "role").value_or(std::string(ROLE_PAR_DEFAUT));
+}
+
+}  // namespace
+
+ReponseWifi route_rejoindre(const RequeteWifi& requete, EtatHoteWifi& etat) {
+    const json corps = lire_corps_json(requete.corps);
+    const auto code = rogner_espaces_unicode(lire_texte(corps, "code"));
+    const std::uint64_t maintenant = maintenant_ms();
+
+    json* invitation = nullptr;
+    for (auto& i : etat.invitations) {
+        const auto code_i = lire_texte_opt(i, "code");
+        if (code_i && secrets_egaux(*code_i, code)) {
+            invitation = &i;
+            break;
+        }
+    }
+    if (!invitation) return reponse_erreur(404, "Code d'invitation introuvable sur l'appareil maître.");
+    const auto statut = lire_texte(*invitation, "statut");
+    if (statut == "consommee") return reponse_erreur(400, "Cette invitation a déjà été utilisée.");
+    if (statut == "annulee") return reponse_erreur(400, "Cette invitation a été annulée.");
+    if (const auto expire = lire_entier(*invitation, "expire_le_ms");
+        expire && *expire > 0 && *expire < maintenant) {
+        (*invitation)["statut"] = "expiree";
+        etat.invitations_modifiees = true;
+        return reponse_erreur(
+            400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
+    }
+    const json* compte = trouver_compte_invite(etat.comptes, *invitation);
+    if (!compte) return reponse_erreur(404, "Compte collaborateur associé introuvable.");
+    if (!est_vrai(*compte, "actif")) return reponse_erreur(403, "Ce compte collaborateur a été révoqué.");
+    const auto appareil = lire_libelle_appareil(corps);
+
+    (*invitation)["statut"] = "reservee";
+    etat.invitations_modifiees = true;
+
+    if (est_vrai(*invitation, "express") || est_vrai(*compte, "express_wifi")) {
+        // One pending request per code: a second device, or the same one again, joins it.
+        std::string id_demande;
+        for (auto& demande : etat.demandes) {
+            if (lire_texte_opt(demande, "code") == code &&
+                lire_texte_opt(demande, "statut") == "en_attente") {
+                demande["device_label"] = appareil;
+                id_demande = lire_texte(demande, "id");
+                break;
+            }
+        }
+        if (id_demande.empty()) {
+            id_demande = "dem-" + generer_jeton_session().substr(0, 16);
+            etat.demandes.push_back(json{{"id", id_demande},
+                                         {"code", code},
+                                         {"collaborateur_id", lire_texte(*compte, "id")},
+                                         {"identifiant", lire_texte(*compte, "identifiant")},
+                                         {"nom_complet", lire_texte(*compte, "nom_complet")},
+                                         {"role", role_du_compte(*compte)},
+                                         {"device_label", appareil},
+                                         {"statut", "en_attente"},
+                                         {"cree_le_ms", maintenant}});
+        }
+        return reponse_json(200, json{{"attente_approbation", true},
+                                      {"demande_id", id_demande},
+                                      {"identifiant", lire_texte(*compte, "identifiant")},
+                                      {"nom_complet", lire_texte(*compte, "nom_complet")},
+                                      {"ok", true},
+                                      {"role", role_du_compte(*compte)},
+                                      {"structure_nom", nom_structure(etat)}});
+    }
+    return reponse_json(200, json{{"a_mot_de_passe", !lire_texte(*compte, "mot_de_passe_hash_hex").empty()},
+                                  {"identifiant", lire_texte(*compte, "identifiant")},
+                                  {"nom_complet", lire_texte(*compte, "nom_complet")},
+                                  {"ok", true},
+                                  {"premier_acces", est_vrai(*compte, "premier_acces")},
+                                  {"role", role_du_compte(*compte)},
+                                  {"sel_hex", lire_texte(*compte, "sel_hex")}});
+}
+
+ReponseWifi route_statut_demande(const RequeteWifi& requete, EtatHoteWifi& etat) {
+    const auto id = rogner_espaces_unicode(lire_parametre_requete(requete.chaine_requete, "demande_id"));
+    const json* demande = nullptr;
+    for (const auto& d : etat.demandes) {
+        // The request id is what hands its holder the session token once accepted.
+        const auto id_d = lire_texte_opt(d, "id");
+        if (id_d && secrets_egaux(*id_d, id)) {
+            demande = &d;
+            break;
+        }
+    }
+    if (!demande) return reponse_erreur(404, DEMANDE_EXPIREE);
+    const auto statut = lire_texte_opt(*demande, "statut").value_or("en_attente");
+    if (statut == "acceptee") {
+        const json* compte = trouver_compte_par_id(etat.comptes, lire_texte(*demande, "collaborateur_id"));
+        if (!compte || !est_vrai(*compte, "actif"))
+            return reponse_erreur(403, "Ce compte a été retiré par le patron.");
+        return reponse_json(200, json{{"compte", copier_compte_sans_secrets(*compte)},
+                                      {"ok", true},
+                                      {"reconnect_secret", lire_texte(*demande, "reconnect_secret")},
+                                      {"revision", etat.revision},
+                                      {"statut", "acceptee"},
+                                      {"structure", etat.structure},
+                                      {"token", lire_texte(*demande, "token")}});
+    }
+    if (statut == "en_attente") return reponse_json(200, json{{"ok", true}, {"statut", "en_attente"}});
+    if (statut == "refusee")
+        return reponse_json(
+            200, json{{"erreur", "Le patron a refusé cette demande : rapprochez-vous de lui si besoin."},
+                      {"ok", false},
+                      {"statut", "refusee"}});
+    return reponse_erreur(404, DEMANDE_EXPIREE);
+}
+
+void enregistrer_routes_rejoindre(TableRoutes& table) {
+    table.ajouter("POST", "/api/wifi/rejoindre", route_rejoindre);
+    table.ajouter("GET", "/api/wifi/statut-demande", route_statut_demande);
+}
+
+}  // namespace zorvel

@@ -1,0 +1,18 @@
+#pragma once
+// Joining the owner's team with an invitation code: an ordinary code leads to a log-in, an express
+// one opens a join request that the owner accepts or refuses on screen while the device polls.
+
+#include "lan/etat.hpp"
+#include "lan/http/reponse.hpp"
+#include "lan/http/requete.hpp"
+#include "lan/http/routes.hpp"
+
+namespace zorvel {
+
+ReponseWifi route_rejoindre(const RequeteWifi& requete, EtatHoteWifi& etat);
+ReponseWifi route_statut_demande(const RequeteWifi& requete, EtatHoteWifi& etat);
+
+/// POST /api/wifi/rejoindre and GET /api/wifi/statut-demande.
+void enregistrer_routes_rejoindre(TableRoutes& table);
+
+}  // namespace zorvel

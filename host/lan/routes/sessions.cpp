@@ -1,0 +1,192 @@
+#include "lan/routes/sessions.hpp"
+
+#include "lan/commandes_wifi.hpp"
+#include "lan/fichier_etat.hpp"
+#include "lan/routes/commun.hpp"
+#include "lan/routes/identifiants.hpp"
+
+namespace zorvel {
+
+using nlohmann::json;
+
+namespace {
+
+ReponseWifi refus_reconnexion(std::string_view texte) {
+    // `revoque` tells the device to forget its reconnection record and join again.
+    return reponse_json(401, json{{"erreur", texte}, {"ok", false}, {"revoque", true}});
+}
+
+/// Appends a new session for `compte`, writes the state file and gives the reply of a log-in.
+ReponseWifi ouvrir_session(EtatHoteWifi& etat, const json& compte, const std::string& appareil) {
+    json session = creer_session(compte, appareil, maintenant_ms());
+    std::string jeton = session["token"].get<std::string>();
+    etat.sessions.push_back(std::move(session));
+    persister_etat_wifi(etat);
+    return reponse_json(200, json{{"compte", copier_compte_sans_secrets(compte)},
+                                  {"ok", true},
+                                  {"revision", etat.revision},
+                                  {"structure", etat.structure},
+                                  {"token", std::move(jeton)}});
+}
+
+/// An invitation made for this account: by its id, else by its log-in name.
+bool invitation_du_compte(const json& invitation, const json& compte) {
+    const auto collaborateur = lire_texte(invitation, "collaborateur_id");
+    if (!collaborateur.empty()) return collaborateur == lire_texte(compte, "id");
+    const auto identifiant = minuscules_unicode(lire_texte(invitation, "identifiant"));
+    return !identifiant.empty() && identifiant == minuscules_unicode(lire_texte(compte, "identifiant"));
+}
+
+}  // namespace
+
+std::expected<PorteurVerifie, std::string> verifier_session_porteur(EtatHoteWifi& etat,
+                                                                    std::string_view jeton) {
+    if (jeton.empty()) return std::unexpected("Jeton de session manquant.");
+    json* session = nullptr;
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < etat.sessions.size(); ++i) {
+        const auto& s = etat.sessions[i];
+        if (!s.is_object()) continue;
+        const auto it = s.find("token");
+        if (it != s.end() && it->is_string() && secrets_egaux(it->get_ref<const std::string&>(), jeton)) {
+            session = &etat.sessions[i];
+            position = i;
+            break;
+        }
+    }
+    if (!session) return std::unexpected("Session inconnue ou expirée.");
+    if (est_vrai(*session, "revoquee")) return std::unexpected("Session révoquée par le Propriétaire.");
+
+    const std::uint64_t maintenant = maintenant_ms();
+    if (lire_entier(*session, "expire_le_ms").value_or(0) < maintenant) {
+        (*session)["revoquee"] = true;
+        return std::unexpected("Session expirée (durée maximale de 24 heures atteinte).");
+    }
+    const auto activite = lire_entier(*session, "derniere_activite_ms");
+    const std::uint64_t inactivite =
+        !activite ? maintenant : (maintenant > *activite ? maintenant - *activite : 0);
+    if (inactivite > INACTIVITE_MAX_SESSION_MS) {
+        (*session)["revoquee"] = true;
+        return std::unexpected("Session expirée après 5 minutes d'inactivité.");
+    }
+    const json* compte = trouver_compte_par_id(etat.comptes, lire_texte(*session, "compte_id"));
+    if (!compte) return std::unexpected("Compte collaborateur introuvable.");
+    if (!est_vrai(*compte, "actif")) {
+        (*session)["revoquee"] = true;
+        return std::unexpected("Ce compte a été révoqué par le Propriétaire.");
+    }
+    (*session)["derniere_activite_ms"] = maintenant;
+    return PorteurVerifie{*compte, position};
+}
+
+ReponseWifi route_info(const RequeteWifi&, EtatHoteWifi& etat) {
+    // The one API reply without `ok`: hosts are recognised by the text "mode_principal":true.
+    return reponse_json(200, json{{"app_nom", etat.app_nom},
+                                  {"app_version", etat.app_version},
+                                  {"mode_principal", true},
+                                  {"revision", etat.revision},
+                                  {"structure_nom", nom_structure(etat)}});
+}
+
+ReponseWifi route_sel(const RequeteWifi& requete, EtatHoteWifi& etat) {
+    const auto identifiant =
+        normaliser_identifiant(lire_parametre_requete(requete.chaine_requete, "identifiant"));
+    const json* compte = trouver_compte_par_identifiant(etat.comptes, identifiant);
+    if (!compte) return reponse_erreur(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
+    if (!est_vrai(*compte, "actif"))
+        return reponse_erreur(403, "Ce compte a été révoqué par le Propriétaire.");
+    return reponse_json(200, json{{"a_mot_de_passe", !lire_texte(*compte, "mot_de_passe_hash_hex").empty()},
+                                  {"ok", true},
+                                  {"premier_acces", est_vrai(*compte, "premier_acces")},
+                                  {"sel_hex", lire_texte(*compte, "sel_hex")}});
+}
+
+ReponseWifi route_connexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
+    const json corps = lire_corps_json(requete.corps);
+    const auto identifiant = normaliser_identifiant(lire_texte(corps, "identifiant"));
+    const auto pin = lire_texte(corps, "pin_hash_hex");
+    const auto mot_de_passe = lire_texte(corps, "mot_de_passe_hash_hex");
+    const auto code_invite = rogner_espaces_unicode(lire_texte(corps, "code_invite"));
+    const auto nouveau_sel = lire_texte(corps, "nouveau_sel_hex");
+    const auto nouveau_pin = lire_texte(corps, "nouveau_pin_hash_hex");
+    const auto nouveau_mdp = lire_texte(corps, "nouveau_mdp_hash_hex");
+    const auto appareil = lire_libelle_appareil(corps);
+
+    json* compte = trouver_compte_par_identifiant(etat.comptes, identifiant);
+    if (!compte) return reponse_erreur(401, "Identifiant introuvable sur l'appareil maître.");
+    if (!est_vrai(*compte, "actif"))
+        return reponse_erreur(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
+    // An empty stored hash never matches: an account without a PIN cannot be entered with none.
+    if (pin.empty() || !secrets_egaux(pin, lire_texte(*compte, "pin_hash_hex")))
+        return reponse_erreur(401, "Code PIN incorrect.");
+    const auto mdp_attendu = lire_texte(*compte, "mot_de_passe_hash_hex");
+    if (!mdp_attendu.empty() && !secrets_egaux(mot_de_passe, mdp_attendu))
+        return reponse_erreur(401, "Mot de passe incorrect.");
+
+    if (est_vrai(*compte, "premier_acces")) {
+        if (nouveau_sel.empty() || nouveau_pin.empty() || nouveau_mdp.empty())
+            return reponse_erreur(
+                400,
+                "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ "
+                "caractères) et votre nouveau PIN à 6 chiffres.");
+        (*compte)["sel_hex"] = nouveau_sel;
+        (*compte)["pin_hash_hex"] = nouveau_pin;
+        (*compte)["mot_de_passe_hash_hex"] = nouveau_mdp;
+        (*compte)["premier_acces"] = false;
+        etat.comptes_modifies = true;
+    }
+
+    if (!code_invite.empty()) {
+        // Only this account's invitations are used up: a code someone else holds must not let this
+        // collaborator cancel it.
+        bool marquee = false;
+        for (auto& invitation : etat.invitations) {
+            if (!invitation.is_object() || !invitation_du_compte(invitation, *compte)) continue;
+            const auto code = lire_texte_opt(invitation, "code");
+            if (code && secrets_egaux(*code, code_invite)) {
+                invitation["statut"] = "consommee";
+                marquee = true;
+            }
+        }
+        if (marquee) etat.invitations_modifiees = true;
+    }
+    return ouvrir_session(etat, *compte, appareil);
+}
+
+ReponseWifi route_deconnexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
+    if (!requete.jeton_porteur.empty()) {
+        for (auto& session : etat.sessions) {
+            const auto jeton = lire_texte_opt(session, "token");
+            if (jeton && !jeton->empty() && secrets_egaux(*jeton, requete.jeton_porteur))
+                session["revoquee"] = true;
+        }
+    }
+    persister_etat_wifi(etat);
+    return reponse_json(200, json{{"ok", true}});
+}
+
+ReponseWifi route_reconnexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
+    const json corps = lire_corps_json(requete.corps);
+    const auto identifiant = normaliser_identifiant(lire_texte(corps, "identifiant"));
+    const auto secret = rogner_espaces_unicode(lire_texte(corps, "reconnect_secret"));
+    const auto appareil = lire_libelle_appareil(corps);
+
+    const json* compte = trouver_compte_par_identifiant(etat.comptes, identifiant);
+    if (!compte || !est_vrai(*compte, "actif"))
+        return refus_reconnexion(
+            "Votre session a été révoquée par le patron : demandez-lui une nouvelle invitation si besoin.");
+    const auto attendu = lire_texte(*compte, "reconnect_secret");
+    if (attendu.empty() || !secrets_egaux(secret, attendu))
+        return refus_reconnexion("Votre session a été révoquée : saisissez un nouveau code à 6 chiffres.");
+    return ouvrir_session(etat, *compte, appareil);
+}
+
+void enregistrer_routes_sessions(TableRoutes& table) {
+    table.ajouter("GET", "/api/wifi/info", route_info);
+    table.ajouter("GET", "/api/wifi/salt", route_sel);
+    table.ajouter("POST", "/api/wifi/login", route_connexion);
+    table.ajouter("POST", "/api/wifi/logout", route_deconnexion);
+    table.ajouter("POST", "/api/wifi/reconnexion", route_reconnexion);
+}
+
+}  // namespace zorvel

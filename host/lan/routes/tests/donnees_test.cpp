@@ -1,0 +1,279 @@
+// Snapshot and mutations: stale writes, roles, idempotence, tables a device may write, the pending
+// log and what reaches the state file.
+
+#include <gtest/gtest.h>
+
+#include "lan/commandes_wifi.hpp"
+#include "lan/routes/tests/outils_routes.hpp"
+
+namespace zorvel::test {
+namespace {
+
+using nlohmann::json;
+
+const std::string TABLE = "membres_farnolt";
+
+class Donnees : public RoutesTest {
+protected:
+    void SetUp() override {
+        RoutesTest::SetUp();
+        etat().comptes = {compte("c1", "awa"), compte("c2", "bakary", "operateur"),
+                          compte("c3", "coumba", "lecteur")};
+        etat().tables[TABLE] = json::array({{{"id", "m1"},
+                                             {"nom", "Diallo"},
+                                             {"version_enregistrement", 3},
+                                             {"cree_le", "2026-01-02T00:00:00.000Z"}},
+                                            {{"id", "m2"}, {"nom", "Sow"}, {"version_enregistrement", 3}}});
+        etat().tables["evenements_farnolt"] = json::array();
+        jeton = connecter("awa");
+    }
+
+    Reponse muter(json corps, const std::string& avec = "") {
+        return appeler("POST", "/api/wifi/mutate", corps, avec.empty() ? jeton : avec);
+    }
+    static json upsert(const std::string& op, const std::string& id, json base = nullptr,
+                       bool force = false) {
+        json corps = {
+            {"type", "upsert"}, {"table", TABLE}, {"op_uuid", op}, {"record", {{"id", id}, {"nom", op}}}};
+        if (!base.is_null()) corps["base_version"] = base;
+        if (force) corps["force"] = true;
+        return corps;
+    }
+    static json suppression(const std::string& op, const std::string& id) {
+        return {{"type", "delete"}, {"table", TABLE}, {"op_uuid", op}, {"id", id}};
+    }
+    const json& ligne(const std::string& id) {
+        for (const auto& l : etat().tables.at(TABLE))
+            if (l["id"] == id) return l;
+        static const json rien;
+        return rien;
+    }
+
+    std::string jeton;
+};
+
+TEST_F(Donnees, SnapshotDonneLaCopieDeTravail) {
+    etat().tombstones = {{{"id", "x"}, {"table", TABLE}}};
+    auto r = appeler("GET", "/api/wifi/snapshot", nullptr, jeton);
+    ASSERT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps["ok"], true);
+    EXPECT_EQ(r.corps["tables"][TABLE], etat().tables[TABLE]);
+    EXPECT_EQ(r.corps["tables"]["evenements_farnolt"], json::array());
+    EXPECT_EQ(r.corps["tombstones"], json(etat().tombstones));
+    EXPECT_EQ(r.corps["compte"]["identifiant"], "awa");
+    EXPECT_EQ(r.corps["compte"]["pin_hash_hex"], "");
+    EXPECT_EQ(r.corps["revision"], etat().revision);
+}
+
+// Two devices edit m1 from version 3.
+TEST_F(Donnees, EcritureConcurrenteDetectee) {
+    auto r = muter(upsert("op-1", "m1", 3));
+    ASSERT_EQ(r.statut, 200) << r.corps.dump();
+    EXPECT_EQ(r.corps["record"]["version_enregistrement"], 4);
+    EXPECT_EQ(r.corps["record"]["cree_le"], "2026-01-02T00:00:00.000Z") << "creation time kept";
+    EXPECT_EQ(r.corps["record"]["op_uuid"], "op-1");
+    EXPECT_EQ(r.corps["record"]["est_formation"], false);
+    EXPECT_EQ(r.corps["revision"], 2);
+
+    r = muter(upsert("op-2", "m1", 3));
+    EXPECT_EQ(r.statut, 409);
+    EXPECT_EQ(r.corps, (json{{"conflict", true},
+                             {"current", ligne("m1")},
+                             {"erreur", "Conflit de version : cette fiche a été modifiée ailleurs."},
+                             {"ok", false},
+                             {"revision", 2}}));
+    EXPECT_EQ(ligne("m1")["version_enregistrement"], 4);
+
+    r = muter(upsert("op-2", "m1", 3, true));
+    ASSERT_EQ(r.statut, 200);
+    EXPECT_EQ(ligne("m1")["version_enregistrement"], 5);
+    EXPECT_EQ(ligne("m1")["nom"], "op-2");
+}
+
+TEST_F(Donnees, NouvelleVersion) {
+    const struct {
+        const char* nom;
+        std::string id;
+        json base;
+        int attendue;
+    } cas[] = {
+        {"base au-dessus de la version stockée", "m2", 7, 8},
+        {"sans base", "m2", nullptr, 9},
+        {"base négative", "m2", -1, 10},
+        {"base fractionnaire", "m2", 2.5, 11},
+        {"id nouveau, base 12", "m9", 12, 1},
+    };
+    int op = 0;
+    for (const auto& c : cas) {
+        const auto r = muter(upsert("op-v" + std::to_string(++op), c.id, c.base));
+        ASSERT_EQ(r.statut, 200) << c.nom << r.corps.dump();
+        EXPECT_EQ(r.corps["record"]["version_enregistrement"], c.attendue) << c.nom;
+    }
+    EXPECT_EQ(etat().tables[TABLE].back()["id"], "m9") << "a new row goes at the end";
+}
+
+TEST_F(Donnees, MemeOpUuidAppliqueUneFois) {
+    ASSERT_EQ(muter(upsert("op-1", "m1")).statut, 200);
+    const auto avant = etat().tables;
+    auto r = muter(upsert("op-1", "m2"));
+    EXPECT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps, (json{{"idempotent", true}, {"ok", true}, {"revision", 2}}));
+    EXPECT_EQ(muter(suppression("op-1", "m2")).corps["idempotent"], true);
+    EXPECT_EQ(etat().tables, avant);
+    EXPECT_EQ(etat().mutations.size(), 1u);
+}
+
+TEST_F(Donnees, RolesLusSurLeCompteActuel) {
+    const auto operateur = connecter("bakary");
+    const auto lecteur = connecter("coumba");
+    const std::string lecture = "Rôle Lecteur : accès strictement en lecture seule.";
+    const std::string suppr = "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.";
+    ASSERT_EQ(muter(upsert("op-1", "m1"), jeton).statut, 200);
+
+    const struct {
+        const char* nom;
+        const std::string& qui;
+        json corps;
+        int statut;
+        std::string erreur;
+    } cas[] = {
+        {"lecteur écrit", lecteur, upsert("op-2", "m1"), 403, lecture},
+        {"lecteur renvoie une opération appliquée", lecteur, upsert("op-1", "m1"), 403, lecture},
+        {"lecteur supprime", lecteur, suppression("op-3", "m1"), 403, lecture},
+        {"opérateur supprime", operateur, suppression("op-4", "m1"), 403, suppr},
+        {"opérateur écrit", operateur, upsert("op-5", "m1"), 200, ""},
+        {"gestionnaire supprime", jeton, suppression("op-6", "m2"), 200, ""},
+    };
+    for (const auto& c : cas) {
+        const auto r = muter(c.corps, c.qui);
+        EXPECT_EQ(r.statut, c.statut) << c.nom << r.corps.dump();
+        if (!c.erreur.empty()) EXPECT_EQ(r.corps, (json{{"erreur", c.erreur}, {"ok", false}})) << c.nom;
+    }
+    // The owner makes the operator a reader: refused at once, without logging in again.
+    json snapshot = {{"comptes", etat().comptes}};
+    snapshot["comptes"][1]["role"] = "lecteur";
+    ASSERT_TRUE(maj_snapshot_wifi(rt, snapshot.dump()).has_value());
+    EXPECT_EQ(muter(upsert("op-7", "m1"), operateur).corps["erreur"], lecture);
+    // An account without a role reads only.
+    etat().comptes[0].erase("role");
+    EXPECT_EQ(muter(upsert("op-8", "m1")).corps["erreur"], lecture);
+}
+
+TEST_F(Donnees, TablesHorsSnapshotRefusees) {
+    const auto revision = etat().revision;
+    for (const std::string table : {"comptes", "journal_audit", "nouvelle_table"}) {
+        json corps = upsert("op-" + table, "x");
+        corps["table"] = table;
+        auto r = muter(corps);
+        EXPECT_EQ(r.statut, 403) << table;
+        EXPECT_EQ(r.corps, (json{{"erreur", "Table non autorisée."}, {"ok", false}})) << table;
+        corps = suppression("op-s-" + table, "x");
+        corps["table"] = table;
+        EXPECT_EQ(muter(corps).statut, 403) << table;
+    }
+    EXPECT_TRUE(etat().mutations.empty());
+    EXPECT_TRUE(etat().applied_op_uuids.empty());
+    EXPECT_FALSE(etat().tables.contains("comptes"));
+    EXPECT_EQ(etat().revision, revision);
+}
+
+TEST_F(Donnees, TableQuiNEstPasUneListe) {
+    etat().tables["bizarre"] = json{{"id", "x"}};
+    const auto avant = etat();
+    json corps = upsert("op-1", "x");
+    corps["table"] = "bizarre";
+    auto r = muter(corps);
+    EXPECT_EQ(r.statut, 400);
+    EXPECT_EQ(r.corps["ok"], false);
+    EXPECT_EQ(etat().tables, avant.tables);
+    EXPECT_EQ(etat().applied_op_uuids, avant.applied_op_uuids);
+    EXPECT_EQ(etat().revision, avant.revision);
+    // The route still serves: a later valid write goes through.
+    EXPECT_EQ(muter(upsert("op-2", "m1")).statut, 200);
+}
+
+TEST_F(Donnees, CorpsIncomplets) {
+    json sans_record = upsert("op-3", "m1");
+    sans_record["record"] = "texte";
+    json sans_id = upsert("op-4", "m1");
+    sans_id["record"].erase("id");
+    json id_vide = suppression("op-5", "");
+    json table_vide = upsert("op-1", "m1");
+    table_vide["table"] = "";
+    json type_inconnu = upsert("op-6", "m1");
+    type_inconnu["type"] = "patch";
+    const struct {
+        const char* nom;
+        json corps;
+        const char* erreur;
+    } cas[] = {
+        {"table vide", table_vide, "Paramètres de mutation incomplets (table/op_uuid)."},
+        {"op_uuid absent", json{{"type", "upsert"}, {"table", TABLE}},
+         "Paramètres de mutation incomplets (table/op_uuid)."},
+        {"corps illisible", json("x"), "Paramètres de mutation incomplets (table/op_uuid)."},
+        {"record absent", sans_record, "Enregistrement manquant."},
+        {"id absent", sans_id, "Identifiant d'enregistrement manquant."},
+        {"suppression sans id", id_vide, "Identifiant à supprimer manquant."},
+        {"type inconnu", type_inconnu, "Type de mutation inconnu."},
+    };
+    for (const auto& c : cas) {
+        const auto r = muter(c.corps);
+        EXPECT_EQ(r.statut, 400) << c.nom;
+        EXPECT_EQ(r.corps, (json{{"erreur", c.erreur}, {"ok", false}})) << c.nom;
+    }
+    EXPECT_TRUE(etat().mutations.empty());
+    EXPECT_EQ(etat().revision, 1u);
+}
+
+TEST_F(Donnees, SuppressionEtTombstones) {
+    maintenant = 1'772'874'301'042;  // 2026-03-07T09:05:01.042Z
+    jeton = connecter("awa");
+    auto r = muter(suppression("op-1", "m1"));
+    ASSERT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps, (json{{"ok", true}, {"revision", 2}}));
+    EXPECT_TRUE(ligne("m1").is_null());
+    const json tombstone = {
+        {"deleted_at", "2026-03-07T09:05:01.042Z"}, {"deleted_by", "awa"}, {"id", "m1"}, {"table", TABLE}};
+    EXPECT_EQ(etat().tombstones, std::vector<json>{tombstone});
+
+    // An id the table does not hold: still a tombstone, still a new revision; one per table and id.
+    EXPECT_EQ(muter(suppression("op-2", "absent")).corps["revision"], 3);
+    EXPECT_EQ(muter(suppression("op-3", "m1")).corps["revision"], 4);
+    EXPECT_EQ(etat().tombstones.size(), 2u);
+
+    // Writing the row again lifts its tombstone.
+    ASSERT_EQ(muter(upsert("op-4", "m1")).statut, 200);
+    EXPECT_EQ(etat().tombstones.size(), 1u);
+    EXPECT_EQ(etat().tombstones[0]["id"], "absent");
+    EXPECT_EQ(ligne("m1")["modifie_le"], "2026-03-07T09:05:01.042Z");
+}
+
+TEST_F(Donnees, JournalEnAttenteEtFichierEtat) {
+    etat().comptes[0].erase("identifiant");
+    ASSERT_EQ(muter(upsert("op-1", "m1")).statut, 200);
+    ASSERT_EQ(muter(suppression("op-2", "m2")).statut, 200);
+    ASSERT_EQ(etat().mutations.size(), 2u);
+    EXPECT_EQ(etat().mutations[0]["utilisateur"], "collab");
+    EXPECT_EQ(etat().mutations[0]["record"], ligne("m1"));
+    EXPECT_EQ(etat().mutations[1], (json{{"id", "m2"},
+                                         {"op_uuid", "op-2"},
+                                         {"table", TABLE},
+                                         {"type", "delete"},
+                                         {"utilisateur", "collab"}}));
+    const auto fichier_json = lire_fichier();
+    EXPECT_EQ(fichier_json["applied_op_uuids"], (json{"op-1", "op-2"}));
+    EXPECT_EQ(fichier_json["revision"], 3);
+}
+
+TEST_F(Donnees, OpUuidsGardesCoupesParLesUpserts) {
+    for (int i = 0; i < 1001; ++i) etat().applied_op_uuids.push_back("vieux-" + std::to_string(i));
+    ASSERT_EQ(muter(suppression("op-s", "m2")).statut, 200);
+    EXPECT_EQ(etat().applied_op_uuids.size(), 1002u) << "a delete does not cut";
+    ASSERT_EQ(muter(upsert("op-u", "m1")).statut, 200);
+    ASSERT_EQ(etat().applied_op_uuids.size(), 1000u);
+    EXPECT_EQ(etat().applied_op_uuids.front(), "vieux-3");
+    EXPECT_EQ(etat().applied_op_uuids.back(), "op-u");
+}
+
+}  // namespace
+}  // namespace zorvel::test

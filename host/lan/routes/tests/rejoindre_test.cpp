@@ -1,0 +1,188 @@
+// Joining with a code: ordinary and express invitations, expiry, the owner's decision seen by the
+// polling device.
+
+#include <gtest/gtest.h>
+
+#include "lan/commandes_wifi.hpp"
+#include "lan/routes/tests/outils_routes.hpp"
+
+namespace zorvel::test {
+namespace {
+
+using nlohmann::json;
+
+class Rejoindre : public RoutesTest {
+protected:
+    void SetUp() override {
+        RoutesTest::SetUp();
+        etat().comptes = {compte("c1", "awa"), compte("c2", "bakary", "operateur")};
+        etat().comptes[0]["premier_acces"] = true;
+        etat().comptes[1].erase("reconnect_secret");
+        etat().structure = {{"nomOrganisme", "Club Ndiaye"}};
+        etat().tables["membres_farnolt"] = json::array();
+        etat().invitations = {
+            {{"code", "111111"},
+             {"collaborateur_id", "c1"},
+             {"statut", "active"},
+             {"expire_le_ms", maintenant + 900'000}},
+            {{"code", "222222"},
+             {"identifiant", "BAKARY"},
+             {"statut", "active"},
+             {"express", true},
+             {"expire_le_ms", maintenant + 900'000}},
+        };
+    }
+    Reponse rejoindre(const std::string& code, const std::string& appareil = "Tél") {
+        return appeler("POST", "/api/wifi/rejoindre", {{"code", code}, {"device_label", appareil}});
+    }
+    Reponse statut(const std::string& demande) {
+        return appeler("GET", "/api/wifi/statut-demande?demande_id=" + demande);
+    }
+};
+
+TEST_F(Rejoindre, CodeOrdinaireReserveePuisConsommeeALaConnexion) {
+    const json attendu = {{"a_mot_de_passe", false},
+                          {"identifiant", "awa"},
+                          {"nom_complet", "Nom awa"},
+                          {"ok", true},
+                          {"premier_acces", true},
+                          {"role", "gestionnaire"},
+                          {"sel_hex", "00112233445566778899aabbccddeeff"}};
+    for (int fois = 0; fois < 2; ++fois) {
+        auto r = rejoindre(" 111111 ");
+        EXPECT_EQ(r.statut, 200) << fois;
+        EXPECT_EQ(r.corps, attendu) << fois;
+        EXPECT_EQ(etat().invitations[0]["statut"], "reservee");
+    }
+    EXPECT_TRUE(etat().invitations_modifiees);
+    EXPECT_TRUE(etat().demandes.empty());
+
+    etat().comptes[0]["premier_acces"] = false;
+    ASSERT_EQ(appeler("POST", "/api/wifi/login",
+                      {{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}, {"code_invite", "111111"}})
+                  .statut,
+              200);
+    EXPECT_EQ(etat().invitations[0]["statut"], "consommee");
+    auto r = rejoindre("111111");
+    EXPECT_EQ(r.statut, 400);
+    EXPECT_EQ(r.corps, (json{{"erreur", "Cette invitation a déjà été utilisée."}, {"ok", false}}));
+}
+
+TEST_F(Rejoindre, RefusDuCode) {
+    etat().invitations.push_back({{"code", "333333"}, {"collaborateur_id", "absent"}, {"statut", "active"}});
+    etat().invitations.push_back({{"code", "444444"}, {"collaborateur_id", "c2"}, {"statut", "annulee"}});
+    etat().invitations.push_back({{"code", "555555"}, {"collaborateur_id", "c2"}, {"statut", "active"}});
+    etat().invitations.push_back({{"code", "666666"}, {"statut", "active"}});  // names no account
+    etat().comptes[1]["actif"] = false;
+    const struct {
+        std::string code;
+        int statut;
+        const char* erreur;
+    } cas[] = {
+        {"999999", 404, "Code d'invitation introuvable sur l'appareil maître."},
+        {"", 404, "Code d'invitation introuvable sur l'appareil maître."},
+        {"333333", 404, "Compte collaborateur associé introuvable."},
+        {"666666", 404, "Compte collaborateur associé introuvable."},
+        {"444444", 400, "Cette invitation a été annulée."},
+        {"555555", 403, "Ce compte collaborateur a été révoqué."},
+    };
+    for (const auto& c : cas) {
+        const auto r = rejoindre(c.code);
+        EXPECT_EQ(r.statut, c.statut) << c.code;
+        EXPECT_EQ(r.corps, (json{{"erreur", c.erreur}, {"ok", false}})) << c.code;
+    }
+    EXPECT_EQ(etat().invitations[4]["statut"], "active") << "a refusal changes nothing";
+    EXPECT_FALSE(etat().invitations_modifiees);
+}
+
+TEST_F(Rejoindre, InvitationExpiree) {
+    maintenant += 900'000;
+    EXPECT_EQ(rejoindre("111111").statut, 200) << "not expired while now equals expire_le_ms";
+    maintenant += 1;
+    const json refus = {
+        {"erreur", "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire."},
+        {"ok", false}};
+    for (int fois = 0; fois < 2; ++fois) {
+        auto r = rejoindre("111111");
+        EXPECT_EQ(r.statut, 400) << fois;
+        EXPECT_EQ(r.corps, refus) << fois;
+        EXPECT_EQ(etat().invitations[0]["statut"], "expiree");
+    }
+    // Without a usable time, an invitation never expires here.
+    etat().invitations[0] = {
+        {"code", "111111"}, {"collaborateur_id", "c1"}, {"statut", "active"}, {"expire_le_ms", 0}};
+    EXPECT_EQ(rejoindre("111111").statut, 200);
+}
+
+TEST_F(Rejoindre, ExpressUneDemandePourDeuxAppareilsPuisAcceptee) {
+    auto r1 = rejoindre("222222", "Tablette");
+    ASSERT_EQ(r1.statut, 200);
+    auto r2 = rejoindre("222222", "Téléphone");
+    ASSERT_EQ(r2.statut, 200);
+    EXPECT_EQ(r2.corps, (json{{"attente_approbation", true},
+                              {"demande_id", r1.corps["demande_id"]},
+                              {"identifiant", "bakary"},
+                              {"nom_complet", "Nom bakary"},
+                              {"ok", true},
+                              {"role", "operateur"},
+                              {"structure_nom", "Club Ndiaye"}}));
+    ASSERT_EQ(etat().demandes.size(), 1u);
+    const auto id = r1.corps["demande_id"].get<std::string>();
+    EXPECT_EQ(id.size(), 20u);
+    EXPECT_EQ(id.substr(0, 4), "dem-");
+    EXPECT_EQ(etat().demandes[0]["device_label"], "Téléphone");
+    EXPECT_EQ(etat().demandes[0]["cree_le_ms"], maintenant);
+    EXPECT_EQ(statut(id).corps, (json{{"ok", true}, {"statut", "en_attente"}}));
+
+    ASSERT_TRUE(decider_demande_wifi(rt, id, true).has_value());
+    auto r = statut("+" + id + "%20");
+    ASSERT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps["statut"], "acceptee");
+    EXPECT_EQ(r.corps["ok"], true);
+    EXPECT_EQ(r.corps["compte"]["reconnect_secret"], "");
+    EXPECT_EQ(r.corps["reconnect_secret"], etat().comptes[1]["reconnect_secret"]);
+    EXPECT_EQ(r.corps["structure"], etat().structure);
+    const auto jeton = r.corps["token"].get<std::string>();
+    EXPECT_EQ(jeton.size(), 64u);
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).statut, 200);
+
+    etat().comptes[1]["actif"] = false;
+    r = statut(id);
+    EXPECT_EQ(r.statut, 403);
+    EXPECT_EQ(r.corps, (json{{"erreur", "Ce compte a été retiré par le patron."}, {"ok", false}}));
+}
+
+TEST_F(Rejoindre, CompteExpressAvecInvitationOrdinaire) {
+    etat().comptes[0]["express_wifi"] = true;
+    auto r = rejoindre("111111");
+    ASSERT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps["attente_approbation"], true);
+    EXPECT_EQ(etat().demandes.size(), 1u);
+}
+
+TEST_F(Rejoindre, DemandeRefusee) {
+    const auto id = rejoindre("222222").corps["demande_id"].get<std::string>();
+    ASSERT_TRUE(decider_demande_wifi(rt, id, false).has_value());
+    auto r = statut(id);
+    EXPECT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps,
+              (json{{"erreur", "Le patron a refusé cette demande : rapprochez-vous de lui si besoin."},
+                    {"ok", false},
+                    {"statut", "refusee"}}));
+    EXPECT_EQ(etat().invitations[1]["statut"], "annulee");
+    EXPECT_EQ(rejoindre("222222").corps["erreur"], "Cette invitation a été annulée.");
+}
+
+TEST_F(Rejoindre, DemandeInconnue) {
+    const json refus = {{"erreur", "Demande expirée : saisissez à nouveau un code à 6 chiffres."},
+                        {"ok", false}};
+    EXPECT_EQ(statut("dem-0000000000000000").corps, refus);
+    EXPECT_EQ(statut("").statut, 404);
+    etat().demandes.push_back({{"id", "dem-x"}, {"statut", "perdue"}});
+    etat().demandes.push_back({{"id", "dem-y"}});
+    EXPECT_EQ(statut("dem-x").corps, refus);
+    EXPECT_EQ(statut("dem-y").corps["statut"], "en_attente");
+}
+
+}  // namespace
+}  // namespace zorvel::test

@@ -1,0 +1,294 @@
+// Log-in, the bearer check and reconnection: refusals, boundaries of time and what each writes.
+
+#include <gtest/gtest.h>
+
+#include "lan/commandes_wifi.hpp"
+#include "lan/routes/tests/outils_routes.hpp"
+
+namespace zorvel::test {
+namespace {
+
+using nlohmann::json;
+
+class Sessions : public RoutesTest {
+protected:
+    void SetUp() override {
+        RoutesTest::SetUp();
+        etat().comptes = {compte("c1", "awa"), compte("c2", "bakary", "operateur")};
+        etat().structure = {{"nomOrganisme", "Club Ndiaye"}};
+    }
+};
+
+TEST_F(Sessions, InfoDonneLHoteSansOk) {
+    auto r = appeler("GET", "/api/wifi/info");
+    EXPECT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps, (json{{"app_nom", "ZORVEL"},
+                             {"app_version", "1.2.0"},
+                             {"mode_principal", true},
+                             {"revision", 1},
+                             {"structure_nom", "Club Ndiaye"}}));
+    etat().structure = {{"nomOrganisme", ""}};
+    EXPECT_EQ(appeler("GET", "/api/wifi/info").corps["structure_nom"], "");
+    etat().structure = {{"nomOrganisme", 3}};
+    EXPECT_EQ(appeler("GET", "/api/wifi/info").corps["structure_nom"], "Mon Entreprise");
+}
+
+TEST_F(Sessions, SelParIdentifiantSansEgardALaCasse) {
+    etat().comptes[0]["mot_de_passe_hash_hex"] = "mdp";
+    etat().comptes[0]["premier_acces"] = true;
+    auto r = appeler("GET", "/api/wifi/salt?identifiant=+%20AWA%20");
+    EXPECT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps, (json{{"a_mot_de_passe", true},
+                             {"ok", true},
+                             {"premier_acces", true},
+                             {"sel_hex", "00112233445566778899aabbccddeeff"}}));
+    EXPECT_EQ(appeler("GET", "/api/wifi/salt?identifiant=inconnu").statut, 404);
+    etat().comptes[1]["actif"] = false;
+    r = appeler("GET", "/api/wifi/salt?identifiant=bakary");
+    EXPECT_EQ(r.statut, 403);
+    EXPECT_EQ(r.corps["erreur"], "Ce compte a été révoqué par le Propriétaire.");
+}
+
+TEST_F(Sessions, RefusDeConnexion) {
+    etat().comptes.push_back(compte("c3", "chantal"));
+    etat().comptes.back()["mot_de_passe_hash_hex"] = "mdp-chantal";
+    etat().comptes.push_back(compte("c4", "dieudonne"));
+    etat().comptes.back()["pin_hash_hex"] = "";
+    etat().comptes.push_back(compte("c5", "eve"));
+    etat().comptes.back()["actif"] = "true";  // only the boolean counts
+    const struct {
+        const char* nom;
+        json corps;
+        int statut;
+        const char* erreur;
+    } cas[] = {
+        {"identifiant inconnu",
+         {{"identifiant", "zz"}, {"pin_hash_hex", "pin-zz"}},
+         401,
+         "Identifiant introuvable sur l'appareil maître."},
+        {"corps illisible", json("pas un objet"), 401, "Identifiant introuvable sur l'appareil maître."},
+        {"compte inactif",
+         {{"identifiant", "eve"}, {"pin_hash_hex", "pin-eve"}},
+         403,
+         "Ce compte collaborateur a été révoqué par le Propriétaire."},
+        {"PIN faux", {{"identifiant", "awa"}, {"pin_hash_hex", "pin-awb"}}, 401, "Code PIN incorrect."},
+        {"PIN vide contre PIN vide",
+         {{"identifiant", "dieudonne"}, {"pin_hash_hex", ""}},
+         401,
+         "Code PIN incorrect."},
+        {"mot de passe attendu",
+         {{"identifiant", "chantal"}, {"pin_hash_hex", "pin-chantal"}},
+         401,
+         "Mot de passe incorrect."},
+        {"mot de passe faux",
+         {{"identifiant", "chantal"}, {"pin_hash_hex", "pin-chantal"}, {"mot_de_passe_hash_hex", "x"}},
+         401,
+         "Mot de passe incorrect."},
+    };
+    for (const auto& c : cas) {
+        const auto r = appeler("POST", "/api/wifi/login", c.corps);
+        EXPECT_EQ(r.statut, c.statut) << c.nom;
+        EXPECT_EQ(r.corps, (json{{"erreur", c.erreur}, {"ok", false}})) << c.nom;
+    }
+    EXPECT_TRUE(etat().sessions.empty());
+    EXPECT_FALSE(std::filesystem::exists(fichier())) << "a refusal writes no state file";
+
+    // Accepted: capitals and blanks around the identifier, any password for an account without one.
+    auto r = appeler(
+        "POST", "/api/wifi/login",
+        {{"identifiant", " AWA "}, {"pin_hash_hex", "pin-awa"}, {"mot_de_passe_hash_hex", "n'importe"}});
+    ASSERT_EQ(r.statut, 200) << r.corps.dump();
+    EXPECT_EQ(r.corps["compte"]["pin_hash_hex"], "");
+    EXPECT_EQ(r.corps["compte"]["reconnect_secret"], "");
+    EXPECT_EQ(r.corps["compte"]["mot_de_passe_hash_hex"], "");
+    EXPECT_EQ(r.corps["structure"], etat().structure);
+    EXPECT_EQ(r.corps["token"].get<std::string>().size(), 64u);
+    const auto& session = etat().sessions.at(0);
+    EXPECT_EQ(session["device_label"], "Appareil collaborateur");
+    EXPECT_EQ(session["expire_le_ms"], maintenant + 86'400'000);
+    EXPECT_EQ(lire_fichier()["sessions"].at(0)["token"], r.corps["token"]);
+}
+
+TEST_F(Sessions, PremierAcces) {
+    etat().comptes[0]["premier_acces"] = true;
+    const json base = {{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}};
+    json incomplet = base;
+    incomplet["nouveau_sel_hex"] = "11";
+    incomplet["nouveau_pin_hash_hex"] = "22";
+    auto r = appeler("POST", "/api/wifi/login", incomplet);
+    EXPECT_EQ(r.statut, 400);
+    EXPECT_EQ(
+        r.corps["erreur"],
+        "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et votre "
+        "nouveau PIN à 6 chiffres.");
+    json attendu = compte("c1", "awa");
+    attendu["premier_acces"] = true;
+    EXPECT_EQ(etat().comptes[0], attendu) << "nothing changed";
+    EXPECT_FALSE(etat().comptes_modifies);
+    EXPECT_TRUE(etat().sessions.empty());
+    EXPECT_EQ(appeler("POST", "/api/wifi/login", base).statut, 400)
+        << "the old PIN still asks for the first access";
+
+    json complet = incomplet;
+    complet["nouveau_mdp_hash_hex"] = "33";
+    r = appeler("POST", "/api/wifi/login", complet);
+    ASSERT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps["compte"]["premier_acces"], false);
+    EXPECT_EQ(r.corps["compte"]["sel_hex"], "");
+    const auto tirage = json::parse(*tirer_mutations_wifi(rt).value());
+    ASSERT_TRUE(tirage["comptes_maj"].is_array());
+    EXPECT_EQ(tirage["comptes_maj"][0]["sel_hex"], "11");
+    EXPECT_EQ(tirage["comptes_maj"][0]["pin_hash_hex"], "22");
+    EXPECT_EQ(tirage["comptes_maj"][0]["mot_de_passe_hash_hex"], "33");
+    EXPECT_EQ(tirage["comptes_maj"][0]["premier_acces"], false);
+    // The new PIN hash is the one that works now.
+    EXPECT_EQ(appeler("POST", "/api/wifi/login", base).statut, 401);
+}
+
+TEST_F(Sessions, CodeInviteUtiliseSeulementLesInvitationsDuCompte) {
+    etat().invitations = {
+        {{"code", "123456"}, {"collaborateur_id", "c1"}, {"statut", "reservee"}},
+        {{"code", "123456"}, {"identifiant", "AWA"}, {"statut", "active"}},
+        {{"code", "123456"}, {"collaborateur_id", "c2"}, {"statut", "active"}},
+        {{"code", "654321"}, {"collaborateur_id", "c1"}, {"statut", "active"}},
+    };
+    auto r = appeler("POST", "/api/wifi/login",
+                     {{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}, {"code_invite", " 123456 "}});
+    ASSERT_EQ(r.statut, 200);
+    EXPECT_EQ(etat().invitations[0]["statut"], "consommee");
+    EXPECT_EQ(etat().invitations[1]["statut"], "consommee");
+    EXPECT_EQ(etat().invitations[2]["statut"], "active") << "another collaborator's invitation";
+    EXPECT_EQ(etat().invitations[3]["statut"], "active");
+    EXPECT_TRUE(etat().invitations_modifiees);
+}
+
+TEST_F(Sessions, LibelleAppareilCoupeA80Caracteres) {
+    std::string long_libelle;
+    for (int i = 0; i < 85; ++i) long_libelle += "é";
+    auto r = appeler("POST", "/api/wifi/login",
+                     {{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}, {"device_label", long_libelle}});
+    ASSERT_EQ(r.statut, 200);
+    EXPECT_EQ(etat().sessions[0]["device_label"], long_libelle.substr(0, 160));
+    appeler("POST", "/api/wifi/login",
+            {{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}, {"device_label", ""}});
+    EXPECT_EQ(etat().sessions[1]["device_label"], "");
+}
+
+// The bearer check through GET /api/wifi/snapshot: each row moves the clock from the session's
+// creation (or last use) and expects the reply, then the text the same token gets next.
+TEST_F(Sessions, BornesDuJetonPorteur) {
+    const struct {
+        const char* nom;
+        std::int64_t pause;
+        const char* erreur;  // nullptr: accepted
+        const char* ensuite;
+    } cas[] = {
+        {"inactif 300000 ms", 300'000, nullptr, nullptr},
+        {"inactif 300001 ms", 300'001, "Session expirée après 5 minutes d'inactivité.",
+         "Session révoquée par le Propriétaire."},
+    };
+    for (const auto& c : cas) {
+        const auto jeton = connecter("awa");
+        avancer(c.pause);
+        auto r = appeler("GET", "/api/wifi/snapshot", nullptr, jeton);
+        if (!c.erreur) {
+            EXPECT_EQ(r.statut, 200) << c.nom;
+            continue;
+        }
+        EXPECT_EQ(r.statut, 401) << c.nom;
+        EXPECT_EQ(r.corps, (json{{"erreur", c.erreur}, {"ok", false}})) << c.nom;
+        EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).corps["erreur"], c.ensuite) << c.nom;
+    }
+
+    // 24 hours: still accepted while now equals expire_le_ms, refused one millisecond later.
+    const auto jeton = connecter("awa");
+    for (int i = 0; i < 288; ++i) {
+        avancer(300'000);
+        ASSERT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).statut, 200) << i;
+    }
+    avancer(1);
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).corps["erreur"],
+              "Session expirée (durée maximale de 24 heures atteinte).");
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).corps["erreur"],
+              "Session révoquée par le Propriétaire.");
+
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot").corps["erreur"], "Jeton de session manquant.");
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, std::string(64, 'f')).corps["erreur"],
+              "Session inconnue ou expirée.");
+
+    // The account as the host holds it now: gone, then inactive.
+    const auto jeton_b = connecter("bakary");
+    const auto sauve = etat().comptes;
+    etat().comptes.pop_back();
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton_b).corps["erreur"],
+              "Compte collaborateur introuvable.");
+    etat().comptes = sauve;
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton_b).statut, 200)
+        << "the session was left alone";
+    etat().comptes[1]["actif"] = false;
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton_b).corps["erreur"],
+              "Ce compte a été révoqué par le Propriétaire.");
+    etat().comptes[1]["actif"] = true;
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton_b).corps["erreur"],
+              "Session révoquée par le Propriétaire.");
+}
+
+TEST_F(Sessions, DeconnexionRevoqueLeJeton) {
+    const auto jeton = connecter("awa");
+    std::filesystem::remove(fichier());
+    auto r = appeler("POST", "/api/wifi/logout");
+    EXPECT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps, (json{{"ok", true}}));
+    EXPECT_TRUE(std::filesystem::exists(fichier())) << "written even when nothing changed";
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).statut, 200);
+
+    appeler("POST", "/api/wifi/logout", nullptr, jeton);
+    EXPECT_EQ(lire_fichier()["sessions"][0]["revoquee"], true);
+    r = appeler("GET", "/api/wifi/snapshot", nullptr, jeton);
+    EXPECT_EQ(r.statut, 401);
+    EXPECT_EQ(r.corps["erreur"], "Session révoquée par le Propriétaire.");
+}
+
+TEST_F(Sessions, Reconnexion) {
+    const std::string secret(64, 'c');
+    auto r =
+        appeler("POST", "/api/wifi/reconnexion",
+                {{"identifiant", "AWA"}, {"reconnect_secret", " " + secret + " "}, {"device_label", "Tél"}});
+    ASSERT_EQ(r.statut, 200) << r.corps.dump();
+    EXPECT_EQ(r.corps["compte"]["reconnect_secret"], "");
+    EXPECT_EQ(etat().sessions.at(0)["device_label"], "Tél");
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, r.corps["token"]).statut, 200);
+
+    const json refus_patron = {
+        {"erreur",
+         "Votre session a été révoquée par le patron : demandez-lui une nouvelle invitation si besoin."},
+        {"ok", false},
+        {"revoque", true}};
+    const json refus_code = {
+        {"erreur", "Votre session a été révoquée : saisissez un nouveau code à 6 chiffres."},
+        {"ok", false},
+        {"revoque", true}};
+    etat().comptes[1]["reconnect_secret"] = "";
+    const struct {
+        const char* nom;
+        json corps;
+        const json& attendu;
+    } cas[] = {
+        {"corps vide", json::object(), refus_patron},
+        {"identifiant inconnu", {{"identifiant", "zz"}, {"reconnect_secret", secret}}, refus_patron},
+        {"secret faux", {{"identifiant", "awa"}, {"reconnect_secret", std::string(64, 'd')}}, refus_code},
+        {"secret vide des deux côtés", {{"identifiant", "bakary"}, {"reconnect_secret", ""}}, refus_code},
+    };
+    for (const auto& c : cas) {
+        r = appeler("POST", "/api/wifi/reconnexion", c.corps);
+        EXPECT_EQ(r.statut, 401) << c.nom;
+        EXPECT_EQ(r.corps, c.attendu) << c.nom;
+    }
+    etat().comptes[0]["actif"] = false;
+    r = appeler("POST", "/api/wifi/reconnexion", {{"identifiant", "awa"}, {"reconnect_secret", secret}});
+    EXPECT_EQ(r.corps, refus_patron);
+    EXPECT_EQ(etat().sessions.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zorvel::test
