@@ -52,6 +52,25 @@ TEST(FichiersReels, ChaqueFichierRevientOctetPourOctet) {
     }
 }
 
+TEST(FichiersReels, TypesDesFichiersLivres) {
+    const auto& table = fichiers_embarques();
+    if (!lire_fichier_embarque(table, "/index.html")) GTEST_SKIP() << "pas de page dans le dossier de build";
+    const std::vector<std::pair<std::string, std::string>> cas = {
+        {"/", "text/html"},
+        {"/favicon.ico", "image/vnd.microsoft.icon"},
+        {"/icon-512.png", "image/png"},
+        {"/favicon.svg", "image/svg+xml"},
+        {"/equipe", "text/html"},
+    };
+    for (const auto& [chemin, type] : cas) {
+        if (chemin != "/" && chemin != "/equipe" && !lire_fichier_embarque(table, chemin)) continue;
+        auto resolu = resoudre_fichier_embarque(table, chemin);
+        ASSERT_TRUE(resolu) << chemin;
+        EXPECT_EQ(resolu->type_contenu, type) << chemin;
+        EXPECT_EQ(resolu->politique.has_value(), type == "text/html") << chemin;
+    }
+}
+
 TEST(FichiersReels, HuitFilsResolventEnMemeTemps) {
     const auto liste = fichiers_dist();
     if (liste.empty()) GTEST_SKIP() << "dossier de build du front end vide";
