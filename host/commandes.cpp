@@ -80,7 +80,16 @@ void PoolTaches::soumettre(std::function<void()> tache) {
         std::lock_guard verrou(verrou_);
         file_.push_back(std::move(tache));
         if (inoccupes_ < file_.size() && ouvriers_.size() < maximum_) {
-            ouvriers_.emplace_back([this] { boucle(); });
+            try {
+                ouvriers_.emplace_back([this] { boucle(); });
+            } catch (...) {
+                // The system refused a thread: with no worker at all the job would never run, so
+                // the caller hears of it; otherwise a running worker takes it later.
+                if (ouvriers_.empty()) {
+                    file_.pop_back();
+                    throw;
+                }
+            }
         }
     }
     signal_.notify_one();
@@ -204,6 +213,21 @@ void regler_sans_exception(const RegleurPromesse& regler, ResultatCommande resul
     }
 }
 
+void soumettre_job(const DefinitionCommande& definition_ref, ContexteCommande& contexte, PoolTaches& pool,
+                   Invocation invocation) {
+    const DefinitionCommande* definition = &definition_ref;
+    pool.soumettre([definition, &contexte, arguments = std::move(invocation.arguments),
+                    regler = std::move(invocation.regler)] {
+        auto lus = lire_arguments(*definition, arguments);
+        if (!lus) {
+            regler_sans_exception(regler, std::unexpected(lus.error()));
+            return;
+        }
+        regler_sans_exception(regler,
+                              executer_corps(*definition, *lus, contexte, definition->prefixe_interruption));
+    });
+}
+
 }  // namespace
 
 bool aiguiller_commande(const TableCommandes& table, ContexteCommande& contexte, PoolTaches& pool,
@@ -228,16 +252,12 @@ bool aiguiller_commande(const TableCommandes& table, ContexteCommande& contexte,
 
     // Asynchronous: the arguments are read inside the job, as the run time does, with the same
     // rejections; a job that dies reports the command's interruption text.
-    pool.soumettre([definition, &contexte, arguments = std::move(invocation.arguments),
-                    regler = std::move(invocation.regler)] {
-        auto lus = lire_arguments(*definition, arguments);
-        if (!lus) {
-            regler_sans_exception(regler, std::unexpected(lus.error()));
-            return;
-        }
-        regler_sans_exception(regler,
-                              executer_corps(*definition, *lus, contexte, definition->prefixe_interruption));
-    });
+    auto regler = invocation.regler;
+    try {
+        soumettre_job(*definition, contexte, pool, std::move(invocation));
+    } catch (const std::exception& erreur) {
+        regler_sans_exception(regler, std::unexpected(definition->prefixe_interruption + erreur.what()));
+    }
     return true;
 }
 
