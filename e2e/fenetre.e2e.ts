@@ -217,16 +217,24 @@ describe.skipIf(!construit)('la fenêtre de bureau', () => {
     expect(version.stdout).toContain('ProductName=ZORVEL Farnolt Pro');
   });
 
-  it('le programme livré ouvre la même fenêtre sans crochet d’essai', async () => {
+  it('le programme livré ouvre la même fenêtre sans crochet d’essai, et un second lancement la sienne', async () => {
     const display = await demarrerXvfb();
+    const donnees = dossierTemporaire();
+    const principales = () => fenetresX(display).filter((x) => x.titre === 'ZORVEL Farnolt Pro' && x.largeur > 10);
+    const attendreFenetres = async (n: number) => {
+      for (let i = 0; i < 150 && principales().filter((f) => f.largeur === 1200).length < n; i++) {
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      return principales().map((f) => `${f.largeur}x${f.hauteur}`);
+    };
     // GTK's own options are not read either: --display would otherwise move the window.
-    lancer(PROGRAMME, { DISPLAY: display, HOME: dossierTemporaire() }, ['--display=:0', '--version']);
-    let fenetre: ReturnType<typeof fenetrePrincipale>;
-    for (let i = 0; i < 150 && fenetre?.largeur !== 1200; i++) {
-      await new Promise((r) => setTimeout(r, 100));
-      fenetre = fenetrePrincipale(display);
-    }
-    expect(fenetre).toEqual({ titre: 'ZORVEL Farnolt Pro', largeur: 1200, hauteur: 800 });
+    const premier = lancer(PROGRAMME, { DISPLAY: display, HOME: donnees }, ['--display=:0', '--version']);
+    expect(await attendreFenetres(1)).toEqual(['1200x800']);
+    // Nothing in start-up prevents a second, independent window.
+    lancer(PROGRAMME, { DISPLAY: display, HOME: donnees });
+    expect(await attendreFenetres(2)).toEqual(['1200x800', '1200x800']);
+    expect(premier.processus.exitCode).toBeNull();
+
     const sansCrochet = spawnSync('grep', ['-c', 'ZORVEL_ESSAI', PROGRAMME], { encoding: 'utf8' });
     expect(sansCrochet.stdout.trim()).toBe('0');
   });
