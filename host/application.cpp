@@ -5,14 +5,22 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "files/commandes_fichiers.hpp"
 #include "lan/commandes_wifi.hpp"
+#include "lan/decouverte/client.hpp"
+#include "lan/http/serveur.hpp"
 #include "platform/plateforme.hpp"
+#include "updates/commandes_mises_a_jour.hpp"
 
 namespace zorvel {
 
 TableCommandes table_des_commandes() {
     TableCommandes table;
     enregistrer_commandes_lan(table);
+    enregistrer_commandes_fichiers(table);
+    enregistrer_commandes_mises_a_jour(table);
+    enregistrer_commandes_serveur(table);
+    enregistrer_commandes_decouverte(table);
     return table;
 }
 

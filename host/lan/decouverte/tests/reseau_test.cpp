@@ -355,7 +355,8 @@ TEST(Veth, AdresseDetecteeEtDiffusionDuSousReseau) {
     }
     const auto vues = destinations.get_future().get();
     pair.join();
-    essais::ip({"link", "del", "v0"});  // takes its peer and the default route with it
+    // The pair usually went with the peer's namespace when its thread ended; the route goes with it.
+    (void)plateforme::executer({"ip", "link", "del", "v0"});
 
     ASSERT_TRUE(pair_pret);
     ASSERT_FALSE(vues.empty());
