@@ -94,12 +94,16 @@ std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& 
 ReponseWifi servir_front_wifi(const SourcesStatiques& sources, std::string_view chemin_requete,
                               bool tete_seule) {
     ReponseWifi reponse;
+    // A path that tries to climb out is refused as such, even where it would only give the page.
+    const bool remontee = chemin_requete.find("..") != std::string_view::npos;
     const bool page = chemin_requete == "/" || chemin_requete == ROUTE_REJOINDRE ||
                       chemin_requete.starts_with(std::string(ROUTE_REJOINDRE) + "/");
     const auto barre = chemin_requete.rfind('/');
     const std::string_view dernier =
         barre == std::string_view::npos ? chemin_requete : chemin_requete.substr(barre + 1);
-    if (page || dernier.find('.') == std::string_view::npos) {
+    if (remontee) {
+        reponse = reponse_http(404, TYPE_TEXTE, "Not Found");
+    } else if (page || dernier.find('.') == std::string_view::npos) {
         reponse = servir_page(sources);
     } else if (auto fichier = trouver_fichier_statique(sources, chemin_requete)) {
         reponse = reponse_http(200, fichier->type_contenu, std::move(fichier->octets));

@@ -64,6 +64,8 @@ TEST(FrontWifi, ChoixPageOuFichier) {
         {"/../secret.txt", 404, false, "Not Found"},
         {"/assets/../x.js", 404, false, "Not Found"},
         {"/a..b.js", 404, false, "Not Found"},
+        {"/../x", 404, false, "Not Found"},  // climbing is refused even where the page would come
+        {"/rejoindre-equipe/..", 404, false, "Not Found"},
     };
     for (const auto& c : cas) {
         const auto r = servir_front_wifi(sources, c.chemin, false);
