@@ -221,6 +221,14 @@ TEST_F(Hote, ClientQuiNeLitPasNeBloquePasLEtat) {
         plus_rapide = std::min(plus_rapide, std::chrono::steady_clock::now() - debut);
     }
     EXPECT_LT(plus_rapide, 50ms);
+
+    // The write gives up once no byte has left for 5 s, and its thread ends. Loopback buffers keep
+    // growing for a while first (about 15 s here), so the bound is generous.
+    const auto debut = std::chrono::steady_clock::now();
+    while (fils_connexion_actifs() > 0) {
+        ASSERT_LT(std::chrono::steady_clock::now() - debut, 40s) << "écriture jamais abandonnée";
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 TEST_F(Hote, PlafondDesFilsDeConnexion) {
