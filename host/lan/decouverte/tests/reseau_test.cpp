@@ -130,14 +130,6 @@ SourcesStatiques sans_fichiers() {
     return s;
 }
 
-std::shared_ptr<const TableRoutes> routes_info() {
-    auto routes = std::make_shared<TableRoutes>();
-    routes->ajouter("GET", "/api/wifi/info", [](const RequeteWifi&, EtatHoteWifi&) {
-        return reponse_json(200, {{"mode_principal", true}, {"ok", true}});
-    });
-    return routes;
-}
-
 class Hote : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -151,9 +143,9 @@ protected:
         arreter(wifi);
         std::filesystem::remove_all(dossier_);
     }
-    json demarrer(std::shared_ptr<const TableRoutes> routes = table_routes_wifi()) {
-        auto r = demarrer_serveur_wifi(wifi, 0, R"({"identifiant_paquet":"com.zorvel.app"})", sans_fichiers(),
-                                       std::move(routes));
+    json demarrer() {
+        auto r =
+            demarrer_serveur_wifi(wifi, 0, R"({"identifiant_paquet":"com.zorvel.app"})", sans_fichiers());
         EXPECT_TRUE(r) << (r ? "" : r.error());
         return r ? json::parse(r->value()) : json{};
     }
@@ -188,20 +180,29 @@ TEST_F(Hote, LaRechercheParLeDispatcherRendLaReponseDeLHote) {
     EXPECT_EQ(lu["structure_nom"], CLUB);
     EXPECT_EQ(lu["url_base"], statut["url_base"]);
 
-    // A stop ends the responder: the same search now finds nothing to answer it... but the probe of
-    // this computer still would, so only the UDP answer is looked at here.
+    // Stopped, the host answers neither the broadcast nor the probe.
     arreter(wifi);
-    EXPECT_EQ(
-        decouvrir_maitre_wifi_bloquant(
-            "com.zorvel.app", "", {.cibles = {"127.0.0.1"}, .attente_reponse = 300ms, .hotes_sonde = {}}),
-        AUCUN_HOTE);
+    EXPECT_EQ(decouvrir_maitre_wifi_bloquant("com.zorvel.app", ""), AUCUN_HOTE);
+}
+
+// A stop followed at once by a start: the new host waits for the old responder to give the port
+// back, else discovery would be silently lost until the next start.
+TEST_F(Hote, UnRedemarrageImmediatGardeLaDecouverte) {
+    demarrer();
+    (void)arreter_serveur_wifi(wifi);
+    demarrer();
+    SocketUdp client;
+    client.envoyer("ZORVEL_DISCOVER|com.zorvel.app|", PORT_DECOUVERTE);
+    EXPECT_TRUE(client.recevoir(2s));
+    arreter(wifi);
+    EXPECT_TRUE(SocketUdp(PORT_DECOUVERTE, "0.0.0.0").lie());
 }
 
 TEST_F(Hote, SansRepondeurLaSondeTrouveLaPasserelleDuPartageDeConnexion) {
     SocketUdp occupe(PORT_DECOUVERTE, "0.0.0.0");  // the host's responder cannot start
     ASSERT_TRUE(occupe.lie());
     essais::ip({"addr", "add", "192.168.137.1/32", "dev", "lo"});
-    const auto statut = demarrer(routes_info());
+    const auto statut = demarrer();
     ASSERT_EQ(statut["port"], 47820);
 
     EXPECT_EQ(decouvrir_maitre_wifi_bloquant("com.zorvel.app", ""),
