@@ -121,8 +121,14 @@ void boucle_acceptation_wifi(int ecoute, std::shared_ptr<const ContexteHttp> con
         while (actif->load()) {
             const int connexion = ::accept4(ecoute, nullptr, nullptr, SOCK_CLOEXEC);
             if (connexion < 0) {
-                const bool rien = errno == EAGAIN || errno == EWOULDBLOCK;
-                std::this_thread::sleep_for(rien ? limites_http::PAUSE_ATTENTE : limites_http::PAUSE_ERREUR);
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    // Wait for the next connection rather than sleep: it is accepted as soon as it
+                    // arrives, and the flag is still read at least every PAUSE_ATTENTE.
+                    pollfd attente{ecoute, POLLIN, 0};
+                    ::poll(&attente, 1, static_cast<int>(limites_http::PAUSE_ATTENTE.count()));
+                } else {
+                    std::this_thread::sleep_for(limites_http::PAUSE_ERREUR);
+                }
                 continue;
             }
             // Thread cap: a flood of connections is refused rather than exhausting the process.

@@ -1,5 +1,6 @@
 #include "lan/http/routes.hpp"
 
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -7,14 +8,15 @@
 
 namespace zorvel {
 
-void TableRoutes::ajouter(std::string methode, std::string chemin, RouteWifi route) {
+void TableRoutes::ajouter(std::string methode, std::string chemin, RouteWifi route,
+                          EngagementRoute engagement) {
     if (!route) throw std::invalid_argument("route sans corps : " + methode + " " + chemin);
     std::string cle = methode + " " + chemin;
     if (routes_.contains(cle)) throw std::invalid_argument("route en double : " + cle);
-    routes_.emplace(std::move(cle), std::move(route));
+    routes_.emplace(std::move(cle), RouteEnregistree{std::move(route), engagement});
 }
 
-const RouteWifi* TableRoutes::trouver(std::string_view methode, std::string_view chemin) const {
+const RouteEnregistree* TableRoutes::trouver(std::string_view methode, std::string_view chemin) const {
     std::string cle;
     cle.reserve(methode.size() + 1 + chemin.size());
     cle.append(methode).append(" ").append(chemin);
@@ -36,10 +38,15 @@ ReponseWifi repondre_requete_wifi(const RequeteWifi& requete, const ContexteHttp
     if (requete.methode == "OPTIONS") return reponse_http(204, TYPE_TEXTE, {});
 
     if (contexte.routes) {
-        if (const RouteWifi* route = contexte.routes->trouver(requete.methode, requete.chemin_requete)) {
+        if (const RouteEnregistree* entree =
+                contexte.routes->trouver(requete.methode, requete.chemin_requete)) {
             WifiRuntime wifi = contexte.wifi;
             try {
-                return modifier_etat(wifi, [&](EtatHoteWifi& etat) { return (*route)(requete, etat); });
+                if (entree->engagement == EngagementRoute::en_place) {
+                    std::lock_guard garde(wifi.etat_hote->verrou);
+                    return entree->route(requete, wifi.etat_hote->etat);
+                }
+                return modifier_etat(wifi, [&](EtatHoteWifi& etat) { return entree->route(requete, etat); });
             } catch (...) {
                 // The state was left as it was; the peer learns only that the host failed.
                 return reponse_erreur(500, ERREUR_INTERNE_WIFI);

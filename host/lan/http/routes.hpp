@@ -16,20 +16,36 @@
 namespace zorvel {
 
 /// An API route: runs with the host state locked and returns its reply as a value; the connection
-/// writes it after the lock is released. The state is changed all or nothing: when the route throws,
-/// the state stays as it was and the peer gets a 500.
+/// writes it after the lock is released. When the route throws, the peer gets a 500 and the state is
+/// kept whole as its `EngagementRoute` says.
 using RouteWifi = std::function<ReponseWifi(const RequeteWifi&, EtatHoteWifi&)>;
+
+/// How a route keeps the state whole when it fails.
+enum class EngagementRoute {
+    /// The route works on a copy of the state, which replaces the state only when the route returns.
+    copie,
+    /// The route works on the state itself and changes it only after its last refusal, with steps
+    /// that leave the state usable if one fails: for routes that must not copy the whole state (the
+    /// owner's tables) at every request.
+    en_place,
+};
+
+struct RouteEnregistree {
+    RouteWifi route;
+    EngagementRoute engagement = EngagementRoute::copie;
+};
 
 class TableRoutes {
 public:
     /// Throws std::invalid_argument when the method and path are already taken.
-    void ajouter(std::string methode, std::string chemin, RouteWifi route);
+    void ajouter(std::string methode, std::string chemin, RouteWifi route,
+                 EngagementRoute engagement = EngagementRoute::copie);
     /// Exact, case-sensitive match of both; the query takes no part.
-    const RouteWifi* trouver(std::string_view methode, std::string_view chemin) const;
+    const RouteEnregistree* trouver(std::string_view methode, std::string_view chemin) const;
 
 private:
     /// Keyed by method, one space, path: a method never holds white space, so the key is unambiguous.
-    std::map<std::string, RouteWifi, std::less<>> routes_;
+    std::map<std::string, RouteEnregistree, std::less<>> routes_;
 };
 
 /// The host's API routes; each group of routes registers itself here, beside its own code.

@@ -30,14 +30,15 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::s
     if (id.empty()) return reponse_erreur(400, "Identifiant d'enregistrement manquant.");
 
     // The table exists: only tables of the owner's snapshot are accepted.
-    json& lignes = etat.tables.at(table);
-    if (!lignes.is_array())
+    json& table_json = etat.tables.at(table);
+    if (!table_json.is_array())
         return reponse_erreur(400, "Table invalide sur l'appareil maître : ce n'est pas une liste.");
+    auto& lignes = table_json.get_ref<json::array_t&>();
 
     const auto base = lire_entier(corps, "base_version");
     const bool force = est_vrai(corps, "force");
-    const auto ligne = std::find_if(lignes.begin(), lignes.end(),
-                                    [&](const json& l) { return lire_texte_opt(l, "id") == id; });
+    auto ligne = std::find_if(lignes.begin(), lignes.end(),
+                              [&](const json& l) { return lire_texte_opt(l, "id") == id; });
     std::uint64_t version = 1;
     std::string cree_le = maintenant;
     if (ligne != lignes.end()) {
@@ -59,24 +60,34 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::s
     copie["cree_le"] = cree_le;
     copie["modifie_le"] = maintenant;
     copie["est_formation"] = false;
+    json entree = {{"op_uuid", op_uuid},
+                   {"record", copie},
+                   {"table", table},
+                   {"type", "upsert"},
+                   {"utilisateur", utilisateur}};
+    json reponse = {{"ok", true}, {"record", copie}, {"revision", etat.revision + 1}};
+    std::string op = op_uuid;
+    // Everything that may fail is done above; the steps below only move values into room already
+    // reserved, so the row, its tombstone, the op_uuid, the log entry and the revision change together.
+    const auto position = ligne - lignes.begin();
+    lignes.reserve(lignes.size() + 1);
+    ligne = lignes.begin() + position;  // the room reserved may have moved the rows
+    etat.applied_op_uuids.reserve(etat.applied_op_uuids.size() + 1);
+    etat.mutations.reserve(etat.mutations.size() + 1);
 
     if (ligne != lignes.end())
-        *ligne = copie;
+        *ligne = std::move(copie);
     else
-        lignes.push_back(copie);
+        lignes.push_back(std::move(copie));
     retirer_tombstones(etat.tombstones, table, id);
-    etat.applied_op_uuids.push_back(op_uuid);
+    etat.applied_op_uuids.push_back(std::move(op));
     if (etat.applied_op_uuids.size() > OP_UUIDS_MAX)
         etat.applied_op_uuids.erase(etat.applied_op_uuids.begin(),
                                     etat.applied_op_uuids.end() - static_cast<std::ptrdiff_t>(OP_UUIDS_MAX));
-    etat.mutations.push_back(json{{"op_uuid", op_uuid},
-                                  {"record", copie},
-                                  {"table", table},
-                                  {"type", "upsert"},
-                                  {"utilisateur", utilisateur}});
+    etat.mutations.push_back(std::move(entree));
     ++etat.revision;
     persister_etat_wifi(etat);
-    return reponse_json(200, json{{"ok", true}, {"record", std::move(copie)}, {"revision", etat.revision}});
+    return reponse_json(200, reponse);
 }
 
 ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const json& corps, const std::string& table,
@@ -84,20 +95,23 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const json& corps, const s
                                   const std::string& maintenant) {
     const auto id = lire_texte(corps, "id");
     if (id.empty()) return reponse_erreur(400, "Identifiant à supprimer manquant.");
+    json tombstone = {{"deleted_at", maintenant}, {"deleted_by", utilisateur}, {"id", id}, {"table", table}};
+    json entree = {
+        {"id", id}, {"op_uuid", op_uuid}, {"table", table}, {"type", "delete"}, {"utilisateur", utilisateur}};
+    std::string op = op_uuid;
+    etat.tombstones.reserve(etat.tombstones.size() + 1);
+    etat.applied_op_uuids.reserve(etat.applied_op_uuids.size() + 1);
+    etat.mutations.reserve(etat.mutations.size() + 1);
+
     if (json& lignes = etat.tables.at(table); lignes.is_array())
         lignes.erase(std::remove_if(lignes.begin(), lignes.end(),
                                     [&](const json& l) { return lire_texte_opt(l, "id") == id; }),
                      lignes.end());
     retirer_tombstones(etat.tombstones, table, id);
-    etat.tombstones.push_back(
-        json{{"deleted_at", maintenant}, {"deleted_by", utilisateur}, {"id", id}, {"table", table}});
+    etat.tombstones.push_back(std::move(tombstone));
     // A delete does not cut the list; the next upsert does.
-    etat.applied_op_uuids.push_back(op_uuid);
-    etat.mutations.push_back(json{{"id", id},
-                                  {"op_uuid", op_uuid},
-                                  {"table", table},
-                                  {"type", "delete"},
-                                  {"utilisateur", utilisateur}});
+    etat.applied_op_uuids.push_back(std::move(op));
+    etat.mutations.push_back(std::move(entree));
     ++etat.revision;
     persister_etat_wifi(etat);
     return reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
@@ -105,17 +119,39 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const json& corps, const s
 
 }  // namespace
 
+std::string corps_snapshot(const EtatHoteWifi& etat, const json& compte) {
+    // The same bytes as dumping {compte, ok, revision, structure, tables, tombstones} as one value,
+    // written piece by piece from the state: copying the owner's tables into a reply value first
+    // would double the time the lock is held for the largest reply of the host. Every value is
+    // still written by the JSON library; only the fixed keys, already in sorted order, are literal.
+    std::string corps = R"({"compte":)";
+    corps += ecrire_json(copier_compte_sans_secrets(compte));
+    corps += R"(,"ok":true,"revision":)";
+    corps += std::to_string(etat.revision);
+    corps += R"(,"structure":)";
+    corps += ecrire_json(etat.structure);
+    corps += R"(,"tables":{)";
+    bool premiere = true;
+    for (const auto& [nom, lignes] : etat.tables) {  // byte order, as the library sorts object keys
+        if (!premiere) corps += ',';
+        premiere = false;
+        corps += ecrire_json(json(nom));
+        corps += ':';
+        corps += ecrire_json(lignes);
+    }
+    corps += R"(},"tombstones":[)";
+    for (std::size_t i = 0; i < etat.tombstones.size(); ++i) {
+        if (i > 0) corps += ',';
+        corps += ecrire_json(etat.tombstones[i]);
+    }
+    corps += "]}";
+    return corps;
+}
+
 ReponseWifi route_snapshot(const RequeteWifi& requete, EtatHoteWifi& etat) {
     auto porteur = verifier_session_porteur(etat, requete.jeton_porteur);
     if (!porteur) return reponse_erreur(401, porteur.error());
-    json tables = json::object();
-    for (const auto& [nom, lignes] : etat.tables) tables[nom] = lignes;
-    return reponse_json(200, json{{"compte", copier_compte_sans_secrets(porteur->compte)},
-                                  {"ok", true},
-                                  {"revision", etat.revision},
-                                  {"structure", etat.structure},
-                                  {"tables", std::move(tables)},
-                                  {"tombstones", etat.tombstones}});
+    return reponse_http(200, TYPE_JSON, corps_snapshot(etat, porteur->compte));
 }
 
 ReponseWifi route_mutation(const RequeteWifi& requete, EtatHoteWifi& etat) {
@@ -150,8 +186,9 @@ ReponseWifi route_mutation(const RequeteWifi& requete, EtatHoteWifi& etat) {
 }
 
 void enregistrer_routes_donnees(TableRoutes& table) {
-    table.ajouter("GET", "/api/wifi/snapshot", route_snapshot);
-    table.ajouter("POST", "/api/wifi/mutate", route_mutation);
+    // In place: a copy of the owner's tables at every request would cost more than the work itself.
+    table.ajouter("GET", "/api/wifi/snapshot", route_snapshot, EngagementRoute::en_place);
+    table.ajouter("POST", "/api/wifi/mutate", route_mutation, EngagementRoute::en_place);
 }
 
 }  // namespace zorvel

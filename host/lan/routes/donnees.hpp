@@ -3,6 +3,8 @@
 // with role rules, idempotence by operation id and a version check against concurrent edits.
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "lan/etat.hpp"
 #include "lan/http/reponse.hpp"
@@ -13,6 +15,9 @@ namespace zorvel {
 
 /// Operation ids remembered for idempotence; an upsert cuts the list to the newest ones.
 inline constexpr std::size_t OP_UUIDS_MAX = 1000;
+
+/// The snapshot reply's body for the account `compte`: compact JSON with sorted keys.
+std::string corps_snapshot(const EtatHoteWifi& etat, const nlohmann::json& compte);
 
 ReponseWifi route_snapshot(const RequeteWifi& requete, EtatHoteWifi& etat);
 ReponseWifi route_mutation(const RequeteWifi& requete, EtatHoteWifi& etat);

@@ -140,8 +140,8 @@ ReponseWifi route_statut_demande(const RequeteWifi& requete, EtatHoteWifi& etat)
 }
 
 void enregistrer_routes_rejoindre(TableRoutes& table) {
-    table.ajouter("POST", "/api/wifi/rejoindre", route_rejoindre);
-    table.ajouter("GET", "/api/wifi/statut-demande", route_statut_demande);
+    table.ajouter("POST", "/api/wifi/rejoindre", route_rejoindre, EngagementRoute::en_place);
+    table.ajouter("GET", "/api/wifi/statut-demande", route_statut_demande, EngagementRoute::en_place);
 }
 
 }  // namespace zorvel

@@ -19,14 +19,14 @@ ReponseWifi refus_reconnexion(std::string_view texte) {
 /// Appends a new session for `compte`, writes the state file and gives the reply of a log-in.
 ReponseWifi ouvrir_session(EtatHoteWifi& etat, const json& compte, const std::string& appareil) {
     json session = creer_session(compte, appareil, maintenant_ms());
-    std::string jeton = session["token"].get<std::string>();
+    ReponseWifi reponse = reponse_json(200, json{{"compte", copier_compte_sans_secrets(compte)},
+                                                 {"ok", true},
+                                                 {"revision", etat.revision},
+                                                 {"structure", etat.structure},
+                                                 {"token", session["token"]}});
     etat.sessions.push_back(std::move(session));
     persister_etat_wifi(etat);
-    return reponse_json(200, json{{"compte", copier_compte_sans_secrets(compte)},
-                                  {"ok", true},
-                                  {"revision", etat.revision},
-                                  {"structure", etat.structure},
-                                  {"token", std::move(jeton)}});
+    return reponse;
 }
 
 /// An invitation made for this account: by its id, else by its log-in name.
@@ -129,10 +129,14 @@ ReponseWifi route_connexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
                 400,
                 "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ "
                 "caractères) et votre nouveau PIN à 6 chiffres.");
-        (*compte)["sel_hex"] = nouveau_sel;
-        (*compte)["pin_hash_hex"] = nouveau_pin;
-        (*compte)["mot_de_passe_hash_hex"] = nouveau_mdp;
-        (*compte)["premier_acces"] = false;
+        // The new credentials are built aside and replace the account in one move: a failure
+        // half-way must not leave a salt that does not match the hashes.
+        json nouveau = *compte;
+        nouveau["sel_hex"] = nouveau_sel;
+        nouveau["pin_hash_hex"] = nouveau_pin;
+        nouveau["mot_de_passe_hash_hex"] = nouveau_mdp;
+        nouveau["premier_acces"] = false;
+        *compte = std::move(nouveau);
         etat.comptes_modifies = true;
     }
 
@@ -182,11 +186,13 @@ ReponseWifi route_reconnexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
 }
 
 void enregistrer_routes_sessions(TableRoutes& table) {
-    table.ajouter("GET", "/api/wifi/info", route_info);
-    table.ajouter("GET", "/api/wifi/salt", route_sel);
-    table.ajouter("POST", "/api/wifi/login", route_connexion);
-    table.ajouter("POST", "/api/wifi/logout", route_deconnexion);
-    table.ajouter("POST", "/api/wifi/reconnexion", route_reconnexion);
+    // In place: each route changes the state only after its last refusal (see each one).
+    constexpr auto en_place = EngagementRoute::en_place;
+    table.ajouter("GET", "/api/wifi/info", route_info, en_place);
+    table.ajouter("GET", "/api/wifi/salt", route_sel, en_place);
+    table.ajouter("POST", "/api/wifi/login", route_connexion, en_place);
+    table.ajouter("POST", "/api/wifi/logout", route_deconnexion, en_place);
+    table.ajouter("POST", "/api/wifi/reconnexion", route_reconnexion, en_place);
 }
 
 }  // namespace zorvel

@@ -1,9 +1,12 @@
 // Snapshot and mutations: stale writes, roles, idempotence, tables a device may write, the pending
 // log and what reaches the state file.
 
+#include "lan/routes/donnees.hpp"
+
 #include <gtest/gtest.h>
 
 #include "lan/commandes_wifi.hpp"
+#include "lan/routes/commun.hpp"
 #include "lan/routes/tests/outils_routes.hpp"
 
 namespace zorvel::test {
@@ -63,6 +66,34 @@ TEST_F(Donnees, SnapshotDonneLaCopieDeTravail) {
     EXPECT_EQ(r.corps["compte"]["identifiant"], "awa");
     EXPECT_EQ(r.corps["compte"]["pin_hash_hex"], "");
     EXPECT_EQ(r.corps["revision"], etat().revision);
+}
+
+TEST_F(Donnees, SnapshotEcritCommeLaBibliothequeJson) {
+    // Table names whose byte order differs from a naive order, and hostile text in the values.
+    etat().tables["Zèbre"] = json::array({{{"id", "é\"</script>\u2028"}}});
+    etat().tables["ábaque"] = json::array();
+    etat().tables["A"] = json::object();
+    etat().tombstones = {{{"id", "x"}, {"table", TABLE}}, {{"id", "y"}, {"table", "A"}}};
+    etat().structure = {{"nomOrganisme", "Club \"Ndiaye\""}, {"logo", nullptr}};
+    json tables = json::object();
+    for (const auto& [nom, lignes] : etat().tables) tables[nom] = lignes;
+    const json attendu = {{"compte", copier_compte_sans_secrets(etat().comptes[0])},
+                          {"ok", true},
+                          {"revision", etat().revision},
+                          {"structure", etat().structure},
+                          {"tables", tables},
+                          {"tombstones", etat().tombstones}};
+    EXPECT_EQ(corps_snapshot(etat(), etat().comptes[0]), reponse_json(200, attendu).corps);
+    etat().tombstones.clear();
+    etat().tables.clear();
+    EXPECT_EQ(corps_snapshot(etat(), etat().comptes[0]),
+              reponse_json(200, {{"compte", copier_compte_sans_secrets(etat().comptes[0])},
+                                 {"ok", true},
+                                 {"revision", etat().revision},
+                                 {"structure", etat().structure},
+                                 {"tables", json::object()},
+                                 {"tombstones", json::array()}})
+                  .corps);
 }
 
 // Two devices edit m1 from version 3.
