@@ -155,13 +155,14 @@ ReponseWifi route_snapshot(const RequeteWifi& requete, EtatHoteWifi& etat) {
 }
 
 ReponseWifi route_mutation(const RequeteWifi& requete, EtatHoteWifi& etat) {
+    auto porteur = verifier_session_porteur(etat, requete.jeton_porteur);
+    if (!porteur) return reponse_erreur(401, porteur.error());
+    // Read only once the caller is known: a body of up to 4 MiB from anyone on the network must not
+    // be parsed while the lock is held.
     const json corps = lire_corps_json(requete.corps);
     const auto type = lire_texte(corps, "type");
     const auto table = lire_texte(corps, "table");
     const auto op_uuid = lire_texte(corps, "op_uuid");
-
-    auto porteur = verifier_session_porteur(etat, requete.jeton_porteur);
-    if (!porteur) return reponse_erreur(401, porteur.error());
     // The role as the owner holds it now, not as it was when the session opened.
     const auto role = lire_texte_opt(porteur->compte, "role").value_or("lecteur");
     auto utilisateur = lire_texte_opt(porteur->compte, "identifiant").value_or("collab");
