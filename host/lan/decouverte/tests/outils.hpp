@@ -3,16 +3,20 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/plateforme.hpp"
@@ -27,6 +31,22 @@ inline void ip(std::vector<std::string> arguments) {
     for (const auto& a : arguments) ligne += a + " ";
     ASSERT_TRUE(sortie) << ligne << sortie.error();
     ASSERT_EQ(sortie->code_sortie, 0) << ligne << sortie->erreurs;
+}
+
+/// Waits until interface `nom` of this thread's namespace is operationally up. The kernel applies
+/// carrier changes in batches up to a second apart, and a link not yet up drops what it is given.
+inline bool attendre_interface_active(const char* nom, std::chrono::milliseconds delai) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    bool active = false;
+    while (!active && std::chrono::steady_clock::now() < fin) {
+        ifreq demande{};
+        std::strncpy(demande.ifr_name, nom, IFNAMSIZ - 1);
+        active = ::ioctl(fd, SIOCGIFFLAGS, &demande) == 0 && (demande.ifr_flags & IFF_RUNNING) != 0;
+        if (!active) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::close(fd);
+    return active;
 }
 
 /// A UDP socket bound to `adresse`:`port` (0: any port).

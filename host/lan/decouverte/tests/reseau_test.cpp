@@ -118,7 +118,7 @@ TEST_F(Repondeur, LArretLibereLePortEtUnPortPrisEmpecheUnSecondRepondeur) {
         if (!libre) std::this_thread::sleep_for(5ms);
     }
     EXPECT_TRUE(libre);
-    EXPECT_LT(horloge::now() - debut, 320ms);
+    EXPECT_LT(horloge::now() - debut, 400ms);  // one 250 ms receive wait, plus scheduling
 }
 
 // ---- The search ---------------------------------------------------------------------------------
@@ -346,7 +346,7 @@ TEST(Veth, AdresseDetecteeEtDiffusionDuSousReseau) {
     ASSERT_NE(tid, 0);
     essais::ip({"link", "set", "v1", "netns", std::to_string(tid)});
     interface_deplacee.set_value();
-    const bool pair_pret = pret.get_future().get();
+    const bool pair_pret = pret.get_future().get() && essais::attendre_interface_active("v0", 3s);
 
     EXPECT_EQ(detecter_ipv4_lan(), "10.1.2.3");
     if (pair_pret) {
