@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -49,7 +49,12 @@ void repondeur_udp_wifi(int socket, WifiRuntime wifi, ParametresRepondeur parame
             socklen_t taille_source = sizeof source;
             const ssize_t lus = ::recvfrom(socket, tampon.data(), tampon.size(), 0,
                                            reinterpret_cast<sockaddr*>(&source), &taille_source);
-            if (lus < 0) continue;  // timeout or error: look at the flag again
+            if (lus < 0) {
+                // A timeout comes back at once to the flag; a lasting error must not spin a core.
+                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                    std::this_thread::sleep_for(parametres.attente);
+                continue;
+            }
             try {
                 const auto reponse =
                     traiter_datagramme({tampon.data(), static_cast<std::size_t>(lus)}, wifi, parametres);
@@ -81,7 +86,7 @@ bool demarrer_repondeur_wifi(const WifiRuntime& wifi, ParametresRepondeur parame
                      presence = PresenceFilHote(wifi.actif)]() mutable {
             repondeur_udp_wifi(fd, std::move(wifi), std::move(parametres));
         }).detach();
-    } catch (const std::system_error&) {
+    } catch (...) {  // no thread: the system refused one, or memory ran out
         ::close(fd);
         return false;
     }
