@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <latch>
 #include <thread>
@@ -283,9 +284,13 @@ TEST(Recherche, UneSondeQuiTraineEstBornee) {
 
 // ---- A second machine on a veth pair ------------------------------------------------------------
 
-/// A thread in a network namespace of its own, holding the far end of a veth pair as 10.1.2.4/24,
-/// that records the destination address of every discovery datagram it receives.
-TEST(Veth, AdresseDetecteeEtDiffusionDuSousReseau) {
+/// Two machines on one link: this namespace holds v0 as 10.1.2.3/24, with its default route through
+/// the other; a thread moved into a network namespace of its own holds v1 as 10.1.2.4/24, with its
+/// default route back. Sockets and threads that the peer thread opens live in its namespace.
+/// `preparer` runs there once the link is up and says whether the peer is ready; then `essai` runs
+/// here while `servir` runs there.
+void sur_paire_veth(const std::function<bool()>& preparer, const std::function<void()>& servir,
+                    const std::function<void()>& essai) {
     essais::ip({"link", "add", "v0", "type", "veth", "peer", "name", "v1"});
     essais::ip({"addr", "add", "10.1.2.3/24", "dev", "v0"});
     essais::ip({"link", "set", "v0", "up"});
@@ -294,78 +299,120 @@ TEST(Veth, AdresseDetecteeEtDiffusionDuSousReseau) {
     std::promise<pid_t> fil_pair;
     std::promise<void> interface_deplacee;
     std::promise<bool> pret;
-    std::promise<std::vector<std::string>> destinations;
     std::thread pair([&] {
         const bool isole = ::unshare(CLONE_NEWNET) == 0;
         fil_pair.set_value(isole ? static_cast<pid_t>(::syscall(SYS_gettid)) : 0);
         interface_deplacee.get_future().wait();
-        // `ip` started from this thread runs in this thread's namespace.
         bool ok = isole;
-        for (const auto& commande : std::vector<std::vector<std::string>>{
-                 {"ip", "addr", "add", "10.1.2.4/24", "dev", "v1"}, {"ip", "link", "set", "v1", "up"}}) {
-            const auto sortie = plateforme::executer(commande);
-            ok = ok && sortie && sortie->code_sortie == 0;
+        // `ip` started from this thread runs in this thread's namespace.
+        for (const auto& commande :
+             std::vector<std::vector<std::string>>{{"ip", "addr", "add", "10.1.2.4/24", "dev", "v1"},
+                                                   {"ip", "link", "set", "v1", "up"},
+                                                   {"ip", "route", "add", "default", "via", "10.1.2.3"}}) {
+            const auto sortie = ok ? plateforme::executer(commande) : std::unexpected("");
+            ok = sortie && sortie->code_sortie == 0;
         }
-        SocketUdp ecoute(PORT_DECOUVERTE, "0.0.0.0");
-        const int oui = 1;
-        ::setsockopt(ecoute.fd(), IPPROTO_IP, IP_PKTINFO, &oui, sizeof oui);
-        pret.set_value(ok && ecoute.lie());
-        std::vector<std::string> vues;
-        const auto fin = horloge::now() + 3s;
-        while (horloge::now() < fin) {
-            pollfd p{ecoute.fd(), POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) {
-                if (!vues.empty() && vues.back() == "10.1.2.255") break;
-                continue;
-            }
-            char tampon[600];
-            alignas(cmsghdr) char controle[256];
-            iovec iov{tampon, sizeof tampon};
-            msghdr message{};
-            message.msg_iov = &iov;
-            message.msg_iovlen = 1;
-            message.msg_control = controle;
-            message.msg_controllen = sizeof controle;
-            const ssize_t n = ::recvmsg(ecoute.fd(), &message, 0);
-            if (n < 0 ||
-                std::string_view(tampon, static_cast<std::size_t>(n)) != "ZORVEL_DISCOVER|com.zorvel.app|")
-                continue;
-            for (auto* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-                if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
-                in_pktinfo info{};
-                std::memcpy(&info, CMSG_DATA(c), sizeof info);
-                char texte[INET_ADDRSTRLEN] = {};
-                ::inet_ntop(AF_INET, &info.ipi_addr, texte, sizeof texte);
-                vues.emplace_back(texte);
-            }
-        }
-        destinations.set_value(std::move(vues));
+        ok = ok && essais::attendre_interface_active("v1", 3s) && preparer();
+        pret.set_value(ok);
+        if (ok) servir();
     });
 
     const pid_t tid = fil_pair.get_future().get();
-    ASSERT_NE(tid, 0);
-    essais::ip({"link", "set", "v1", "netns", std::to_string(tid)});
+    if (tid != 0) essais::ip({"link", "set", "v1", "netns", std::to_string(tid)});
     interface_deplacee.set_value();
     const bool pair_pret = pret.get_future().get() && essais::attendre_interface_active("v0", 3s);
-
-    EXPECT_EQ(detecter_ipv4_lan(), "10.1.2.3");
-    if (pair_pret) {
-        EXPECT_EQ(decouvrir_maitre_wifi_bloquant("com.zorvel.app", "",
-                                                 {.attente_reponse = 200ms, .hotes_sonde = {}}),
-                  AUCUN_HOTE);
-    }
-    const auto vues = destinations.get_future().get();
+    if (pair_pret) essai();
     pair.join();
     // The pair usually went with the peer's namespace when its thread ended; the route goes with it.
     (void)plateforme::executer({"ip", "link", "del", "v0"});
-
+    ASSERT_NE(tid, 0) << "second espace réseau impossible";
     ASSERT_TRUE(pair_pret);
+}
+
+/// Destination addresses of the discovery datagrams `ecoute` receives, until the subnet broadcast
+/// has come and nothing more arrives, or `delai` passes.
+std::vector<std::string> destinations_recues(const SocketUdp& ecoute, std::chrono::milliseconds delai) {
+    std::vector<std::string> vues;
+    const auto fin = horloge::now() + delai;
+    while (horloge::now() < fin) {
+        pollfd p{ecoute.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) {
+            if (!vues.empty() && vues.back() == "10.1.2.255") break;
+            continue;
+        }
+        char tampon[600];
+        alignas(cmsghdr) char controle[256];
+        iovec iov{tampon, sizeof tampon};
+        msghdr message{};
+        message.msg_iov = &iov;
+        message.msg_iovlen = 1;
+        message.msg_control = controle;
+        message.msg_controllen = sizeof controle;
+        const ssize_t n = ::recvmsg(ecoute.fd(), &message, 0);
+        if (n < 0 ||
+            std::string_view(tampon, static_cast<std::size_t>(n)) != "ZORVEL_DISCOVER|com.zorvel.app|")
+            continue;
+        for (auto* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+            in_pktinfo info{};
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            char texte[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &info.ipi_addr, texte, sizeof texte);
+            vues.emplace_back(texte);
+        }
+    }
+    return vues;
+}
+
+TEST(Veth, AdresseDetecteeEtDiffusionDuSousReseau) {
+    std::optional<SocketUdp> ecoute;
+    std::vector<std::string> vues;
+    sur_paire_veth(
+        [&] {
+            ecoute.emplace(PORT_DECOUVERTE, "0.0.0.0");
+            const int oui = 1;
+            ::setsockopt(ecoute->fd(), IPPROTO_IP, IP_PKTINFO, &oui, sizeof oui);
+            return ecoute->lie();
+        },
+        [&] {
+            vues = destinations_recues(*ecoute, 3s);
+            ecoute.reset();
+        },
+        [] {
+            EXPECT_EQ(detecter_ipv4_lan(), "10.1.2.3");
+            EXPECT_EQ(decouvrir_maitre_wifi_bloquant("com.zorvel.app", "",
+                                                     {.attente_reponse = 200ms, .hotes_sonde = {}}),
+                      AUCUN_HOTE);
+        });
     ASSERT_FALSE(vues.empty());
     // The subnet broadcast follows the limited broadcast when that one leaves by the same link.
     const std::vector<std::string> attendues = vues.front() == "255.255.255.255"
                                                    ? std::vector<std::string>{"255.255.255.255", "10.1.2.255"}
                                                    : std::vector<std::string>{"10.1.2.255"};
     EXPECT_EQ(vues, attendues);
+}
+
+// The owner's computer and a collaborator's device on one network: the answer crosses the link and
+// names the host's own address on it.
+TEST(Veth, UnHoteSurUneAutreMachineEstTrouve) {
+    WifiRuntime hote = creer_wifi_runtime();
+    std::promise<void> fini;
+    std::string resultat;
+    sur_paire_veth(
+        [&] {
+            hote.actif->store(true);
+            return demarrer_repondeur_wifi(hote);
+        },
+        [&] {
+            fini.get_future().wait_for(5s);
+            arreter(hote);
+        },
+        [&] {
+            resultat = decouvrir_maitre_wifi_bloquant("com.zorvel.app", "", {.hotes_sonde = {}});
+            fini.set_value();
+        });
+    EXPECT_EQ(resultat, R"({"ok":true,"pkg":"com.zorvel.app","structure_nom":"Mon Entreprise",)"
+                        R"("url_base":"http://10.1.2.4:47820"})");
 }
 
 }  // namespace
