@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -80,6 +83,60 @@ struct CompteFil {
     ~CompteFil() { g_fils_connexion.fetch_sub(1); }
 };
 
+/// A connection thread, once its request is answered, waits a moment for the next accepted
+/// connection instead of ending: creating a thread costs more than answering a small request, and
+/// collaborators' devices poll the host every few seconds.
+constexpr auto ATTENTE_FIL_LIBRE = std::chrono::seconds(2);
+
+/// Connections accepted and not yet taken by a thread, shared by one accept loop and its threads.
+struct FileConnexions {
+    std::mutex verrou;
+    std::condition_variable signal;
+    std::deque<int> en_attente;
+    std::size_t libres = 0;  ///< threads waiting for a connection
+    bool fermee = false;     ///< the accept loop has ended: waiting threads end
+};
+
+void fil_travailleur(std::shared_ptr<FileConnexions> file, std::shared_ptr<const ContexteHttp> contexte) {
+    for (;;) {
+        int connexion = -1;
+        {
+            std::unique_lock garde(file->verrou);
+            ++file->libres;
+            file->signal.wait_for(garde, ATTENTE_FIL_LIBRE,
+                                  [&] { return !file->en_attente.empty() || file->fermee; });
+            --file->libres;
+            if (file->en_attente.empty()) return;  // idle too long, or the host stopped
+            connexion = file->en_attente.front();
+            file->en_attente.pop_front();
+        }
+        fil_connexion_wifi(connexion, contexte);
+    }
+}
+
+/// Hands `connexion` to a waiting thread, or to a new one. False when no thread could be started;
+/// the connection is then the caller's again.
+bool confier_connexion(const std::shared_ptr<FileConnexions>& file, int connexion,
+                       const std::shared_ptr<const ContexteHttp>& contexte) {
+    {
+        std::lock_guard garde(file->verrou);
+        file->en_attente.push_back(connexion);
+        // Every queued connection already has a waiting thread of its own: wake one.
+        if (file->libres >= file->en_attente.size()) {
+            file->signal.notify_one();
+            return true;
+        }
+    }
+    try {
+        std::thread(fil_travailleur, file, contexte).detach();
+        return true;
+    } catch (...) {
+        std::lock_guard garde(file->verrou);
+        std::erase(file->en_attente, connexion);
+        return false;
+    }
+}
+
 }  // namespace
 
 std::size_t fils_connexion_actifs() { return g_fils_connexion.load(); }
@@ -117,6 +174,7 @@ void fil_connexion_wifi(int connexion, std::shared_ptr<const ContexteHttp> conte
 
 void boucle_acceptation_wifi(int ecoute, std::shared_ptr<const ContexteHttp> contexte,
                              std::shared_ptr<std::atomic<bool>> actif, PresenceFilHote presence) {
+    auto file = std::make_shared<FileConnexions>();
     try {
         while (actif->load()) {
             const int connexion = ::accept4(ecoute, nullptr, nullptr, SOCK_CLOEXEC);
@@ -132,14 +190,13 @@ void boucle_acceptation_wifi(int ecoute, std::shared_ptr<const ContexteHttp> con
                 continue;
             }
             // Thread cap: a flood of connections is refused rather than exhausting the process.
+            // Connections in service never exceed it, so neither do the threads serving them.
             if (g_fils_connexion.fetch_add(1) >= limites_http::FILS_CONNEXION_MAX) {
                 g_fils_connexion.fetch_sub(1);
                 ::close(connexion);
                 continue;
             }
-            try {
-                std::thread(fil_connexion_wifi, connexion, contexte).detach();
-            } catch (...) {
+            if (!confier_connexion(file, connexion, contexte)) {
                 // The system refused a thread: this connection is dropped, the loop keeps serving.
                 g_fils_connexion.fetch_sub(1);
                 ::close(connexion);
@@ -147,6 +204,11 @@ void boucle_acceptation_wifi(int ecoute, std::shared_ptr<const ContexteHttp> con
         }
     } catch (...) {
     }
+    {
+        std::lock_guard garde(file->verrou);
+        file->fermee = true;
+    }
+    file->signal.notify_all();
     ::close(ecoute);
     (void)presence;  // released last, once the port is free
 }

@@ -25,7 +25,7 @@ void fil_connexion_wifi(int connexion, std::shared_ptr<const ContexteHttp> conte
 void boucle_acceptation_wifi(int ecoute, std::shared_ptr<const ContexteHttp> contexte,
                              std::shared_ptr<std::atomic<bool>> actif, PresenceFilHote presence);
 
-/// Connection threads alive in the process.
+/// Connections accepted and not yet closed, each served by one thread.
 std::size_t fils_connexion_actifs();
 
 }  // namespace zorvel
