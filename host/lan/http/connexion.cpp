@@ -98,19 +98,23 @@ struct FileConnexions {
 };
 
 void fil_travailleur(std::shared_ptr<FileConnexions> file, std::shared_ptr<const ContexteHttp> contexte) {
-    for (;;) {
-        int connexion = -1;
-        {
-            std::unique_lock garde(file->verrou);
-            ++file->libres;
-            file->signal.wait_for(garde, ATTENTE_FIL_LIBRE,
-                                  [&] { return !file->en_attente.empty() || file->fermee; });
-            --file->libres;
-            if (file->en_attente.empty()) return;  // idle too long, or the host stopped
-            connexion = file->en_attente.front();
-            file->en_attente.pop_front();
+    try {
+        for (;;) {
+            int connexion = -1;
+            {
+                std::unique_lock garde(file->verrou);
+                ++file->libres;
+                file->signal.wait_for(garde, ATTENTE_FIL_LIBRE,
+                                      [&] { return !file->en_attente.empty() || file->fermee; });
+                --file->libres;
+                if (file->en_attente.empty()) return;  // idle too long, or the host stopped
+                connexion = file->en_attente.front();
+                file->en_attente.pop_front();
+            }
+            fil_connexion_wifi(connexion, contexte);
         }
-        fil_connexion_wifi(connexion, contexte);
+    } catch (...) {
+        // Only the lock itself can fail here; the thread ends and a new one serves the next.
     }
 }
 
