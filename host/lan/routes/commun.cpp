@@ -24,6 +24,12 @@ std::string lire_libelle_appareil(const json& corps) {
     return *libelle;
 }
 
+bool texte_egal(const json& objet, std::string_view cle, std::string_view texte) {
+    if (!objet.is_object()) return false;
+    const auto it = objet.find(cle);
+    return it != objet.end() && it->is_string() && it->get_ref<const std::string&>() == texte;
+}
+
 json* trouver_compte_par_identifiant(std::vector<json>& comptes, std::string_view identifiant) {
     for (auto& compte : comptes)
         if (minuscules_unicode(lire_texte(compte, "identifiant")) == identifiant) return &compte;
@@ -32,7 +38,7 @@ json* trouver_compte_par_identifiant(std::vector<json>& comptes, std::string_vie
 
 json* trouver_compte_par_id(std::vector<json>& comptes, std::string_view id) {
     for (auto& compte : comptes)
-        if (lire_texte_opt(compte, "id") == id) return &compte;
+        if (texte_egal(compte, "id", id)) return &compte;
     return nullptr;
 }
 

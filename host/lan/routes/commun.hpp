@@ -22,6 +22,10 @@ nlohmann::json lire_corps_json(std::string_view corps);
 /// first 80 characters, never inside a character.
 std::string lire_libelle_appareil(const nlohmann::json& corps);
 
+/// True when `objet[cle]` is a text equal to `texte`; read in place, since rows are scanned by the
+/// thousand under the lock.
+bool texte_egal(const nlohmann::json& objet, std::string_view cle, std::string_view texte);
+
 /// The first account whose `identifiant`, lower-cased, equals `identifiant` (already normalised).
 nlohmann::json* trouver_compte_par_identifiant(std::vector<nlohmann::json>& comptes,
                                                std::string_view identifiant);

@@ -15,9 +15,8 @@ using nlohmann::json;
 namespace {
 
 void retirer_tombstones(std::vector<json>& tombstones, const std::string& table, const std::string& id) {
-    std::erase_if(tombstones, [&](const json& t) {
-        return lire_texte_opt(t, "table") == table && lire_texte_opt(t, "id") == id;
-    });
+    std::erase_if(tombstones,
+                  [&](const json& t) { return texte_egal(t, "table", table) && texte_egal(t, "id", id); });
 }
 
 ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::string& table,
@@ -37,8 +36,8 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::s
 
     const auto base = lire_entier(corps, "base_version");
     const bool force = est_vrai(corps, "force");
-    auto ligne = std::find_if(lignes.begin(), lignes.end(),
-                              [&](const json& l) { return lire_texte_opt(l, "id") == id; });
+    auto ligne =
+        std::find_if(lignes.begin(), lignes.end(), [&](const json& l) { return texte_egal(l, "id", id); });
     std::uint64_t version = 1;
     std::string cree_le = maintenant;
     if (ligne != lignes.end()) {
@@ -105,7 +104,7 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const json& corps, const s
 
     if (json& lignes = etat.tables.at(table); lignes.is_array())
         lignes.erase(std::remove_if(lignes.begin(), lignes.end(),
-                                    [&](const json& l) { return lire_texte_opt(l, "id") == id; }),
+                                    [&](const json& l) { return texte_egal(l, "id", id); }),
                      lignes.end());
     retirer_tombstones(etat.tombstones, table, id);
     etat.tombstones.push_back(std::move(tombstone));

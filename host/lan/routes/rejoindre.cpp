@@ -20,7 +20,7 @@ json* trouver_compte_invite(std::vector<json>& comptes, const json& invitation) 
     const auto id = lire_texte(invitation, "collaborateur_id");
     const auto identifiant = minuscules_unicode(lire_texte(invitation, "identifiant"));
     for (auto& compte : comptes) {
-        if (!id.empty() && lire_texte_opt(compte, "id") == id) return &compte;
+        if (!id.empty() && texte_egal(compte, "id", id)) return &compte;
         if (!identifiant.empty() && minuscules_unicode(lire_texte(compte, "identifiant")) == identifiant)
             return &compte;
     }
