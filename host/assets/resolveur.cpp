@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "assets/fichiers_embarques.hpp"
+#include "texte/utf8.hpp"
 
 namespace zorvel {
 
@@ -24,52 +25,6 @@ int valeur_hexa(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// UTF-8 read leniently: each maximal invalid subpart becomes one U+FFFD (the WHATWG decoder's rule).
-std::string utf8_avec_remplacement(std::string_view octets) {
-    static constexpr std::string_view REMPLACEMENT = "\xEF\xBF\xBD";
-    std::string sortie;
-    sortie.reserve(octets.size());
-    std::size_t i = 0;
-    while (i < octets.size()) {
-        auto b = static_cast<unsigned char>(octets[i]);
-        if (b < 0x80) {
-            sortie += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        std::size_t longueur = 0;
-        unsigned char bas = 0x80, haut = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            longueur = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            longueur = 3;
-            if (b == 0xE0) bas = 0xA0;
-            if (b == 0xED) haut = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            longueur = 4;
-            if (b == 0xF0) bas = 0x90;
-            if (b == 0xF4) haut = 0x8F;
-        } else {
-            sortie += REMPLACEMENT;
-            ++i;
-            continue;
-        }
-        std::size_t j = 1;
-        for (; j < longueur && i + j < octets.size(); ++j) {
-            auto suite = static_cast<unsigned char>(octets[i + j]);
-            unsigned char min = j == 1 ? bas : 0x80, max = j == 1 ? haut : 0xBF;
-            if (suite < min || suite > max) break;
-        }
-        if (j == longueur) {
-            sortie.append(octets.substr(i, longueur));
-        } else {
-            sortie += REMPLACEMENT;
-        }
-        i += j;
-    }
-    return sortie;
 }
 
 std::string_view signature(const std::vector<std::uint8_t>& octets) {

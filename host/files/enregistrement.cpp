@@ -3,8 +3,8 @@
 #include "files/assainir.hpp"
 #include "files/base64.hpp"
 #include "files/ecriture_atomique.hpp"
-#include "files/texte_utf8.hpp"
 #include "platform/plateforme.hpp"
+#include "texte/utf8.hpp"
 
 namespace zorvel {
 namespace {

@@ -1,34 +1,16 @@
 #include "lan/commandes_wifi.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "lan/fichier_etat.hpp"
 #include "lan/snapshot.hpp"
+#include "texte/utf8.hpp"
 
 namespace zorvel {
 
 using nlohmann::json;
 
 namespace {
-
-/// Length of the Unicode white space character that starts `t` at `i`, 0 when there is none.
-std::size_t espace_au_debut(std::string_view t) {
-    static constexpr std::array<std::string_view, 19> espaces = {
-        "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-        "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
-    if (t.empty()) return 0;
-    if (const char c = t.front(); c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-    for (const auto e : espaces)
-        if (t.starts_with(e)) return e.size();
-    return 0;
-}
-
-std::size_t espace_a_la_fin(std::string_view t) {
-    for (std::size_t n = 1; n <= 3 && n <= t.size(); ++n)
-        if (espace_au_debut(t.substr(t.size() - n)) == n) return n;
-    return 0;
-}
 
 /// The JSON reader's own description, without the library's "[json.exception…] " tag.
 std::string description_erreur_json(const json::parse_error& e) {
@@ -52,13 +34,6 @@ bool marquer_invitations(std::vector<json>& invitations, const std::string& code
 }
 
 }  // namespace
-
-std::string rogner_espaces_unicode(const std::string& texte) {
-    std::string_view t = texte;
-    while (const auto n = espace_au_debut(t)) t.remove_prefix(n);
-    while (const auto n = espace_a_la_fin(t)) t.remove_suffix(n);
-    return std::string(t);
-}
 
 ResultatCommande etat_serveur_wifi(WifiRuntime& rt) {
     const bool actif = rt.actif->load();

@@ -31,7 +31,4 @@ ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demand
 /// HTTP host).
 void enregistrer_commandes_lan(TableCommandes& table);
 
-/// `texte` without Unicode white space at either end.
-std::string rogner_espaces_unicode(const std::string& texte);
-
 }  // namespace zorvel

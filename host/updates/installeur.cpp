@@ -10,8 +10,8 @@
 
 #include "files/assainir.hpp"
 #include "files/editeur.hpp"
-#include "files/texte_utf8.hpp"
 #include "platform/plateforme.hpp"
+#include "texte/utf8.hpp"
 
 namespace zorvel {
 namespace {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/editeur.hpp"
-#include "files/texte_utf8.hpp"
+#include "texte/utf8.hpp"
 
 namespace zorvel {
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "lan/http/adresse.hpp"
-#include "lan/http/requete.hpp"
+#include "texte/utf8.hpp"
 
 namespace zorvel {
 
@@ -123,7 +123,7 @@ bool sonder(const std::string& hote, const ParametresDecouverte& p) {
         if (lus <= 0) break;
         recu.append(tampon.data(), static_cast<std::size_t>(lus));
     }
-    return decoder_utf8_http(recu).find(MARQUE_HOTE_PRINCIPAL) != std::string::npos;
+    return utf8_avec_remplacement(recu).find(MARQUE_HOTE_PRINCIPAL) != std::string::npos;
 }
 
 }  // namespace

@@ -4,16 +4,13 @@
 #include <charconv>
 #include <vector>
 
-#include "lan/commandes_wifi.hpp"
-#include "lan/http/requete.hpp"
+#include "texte/utf8.hpp"
 
 namespace zorvel {
 
 using nlohmann::json;
 
 namespace {
-
-std::string rogner(std::string_view texte) { return rogner_espaces_unicode(std::string(texte)); }
 
 char minuscule_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -48,16 +45,17 @@ bool egaux_sans_casse_ascii(std::string_view a, std::string_view b) {
 }
 
 std::string datagramme_decouverte(std::string_view paquet, std::string_view code) {
-    return std::string(PREFIXE_DECOUVERTE) + rogner(paquet) + "|" + rogner(code);
+    return std::string(PREFIXE_DECOUVERTE) + rogner_espaces_unicode(paquet) + "|" +
+           rogner_espaces_unicode(code);
 }
 
 std::optional<DemandeDecouverte> lire_demande_decouverte(std::string_view octets) {
-    const std::string texte = rogner(decoder_utf8_http(octets));
+    const std::string texte = rogner_espaces_unicode(utf8_avec_remplacement(octets));
     if (!texte.starts_with(PREFIXE_DECOUVERTE)) return std::nullopt;
     const auto morceaux = decouper(texte, '|');
     DemandeDecouverte demande;
-    if (morceaux.size() > 1) demande.paquet = rogner(morceaux[1]);
-    if (morceaux.size() > 2) demande.code = rogner(morceaux[2]);
+    if (morceaux.size() > 1) demande.paquet = rogner_espaces_unicode(morceaux[1]);
+    if (morceaux.size() > 2) demande.code = rogner_espaces_unicode(morceaux[2]);
     return demande;
 }
 
@@ -97,13 +95,13 @@ bool est_url_base_ipv4(std::string_view url) {
 }
 
 std::optional<std::string> lire_reponse_maitre(std::string_view octets, std::string_view paquet_envoye) {
-    std::string texte = rogner(decoder_utf8_http(octets));
+    std::string texte = rogner_espaces_unicode(utf8_avec_remplacement(octets));
     if (!texte.starts_with('{')) return std::nullopt;
     const json reponse = json::parse(texte, nullptr, false);
     if (!reponse.is_object() || !est_vrai(reponse, "ok")) return std::nullopt;
     const auto url = lire_texte_opt(reponse, "url_base");
     if (!url || !est_url_base_ipv4(*url)) return std::nullopt;
-    const std::string paquet = rogner(paquet_envoye);
+    const std::string paquet = rogner_espaces_unicode(paquet_envoye);
     if (!paquet.empty()) {
         const auto pkg = lire_texte_opt(reponse, "pkg");
         if (!pkg || !egaux_sans_casse_ascii(*pkg, paquet)) return std::nullopt;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "texte/utf8.hpp"
+
 namespace zorvel {
 
 namespace {
@@ -48,50 +50,6 @@ std::vector<std::string_view> mots(std::string_view ligne) {
 
 }  // namespace
 
-std::string decoder_utf8_http(std::string_view octets) {
-    static constexpr std::string_view REMPLACEMENT = "\xEF\xBF\xBD";
-    std::string sortie;
-    sortie.reserve(octets.size());
-    std::size_t i = 0;
-    while (i < octets.size()) {
-        const auto b = static_cast<unsigned char>(octets[i]);
-        if (b < 0x80) {
-            sortie += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        std::size_t longueur = 0;
-        unsigned char bas = 0x80, haut = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            longueur = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            longueur = 3;
-            if (b == 0xE0) bas = 0xA0;   // overlong forms
-            if (b == 0xED) haut = 0x9F;  // UTF-16 surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            longueur = 4;
-            if (b == 0xF0) bas = 0x90;
-            if (b == 0xF4) haut = 0x8F;  // beyond U+10FFFF
-        } else {
-            sortie += REMPLACEMENT;
-            ++i;
-            continue;
-        }
-        std::size_t j = 1;
-        for (; j < longueur && i + j < octets.size(); ++j) {
-            const auto suite = static_cast<unsigned char>(octets[i + j]);
-            const unsigned char min = j == 1 ? bas : 0x80, max = j == 1 ? haut : 0xBF;
-            if (suite < min || suite > max) break;
-        }
-        if (j == longueur)
-            sortie.append(octets.substr(i, longueur));
-        else
-            sortie += REMPLACEMENT;
-        i += j;
-    }
-    return sortie;
-}
-
 std::string decoder_composant_url(std::string_view texte) {
     std::string octets;
     octets.reserve(texte.size());
@@ -107,7 +65,7 @@ std::string decoder_composant_url(std::string_view texte) {
         }
         octets += c == '+' ? ' ' : c;
     }
-    return decoder_utf8_http(octets);
+    return utf8_avec_remplacement(octets);
 }
 
 std::string lire_parametre_requete(std::string_view chaine_requete, std::string_view nom) {
@@ -139,7 +97,7 @@ std::uint64_t lire_longueur_contenu(std::string_view valeur) {
 }
 
 std::optional<RequeteWifi> analyser_tete_requete(std::string_view tete_octets) {
-    const std::string tete = decoder_utf8_http(tete_octets);
+    const std::string tete = utf8_avec_remplacement(tete_octets);
     std::vector<std::string_view> lignes;
     std::string_view reste = tete;
     while (!reste.empty()) {

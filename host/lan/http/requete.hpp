@@ -64,7 +64,4 @@ std::string lire_parametre_requete(std::string_view chaine_requete, std::string_
 /// The current time (platform clock) as ISO 8601 UTC with milliseconds, e.g. 2026-03-07T09:05:01.042Z.
 std::string horodatage_iso_utc();
 
-/// Bytes read as UTF-8, each maximal invalid subpart becoming one U+FFFD.
-std::string decoder_utf8_http(std::string_view octets);
-
 }  // namespace zorvel

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lan/http/requete.hpp"
+#include "texte/utf8.hpp"
 
 namespace zorvel {
 
@@ -49,7 +50,7 @@ std::optional<std::string> lire_fichier(const std::filesystem::path& chemin) {
 ReponseWifi servir_page(const SourcesStatiques& sources) {
     auto page = trouver_fichier_statique(sources, "index.html");
     if (!page) return reponse_http(404, TYPE_TEXTE, "index.html introuvable");
-    return reponse_http(200, TYPE_HTML, injecter_meta_hote_wifi(decoder_utf8_http(page->octets)));
+    return reponse_http(200, TYPE_HTML, injecter_meta_hote_wifi(utf8_avec_remplacement(page->octets)));
 }
 
 }  // namespace

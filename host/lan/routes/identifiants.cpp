@@ -4,36 +4,11 @@
 
 #include <cstdint>
 
-#include "lan/commandes_wifi.hpp"
+#include "texte/utf8.hpp"
 
 namespace zorvel {
 
 namespace {
-
-/// Decodes one well-formed UTF-8 sequence at `i`; 0 bytes used when it is not one.
-std::size_t decoder(std::string_view t, std::size_t i, char32_t& cp) {
-    const auto o = [&](std::size_t k) { return static_cast<unsigned char>(t[i + k]); };
-    const auto suite = [&](std::size_t k) { return i + k < t.size() && (o(k) & 0xC0) == 0x80; };
-    const unsigned char b = o(0);
-    if (b < 0x80) {
-        cp = b;
-        return 1;
-    }
-    if (b >= 0xC2 && b <= 0xDF && suite(1)) {
-        cp = (char32_t{b} & 0x1F) << 6 | (o(1) & 0x3F);
-        return 2;
-    }
-    if (b >= 0xE0 && b <= 0xEF && suite(1) && suite(2)) {
-        cp = (char32_t{b} & 0x0F) << 12 | char32_t(o(1) & 0x3F) << 6 | (o(2) & 0x3F);
-        return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? 3 : 0;
-    }
-    if (b >= 0xF0 && b <= 0xF4 && suite(1) && suite(2) && suite(3)) {
-        cp = (char32_t{b} & 0x07) << 18 | char32_t(o(1) & 0x3F) << 12 | char32_t(o(2) & 0x3F) << 6 |
-             (o(3) & 0x3F);
-        return cp >= 0x10000 && cp <= 0x10FFFF ? 4 : 0;
-    }
-    return 0;
-}
 
 void encoder(char32_t cp, std::string& sortie) {
     if (cp < 0x80) {
@@ -82,25 +57,25 @@ std::string minuscules_unicode(std::string_view texte) {
     std::string sortie;
     sortie.reserve(texte.size() + 1);
     for (std::size_t i = 0; i < texte.size();) {
-        char32_t cp = 0;
-        const std::size_t n = decoder(texte, i, cp);
-        if (n == 0) {
+        const auto caractere = lire_caractere_utf8(texte, i);
+        if (!caractere) {
             sortie.push_back(texte[i++]);  // not UTF-8: kept byte for byte, never matched by accident
             continue;
         }
+        const char32_t cp = caractere->point;
         if (cp == 0x130) {
             encoder(U'i', sortie);  // İ: full lower-casing gives i followed by U+0307
             encoder(0x307, sortie);
         } else {
             encoder(minuscule(cp), sortie);
         }
-        i += n;
+        i += caractere->longueur;
     }
     return sortie;
 }
 
 std::string normaliser_identifiant(std::string_view texte) {
-    return minuscules_unicode(rogner_espaces_unicode(std::string(texte)));
+    return minuscules_unicode(rogner_espaces_unicode(texte));
 }
 
 bool secrets_egaux(std::string_view a, std::string_view b) {

@@ -5,6 +5,7 @@
 #include "lan/commandes_wifi.hpp"
 #include "lan/routes/commun.hpp"
 #include "lan/routes/identifiants.hpp"
+#include "texte/utf8.hpp"
 
 namespace zorvel {
 

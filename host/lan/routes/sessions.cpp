@@ -4,6 +4,7 @@
 #include "lan/fichier_etat.hpp"
 #include "lan/routes/commun.hpp"
 #include "lan/routes/identifiants.hpp"
+#include "texte/utf8.hpp"
 
 namespace zorvel {
 

@@ -11,6 +11,7 @@
 
 #include "lan/http/requete.hpp"
 #include "lan/http/statique.hpp"
+#include "texte/utf8.hpp"
 
 namespace {
 
@@ -38,7 +39,7 @@ void verifier(bool condition) {
     if (!condition) std::abort();
 }
 
-bool utf8_valide(const std::string& texte) { return decoder_utf8_http(texte) == texte; }
+bool utf8_valide(const std::string& texte) { return utf8_avec_remplacement(texte) == texte; }
 
 }  // namespace
 

@@ -1,23 +1,17 @@
-#include "files/texte_utf8.hpp"
+#include "texte/utf8.hpp"
 
 #include <cstdint>
-#include <optional>
 
 namespace zorvel {
 namespace {
 
-struct Caractere {
-    char32_t point;
-    std::size_t longueur;
-};
-
 /// Decodes the code point at `pos`, or nothing when the bytes there are not well-formed UTF-8.
 /// On failure `longueur` of the bad subpart is returned through `mauvais` (at least 1).
-std::optional<Caractere> decoder(std::string_view t, std::size_t pos, std::size_t& mauvais) {
+std::optional<CaractereUtf8> decoder(std::string_view t, std::size_t pos, std::size_t& mauvais) {
     const auto o = [&](std::size_t i) { return static_cast<std::uint8_t>(t[pos + i]); };
     const std::uint8_t b0 = o(0);
     mauvais = 1;
-    if (b0 < 0x80) return Caractere{b0, 1};
+    if (b0 < 0x80) return CaractereUtf8{b0, 1};
     std::size_t n = 0;
     char32_t point = 0;
     std::uint8_t bas = 0x80, haut = 0xBF;  // allowed range of the second byte
@@ -46,7 +40,7 @@ std::optional<Caractere> decoder(std::string_view t, std::size_t pos, std::size_
         point = (point << 6) | (b & 0x3F);
         mauvais = i + 1;
     }
-    return Caractere{point, n};
+    return CaractereUtf8{point, n};
 }
 
 bool est_espace_unicode(char32_t c) {
@@ -56,6 +50,11 @@ bool est_espace_unicode(char32_t c) {
 }
 
 }  // namespace
+
+std::optional<CaractereUtf8> lire_caractere_utf8(std::string_view texte, std::size_t position) {
+    std::size_t mauvais = 0;
+    return decoder(texte, position, mauvais);
+}
 
 bool est_utf8_valide(std::string_view texte) {
     std::size_t pos = 0, mauvais = 0;
@@ -83,7 +82,7 @@ std::string utf8_avec_remplacement(std::string_view texte) {
     return sortie;
 }
 
-std::string_view rogner_espaces_unicode(std::string_view texte) {
+std::string rogner_espaces_unicode(std::string_view texte) {
     std::size_t debut = 0, mauvais = 0;
     while (debut < texte.size()) {
         const auto c = decoder(texte, debut, mauvais);
@@ -99,7 +98,7 @@ std::string_view rogner_espaces_unicode(std::string_view texte) {
         if (!c || p + c->longueur != fin || !est_espace_unicode(c->point)) break;
         fin = p;
     }
-    return texte.substr(debut, fin - debut);
+    return std::string(texte.substr(debut, fin - debut));
 }
 
 }  // namespace zorvel
