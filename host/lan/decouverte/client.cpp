@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "lan/http/adresse.hpp"
+#include "lan/adresse.hpp"
 #include "texte/utf8.hpp"
 
 namespace zorvel {

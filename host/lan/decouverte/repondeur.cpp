@@ -12,8 +12,8 @@
 #include <thread>
 #include <utility>
 
-#include "lan/http/adresse.hpp"
-#include "lan/http/fils_hote.hpp"
+#include "lan/adresse.hpp"
+#include "lan/fils_hote.hpp"
 
 namespace zorvel {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "lan/http/fils_hote.hpp"
+#include "lan/fils_hote.hpp"
 #include "lan/http/requete.hpp"
 #include "lan/http/routes.hpp"
 

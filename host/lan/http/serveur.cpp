@@ -12,11 +12,11 @@
 #include <utility>
 
 #include "assets/fichiers_embarques.hpp"
+#include "lan/adresse.hpp"
 #include "lan/decouverte/repondeur.hpp"
 #include "lan/fichier_etat.hpp"
-#include "lan/http/adresse.hpp"
+#include "lan/fils_hote.hpp"
 #include "lan/http/connexion.hpp"
-#include "lan/http/fils_hote.hpp"
 #include "lan/snapshot.hpp"
 #include "platform/plateforme.hpp"
 

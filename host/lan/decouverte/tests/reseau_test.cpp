@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "assets/fichiers_embarques.hpp"
+#include "lan/adresse.hpp"
 #include "lan/commandes_wifi.hpp"
 #include "lan/decouverte/client.hpp"
 #include "lan/decouverte/repondeur.hpp"
-#include "lan/http/adresse.hpp"
-#include "lan/http/fils_hote.hpp"
+#include "lan/fils_hote.hpp"
 #include "lan/http/serveur.hpp"
 #include "outils.hpp"
 

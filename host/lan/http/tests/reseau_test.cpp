@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "client.hpp"
+#include "lan/adresse.hpp"
 #include "lan/commandes_wifi.hpp"
-#include "lan/http/adresse.hpp"
+#include "lan/fils_hote.hpp"
 #include "lan/http/connexion.hpp"
-#include "lan/http/fils_hote.hpp"
 #include "lan/http/serveur.hpp"
 #include "platform/plateforme.hpp"
 

@@ -1,4 +1,4 @@
-#include "lan/http/adresse.hpp"
+#include "lan/adresse.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

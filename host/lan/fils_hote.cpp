@@ -1,4 +1,4 @@
-#include "lan/http/fils_hote.hpp"
+#include "lan/fils_hote.hpp"
 
 #include <condition_variable>
 #include <map>
