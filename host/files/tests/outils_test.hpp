@@ -18,36 +18,11 @@
 #include <thread>
 
 #include "commandes.hpp"
+#include "platform/tests/support/environnement.hpp"
 
 namespace zorvel::essais {
 
 namespace fs = std::filesystem;
-
-/// Sets or unsets environment variables for one test and restores them afterwards.
-class Environnement {
-public:
-    void fixer(const char* nom, const std::optional<std::string>& valeur) {
-        if (!anciens_.contains(nom)) {
-            const char* v = std::getenv(nom);
-            anciens_[nom] = v ? std::optional<std::string>(v) : std::nullopt;
-        }
-        if (valeur)
-            ::setenv(nom, valeur->c_str(), 1);
-        else
-            ::unsetenv(nom);
-    }
-    ~Environnement() {
-        for (auto& [nom, ancien] : anciens_) {
-            if (ancien)
-                ::setenv(nom.c_str(), ancien->c_str(), 1);
-            else
-                ::unsetenv(nom.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> anciens_;
-};
 
 /// A fresh folder under /tmp, removed with everything in it at the end of the test.
 class DossierTemporaire {

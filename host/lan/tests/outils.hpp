@@ -14,34 +14,11 @@
 
 #include "lan/etat.hpp"
 #include "platform/plateforme.hpp"
+#include "platform/tests/support/environnement.hpp"
 
 namespace zorvel::test {
 
-/// Sets or unsets environment variables for one test and restores them afterwards.
-class Environnement {
-public:
-    void fixer(const char* nom, const char* valeur) {
-        if (!anciens_.contains(nom)) {
-            const char* v = std::getenv(nom);
-            anciens_[nom] = v ? std::optional<std::string>(v) : std::nullopt;
-        }
-        if (valeur)
-            ::setenv(nom, valeur, 1);
-        else
-            ::unsetenv(nom);
-    }
-    ~Environnement() {
-        for (auto& [nom, ancien] : anciens_) {
-            if (ancien)
-                ::setenv(nom.c_str(), ancien->c_str(), 1);
-            else
-                ::unsetenv(nom.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> anciens_;
-};
+using essais::Environnement;
 
 /// Each test gets its own LOCALAPPDATA folder, a clock it moves by hand and a fresh runtime.
 class HoteWifiTest : public ::testing::Test {

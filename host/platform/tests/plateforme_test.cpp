@@ -9,39 +9,11 @@
 #include <set>
 #include <thread>
 
+#include "platform/tests/support/environnement.hpp"
+
 namespace zp = zorvel::plateforme;
 
-namespace {
-
-/// Sets or unsets environment variables for one test and restores them afterwards.
-class Environnement {
-public:
-    void fixer(const char* nom, const char* valeur) {
-        sauver(nom);
-        if (valeur)
-            ::setenv(nom, valeur, 1);
-        else
-            ::unsetenv(nom);
-    }
-    ~Environnement() {
-        for (auto& [nom, ancien] : anciens_) {
-            if (ancien)
-                ::setenv(nom.c_str(), ancien->c_str(), 1);
-            else
-                ::unsetenv(nom.c_str());
-        }
-    }
-
-private:
-    void sauver(const char* nom) {
-        if (anciens_.contains(nom)) return;
-        const char* v = std::getenv(nom);
-        anciens_[nom] = v ? std::optional<std::string>(v) : std::nullopt;
-    }
-    std::map<std::string, std::optional<std::string>> anciens_;
-};
-
-}  // namespace
+using zorvel::essais::Environnement;
 
 TEST(Dossiers, DonneesLocalesSuiventLOrdreDesVariables) {
     Environnement env;

@@ -1,5 +1,6 @@
-// Discovery on real sockets, inside this process's own network namespace (espace_reseau.cpp): the
-// responder, the search through the dispatcher, the gateway probe and a second "machine" on a veth.
+// Discovery on real sockets, inside this process's own network namespace
+// (platform/tests/support/espace_reseau.cpp): the responder, the search through the dispatcher, the gateway
+// probe and a second "machine" on a veth.
 
 #include <gtest/gtest.h>
 #include <sched.h>

@@ -1,4 +1,5 @@
-// The host on real sockets, inside this process's own network namespace (espace_reseau.cpp).
+// The host on real sockets, inside this process's own network namespace
+// (platform/tests/support/espace_reseau.cpp).
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
-// Moves this test process into a network namespace of its own before main() starts any thread, so
-// that every socket of the tests (ports 47820 and the like included) lives on a private loopback.
-// Threads and child processes started later inherit the namespace.
+// Linked into a test executable, moves its process into a network namespace of its own before main()
+// starts any thread, so that every socket of the tests (the LAN ports, the discovery port, broadcasts
+// and probes) lives on a private loopback and never reaches the machine's network. Threads and child
+// processes started later inherit the namespace. Built as an object library: a static library would
+// drop this file, since nothing refers to it.
 
 #include <net/if.h>
 #include <sched.h>
@@ -30,7 +32,8 @@ bool activer_boucle_locale() {
 const bool g_espace_pret = [] {
     if (::unshare(CLONE_NEWNET) != 0 || !activer_boucle_locale()) {
         std::fprintf(stderr,
-                     "espace réseau privé impossible (%s) : ces tests lient les ports du réseau local\n",
+                     "espace réseau privé impossible (%s) : ces tests ouvrent les ports du réseau local et y "
+                     "diffusent\n",
                      std::strerror(errno));
         std::exit(1);
     }
