@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "assets/fichiers_embarques.hpp"
+#include "texte/pourcent.hpp"
 #include "texte/utf8.hpp"
 
 namespace zorvel {
@@ -19,13 +20,6 @@ constexpr std::size_t PAS_DECODAGE = 4096;
 struct LibererDecodeur {
     void operator()(BrotliDecoderState* etat) const { BrotliDecoderDestroyInstance(etat); }
 };
-
-int valeur_hexa(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string_view signature(const std::vector<std::uint8_t>& octets) {
     auto commence = [&](std::size_t decalage, std::string_view attendu) {
@@ -94,20 +88,7 @@ std::optional<std::vector<std::uint8_t>> lire_fichier_embarque(const FichiersEmb
 }
 
 std::string decoder_pourcent_utf8(std::string_view chemin) {
-    std::string octets;
-    octets.reserve(chemin.size());
-    for (std::size_t i = 0; i < chemin.size(); ++i) {
-        if (chemin[i] == '%' && i + 2 < chemin.size()) {
-            int fort = valeur_hexa(chemin[i + 1]), faible = valeur_hexa(chemin[i + 2]);
-            if (fort >= 0 && faible >= 0) {
-                octets += static_cast<char>(fort * 16 + faible);
-                i += 2;
-                continue;
-            }
-        }
-        octets += chemin[i];
-    }
-    return utf8_avec_remplacement(octets);
+    return utf8_avec_remplacement(decoder_pourcent(chemin, false));
 }
 
 std::string cle_de_chemin(std::string_view chemin) {

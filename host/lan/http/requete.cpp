@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "texte/pourcent.hpp"
 #include "texte/utf8.hpp"
 
 namespace zorvel {
@@ -20,13 +21,6 @@ std::string_view rogner(std::string_view s) {
     while (!s.empty() && est_blanc(s.front())) s.remove_prefix(1);
     while (!s.empty() && est_blanc(s.back())) s.remove_suffix(1);
     return s;
-}
-
-int valeur_hexa(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 std::string minuscules_ascii(std::string_view s) {
@@ -51,21 +45,7 @@ std::vector<std::string_view> mots(std::string_view ligne) {
 }  // namespace
 
 std::string decoder_composant_url(std::string_view texte) {
-    std::string octets;
-    octets.reserve(texte.size());
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        const char c = texte[i];
-        if (c == '%' && i + 2 < texte.size()) {
-            const int fort = valeur_hexa(texte[i + 1]), faible = valeur_hexa(texte[i + 2]);
-            if (fort >= 0 && faible >= 0) {
-                octets += static_cast<char>(fort * 16 + faible);
-                i += 2;
-                continue;
-            }
-        }
-        octets += c == '+' ? ' ' : c;
-    }
-    return utf8_avec_remplacement(octets);
+    return utf8_avec_remplacement(decoder_pourcent(texte, true));
 }
 
 std::string lire_parametre_requete(std::string_view chaine_requete, std::string_view nom) {
