@@ -59,7 +59,7 @@ ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_
 }
 
 ResultatCommande tirer_mutations_wifi(WifiRuntime& rt) {
-    std::lock_guard garde(rt.etat_hote->verrou);
+    std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
     const json reponse{
         {"comptes_maj", etat.comptes_modifies ? json(etat.comptes) : json(nullptr)},
@@ -76,25 +76,30 @@ ResultatCommande tirer_mutations_wifi(WifiRuntime& rt) {
     etat.comptes_modifies = false;
     etat.invitations_modifiees = false;
     // The file keeps the pending log for a restart; once handed over it must not come back.
-    if (!journal_vide) persister_etat_wifi(etat);
+    const TicketEtatWifi ticket = journal_vide ? 0 : programmer_etat_wifi(etat);
+    garde.unlock();
+    // The owner stores the log it was handed only after the file no longer holds it.
+    attendre_etat_wifi(ticket);
     return texte;
 }
 
 ResultatCommande revoquer_session_wifi(WifiRuntime& rt, const std::string& token) {
-    std::lock_guard garde(rt.etat_hote->verrou);
+    std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
     if (!token.empty())
         for (auto& s : etat.sessions) {
             const auto jeton = lire_texte(s, "token");
             if (!jeton.empty() && textes_egaux_temps_constant(jeton, token)) s["revoquee"] = true;
         }
-    persister_etat_wifi(etat);
+    const TicketEtatWifi ticket = programmer_etat_wifi(etat);
+    garde.unlock();
+    attendre_etat_wifi(ticket);
     return std::nullopt;
 }
 
 ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demande_id, bool accepter) {
     const bool actif = rt.actif->load();
-    std::lock_guard garde(rt.etat_hote->verrou);
+    std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
     const auto id = rogner_espaces_unicode(demande_id);
     const auto demande_it = std::find_if(etat.demandes.begin(), etat.demandes.end(),
@@ -149,8 +154,11 @@ ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demand
     etat.invitations_modifiees = etat.invitations_modifiees || consommees;
     etat.sessions = std::move(sessions);
     etat.demandes[index] = std::move(demande);
-    persister_etat_wifi(etat);
-    return construire_etat_serveur(etat, actif);
+    const TicketEtatWifi ticket = programmer_etat_wifi(etat);
+    auto resultat = construire_etat_serveur(etat, actif);
+    garde.unlock();
+    attendre_etat_wifi(ticket);
+    return resultat;
 }
 
 void enregistrer_commandes_lan(TableCommandes& table) {

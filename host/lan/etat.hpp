@@ -51,7 +51,8 @@ struct EtatHoteWifi {
 // A whole-value assignment must not throw, so a change built aside can always be committed.
 static_assert(std::is_nothrow_move_assignable_v<EtatHoteWifi>);
 
-/// The state and the one lock that guards it. No other lock exists in the host; never nest it.
+/// The state and the one lock that guards it. Never nest it; only the state file's writer takes its
+/// own locks while it is held (host/lan/fichier_etat.cpp), never the other way round.
 struct EtatHotePartage {
     std::mutex verrou;
     EtatHoteWifi etat;

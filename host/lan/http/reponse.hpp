@@ -2,6 +2,7 @@
 // Replies of the LAN host as values: a handler builds one (under the state lock when it needs the
 // state) and the connection writes it afterwards, so a peer that does not read never holds the lock.
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ struct ReponseWifi {
     std::string corps;
     /// HEAD: the same head, Content-Length included, and no body.
     bool sans_corps = false;
+    /// The state-file write this reply acknowledges (0: none): the dispatch waits for it once the
+    /// state lock is released, so a success never reaches a device before its change is on disk.
+    std::uint64_t ecriture_etat = 0;
 };
 
 /// Where a reply's bytes go.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "lan/fichier_etat.hpp"
 #include "lan/routes/collaborateurs.hpp"
 
 namespace zorvel {
@@ -41,16 +42,22 @@ ReponseWifi repondre_requete_wifi(const RequeteWifi& requete, const ContexteHttp
         if (const RouteEnregistree* entree =
                 contexte.routes->trouver(requete.methode, requete.chemin_requete)) {
             WifiRuntime wifi = contexte.wifi;
+            ReponseWifi reponse;
             try {
                 if (entree->engagement == EngagementRoute::en_place) {
                     std::lock_guard garde(wifi.etat_hote->verrou);
-                    return entree->route(requete, wifi.etat_hote->etat);
+                    reponse = entree->route(requete, wifi.etat_hote->etat);
+                } else {
+                    reponse =
+                        modifier_etat(wifi, [&](EtatHoteWifi& etat) { return entree->route(requete, etat); });
                 }
-                return modifier_etat(wifi, [&](EtatHoteWifi& etat) { return entree->route(requete, etat); });
             } catch (...) {
                 // The state was left as it was; the peer learns only that the host failed.
                 return reponse_erreur(500, ERREUR_INTERNE_WIFI);
             }
+            // Outside the lock: other devices go on while this change reaches the disk.
+            attendre_etat_wifi(reponse.ecriture_etat);
+            return reponse;
         }
     }
 

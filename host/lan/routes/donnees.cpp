@@ -85,8 +85,9 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::s
                                     etat.applied_op_uuids.end() - static_cast<std::ptrdiff_t>(OP_UUIDS_MAX));
     etat.mutations.push_back(std::move(entree));
     ++etat.revision;
-    persister_etat_wifi(etat);
-    return reponse_json(200, reponse);
+    ReponseWifi acquittement = reponse_json(200, reponse);
+    acquittement.ecriture_etat = programmer_etat_wifi(etat);
+    return acquittement;
 }
 
 ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const json& corps, const std::string& table,
@@ -112,8 +113,9 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const json& corps, const s
     etat.applied_op_uuids.push_back(std::move(op));
     etat.mutations.push_back(std::move(entree));
     ++etat.revision;
-    persister_etat_wifi(etat);
-    return reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
+    ReponseWifi acquittement = reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
+    acquittement.ecriture_etat = programmer_etat_wifi(etat);
+    return acquittement;
 }
 
 }  // namespace

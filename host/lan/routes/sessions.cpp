@@ -17,7 +17,7 @@ ReponseWifi refus_reconnexion(std::string_view texte) {
     return reponse_json(401, json{{"erreur", texte}, {"ok", false}, {"revoque", true}});
 }
 
-/// Appends a new session for `compte`, writes the state file and gives the reply of a log-in.
+/// Appends a new session for `compte`, queues the state file's write and gives the reply of a log-in.
 ReponseWifi ouvrir_session(EtatHoteWifi& etat, const json& compte, const std::string& appareil) {
     json session = creer_session(compte, appareil, maintenant_ms());
     ReponseWifi reponse = reponse_json(200, json{{"compte", copier_compte_sans_secrets(compte)},
@@ -26,7 +26,7 @@ ReponseWifi ouvrir_session(EtatHoteWifi& etat, const json& compte, const std::st
                                                  {"structure", etat.structure},
                                                  {"token", session["token"]}});
     etat.sessions.push_back(std::move(session));
-    persister_etat_wifi(etat);
+    reponse.ecriture_etat = programmer_etat_wifi(etat);
     return reponse;
 }
 
@@ -166,8 +166,9 @@ ReponseWifi route_deconnexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
                 session["revoquee"] = true;
         }
     }
-    persister_etat_wifi(etat);
-    return reponse_json(200, json{{"ok", true}});
+    ReponseWifi reponse = reponse_json(200, json{{"ok", true}});
+    reponse.ecriture_etat = programmer_etat_wifi(etat);
+    return reponse;
 }
 
 ReponseWifi route_reconnexion(const RequeteWifi& requete, EtatHoteWifi& etat) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "lan/commandes_wifi.hpp"
 #include "lan/snapshot.hpp"
 #include "lan/tests/outils.hpp"
@@ -183,4 +187,90 @@ TEST_F(FichierEtatWifi, UneEcritureEnAttenteSurvitAuRedemarrageEtEstTireeUneFois
     persister_etat_wifi(nouveau.etat_hote->etat);
     demarrer(nouveau, json::object());
     EXPECT_EQ(nouveau.etat_hote->etat.mutations.size(), 1u);
+}
+
+// Many collaborators at once: each change is dumped under the state lock and written after it is
+// released. Every caller must find its change (or a newer one) on disk when its wait returns, and
+// the file must never go back to an older state while writers overtake one another.
+TEST_F(FichierEtatWifi, DesEcrituresConcurrentesRestentDansLOrdreEtSontSurLeDisqueAuRetour) {
+    constexpr int FILS = 16;
+    constexpr int CHANGEMENTS = 25;
+    std::atomic<bool> fini = false;
+    std::atomic<int> en_retard = 0;
+    std::atomic<int> retours_en_arriere = 0;
+
+    auto revision_sur_disque = [&]() -> std::optional<std::uint64_t> {
+        std::ifstream f(fichier());
+        const json j = json::parse(f, nullptr, false);
+        if (!j.is_object()) return std::nullopt;  // no file yet
+        return j["revision"].get<std::uint64_t>();
+    };
+    std::thread lecteur([&] {
+        std::uint64_t vue = 0;
+        while (!fini) {
+            const auto r = revision_sur_disque();
+            if (!r) continue;
+            if (*r < vue) ++retours_en_arriere;
+            vue = std::max(vue, *r);
+        }
+    });
+    std::vector<std::thread> fils;
+    for (int f = 0; f < FILS; ++f)
+        fils.emplace_back([&] {
+            for (int i = 0; i < CHANGEMENTS; ++i) {
+                std::uint64_t revision = 0;
+                TicketEtatWifi ticket = 0;
+                {
+                    std::lock_guard garde(rt.etat_hote->verrou);
+                    revision = ++etat().revision;
+                    etat().applied_op_uuids.push_back("op-" + std::to_string(revision));
+                    ticket = programmer_etat_wifi(etat());
+                }
+                attendre_etat_wifi(ticket);
+                if (revision_sur_disque().value_or(0) < revision) ++en_retard;
+            }
+        });
+    for (auto& f : fils) f.join();
+    fini = true;
+    lecteur.join();
+
+    EXPECT_EQ(en_retard, 0) << "a wait returned before its change was written";
+    EXPECT_EQ(retours_en_arriere, 0) << "an older content replaced a newer one";
+    const json fin = lire_fichier();
+    EXPECT_EQ(fin["revision"], 1 + FILS * CHANGEMENTS);
+    EXPECT_EQ(fin["applied_op_uuids"].size(), static_cast<std::size_t>(FILS * CHANGEMENTS));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fichier().parent_path()), {}), 1)
+        << "no temporary file is left behind";
+}
+
+// Queued content is replaced only by newer content for the same file: when the package id changes
+// between two changes, the older file still receives its own last state.
+TEST_F(FichierEtatWifi, UneEcritureRegroupeeGardeLeDernierEtatDeChaqueFichier) {
+    etat().sessions = {session("s", maintenant), json("autre"), session("s\xff", maintenant)};
+    etat().mutations = {{{"op_uuid", "op-1"}, {"record", {{"id", "m1"}}}, {"type", "upsert"}}};
+    etat().applied_op_uuids = {"op-1", "é"};
+    etat().identifiant_paquet = "club.a";
+    etat().revision = 10;
+    const auto premier = programmer_etat_wifi(etat());
+    etat().identifiant_paquet = "club.b";
+    etat().revision = 11;
+    programmer_etat_wifi(etat());
+    etat().identifiant_paquet = "club.a";
+    etat().revision = 12;
+    const auto dernier = programmer_etat_wifi(etat());
+    EXPECT_LT(premier, dernier);
+
+    attendre_etat_wifi(premier);  // one write covers every change queued so far
+    std::ifstream f(fichier("club.a"));
+    const std::string texte{std::istreambuf_iterator<char>(f), {}};
+    EXPECT_EQ(texte, ecrire_json(json{{"applied_op_uuids", etat().applied_op_uuids},
+                                      {"mutations", etat().mutations},
+                                      {"revision", 12},
+                                      {"sessions", etat().sessions}}));
+    EXPECT_EQ(lire_fichier("club.b")["revision"], 11);
+
+    std::filesystem::remove(fichier("club.a"));
+    attendre_etat_wifi(dernier);  // already written: returns without writing again
+    EXPECT_FALSE(std::filesystem::exists(fichier("club.a")));
+    attendre_etat_wifi(0);  // nothing to wait for
 }
