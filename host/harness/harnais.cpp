@@ -29,12 +29,14 @@
 
 #include "application.hpp"
 #include "harness/http_harnais.hpp"
+#include "platform/descripteur.hpp"
 #include "platform/plateforme.hpp"
 
 namespace zorvel::harnais {
 namespace {
 
 using nlohmann::json;
+using plateforme::Descripteur;
 using Horloge = std::chrono::steady_clock;
 
 constexpr auto DELAI_REQUETE = std::chrono::seconds(30);
@@ -48,20 +50,6 @@ struct Harnais {
     PoolTaches pool;
     std::uint16_t port = 0;
     std::atomic<int> connexions = 0;
-};
-
-class Descripteur {
-public:
-    explicit Descripteur(int fd) : fd_(fd) {}
-    ~Descripteur() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descripteur(const Descripteur&) = delete;
-    Descripteur& operator=(const Descripteur&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 // Reads until `complet` says so, within the deadline; false on timeout, error or end of stream.

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "lan/adresse.hpp"
+#include "platform/descripteur.hpp"
 #include "texte/utf8.hpp"
 
 namespace zorvel {
@@ -19,22 +20,7 @@ namespace zorvel {
 namespace {
 
 using horloge = std::chrono::steady_clock;
-
-/// Closes its descriptor on every path.
-class Descripteur {
-public:
-    explicit Descripteur(int fd) : fd_(fd) {}
-    ~Descripteur() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descripteur(const Descripteur&) = delete;
-    Descripteur& operator=(const Descripteur&) = delete;
-    int get() const { return fd_; }
-    bool valide() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
+using plateforme::Descripteur;
 
 std::optional<sockaddr_in> adresse_ipv4(const std::string& texte, std::uint16_t port) {
     sockaddr_in adresse{};
