@@ -172,12 +172,3 @@ export function reduireEcran(etat: EtatEcranModule, action: ActionEcran): EtatEc
       return etat.defilementARestaurer ? { ...etat, defilementARestaurer: false } : etat;
   }
 }
-
-/** What the list memory keeps of the state. */
-export const memoireDeEtat = (etat: EtatEcranModule): MemoireListe => ({
-  recherche: etat.recherche,
-  filtreStatut: etat.filtreStatut,
-  triColonne: etat.triColonne,
-  triSens: etat.triSens,
-  scrollY: etat.scrollY,
-});

@@ -1,0 +1,291 @@
+// The record screen's list in Chromium: the screen mounted with the root's props, records written in
+// the page through the store.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { ouvrirChromium, type Navigateur } from './outils/chromium';
+import { demarrerViteDev, type ServeurDev } from './outils/vite-dev';
+import type { ReglagesPage } from './pages/ecran-module';
+
+let serveur: ServeurDev;
+let nav: Navigateur;
+let page: Page;
+beforeAll(async () => {
+  serveur = await demarrerViteDev();
+  nav = await ouvrirChromium({ largeur: 1280, hauteur: 900 });
+  page = nav.page;
+});
+afterAll(async () => {
+  await nav?.fermer();
+  await serveur?.fermer();
+});
+
+async function charger(reglages: Partial<ReglagesPage> = {}) {
+  await page.goto(`${serveur.url}/e2e/pages/ecran-module.html`);
+  await page.waitForSelector('body[data-pret="1"]', { state: 'attached', timeout: 30_000 });
+  await page.evaluate(() => Promise.all(window.magasin.baseLocale.tables.map((t) => t.clear())));
+  await afficher(reglages);
+}
+
+/** Gives the mounted screen these props, as the root does when its state changes. */
+const afficher = (reglages: Partial<ReglagesPage>) => page.evaluate((r) => window.ecranTest.afficher(r), reglages);
+
+/** Leaves the record screen for another screen, then opens it on this module (a fresh load). */
+async function entrer(moduleId: string, reglages: Partial<ReglagesPage> = {}) {
+  await afficher({ moduleId: 'accueil' });
+  await page.locator('section[data-testid^="module-"]').waitFor({ state: 'detached' });
+  await afficher({ ...reglages, moduleId });
+  await page.getByTestId(`module-${moduleId}`).waitFor();
+}
+
+type Fiche = Record<string, unknown>;
+const ecrire = (table: string, fiches: Fiche[]) =>
+  page.evaluate(
+    async ({ table, fiches }) => {
+      for (const f of fiches) await window.magasin.enregistrerFiche(table, f, 'test');
+    },
+    { table, fiches },
+  );
+
+const liste = (id: string) => page.getByTestId(`liste-${id}`);
+const lignes = (id: string) => liste(id).locator('tbody tr');
+const textesColonne = (id: string, n: number) =>
+  lignes(id).evaluateAll((trs, n) => trs.map((tr) => tr.children[n]?.textContent ?? ''), n);
+const entetes = (id: string) =>
+  liste(id).locator('thead th').evaluateAll((ths) => ths.map((th) => th.textContent ?? ''));
+const compte = () => page.locator('.zorvel-mod-hdr p').textContent();
+const indicateurs = () => page.locator('.zorvel-kpi-value').allTextContents();
+
+const MEMBRES = 'membres_farnolt';
+const OPPORTUNITES = 'opportunites_affaires_reseau';
+
+describe('recherche, filtre, tri', () => {
+  beforeEach(async () => {
+    await charger();
+    await ecrire(MEMBRES, [
+      { num_membre: 'M-1', nom_entrepreneur: 'École des Métiers Sarl', cotisation_annuelle: 60000, statut: 'Membre actif à jour' },
+      { num_membre: 'M-2', nom_entrepreneur: 'Bruno Valcourt', cotisation_annuelle: 45000, statut: 'Cotisation à renouveler' },
+      { num_membre: 'M-3', nom_entrepreneur: 'Aline Sorel', cotisation_annuelle: 12000, statut: 'Membre actif à jour' },
+    ]);
+    await entrer('module1');
+    await expect.poll(() => lignes('module1').count()).toBe(3);
+  });
+
+  it('cherche sans accents dans les valeurs stockées, nombres sans séparateur', async () => {
+    const recherche = page.getByTestId('recherche-module1');
+    const cas: [string, string[]][] = [
+      ['ecole', ['M-1']],
+      ['60000', ['M-1']],
+      ['60 000', []],
+      ['', ['M-1', 'M-2', 'M-3']],
+    ];
+    for (const [texte, attendu] of cas) {
+      await recherche.fill(texte);
+      await expect.poll(() => textesColonne('module1', 1).catch(() => []), { message: texte }).toEqual(
+        attendu.length ? expect.arrayContaining(attendu) : [],
+      );
+      if (attendu.length === 0) {
+        await expect.poll(() => page.getByText('Aucun résultat ne correspond à votre recherche ou à vos filtres.').count()).toBe(1);
+      } else {
+        expect(await lignes('module1').count(), texte).toBe(attendu.length);
+      }
+    }
+    expect(await recherche.getAttribute('aria-label')).toBe('Rechercher dans Membres, Entreprises & Adhésions');
+  });
+
+  it('garde deux lignes cochées quand le filtre change; « Tout sélectionner » ne se coche que sur les lignes montrées', async () => {
+    await page.getByLabel('Sélectionner M-1').check();
+    await page.getByLabel('Sélectionner M-2').check();
+    const tout = page.getByLabel('Tout sélectionner');
+    expect(await tout.isChecked()).toBe(false);
+    await page.getByTestId('filtre-module1').selectOption('Cotisation à renouveler');
+    await expect.poll(() => lignes('module1').count()).toBe(1);
+    expect(await tout.isChecked()).toBe(true);
+    await page.getByTestId('filtre-module1').selectOption('TOUS');
+    await expect.poll(() => lignes('module1').count()).toBe(3);
+    expect(await page.getByLabel('Sélectionner M-1').isChecked()).toBe(true);
+    expect(await page.getByLabel('Sélectionner M-2').isChecked()).toBe(true);
+    expect(await tout.isChecked()).toBe(false);
+    // The filtered list is now M-3 alone: two ids are selected, one row shows, unticked.
+    await page.getByTestId('filtre-module1').selectOption('Membre actif à jour');
+    await page.getByTestId('recherche-module1').fill('aline');
+    await expect.poll(() => lignes('module1').count()).toBe(1);
+    expect(await tout.isChecked()).toBe(false);
+  });
+
+  it('garde recherche, filtre et tri au retour; les oublie au rechargement', async () => {
+    await page.getByTestId('recherche-module1').fill('a');
+    await page.getByTestId('filtre-module1').selectOption('Membre actif à jour');
+    await liste('module1').locator('thead th', { hasText: 'Cotisation annuelle' }).click();
+    // Another module in the same screen, then another screen altogether.
+    await afficher({ moduleId: 'module2' });
+    await page.getByTestId('module-module2').waitFor();
+    await afficher({ moduleId: 'module1' });
+    expect(await page.getByTestId('recherche-module1').inputValue()).toBe('a');
+    await entrer('module1');
+    expect(await page.getByTestId('recherche-module1').inputValue()).toBe('a');
+    expect(await page.getByTestId('filtre-module1').inputValue()).toBe('Membre actif à jour');
+    await expect.poll(() => entetes('module1')).toContain('Cotisation annuelle [A-Z]');
+    await expect.poll(() => textesColonne('module1', 1)).toEqual(['M-3', 'M-1']);
+
+    await page.reload();
+    await page.waitForSelector('body[data-pret="1"]', { state: 'attached' });
+    await page.getByTestId('module-module1').waitFor();
+    expect(await page.getByTestId('recherche-module1').inputValue()).toBe('');
+    expect(await page.getByTestId('filtre-module1').inputValue()).toBe('TOUS');
+    await expect.poll(() => entetes('module1')).toContain('Nom du dirigeant [A-Z]');
+  });
+});
+
+describe('tri des dates', () => {
+  it('15/12/2025 avant 02/01/2026 en ordre croissant; deux clics reviennent au premier sens', async () => {
+    await charger();
+    await ecrire(OPPORTUNITES, [
+      { ref_opportunite: 'A', date_partage: '02/01/2026', montant_estime: 10 },
+      { ref_opportunite: 'B', date_partage: '15/12/2025', montant_estime: 20 },
+      { ref_opportunite: 'C', date_partage: '03/01/2026', montant_estime: 30 },
+    ]);
+    await entrer('module2');
+    // The definition's default: newest first.
+    await expect.poll(() => textesColonne('module2', 1)).toEqual(['C', 'A', 'B']);
+    const titre = liste('module2').locator('thead th', { hasText: 'Date de transmission' });
+    expect(await titre.textContent()).toBe('Date de transmission [Z-A]');
+    await titre.click();
+    await expect.poll(() => textesColonne('module2', 2)).toEqual(['15/12/2025', '02/01/2026', '03/01/2026']);
+    expect(await titre.getAttribute('aria-sort')).toBe('ascending');
+    await titre.click();
+    await expect.poll(() => textesColonne('module2', 1)).toEqual(['C', 'A', 'B']);
+    // From the keyboard too.
+    await titre.focus();
+    await page.keyboard.press('Enter');
+    await expect.poll(() => titre.textContent()).toBe('Date de transmission [A-Z]');
+  });
+});
+
+describe('indicateurs et exemples', () => {
+  it('sur les seuls exemples, puis avec une fiche réelle', async () => {
+    await charger();
+    await page.evaluate(() => window.magasin.genererExemples('test'));
+    await entrer('module1');
+    await expect.poll(compte).toBe('3 éléments (exemples)');
+    expect(await indicateurs()).toEqual(['180 000 FCFA', '1', '3']);
+    expect(await liste('module1').locator('.zorvel-badge.gris').allTextContents()).toEqual(['EXEMPLE', 'EXEMPLE', 'EXEMPLE']);
+
+    await ecrire(MEMBRES, [{ num_membre: 'R-1', nom_entrepreneur: 'Réel', cotisation_annuelle: 20000, statut: 'Cotisation à renouveler' }]);
+    await entrer('module1');
+    await expect.poll(compte).toBe('4 éléments');
+    expect(await indicateurs()).toEqual(['20 000 FCFA', '0', '1']);
+    expect(await lignes('module1').count()).toBe(4);
+  });
+
+  it('un lecteur, ou un rôle absent, ne fait que lire', async () => {
+    await charger();
+    await ecrire(MEMBRES, [{ num_membre: 'M-1' }]);
+    for (const role of ['lecteur', null]) {
+      await entrer('module1', { role });
+      await expect.poll(compte, { message: String(role) }).toBe('1 élément · Lecture seule');
+    }
+    await afficher({ role: 'operateur' });
+    await expect.poll(compte).toBe('1 élément');
+  });
+});
+
+describe('liste de téléphone', () => {
+  beforeAll(async () => {
+    await charger();
+    await ecrire(OPPORTUNITES, [
+      { ref_opportunite: 'A', date_partage: '02/01/2026', montant_estime: 1000000 },
+      { ref_opportunite: 'B', date_partage: '15/12/2025', montant_estime: 250000.5 },
+    ]);
+    await ecrire('seances_conseil_mentorat', [{ code_seance: 'S-1', frais_logistique: 5000 }]);
+  });
+  afterAll(() => page.setViewportSize({ width: 1280, height: 900 }));
+
+  it('639 px : trois colonnes courtes et les totaux; 640 px : les six titres, sans totaux', async () => {
+    await page.setViewportSize({ width: 639, height: 800 });
+    await entrer('module2');
+    await expect.poll(() => entetes('module2')).toEqual(['', 'Réf.', 'Date ▼', 'Chiffre', '⋮']);
+    expect(await liste('module2').getAttribute('data-mobile-table')).toBe('1');
+    const totaux = page.getByTestId('ligne-totaux-module2');
+    expect(await totaux.locator('td').allTextContents()).toEqual(['', 'Total (2)', '', '1 250 001 FCFA', '']);
+
+    await page.setViewportSize({ width: 640, height: 800 });
+    await expect.poll(() => entetes('module2')).toEqual([
+      '',
+      'Réf. recommandation',
+      'Date de transmission [Z-A]',
+      'Marché ou opportunité',
+      'Transmis par',
+      'Membre bénéficiaire',
+      "Chiffre d'affaires estimé",
+      'Actions',
+    ]);
+    expect(await totaux.count()).toBe(0);
+    expect(await liste('module2').getAttribute('data-mobile-table')).toBeNull();
+  });
+
+  it('module3 à 639 px : pas de totaux', async () => {
+    await page.setViewportSize({ width: 639, height: 800 });
+    await entrer('module3');
+    await expect.poll(() => entetes('module3')).toEqual(['', 'Réf.', 'Date ▼', 'Sujet', '⋮']);
+    expect(await page.getByTestId('ligne-totaux-module3').count()).toBe(0);
+  });
+});
+
+describe('chargements', () => {
+  it('une lecture de module2 retenue pendant que module3 s’ouvre ne remplit jamais module3, dix fois de suite', async () => {
+    await charger();
+    await ecrire(OPPORTUNITES, [{ ref_opportunite: 'OPP-RETENUE', date_partage: '01/01/2026' }]);
+    await ecrire('seances_conseil_mentorat', [{ code_seance: 'SEA-OUVERTE', date_conseil: '01/01/2026' }]);
+    // Records every row the module3 table ever shows, not only the last state.
+    await page.evaluate(() => {
+      const vus = new Set<string>();
+      (window as unknown as { vusModule3: Set<string> }).vusModule3 = vus;
+      new MutationObserver(() => {
+        document.querySelectorAll('[data-testid="liste-module3"] tbody tr').forEach((tr) => vus.add(tr.textContent ?? ''));
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    for (let tour = 0; tour < 10; tour++) {
+      await page.evaluate(() => {
+        const verrou = window.ecranTest.verrouillerTable('opportunites_affaires_reseau');
+        window.ecranTest.afficher({ moduleId: 'module2' });
+        (window as unknown as { verrou: typeof verrou }).verrou = verrou;
+      });
+      await page.getByTestId('module-module2').waitFor();
+      await page.evaluate(() => window.ecranTest.afficher({ moduleId: 'module3' }));
+      await expect.poll(() => textesColonne('module3', 1)).toEqual(['SEA-OUVERTE']);
+      await page.evaluate(() => (window as unknown as { verrou: { relacher(): void } }).verrou.relacher());
+      // Let the held read end and its result arrive.
+      await page.evaluate(() =>
+        window.magasin.baseLocale.table('opportunites_affaires_reseau').count().then(
+          () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))),
+        ),
+      );
+      expect(await textesColonne('module3', 1), `tour ${tour}`).toEqual(['SEA-OUVERTE']);
+    }
+    const vus = await page.evaluate(() => [...(window as unknown as { vusModule3: Set<string> }).vusModule3]);
+    expect(vus.some((t) => t.includes('OPP-RETENUE'))).toBe(false);
+    expect(vus.length).toBeGreaterThan(0);
+  });
+
+  it('une lecture impossible le dit et ne prétend pas la table vide', async () => {
+    await charger();
+    await entrer('module1', { tableCassee: true });
+    const message = page.getByTestId('message-info-module');
+    await expect.poll(() => message.locator('span').textContent()).toBe('Lecture des données locales impossible.');
+    expect(await page.getByText(/Aucun élément enregistré/).count()).toBe(0);
+    expect(await page.getByText('Chargement des données locales...').count()).toBe(0);
+    await page.getByLabel('Fermer le message').click();
+    expect(await message.count()).toBe(0);
+  });
+
+  it('chez un collaborateur, lit la copie de travail et suit chacune de ses mises à jour', async () => {
+    await charger();
+    const copie = (refs: string[]) => ({
+      [OPPORTUNITES]: refs.map((r, i) => ({ id: r, ref_opportunite: r, modifie_le: `2026-01-0${i + 1}` })),
+    });
+    await entrer('module2', { tablesExternes: copie(['X']) });
+    await expect.poll(() => textesColonne('module2', 1)).toEqual(['X']);
+    await afficher({ tablesExternes: copie(['X', 'Y']) });
+    await expect.poll(() => textesColonne('module2', 1)).toEqual(['Y', 'X']);
+  });
+});
