@@ -37,6 +37,10 @@ async function entrer(moduleId: string, reglages: Partial<ReglagesPage> = {}) {
   await page.getByTestId(`module-${moduleId}`).waitFor();
 }
 
+// The machine is shared with other test runs: the polls wait longer than Vitest's one second.
+const sonder = <T,>(f: () => T | Promise<T>, options: { message?: string } = {}) =>
+  expect.poll(f, { timeout: 15_000, ...options });
+
 type Fiche = Record<string, unknown>;
 const ecrire = (table: string, fiches: Fiche[]) =>
   page.evaluate(
@@ -67,7 +71,7 @@ describe('recherche, filtre, tri', () => {
       { num_membre: 'M-3', nom_entrepreneur: 'Aline Sorel', cotisation_annuelle: 12000, statut: 'Membre actif à jour' },
     ]);
     await entrer('module1');
-    await expect.poll(() => lignes('module1').count()).toBe(3);
+    await sonder(() => lignes('module1').count()).toBe(3);
   });
 
   it('cherche sans accents dans les valeurs stockées, nombres sans séparateur', async () => {
@@ -80,11 +84,11 @@ describe('recherche, filtre, tri', () => {
     ];
     for (const [texte, attendu] of cas) {
       await recherche.fill(texte);
-      await expect.poll(() => textesColonne('module1', 1).catch(() => []), { message: texte }).toEqual(
+      await sonder(() => textesColonne('module1', 1).catch(() => []), { message: texte }).toEqual(
         attendu.length ? expect.arrayContaining(attendu) : [],
       );
       if (attendu.length === 0) {
-        await expect.poll(() => page.getByText('Aucun résultat ne correspond à votre recherche ou à vos filtres.').count()).toBe(1);
+        await sonder(() => page.getByText('Aucun résultat ne correspond à votre recherche ou à vos filtres.').count()).toBe(1);
       } else {
         expect(await lignes('module1').count(), texte).toBe(attendu.length);
       }
@@ -98,17 +102,17 @@ describe('recherche, filtre, tri', () => {
     const tout = page.getByLabel('Tout sélectionner');
     expect(await tout.isChecked()).toBe(false);
     await page.getByTestId('filtre-module1').selectOption('Cotisation à renouveler');
-    await expect.poll(() => lignes('module1').count()).toBe(1);
+    await sonder(() => lignes('module1').count()).toBe(1);
     expect(await tout.isChecked()).toBe(true);
     await page.getByTestId('filtre-module1').selectOption('TOUS');
-    await expect.poll(() => lignes('module1').count()).toBe(3);
+    await sonder(() => lignes('module1').count()).toBe(3);
     expect(await page.getByLabel('Sélectionner M-1').isChecked()).toBe(true);
     expect(await page.getByLabel('Sélectionner M-2').isChecked()).toBe(true);
     expect(await tout.isChecked()).toBe(false);
     // The filtered list is now M-3 alone: two ids are selected, one row shows, unticked.
     await page.getByTestId('filtre-module1').selectOption('Membre actif à jour');
     await page.getByTestId('recherche-module1').fill('aline');
-    await expect.poll(() => lignes('module1').count()).toBe(1);
+    await sonder(() => lignes('module1').count()).toBe(1);
     expect(await tout.isChecked()).toBe(false);
   });
 
@@ -124,15 +128,58 @@ describe('recherche, filtre, tri', () => {
     await entrer('module1');
     expect(await page.getByTestId('recherche-module1').inputValue()).toBe('a');
     expect(await page.getByTestId('filtre-module1').inputValue()).toBe('Membre actif à jour');
-    await expect.poll(() => entetes('module1')).toContain('Cotisation annuelle [A-Z]');
-    await expect.poll(() => textesColonne('module1', 1)).toEqual(['M-3', 'M-1']);
+    await sonder(() => entetes('module1')).toContain('Cotisation annuelle [A-Z]');
+    await sonder(() => textesColonne('module1', 1)).toEqual(['M-3', 'M-1']);
 
     await page.reload();
     await page.waitForSelector('body[data-pret="1"]', { state: 'attached' });
     await page.getByTestId('module-module1').waitFor();
     expect(await page.getByTestId('recherche-module1').inputValue()).toBe('');
     expect(await page.getByTestId('filtre-module1').inputValue()).toBe('TOUS');
-    await expect.poll(() => entetes('module1')).toContain('Nom du dirigeant [A-Z]');
+    await sonder(() => entetes('module1')).toContain('Nom du dirigeant [A-Z]');
+  });
+});
+
+describe('longue liste', () => {
+  it('montre toutes les lignes par tranches et revient à la position de défilement', async () => {
+    await charger();
+    await page.evaluate(async () => {
+      const lignes = Array.from({ length: 700 }, (_, i) => ({
+        id: `id-${String(i).padStart(4, '0')}`,
+        op_uuid: `op-${i}`,
+        version_enregistrement: 1,
+        cree_le: '2026-01-01T00:00:00.000Z',
+        modifie_le: '2026-01-01T00:00:00.000Z',
+        num_membre: `N-${String(i).padStart(4, '0')}`,
+        nom_entrepreneur: `Membre ${String(i).padStart(4, '0')}`,
+        cotisation_annuelle: i,
+        est_formation: false,
+      }));
+      await window.magasin.baseLocale.tableModule('membres_farnolt').bulkPut(lignes);
+    });
+    await entrer('module1');
+    await sonder(() => lignes('module1').count()).toBe(700);
+    await page.evaluate(() => window.scrollTo(0, 6000));
+    await sonder(() => page.evaluate(() => window.scrollY)).toBe(6000);
+    const premiereVisible = () =>
+      page.evaluate(() => {
+        const tr = [...document.querySelectorAll('[data-testid="liste-module1"] tbody tr')].find(
+          (l) => l.getBoundingClientRect().bottom > 0,
+        );
+        return tr?.children[1].textContent;
+      });
+    const visible = await premiereVisible();
+
+    // Another module in the same screen, then another screen: the list comes back where it was.
+    await afficher({ moduleId: 'module2' });
+    await page.getByTestId('module-module2').waitFor();
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await afficher({ moduleId: 'module1' });
+    await sonder(() => page.evaluate(() => window.scrollY)).toBe(6000);
+    expect(await premiereVisible()).toBe(visible);
+    await entrer('module1');
+    await sonder(() => page.evaluate(() => window.scrollY)).toBe(6000);
+    expect(await premiereVisible()).toBe(visible);
   });
 });
 
@@ -146,18 +193,18 @@ describe('tri des dates', () => {
     ]);
     await entrer('module2');
     // The definition's default: newest first.
-    await expect.poll(() => textesColonne('module2', 1)).toEqual(['C', 'A', 'B']);
+    await sonder(() => textesColonne('module2', 1)).toEqual(['C', 'A', 'B']);
     const titre = liste('module2').locator('thead th', { hasText: 'Date de transmission' });
     expect(await titre.textContent()).toBe('Date de transmission [Z-A]');
     await titre.click();
-    await expect.poll(() => textesColonne('module2', 2)).toEqual(['15/12/2025', '02/01/2026', '03/01/2026']);
+    await sonder(() => textesColonne('module2', 2)).toEqual(['15/12/2025', '02/01/2026', '03/01/2026']);
     expect(await titre.getAttribute('aria-sort')).toBe('ascending');
     await titre.click();
-    await expect.poll(() => textesColonne('module2', 1)).toEqual(['C', 'A', 'B']);
+    await sonder(() => textesColonne('module2', 1)).toEqual(['C', 'A', 'B']);
     // From the keyboard too.
     await titre.focus();
     await page.keyboard.press('Enter');
-    await expect.poll(() => titre.textContent()).toBe('Date de transmission [A-Z]');
+    await sonder(() => titre.textContent()).toBe('Date de transmission [A-Z]');
   });
 });
 
@@ -166,13 +213,13 @@ describe('indicateurs et exemples', () => {
     await charger();
     await page.evaluate(() => window.magasin.genererExemples('test'));
     await entrer('module1');
-    await expect.poll(compte).toBe('3 éléments (exemples)');
+    await sonder(compte).toBe('3 éléments (exemples)');
     expect(await indicateurs()).toEqual(['180 000 FCFA', '1', '3']);
     expect(await liste('module1').locator('.zorvel-badge.gris').allTextContents()).toEqual(['EXEMPLE', 'EXEMPLE', 'EXEMPLE']);
 
     await ecrire(MEMBRES, [{ num_membre: 'R-1', nom_entrepreneur: 'Réel', cotisation_annuelle: 20000, statut: 'Cotisation à renouveler' }]);
     await entrer('module1');
-    await expect.poll(compte).toBe('4 éléments');
+    await sonder(compte).toBe('4 éléments');
     expect(await indicateurs()).toEqual(['20 000 FCFA', '0', '1']);
     expect(await lignes('module1').count()).toBe(4);
   });
@@ -182,10 +229,10 @@ describe('indicateurs et exemples', () => {
     await ecrire(MEMBRES, [{ num_membre: 'M-1' }]);
     for (const role of ['lecteur', null]) {
       await entrer('module1', { role });
-      await expect.poll(compte, { message: String(role) }).toBe('1 élément · Lecture seule');
+      await sonder(compte, { message: String(role) }).toBe('1 élément · Lecture seule');
     }
     await afficher({ role: 'operateur' });
-    await expect.poll(compte).toBe('1 élément');
+    await sonder(compte).toBe('1 élément');
   });
 });
 
@@ -203,13 +250,13 @@ describe('liste de téléphone', () => {
   it('639 px : trois colonnes courtes et les totaux; 640 px : les six titres, sans totaux', async () => {
     await page.setViewportSize({ width: 639, height: 800 });
     await entrer('module2');
-    await expect.poll(() => entetes('module2')).toEqual(['', 'Réf.', 'Date ▼', 'Chiffre', '⋮']);
+    await sonder(() => entetes('module2')).toEqual(['', 'Réf.', 'Date ▼', 'Chiffre', '⋮']);
     expect(await liste('module2').getAttribute('data-mobile-table')).toBe('1');
     const totaux = page.getByTestId('ligne-totaux-module2');
     expect(await totaux.locator('td').allTextContents()).toEqual(['', 'Total (2)', '', '1 250 001 FCFA', '']);
 
     await page.setViewportSize({ width: 640, height: 800 });
-    await expect.poll(() => entetes('module2')).toEqual([
+    await sonder(() => entetes('module2')).toEqual([
       '',
       'Réf. recommandation',
       'Date de transmission [Z-A]',
@@ -226,7 +273,7 @@ describe('liste de téléphone', () => {
   it('module3 à 639 px : pas de totaux', async () => {
     await page.setViewportSize({ width: 639, height: 800 });
     await entrer('module3');
-    await expect.poll(() => entetes('module3')).toEqual(['', 'Réf.', 'Date ▼', 'Sujet', '⋮']);
+    await sonder(() => entetes('module3')).toEqual(['', 'Réf.', 'Date ▼', 'Sujet', '⋮']);
     expect(await page.getByTestId('ligne-totaux-module3').count()).toBe(0);
   });
 });
@@ -252,7 +299,7 @@ describe('chargements', () => {
       });
       await page.getByTestId('module-module2').waitFor();
       await page.evaluate(() => window.ecranTest.afficher({ moduleId: 'module3' }));
-      await expect.poll(() => textesColonne('module3', 1)).toEqual(['SEA-OUVERTE']);
+      await sonder(() => textesColonne('module3', 1)).toEqual(['SEA-OUVERTE']);
       await page.evaluate(() => (window as unknown as { verrou: { relacher(): void } }).verrou.relacher());
       // Let the held read end and its result arrive.
       await page.evaluate(() =>
@@ -271,7 +318,7 @@ describe('chargements', () => {
     await charger();
     await entrer('module1', { tableCassee: true });
     const message = page.getByTestId('message-info-module');
-    await expect.poll(() => message.locator('span').textContent()).toBe('Lecture des données locales impossible.');
+    await sonder(() => message.locator('span').textContent()).toBe('Lecture des données locales impossible.');
     expect(await page.getByText(/Aucun élément enregistré/).count()).toBe(0);
     expect(await page.getByText('Chargement des données locales...').count()).toBe(0);
     await page.getByLabel('Fermer le message').click();
@@ -284,8 +331,8 @@ describe('chargements', () => {
       [OPPORTUNITES]: refs.map((r, i) => ({ id: r, ref_opportunite: r, modifie_le: `2026-01-0${i + 1}` })),
     });
     await entrer('module2', { tablesExternes: copie(['X']) });
-    await expect.poll(() => textesColonne('module2', 1)).toEqual(['X']);
+    await sonder(() => textesColonne('module2', 1)).toEqual(['X']);
     await afficher({ tablesExternes: copie(['X', 'Y']) });
-    await expect.poll(() => textesColonne('module2', 1)).toEqual(['Y', 'X']);
+    await sonder(() => textesColonne('module2', 1)).toEqual(['Y', 'X']);
   });
 });

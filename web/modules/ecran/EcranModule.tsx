@@ -86,7 +86,12 @@ export function EcranModule({ config, role, devise, modeFormation, tablesExterne
   useMemoireListe(etat, dispatch);
 
   return (
-    <section className="zorvel-module" data-testid={`module-${config.id}`}>
+    <section
+      className="zorvel-module"
+      data-testid={`module-${config.id}`}
+      // Busy while rows are read or while the list still shows the previous keystroke's result.
+      aria-busy={etat.chargement || recherche !== etat.recherche || undefined}
+    >
       {etat.vue === 'liste' && (
         <TeteListe
           config={config}

@@ -14,6 +14,7 @@ import {
 import { valeurPremiereColonne } from './reference';
 import { estExemple } from './resume-liste';
 import { toutEstSelectionne } from './selection';
+import { useLignesProgressives } from './tranches';
 
 export const LIGNE_ENTETE = '__header__';
 
@@ -22,6 +23,8 @@ interface Proprietes {
   etat: EtatEcranModule;
   affichees: readonly FicheListe[];
   devise: string;
+  /** Window scroll the first rows must cover. */
+  defilement: number;
   dispatch: (action: ActionEcran) => void;
 }
 
@@ -41,7 +44,8 @@ export const activerAuClavier = (agir: () => void) => (e: KeyboardEvent) => {
   }
 };
 
-export function TableLarge({ config, etat, affichees, devise, dispatch }: Proprietes) {
+export function TableLarge({ config, etat, affichees, devise, defilement, dispatch }: Proprietes) {
+  const nbLignes = useLignesProgressives(affichees, defilement);
   const colonnes = useMemo(() => colonnesListe(config), [config]);
   const { alignements, cibleAlignement: cible, modeAlignement } = etat;
   const toutCoche = toutEstSelectionne(etat.selection, affichees);
@@ -99,7 +103,7 @@ export function TableLarge({ config, etat, affichees, devise, dispatch }: Propri
           </tr>
         </thead>
         <tbody>
-          {affichees.map((fiche, i) => {
+          {affichees.slice(0, nbLignes).map((fiche, i) => {
             const id = String(fiche.id ?? '');
             return (
               <LigneLarge

@@ -9,6 +9,7 @@ import type { ActionEcran, EtatEcranModule } from './etat-ecran';
 import { valeurPremiereColonne } from './reference';
 import { estExemple } from './resume-liste';
 import { toutEstSelectionne } from './selection';
+import { useLignesProgressives } from './tranches';
 import { activerAuClavier } from './TableLarge';
 
 interface Proprietes {
@@ -16,10 +17,13 @@ interface Proprietes {
   etat: EtatEcranModule;
   affichees: readonly FicheListe[];
   devise: string;
+  /** Window scroll the first rows must cover. */
+  defilement: number;
   dispatch: (action: ActionEcran) => void;
 }
 
-export function TableMobile({ config, etat, affichees, devise, dispatch }: Proprietes) {
+export function TableMobile({ config, etat, affichees, devise, defilement, dispatch }: Proprietes) {
+  const nbLignes = useLignesProgressives(affichees, defilement);
   const colonnes = useMemo(() => colonnesMobile(config), [config]);
   const totaux = useMemo(() => totauxMobile(colonnes, affichees), [colonnes, affichees]);
   const selection = useMemo(() => new Set(etat.selection), [etat.selection]);
@@ -62,7 +66,7 @@ export function TableMobile({ config, etat, affichees, devise, dispatch }: Propr
           </tr>
         </thead>
         <tbody>
-          {affichees.map((fiche, i) => {
+          {affichees.slice(0, nbLignes).map((fiche, i) => {
             const id = String(fiche.id ?? '');
             return (
               <LigneMobile

@@ -100,9 +100,9 @@ function Contenu({ config, etat, affichees, devise, telephone, dispatch }: Propr
       </div>
     );
   }
+  // Rows enough to hold the window where it is, or where it is about to scroll back to.
+  const defilement = etat.defilementARestaurer ? etat.scrollY : window.scrollY;
+  const tableau = { config, etat, affichees, devise, defilement, dispatch };
   // The alignment toolbar stands here while the alignment mode is on.
-  if (telephone && !etat.modeAlignement) {
-    return <TableMobile config={config} etat={etat} affichees={affichees} devise={devise} dispatch={dispatch} />;
-  }
-  return <TableLarge config={config} etat={etat} affichees={affichees} devise={devise} dispatch={dispatch} />;
+  return telephone && !etat.modeAlignement ? <TableMobile {...tableau} /> : <TableLarge {...tableau} />;
 }
