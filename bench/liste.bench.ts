@@ -17,7 +17,8 @@ const NB_FICHES = 2000;
 const ESSAIS = 5;
 const CIBLES = { premieresLignes: 300, toutesLignes: 1000, frappe: 100, tri: 200 };
 const RACINE = fileURLToPath(new URL('..', import.meta.url));
-const SORTIE = 'bench/resultats/liste';
+// Outside the sources: linters and the type check skip build-* folders.
+const SORTIE = 'build-bench/liste';
 
 /** A small seeded generator: the same 2,000 records at every run. */
 function generateur(graine: number) {
