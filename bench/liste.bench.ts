@@ -4,9 +4,10 @@
 // times (a modest laptop). Run: npx vitest run --config bench/vitest.bench.config.ts bench/liste.bench.ts
 import { availableParallelism, loadavg } from 'node:os';
 import { fileURLToPath } from 'node:url';
-import { build, preview, type PreviewServer } from 'vite';
+import { build } from 'vite';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { ouvrirChromium, type Navigateur } from '../e2e/outils/chromium';
+import { servirDist, type ServeurStatique } from '../e2e/outils/serveur-statique';
 import { MODULE_MEMBRES } from '../web/modules/definitions';
 import { trierParModification } from '../web/modules/ecran/chargement';
 import { fichesFiltrees } from '../web/modules/ecran/filtre-tri';
@@ -18,7 +19,7 @@ const ESSAIS = 5;
 const CIBLES = { premieresLignes: 300, toutesLignes: 1000, frappe: 100, tri: 200 };
 const RACINE = fileURLToPath(new URL('..', import.meta.url));
 // Outside the sources: linters and the type check skip build-* folders.
-const SORTIE = 'build-bench/liste';
+const SORTIE = `${RACINE}build-bench/liste`;
 
 /** A small seeded generator: the same 2,000 records at every run. */
 function generateur(graine: number) {
@@ -80,7 +81,7 @@ const COMPTES = [1, 2, 3, 4, 5].map((n) => compter(MOT.slice(0, n)));
 const ligneCompte = (n: number) => `${n} ${n > 1 ? 'éléments' : 'élément'}`;
 const compte = () => nav.page.locator('.zorvel-mod-hdr p').textContent();
 
-let serveur: PreviewServer;
+let serveur: ServeurStatique;
 let nav: Navigateur;
 beforeAll(async () => {
   // The test runner sets NODE_ENV to "test", which would bundle React's development build.
@@ -97,15 +98,9 @@ beforeAll(async () => {
     build: { outDir: SORTIE, emptyOutDir: true, rollupOptions: { input: 'bench/pages/liste.html' } },
   });
   process.env.NODE_ENV = environnement;
-  serveur = await preview({
-    configFile: false,
-    root: RACINE,
-    logLevel: 'warn',
-    build: { outDir: SORTIE },
-    preview: { host: '127.0.0.1', port: 0 },
-  });
+  serveur = await servirDist({}, SORTIE);
   nav = await ouvrirChromium({ largeur: 1280, hauteur: 900 });
-  await nav.page.goto(`${serveur.resolvedUrls!.local[0]}bench/pages/liste.html`);
+  await nav.page.goto(`${serveur.url}/bench/pages/liste.html`);
   await nav.page.waitForSelector('body[data-pret="1"]', { state: 'attached', timeout: 30_000 });
   await nav.page.evaluate(async (lignes) => {
     const table = window.magasin.baseLocale.tableModule('membres_farnolt');
@@ -115,7 +110,7 @@ beforeAll(async () => {
 }, 120_000);
 afterAll(async () => {
   await nav?.fermer();
-  await new Promise<void>((fin) => (serveur ? serveur.httpServer.close(() => fin()) : fin()));
+  await serveur?.fermer();
 });
 
 async function mesurer(conditions: Condition[], agir: () => Promise<unknown>): Promise<number[]> {

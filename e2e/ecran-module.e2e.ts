@@ -336,3 +336,37 @@ describe('chargements', () => {
     await sonder(() => textesColonne('module2', 1)).toEqual(['Y', 'X']);
   });
 });
+
+describe('captures', () => {
+  it('liste à 390 et 1280 px, thèmes clair et sombre', async () => {
+    await charger();
+    await page.evaluate(() => window.magasin.genererExemples('test'));
+    await ecrire('caisse_solidarite_entrepreneurs', [
+      {
+        num_operation: 'SOL-2026-101',
+        date_operation: '02/12/2026',
+        membre_concerne: 'Mme Nadège Bakala (avance fonds de roulement)',
+        type_mouvement: "Avance d'urgence coup dur",
+        mode_reglement: 'Mobile Money Réseau',
+        montant_attendu: 150000,
+        montant_verse: 150000,
+        statut: 'Soutien décaissé',
+      },
+    ]);
+    for (const [largeur, hauteur] of [
+      [390, 844],
+      [1280, 900],
+    ]) {
+      await page.setViewportSize({ width: largeur, height: hauteur });
+      for (const theme of ['clair', 'sombre'] as const) {
+        for (const moduleId of ['module1', 'module5']) {
+          await entrer(moduleId, { theme });
+          await sonder(() => lignes(moduleId).count()).toBeGreaterThan(0);
+          await page.getByLabel(/^Sélectionner /).first().check();
+          await page.screenshot({ path: `e2e/captures/ecran-${moduleId}-${largeur}-${theme}.png`, fullPage: true });
+        }
+      }
+    }
+    await page.setViewportSize({ width: 1280, height: 900 });
+  });
+});

@@ -8,7 +8,8 @@ import { lireFichesEcran, litTablesExternes, type TablesExternes } from './charg
 import { etatEntree, reduireEcran, type ActionEcran, type EtatEcranModule, type VueModule } from './etat-ecran';
 import { fichesFiltrees } from './filtre-tri';
 import { MessageInfo } from './MessageInfo';
-import { lireAlignementsModule, lireEtatEcran, memoriserEtatEcran, type MemoireListe } from './provisoire';
+import { lireAlignementsModule } from '../../documents/preferences';
+import { lireEtatEcran, memoriserEtatEcran, type MemoireListe } from './provisoire';
 import { TeteListe } from './TeteListe';
 import { useModeTelephone } from './useModeTelephone';
 import { VueListe } from './VueListe';

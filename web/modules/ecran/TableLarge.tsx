@@ -7,16 +7,15 @@ import type { ActionEcran, EtatEcranModule } from './etat-ecran';
 import {
   alignementEffectif,
   alignementParDefaut,
+  LIGNE_ENTETE,
   margesCelluleCss,
-  type AlignementCellule,
+  type AlignementResolu,
   type PreferencesAlignement,
-} from './provisoire';
+} from '../../documents/preferences';
 import { valeurPremiereColonne } from './reference';
 import { estExemple } from './resume-liste';
 import { toutEstSelectionne } from './selection';
 import { useLignesProgressives } from './tranches';
-
-export const LIGNE_ENTETE = '__header__';
 
 interface Proprietes {
   config: DefinitionModule;
@@ -28,7 +27,7 @@ interface Proprietes {
   dispatch: (action: ActionEcran) => void;
 }
 
-const styleAlignement = (a: Required<AlignementCellule>): CSSProperties => ({
+const styleAlignement = (a: AlignementResolu): CSSProperties => ({
   textAlign: a.h,
   verticalAlign: a.v,
   padding: margesCelluleCss[a.pad],

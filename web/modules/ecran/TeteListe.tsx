@@ -2,7 +2,7 @@
 import type { DefinitionModule } from '../types';
 import type { FicheListe } from './chargement';
 import type { ActionEcran } from './etat-ecran';
-import { imageIcone } from './provisoire';
+import { imageIcone } from '../../shell/icones';
 import { ligneComptage } from './resume-liste';
 
 interface Proprietes {

@@ -3,7 +3,8 @@
 import type { DefinitionModule } from '../types';
 import type { FicheListe } from './chargement';
 import { basculerTri, TOUS_STATUTS, type CriteresListe, type SensTri } from './filtre-tri';
-import type { MemoireListe, PreferencesAlignement } from './provisoire';
+import type { PreferencesAlignement } from '../../documents/preferences';
+import type { MemoireListe } from './provisoire';
 import { basculerIdSelection, basculerToutSelectionner, type Selection } from './selection';
 
 export type VueModule = 'liste' | 'formulaire' | 'fiche';
