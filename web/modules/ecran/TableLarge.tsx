@@ -1,9 +1,5 @@
 // The wide list: every list column, aligned and padded as the module's alignment preferences say.
-import { memo, useMemo, type CSSProperties, type KeyboardEvent } from 'react';
-import type { DefinitionModule } from '../types';
-import { colonnesListe, texteCellule, type ColonneListe } from './cellules';
-import type { FicheListe } from './chargement';
-import type { ActionEcran, EtatEcranModule } from './etat-ecran';
+import { memo, useMemo, type CSSProperties } from 'react';
 import {
   alignementEffectif,
   alignementParDefaut,
@@ -12,9 +8,21 @@ import {
   type AlignementResolu,
   type PreferencesAlignement,
 } from '../../documents/preferences';
-import { valeurPremiereColonne } from './reference';
+import type { DefinitionModule } from '../types';
+import { colonnesListe, texteCellule, type ColonneListe } from './cellules';
+import type { FicheListe } from './chargement';
+import type { ActionEcran, EtatEcranModule } from './etat-ecran';
+import {
+  CaseLigne,
+  CaseToutSelectionner,
+  classes,
+  cleLigne,
+  idLigne,
+  libelleCaseLigne,
+  TitreTriable,
+  useCoches,
+} from './parties-table';
 import { estExemple } from './resume-liste';
-import { toutEstSelectionne } from './selection';
 import { useLignesProgressives } from './tranches';
 
 interface Proprietes {
@@ -33,23 +41,11 @@ const styleAlignement = (a: AlignementResolu): CSSProperties => ({
   padding: margesCelluleCss[a.pad],
 });
 
-const classes = (...noms: (string | false | null | undefined)[]) => noms.filter(Boolean).join(' ') || undefined;
-
-/** Enter and Space act on a focusable heading as a click does on a button. */
-export const activerAuClavier = (agir: () => void) => (e: KeyboardEvent) => {
-  if (e.key === 'Enter' || e.key === ' ') {
-    e.preventDefault();
-    agir();
-  }
-};
-
 export function TableLarge({ config, etat, affichees, devise, defilement, dispatch }: Proprietes) {
   const nbLignes = useLignesProgressives(affichees, defilement);
   const colonnes = useMemo(() => colonnesListe(config), [config]);
   const { alignements, cibleAlignement: cible, modeAlignement } = etat;
-  const toutCoche = toutEstSelectionne(etat.selection, affichees);
-  const selection = useMemo(() => new Set(etat.selection), [etat.selection]);
-  const onCocher = useMemo(() => (id: string) => dispatch({ type: 'cocher', id }), [dispatch]);
+  const { ensemble, onCocher } = useCoches(etat.selection, dispatch);
 
   return (
     <div className="zorvel-table-wrap" data-testid={`liste-${config.id}`}>
@@ -59,26 +55,19 @@ export function TableLarge({ config, etat, affichees, devise, defilement, dispat
       >
         <thead>
           <tr>
-            <th className="zorvel-col-chk" style={{ width: 38 }}>
-              <input
-                type="checkbox"
-                aria-label="Tout sélectionner"
-                checked={toutCoche}
-                onChange={() => dispatch({ type: 'toutCocher', affichees })}
-              />
-            </th>
+            <CaseToutSelectionner selection={etat.selection} affichees={affichees} dispatch={dispatch} style={{ width: 38 }} />
             {colonnes.map((c) => {
               const defaut = alignementParDefaut(c.cle, c.type);
-              const trie = etat.triColonne === c.cle;
-              const trier = () => {
-                if (!modeAlignement) dispatch({ type: 'trier', cle: c.cle });
-              };
               return (
-                <th
+                <TitreTriable
                   key={c.cle}
-                  scope="col"
-                  tabIndex={0}
-                  aria-sort={trie ? (etat.triSens === 'asc' ? 'ascending' : 'descending') : undefined}
+                  trie={etat.triColonne === c.cle}
+                  sens={etat.triSens}
+                  marques={[' [A-Z]', ' [Z-A]']}
+                  // In alignment mode a click targets the title instead.
+                  onTrier={() => {
+                    if (!modeAlignement) dispatch({ type: 'trier', cle: c.cle });
+                  }}
                   className={classes(
                     defaut === 'right' && 'num',
                     defaut === 'center' && 'centre',
@@ -88,12 +77,9 @@ export function TableLarge({ config, etat, affichees, devise, defilement, dispat
                   title={
                     modeAlignement ? 'Cliquer pour aligner cette colonne' : 'Cliquer pour trier (double-clic pour aligner)'
                   }
-                  onClick={trier}
-                  onKeyDown={activerAuClavier(trier)}
                 >
                   {c.libelle}
-                  {trie ? (etat.triSens === 'asc' ? ' [A-Z]' : ' [Z-A]') : ''}
-                </th>
+                </TitreTriable>
               );
             })}
             <th className="zorvel-col-act" scope="col">
@@ -103,17 +89,17 @@ export function TableLarge({ config, etat, affichees, devise, defilement, dispat
         </thead>
         <tbody>
           {affichees.slice(0, nbLignes).map((fiche, i) => {
-            const id = String(fiche.id ?? '');
+            const id = idLigne(fiche);
             return (
               <LigneLarge
-                key={id || `#${i}`}
+                key={cleLigne(fiche, i)}
                 fiche={fiche}
                 id={id}
                 colonnes={colonnes}
                 alignements={alignements}
                 colCible={cible && !cible.estEntete && cible.ligneId === id ? cible.colCle : null}
-                selectionnee={selection.has(id)}
-                libelleCase={`Sélectionner ${valeurPremiereColonne(config, fiche)}`}
+                selectionnee={ensemble.has(id)}
+                libelleCase={libelleCaseLigne(config, fiche)}
                 devise={devise}
                 onCocher={onCocher}
               />
@@ -144,9 +130,7 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
   const exemple = estExemple(p.fiche);
   return (
     <tr>
-      <td className="zorvel-col-chk">
-        <input type="checkbox" aria-label={p.libelleCase} checked={p.selectionnee} onChange={() => p.onCocher(p.id)} />
-      </td>
+      <CaseLigne id={p.id} libelle={p.libelleCase} cochee={p.selectionnee} onCocher={p.onCocher} />
       {p.colonnes.map((c, i) => {
         const a = alignementEffectif(p.alignements, p.id, c.cle, c.type);
         return (

@@ -6,11 +6,17 @@ import { texteCellule } from './cellules';
 import type { FicheListe } from './chargement';
 import { colonnesMobile, totauxMobile, type ColonneMobile } from './colonnes-mobile';
 import type { ActionEcran, EtatEcranModule } from './etat-ecran';
-import { valeurPremiereColonne } from './reference';
+import {
+  CaseLigne,
+  CaseToutSelectionner,
+  cleLigne,
+  idLigne,
+  libelleCaseLigne,
+  TitreTriable,
+  useCoches,
+} from './parties-table';
 import { estExemple } from './resume-liste';
-import { toutEstSelectionne } from './selection';
 import { useLignesProgressives } from './tranches';
-import { activerAuClavier } from './TableLarge';
 
 interface Proprietes {
   config: DefinitionModule;
@@ -26,40 +32,26 @@ export function TableMobile({ config, etat, affichees, devise, defilement, dispa
   const nbLignes = useLignesProgressives(affichees, defilement);
   const colonnes = useMemo(() => colonnesMobile(config), [config]);
   const totaux = useMemo(() => totauxMobile(colonnes, affichees), [colonnes, affichees]);
-  const selection = useMemo(() => new Set(etat.selection), [etat.selection]);
-  const onCocher = useMemo(() => (id: string) => dispatch({ type: 'cocher', id }), [dispatch]);
+  const { ensemble, onCocher } = useCoches(etat.selection, dispatch);
 
   return (
     <div className="zorvel-table-wrap zorvel-table-wrap-mobile" data-testid={`liste-${config.id}`} data-mobile-table="1">
       <table className="zorvel-table zorvel-table-mobile">
         <thead>
           <tr>
-            <th className="zorvel-col-chk">
-              <input
-                type="checkbox"
-                aria-label="Tout sélectionner"
-                checked={toutEstSelectionne(etat.selection, affichees)}
-                onChange={() => dispatch({ type: 'toutCocher', affichees })}
-              />
-            </th>
-            {colonnes.map((c) => {
-              const trie = etat.triColonne === c.cle;
-              const trier = () => dispatch({ type: 'trier', cle: c.cle });
-              return (
-                <th
-                  key={c.cle}
-                  scope="col"
-                  tabIndex={0}
-                  aria-sort={trie ? (etat.triSens === 'asc' ? 'ascending' : 'descending') : undefined}
-                  style={{ textAlign: c.align }}
-                  onClick={trier}
-                  onKeyDown={activerAuClavier(trier)}
-                >
-                  {c.libelleCourt}
-                  {trie ? (etat.triSens === 'asc' ? ' ▲' : ' ▼') : ''}
-                </th>
-              );
-            })}
+            <CaseToutSelectionner selection={etat.selection} affichees={affichees} dispatch={dispatch} />
+            {colonnes.map((c) => (
+              <TitreTriable
+                key={c.cle}
+                trie={etat.triColonne === c.cle}
+                sens={etat.triSens}
+                marques={[' ▲', ' ▼']}
+                onTrier={() => dispatch({ type: 'trier', cle: c.cle })}
+                style={{ textAlign: c.align }}
+              >
+                {c.libelleCourt}
+              </TitreTriable>
+            ))}
             <th className="zorvel-col-act" scope="col" aria-label="Actions">
               ⋮
             </th>
@@ -67,15 +59,15 @@ export function TableMobile({ config, etat, affichees, devise, defilement, dispa
         </thead>
         <tbody>
           {affichees.slice(0, nbLignes).map((fiche, i) => {
-            const id = String(fiche.id ?? '');
+            const id = idLigne(fiche);
             return (
               <LigneMobile
-                key={id || `#${i}`}
+                key={cleLigne(fiche, i)}
                 fiche={fiche}
                 id={id}
                 colonnes={colonnes}
-                selectionnee={selection.has(id)}
-                libelleCase={`Sélectionner ${valeurPremiereColonne(config, fiche)}`}
+                selectionnee={ensemble.has(id)}
+                libelleCase={libelleCaseLigne(config, fiche)}
                 devise={devise}
                 onCocher={onCocher}
               />
@@ -114,9 +106,7 @@ const LigneMobile = memo(function LigneMobile(p: ProprietesLigne) {
   const exemple = estExemple(p.fiche);
   return (
     <tr>
-      <td className="zorvel-col-chk">
-        <input type="checkbox" aria-label={p.libelleCase} checked={p.selectionnee} onChange={() => p.onCocher(p.id)} />
-      </td>
+      <CaseLigne id={p.id} libelle={p.libelleCase} cochee={p.selectionnee} onCocher={p.onCocher} />
       {p.colonnes.map((c, i) => (
         <td key={c.cle} className={c.estMontant ? 'num' : undefined} style={{ textAlign: c.align }}>
           {texteCellule(c, p.fiche[c.cle], p.devise)}
