@@ -8,32 +8,17 @@ import {
   type AlignementResolu,
   type PreferencesAlignement,
 } from '../../documents/preferences';
-import type { DefinitionModule } from '../types';
 import { colonnesListe, texteCellule, type ColonneListe } from './cellules';
-import type { FicheListe } from './chargement';
-import type { ActionEcran, EtatEcranModule } from './etat-ecran';
 import {
   CaseLigne,
   CaseToutSelectionner,
   classes,
-  cleLigne,
-  idLigne,
-  libelleCaseLigne,
   TitreTriable,
-  useCoches,
+  useLignes,
+  type ProprietesLigneBase,
+  type ProprietesTable,
 } from './parties-table';
 import { estExemple } from './resume-liste';
-import { useLignesProgressives } from './tranches';
-
-interface Proprietes {
-  config: DefinitionModule;
-  etat: EtatEcranModule;
-  affichees: readonly FicheListe[];
-  devise: string;
-  /** Window scroll the first rows must cover. */
-  defilement: number;
-  dispatch: (action: ActionEcran) => void;
-}
 
 const styleAlignement = (a: AlignementResolu): CSSProperties => ({
   textAlign: a.h,
@@ -41,11 +26,11 @@ const styleAlignement = (a: AlignementResolu): CSSProperties => ({
   padding: margesCelluleCss[a.pad],
 });
 
-export function TableLarge({ config, etat, affichees, devise, defilement, dispatch }: Proprietes) {
-  const nbLignes = useLignesProgressives(affichees, defilement);
+export function TableLarge(p: ProprietesTable) {
+  const { config, etat, affichees, dispatch } = p;
   const colonnes = useMemo(() => colonnesListe(config), [config]);
   const { alignements, cibleAlignement: cible, modeAlignement } = etat;
-  const { ensemble, onCocher } = useCoches(etat.selection, dispatch);
+  const lignes = useLignes(p);
 
   return (
     <div className="zorvel-table-wrap" data-testid={`liste-${config.id}`}>
@@ -88,40 +73,26 @@ export function TableLarge({ config, etat, affichees, devise, defilement, dispat
           </tr>
         </thead>
         <tbody>
-          {affichees.slice(0, nbLignes).map((fiche, i) => {
-            const id = idLigne(fiche);
-            return (
-              <LigneLarge
-                key={cleLigne(fiche, i)}
-                fiche={fiche}
-                id={id}
-                colonnes={colonnes}
-                alignements={alignements}
-                colCible={cible && !cible.estEntete && cible.ligneId === id ? cible.colCle : null}
-                selectionnee={ensemble.has(id)}
-                libelleCase={libelleCaseLigne(config, fiche)}
-                devise={devise}
-                onCocher={onCocher}
-              />
-            );
-          })}
+          {lignes.map(({ cle, base }) => (
+            <LigneLarge
+              key={cle}
+              {...base}
+              colonnes={colonnes}
+              alignements={alignements}
+              colCible={cible && !cible.estEntete && cible.ligneId === base.id ? cible.colCle : null}
+            />
+          ))}
         </tbody>
       </table>
     </div>
   );
 }
 
-interface ProprietesLigne {
-  fiche: FicheListe;
-  id: string;
+interface ProprietesLigne extends ProprietesLigneBase {
   colonnes: readonly ColonneListe[];
   alignements: PreferencesAlignement;
   /** The column of this row's targeted cell, if any. */
   colCible: string | null;
-  selectionnee: boolean;
-  libelleCase: string;
-  devise: string;
-  onCocher: (id: string) => void;
 }
 
 // One row redraws only when its record, its tick or the table's settings change, so a keystroke or

@@ -1,38 +1,23 @@
 // The phone list: three columns with short titles, the money totals under them.
 import { memo, useMemo } from 'react';
 import { formaterMontant } from '../../forms/monnaie';
-import type { DefinitionModule } from '../types';
 import { texteCellule } from './cellules';
-import type { FicheListe } from './chargement';
 import { colonnesMobile, totauxMobile, type ColonneMobile } from './colonnes-mobile';
-import type { ActionEcran, EtatEcranModule } from './etat-ecran';
 import {
   CaseLigne,
   CaseToutSelectionner,
-  cleLigne,
-  idLigne,
-  libelleCaseLigne,
   TitreTriable,
-  useCoches,
+  useLignes,
+  type ProprietesLigneBase,
+  type ProprietesTable,
 } from './parties-table';
 import { estExemple } from './resume-liste';
-import { useLignesProgressives } from './tranches';
 
-interface Proprietes {
-  config: DefinitionModule;
-  etat: EtatEcranModule;
-  affichees: readonly FicheListe[];
-  devise: string;
-  /** Window scroll the first rows must cover. */
-  defilement: number;
-  dispatch: (action: ActionEcran) => void;
-}
-
-export function TableMobile({ config, etat, affichees, devise, defilement, dispatch }: Proprietes) {
-  const nbLignes = useLignesProgressives(affichees, defilement);
+export function TableMobile(p: ProprietesTable) {
+  const { config, etat, affichees, devise, dispatch } = p;
   const colonnes = useMemo(() => colonnesMobile(config), [config]);
   const totaux = useMemo(() => totauxMobile(colonnes, affichees), [colonnes, affichees]);
-  const { ensemble, onCocher } = useCoches(etat.selection, dispatch);
+  const lignes = useLignes(p);
 
   return (
     <div className="zorvel-table-wrap zorvel-table-wrap-mobile" data-testid={`liste-${config.id}`} data-mobile-table="1">
@@ -58,21 +43,9 @@ export function TableMobile({ config, etat, affichees, devise, defilement, dispa
           </tr>
         </thead>
         <tbody>
-          {affichees.slice(0, nbLignes).map((fiche, i) => {
-            const id = idLigne(fiche);
-            return (
-              <LigneMobile
-                key={cleLigne(fiche, i)}
-                fiche={fiche}
-                id={id}
-                colonnes={colonnes}
-                selectionnee={ensemble.has(id)}
-                libelleCase={libelleCaseLigne(config, fiche)}
-                devise={devise}
-                onCocher={onCocher}
-              />
-            );
-          })}
+          {lignes.map(({ cle, base }) => (
+            <LigneMobile key={cle} {...base} colonnes={colonnes} />
+          ))}
         </tbody>
         {totaux && (
           <tfoot>
@@ -92,14 +65,8 @@ export function TableMobile({ config, etat, affichees, devise, defilement, dispa
   );
 }
 
-interface ProprietesLigne {
-  fiche: FicheListe;
-  id: string;
+interface ProprietesLigne extends ProprietesLigneBase {
   colonnes: readonly ColonneMobile[];
-  selectionnee: boolean;
-  libelleCase: string;
-  devise: string;
-  onCocher: (id: string) => void;
 }
 
 const LigneMobile = memo(function LigneMobile(p: ProprietesLigne) {

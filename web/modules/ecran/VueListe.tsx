@@ -17,7 +17,8 @@ interface Proprietes {
   dispatch: (action: ActionEcran) => void;
 }
 
-export function VueListe({ config, etat, affichees, devise, telephone, dispatch }: Proprietes) {
+export function VueListe(p: Proprietes) {
+  const { config, etat, affichees, devise, dispatch } = p;
   const indicateurs = useMemo(() => valeursIndicateurs(config, affichees, devise), [config, affichees, devise]);
   const statuts = useMemo(() => config.champs.find((c) => c.type === 'statut')?.options ?? [], [config.champs]);
 
@@ -63,14 +64,7 @@ export function VueListe({ config, etat, affichees, devise, telephone, dispatch 
 
       {/* With a selection: deletion, the selection's document and its printing. */}
 
-      <Contenu
-        config={config}
-        etat={etat}
-        affichees={affichees}
-        devise={devise}
-        telephone={telephone}
-        dispatch={dispatch}
-      />
+      <Contenu {...p} />
     </>
   );
 }

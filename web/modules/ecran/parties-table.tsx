@@ -2,24 +2,55 @@
 import { useMemo, type CSSProperties, type KeyboardEvent, type ReactNode } from 'react';
 import type { DefinitionModule } from '../types';
 import type { FicheListe } from './chargement';
-import type { ActionEcran } from './etat-ecran';
+import type { ActionEcran, EtatEcranModule } from './etat-ecran';
 import type { SensTri } from './filtre-tri';
 import { valeurPremiereColonne } from './reference';
 import { toutEstSelectionne, type Selection } from './selection';
+import { useLignesProgressives } from './tranches';
+
+export interface ProprietesTable {
+  config: DefinitionModule;
+  etat: EtatEcranModule;
+  affichees: readonly FicheListe[];
+  devise: string;
+  /** Window scroll the first rows must cover. */
+  defilement: number;
+  dispatch: (action: ActionEcran) => void;
+}
+
+/** What every row of either table gets. */
+export interface ProprietesLigneBase {
+  fiche: FicheListe;
+  id: string;
+  selectionnee: boolean;
+  libelleCase: string;
+  devise: string;
+  onCocher: (id: string) => void;
+}
 
 export const classes = (...noms: (string | false | null | undefined)[]) => noms.filter(Boolean).join(' ') || undefined;
 
-/** The selection as a set, and one stable tick handler for every row. */
-export function useCoches(selection: Selection, dispatch: (action: ActionEcran) => void) {
-  const ensemble = useMemo(() => new Set(selection), [selection]);
+/**
+ * The rows to draw now (the list arrives in slices), each with its key and what every row gets; one
+ * stable tick handler serves them all, so an unchanged row is not drawn again.
+ */
+export function useLignes(p: ProprietesTable): { cle: string; base: ProprietesLigneBase }[] {
+  const { config, etat, affichees, devise, defilement, dispatch } = p;
+  const nombre = useLignesProgressives(affichees, defilement);
+  const ensemble = useMemo(() => new Set(etat.selection), [etat.selection]);
   const onCocher = useMemo(() => (id: string) => dispatch({ type: 'cocher', id }), [dispatch]);
-  return { ensemble, onCocher };
+  return affichees.slice(0, nombre).map((fiche, position) => {
+    const id = idLigne(fiche);
+    return {
+      cle: id || `#${position}`,
+      base: { fiche, id, selectionnee: ensemble.has(id), libelleCase: libelleCaseLigne(config, fiche), devise, onCocher },
+    };
+  });
 }
 
 /** The id a row ticks and is keyed by; a row without one (a damaged copy) is keyed by its place. */
-export const idLigne = (fiche: FicheListe): string => String(fiche.id ?? '');
-export const cleLigne = (fiche: FicheListe, position: number): string => idLigne(fiche) || `#${position}`;
-export const libelleCaseLigne = (config: DefinitionModule, fiche: FicheListe) =>
+const idLigne = (fiche: FicheListe): string => String(fiche.id ?? '');
+const libelleCaseLigne = (config: DefinitionModule, fiche: FicheListe) =>
   `Sélectionner ${valeurPremiereColonne(config, fiche)}`;
 
 export function CaseToutSelectionner(p: {
