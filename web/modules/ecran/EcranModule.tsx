@@ -1,6 +1,7 @@
 // The one screen that shows the records of any module: its list here; the form, the record sheet,
 // the documents and the alignment mode take their places in the same section.
 import { useCallback, useDeferredValue, useEffect, useMemo, useReducer, useRef } from 'react';
+import { lireAlignementsModule } from '../../documents/preferences';
 import { DEVISE_PAR_DEFAUT } from '../../forms/monnaie';
 import { droitsDuRole } from '../../team/roles';
 import type { DefinitionModule, IdModule } from '../types';
@@ -8,7 +9,6 @@ import { lireFichesEcran, litTablesExternes, type TablesExternes } from './charg
 import { etatEntree, reduireEcran, type ActionEcran, type EtatEcranModule, type VueModule } from './etat-ecran';
 import { fichesFiltrees } from './filtre-tri';
 import { MessageInfo } from './MessageInfo';
-import { lireAlignementsModule } from '../../documents/preferences';
 import { lireEtatEcran, memoriserEtatEcran, type MemoireListe } from './provisoire';
 import { TeteListe } from './TeteListe';
 import { useModeTelephone } from './useModeTelephone';
