@@ -224,6 +224,49 @@ describe('indicateurs et exemples', () => {
     expect(await lignes('module1').count()).toBe(4);
   });
 
+  it('tableau large : cellules repérées, alignées et espacées selon les préférences du module', async () => {
+    await charger();
+    await page.evaluate(() => window.magasin.genererExemples('test'));
+    await ecrire(MEMBRES, [{ num_membre: 'R-1', nom_entrepreneur: 'Sans ville', quartier_ville: '', cotisation_annuelle: '' }]);
+    const id = await page.evaluate(
+      async () => (await window.magasin.baseLocale.tableModule('membres_farnolt').where('num_membre').equals('R-1').first())!.id,
+    );
+    await page.evaluate((id) => {
+      const prefs = {
+        module1: { densiteGlobale: 'compact', colonnes: { secteur_membre: { v: 'top' } }, cellules: { [`${id}::nom_entrepreneur`]: { h: 'right', pad: 'confort' } } },
+      };
+      localStorage.setItem('zorvel-table-align-v1', JSON.stringify(prefs));
+    }, id);
+    await entrer('module1');
+    await sonder(() => lignes('module1').count()).toBe(4);
+    const table = liste('module1').locator('table');
+    expect(await table.evaluate((t) => (t as HTMLElement).style.getPropertyValue('--zorvel-cell-pad'))).toBe('6px 9px');
+    expect(await liste('module1').locator('thead th').evaluateAll((ths) => ths.map((th) => th.className))).toEqual([
+      'zorvel-col-chk', 'centre', '', '', '', '', 'num', 'zorvel-col-act',
+    ]);
+    const cellule = (cle: string) => liste('module1').locator(`[data-cell-key="${id}::${cle}"]`);
+    const attributs = (cle: string) =>
+      cellule(cle).evaluate((td) => [td.dataset.alignH, td.dataset.alignV, td.dataset.alignPad, td.style.textAlign, td.style.padding]);
+    expect(await attributs('nom_entrepreneur')).toEqual(['right', 'middle', 'confort', 'right', '14px 16px']);
+    expect(await attributs('secteur_membre')).toEqual(['left', 'top', 'compact', 'left', '6px 9px']);
+    expect(await attributs('num_membre')).toEqual(['center', 'middle', 'compact', 'center', '6px 9px']);
+    // An empty value shows nothing; an empty amount reads 0.
+    expect(await cellule('quartier_ville').textContent()).toBe('');
+    expect(await cellule('cotisation_annuelle').textContent()).toBe('0 FCFA');
+    expect(await cellule('cotisation_annuelle').getAttribute('class')).toBe('num');
+    expect(await liste('module1').locator('[data-cell-key="ex-module1-1::num_membre"]').textContent()).toBe('EXEMPLE VLN-2026-001');
+    expect(await page.getByLabel('Sélectionner VLN-2026-001').count()).toBe(1);
+    expect(await liste('module1').locator('thead th').nth(2).getAttribute('title')).toBe('Cliquer pour trier (double-clic pour aligner)');
+
+    await page.setViewportSize({ width: 390, height: 844 });
+    await sonder(() => liste('module1').getAttribute('data-mobile-table')).toBe('1');
+    const tag = liste('module1').locator('.zorvel-ex-tag').first();
+    expect([await tag.textContent(), await tag.getAttribute('title')]).toEqual(['EX', 'Exemple pré-rempli']);
+    expect(await liste('module1').locator('thead th').last().getAttribute('aria-label')).toBe('Actions');
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await page.evaluate(() => localStorage.removeItem('zorvel-table-align-v1'));
+  });
+
   it('un lecteur, ou un rôle absent, ne fait que lire', async () => {
     await charger();
     await ecrire(MEMBRES, [{ num_membre: 'M-1' }]);
