@@ -1,9 +1,11 @@
-// Long lists arrive in slices: the rows that fill the window first, the rest after each paint, so a
-// screen change, a keystroke or a sort shows its first rows at once however long the list.
+// Long lists arrive in two steps: the rows that fill the window first, then the rest once those are
+// painted, so a screen change, a keystroke or a sort shows its first rows at once however long the
+// list. The rest comes in one piece: every partial addition would lay the whole table out again,
+// which costs more than the rows themselves (measured: 2,000 rows in slices of 250 took three to
+// five times longer to complete than in one piece after the first screenful).
 import { startTransition, useEffect, useState } from 'react';
 
 export const PREMIERE_TRANCHE = 40;
-export const TRANCHE = 250;
 /** Below the height of any list row: more rows than needed rather than a gap at the bottom. */
 const HAUTEUR_LIGNE_MIN_PX = 28;
 
@@ -13,25 +15,26 @@ export function lignesPourCouvrir(defilement: number, hauteurFenetre: number): n
 }
 
 /**
- * How many rows of `liste` to draw. A new list starts from the rows that cover the window (scrolled to
- * `defilement`); each later slice is drawn after the previous one is painted, as interruptible work,
- * so typing and clicks go first.
+ * How many rows of `liste` to draw. A new list starts with the rows that cover the window (scrolled
+ * to `defilement`); the others follow after that paint, as interruptible work, so typing and clicks
+ * go first.
  */
 export function useLignesProgressives(liste: readonly unknown[], defilement: number): number {
-  const [etat, setEtat] = useState(() => ({ liste, limite: lignesPourCouvrir(defilement, window.innerHeight) }));
-  let limite = etat.limite;
+  const [etat, setEtat] = useState(() => ({ liste, complete: false, limite: lignesPourCouvrir(defilement, window.innerHeight) }));
+  let { limite, complete } = etat;
   if (etat.liste !== liste) {
     limite = lignesPourCouvrir(defilement, window.innerHeight);
-    setEtat({ liste, limite });
+    complete = false;
+    setEtat({ liste, complete, limite });
   }
 
   useEffect(() => {
-    if (etat.liste !== liste || etat.limite >= liste.length) return;
+    if (etat.liste !== liste || etat.complete || etat.limite >= liste.length) return;
     let minuterie = 0;
     // A frame callback runs before the paint; a task queued from it runs after.
     const image = requestAnimationFrame(() => {
       minuterie = window.setTimeout(() =>
-        startTransition(() => setEtat((e) => (e.liste === liste ? { liste, limite: e.limite + TRANCHE } : e))),
+        startTransition(() => setEtat((e) => (e.liste === liste ? { ...e, complete: true } : e))),
       );
     });
     return () => {
@@ -40,5 +43,5 @@ export function useLignesProgressives(liste: readonly unknown[], defilement: num
     };
   }, [etat, liste]);
 
-  return Math.min(limite, liste.length);
+  return complete ? liste.length : Math.min(limite, liste.length);
 }
