@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState, type CSSProperties, type FormEvent } from 'react';
 import { identiteApplication } from '../identite';
 import { repartirColonnesMobile, type ProfilLargeur } from '../forms/agencement';
-import { imageIconeLocale } from '../forms/iconeLocale';
+import { imageIcone } from '../shell/icones';
 import { libellePays, paysDisponibles } from '../forms/monnaie';
 import { chiffresSeulement } from './deverrouillage';
 import {
@@ -209,7 +209,7 @@ export function AssistantPremierDemarrage({ onTerminer, onRejoindreEquipe }: Pro
           <>
             <hr className="zorvel-acces-separateur" />
             <button type="button" className="zorvel-btn zorvel-acces-rejoindre" data-testid="btn-rejoindre-equipe-accueil" onClick={onRejoindreEquipe}>
-              {imageIconeLocale('equipe')}
+              {imageIcone('equipe')}
               Rejoindre mon équipe (Wi-Fi local)
             </button>
           </>

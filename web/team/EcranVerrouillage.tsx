@@ -3,7 +3,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from 'react';
 import { identiteApplication } from '../identite';
 import { ajusterTexteUneLigne } from '../forms/ajuster-texte';
-import { imageIconeLocale } from '../forms/iconeLocale';
+import { imageIcone } from '../shell/icones';
 import {
   chiffresSeulement,
   comptesProposes,
@@ -229,13 +229,13 @@ export function EcranVerrouillage({ comptes, raisonVerrouillage, onConnecte, onR
         )}
 
         <button type="submit" className="zorvel-btn primaire zorvel-acces-large" data-testid="bouton-deverrouiller" disabled={verification}>
-          {imageIconeLocale('cadenas')}
+          {imageIcone('cadenas')}
           {verification ? 'Vérification...' : "Déverrouiller l'application"}
         </button>
 
         {onRejoindreEquipe && (
           <button type="button" className="zorvel-btn zorvel-acces-large" data-testid="btn-rejoindre-equipe-connexion" onClick={onRejoindreEquipe}>
-            {imageIconeLocale('equipe')}
+            {imageIcone('equipe')}
             Rejoindre mon équipe
           </button>
         )}
