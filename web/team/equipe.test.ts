@@ -5,6 +5,7 @@ import { baseLocale, verifierChaineJournal } from '../store';
 import {
   basculerCollaborateur,
   creerCollaborateur,
+  envoyerInvitationWhatsApp,
   lireComptes,
   lireInvitations,
   renouvelerInvitation,
@@ -260,5 +261,25 @@ describe('valider un code lu par le collaborateur', () => {
     await validerCodeSaisi(inv.code, ctx);
     expect(journal).toEqual(['cycle', 'publier', 'viderCode', expect.stringMatching(/^message:Invitation \d{6} vérifiée/)]);
     expect((await lireInvitations())[0].statut).toBe('consommee');
+  });
+});
+
+describe('envoyer l’invitation sur WhatsApp', () => {
+  it.each<[string, string]>([
+    ['+242 ', 'https://wa.me/?text='],
+    ['+242 06 123 45 67', 'https://wa.me/242061234567?text='],
+  ])('numéro %j', async (telephone, debut) => {
+    const invoke = vi.fn(async () => null);
+    globales[nomsPontBureau.interne] = { invoke };
+    const { ctx } = contexte();
+    await creerCollaborateur(formulaire({ telephone }), ctx);
+    const [inv] = await lireInvitations();
+    envoyerInvitationWhatsApp(inv, 'Box', 'Chef');
+    await vi.waitFor(() => expect(invoke).toHaveBeenCalledWith('ouvrir_url_externe', expect.anything()));
+    const { url } = (invoke.mock.calls.at(-1) as unknown as [string, { url: string }])[1];
+    expect(url.startsWith(debut)).toBe(true);
+    const texte = decodeURIComponent(url.slice(url.indexOf('?text=') + 6));
+    expect(texte.split('\n')).toHaveLength(9);
+    expect(texte).toContain(`*${inv.code}*`);
   });
 });

@@ -1,6 +1,8 @@
 // The four team actions of the owner's device: invite a collaborator, renew an invitation,
 // withdraw or reactivate a collaborator, and validate a code read out by a collaborator. Accounts
 // and invitations are stored first; screens, the host and the message follow.
+import { partagerWhatsApp } from '../documents/fichiers';
+import { identiteApplication } from '../identite';
 import { estShellNatif } from '../pont';
 import { baseLocale, isoMaintenant, journaliser, octetsAleatoires, utilisateurActeur, uuidV4 } from '../store';
 import {
@@ -17,6 +19,8 @@ import {
   ajouterInvitation,
   CLE_META_INVITATIONS,
   creerInvitation,
+  destinataireInvitation,
+  texteInvitationWhatsApp,
   urlBaseInvitation,
   verifierInvitation,
   type EtatHoteInvitation,
@@ -268,4 +272,16 @@ export async function validerCodeSaisi(codeSaisi: string, ctx: ContexteEquipe): 
   await publierSiActif(ctx);
   ctx.viderCode();
   ctx.message(messageCodeValide(code, invitation.nom_complet, invitation.identifiant));
+}
+
+/**
+ * "Envoyer sur WhatsApp". The message carries a join code: it is confidential, so without a real
+ * number WhatsApp opens with no recipient rather than the maker's support number.
+ */
+export function envoyerInvitationWhatsApp(invitation: InvitationEquipe, nomReseau: string, nomProprietaire: string): void {
+  partagerWhatsApp(
+    texteInvitationWhatsApp(identiteApplication.nom, invitation, nomReseau, nomProprietaire),
+    destinataireInvitation(invitation.telephone_whatsapp),
+    { confidentiel: true },
+  );
 }

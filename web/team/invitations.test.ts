@@ -3,6 +3,7 @@ import {
   ajouterInvitation,
   codeInvitation,
   creerInvitation,
+  destinataireInvitation,
   identifiantDepuisNom,
   lienInvitation,
   MAX_INVITATIONS,
@@ -135,4 +136,15 @@ describe('texte WhatsApp (TZ=Africa/Brazzaville)', () => {
       '*1.* Connectez votre appareil à *le même Wi-Fi ou le partage de connexion du patron*.',
     );
   });
+});
+
+describe('destinataire du message WhatsApp', () => {
+  it.each<[string | undefined, string]>([
+    ['+242 ', ''],
+    ['+243', ''],
+    [undefined, ''],
+    ['', ''],
+    ['+242 06 123 45 67', '242061234567'],
+    ['06 123 45 67', '061234567'],
+  ])('%j → %j', (telephone, attendu) => expect(destinataireInvitation(telephone)).toBe(attendu));
 });

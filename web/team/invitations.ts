@@ -1,5 +1,6 @@
 // Team invitations: a six-digit code valid 15 minutes, its join link, the check of a typed code and
 // the WhatsApp message; and the identifier a collaborator gets from their name.
+import { paysDisponibles } from '../forms/monnaie';
 import { octetsAleatoires } from '../store/aleatoire';
 import { dureeInvitationMs, type CompteUtilisateur } from './roles';
 
@@ -122,6 +123,17 @@ export function texteInvitationWhatsApp(
     `*2.* Ouvrez *${nomApplication}*, touchez *Rejoindre mon équipe* et tapez le code à 6 chiffres : *${invitation.code}* (valable 15 minutes jusqu'à ${heure}).`,
     `*3.* ${nomProprietaire} appuie sur *Accepter* sur son écran : vos données sont immédiatement synchronisées.`,
   ].join('\n');
+}
+
+/**
+ * The number the invitation is sent to: none when the field holds no digit or only a country's
+ * dialling code (the untouched "+242 " the form starts with), so WhatsApp opens without a
+ * recipient instead of being addressed to anyone else.
+ */
+export function destinataireInvitation(telephone: string | undefined): string {
+  const chiffres = String(telephone ?? '').replace(/[^0-9]/g, '');
+  if (chiffres === '' || paysDisponibles.some((p) => p.indicatif.replace(/[^0-9]/g, '') === chiffres)) return '';
+  return chiffres;
 }
 
 const LONGUEUR_BASE_IDENTIFIANT = 20;
