@@ -248,3 +248,41 @@ describe('verrouillage automatique (horloge simulée)', () => {
     await page.getByText('Verrouillage automatique après 15 minutes en arrière-plan.').waitFor();
   });
 });
+
+describe('captures (390 et 1280 px, clair et sombre)', () => {
+  it('assistant aux deux étapes et écran de verrouillage en erreur', async () => {
+    for (const theme of ['clair', 'sombre'] as const) {
+      for (const largeur of [390, 1280]) {
+        await page.setViewportSize({ width: largeur, height: largeur < 640 ? 844 : 800 });
+        await page.evaluate(async () => {
+          await window.essai.magasin.baseLocale.comptes.clear();
+          localStorage.removeItem('zorvel-assistant-draft-v1');
+        });
+        await ouvrir(page);
+        const appliquer = () => page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+        await appliquer();
+        await page.getByTestId('champ-pin').fill('12345');
+        await page.getByTestId('bouton-creer-proprietaire').click();
+        await page.screenshot({ path: `e2e/captures/assistant-1-${largeur}-${theme}.png`, fullPage: true });
+        await page.getByRole('button', { name: 'Configurer ma structure' }).click();
+        await page.getByLabel('Nom de votre structure').fill('Club des entrepreneurs de Poto-Poto');
+        await page.screenshot({ path: `e2e/captures/assistant-2-${largeur}-${theme}.png`, fullPage: true });
+
+        await semerComptes([
+          { identifiant: 'proprietaire', role: 'proprietaire', actif: true, pin: '123456' },
+          { identifiant: 'awa_mbemba', role: 'operateur', actif: true, pin: '111111' },
+        ]);
+        await page.evaluate((t) => localStorage.setItem('zorvel-theme', t), theme);
+        await ouvrir(page);
+        await page.getByTestId('login-pin').fill('654321');
+        await page.getByTestId('bouton-deverrouiller').click();
+        await page.getByRole('alert').waitFor({ timeout: 20_000 });
+        await page.getByTestId('clavier-pin-tactile').getByRole('button', { name: '4', exact: true }).click();
+        await page.getByTestId('clavier-pin-tactile').getByRole('button', { name: '2', exact: true }).click();
+        await page.screenshot({ path: `e2e/captures/verrouillage-${largeur}-${theme}.png`, fullPage: true });
+        // Nothing may spill sideways on a phone.
+        expect(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth)).toBe(true);
+      }
+    }
+  });
+});
