@@ -17,7 +17,7 @@ import {
   type CauseExpiration,
   type ContexteSession,
 } from '../../web/team/session';
-import type { StructureOrganisation } from '../../web/team/structure';
+import type { StructureOrganisation } from '../../web/documents/modele';
 import { useVerrouillageAutomatique } from '../../web/team/useVerrouillageAutomatique';
 import '../../web/assets/style.css';
 

@@ -14,7 +14,7 @@ import {
   structureDepuisAssistant,
   type ValeursAssistant,
 } from './premier-demarrage';
-import type { StructureOrganisation } from './structure';
+import type { StructureOrganisation } from '../documents/modele';
 import './acces.css';
 
 export interface ProprietesAssistantPremierDemarrage {

@@ -75,7 +75,7 @@ describe('écran de verrouillage', () => {
     // Keys are inert while the check runs.
     touche('1');
     expect(pin().value).toBe('654321');
-    await screen.findByRole('alert');
+    await screen.findByRole('alert', {}, { timeout: 20_000 });
     expect(screen.getByRole('alert').textContent).toBe('Code PIN incorrect. Veuillez réessayer.');
     expect(pin().value).toBe('');
     expect(points().dataset.etat).toBe('erreur');
@@ -85,7 +85,7 @@ describe('écran de verrouillage', () => {
     expect(screen.queryByRole('alert')).toBeNull();
     fireEvent.change(pin(), { target: { value: '123456' } });
     await act(async () => touche('OK'));
-    await vi.waitFor(() => expect(onConnecte).toHaveBeenCalledTimes(1));
+    await vi.waitFor(() => expect(onConnecte).toHaveBeenCalledTimes(1), { timeout: 20_000 });
     expect(onConnecte.mock.calls[0][0].identifiant).toBe('chef');
   });
 

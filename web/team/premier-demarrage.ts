@@ -1,7 +1,7 @@
 // The first-run assistant's rules: its initial values, the draft kept in local storage (never the
 // PIN), the two validation texts and the organisation settings built from what was typed.
 import { trouverPays } from '../forms/monnaie';
-import type { StructureOrganisation } from './structure';
+import type { StructureOrganisation } from '../documents/modele';
 
 export const CLE_BROUILLON_ASSISTANT = 'zorvel-assistant-draft-v1';
 

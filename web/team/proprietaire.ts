@@ -3,7 +3,7 @@
 import { baseLocale, isoMaintenant, journaliser, uuidV4 } from '../store';
 import { aleatoireHex, hacherPbkdf2, type CompteUtilisateur } from './roles';
 import { memoriserSessionUid } from './session';
-import type { StructureOrganisation } from './structure';
+import type { StructureOrganisation } from '../documents/modele';
 
 export const ERREUR_COMPTE_EXISTANT =
   'un compte existe déjà sur cet appareil. Rechargez la page pour le déverrouiller.';
@@ -37,10 +37,10 @@ export async function creerProprietaire(
     actif: true,
     cree_le: isoMaintenant(),
   };
-  // One transaction: a failure or a kill leaves either the whole first run or nothing, so a retry
-  // from the assistant can never make a second owner. Another tab that finished its own first run
-  // meanwhile is refused for the same reason.
-  await baseLocale.transaction('rw', baseLocale.comptes, baseLocale.parametres, baseLocale.journal, async () => {
+  // One transaction (the journal anchors its chain in meta): a failure or a kill leaves either the
+  // whole first run or nothing, so a retry from the assistant can never make a second owner.
+  // Another tab that finished its own first run meanwhile is refused for the same reason.
+  await baseLocale.transaction('rw', [baseLocale.comptes, baseLocale.parametres, baseLocale.journal, baseLocale.meta], async () => {
     if ((await baseLocale.comptes.count()) > 0) throw new Error(ERREUR_COMPTE_EXISTANT);
     await baseLocale.comptes.add({ ...compte });
     await baseLocale.parametres.put({ cle: 'structure', valeur: structure });
