@@ -277,6 +277,7 @@ describe('captures (390 et 1280 px, clair et sombre)', () => {
         await page.getByTestId('login-pin').fill('654321');
         await page.getByTestId('bouton-deverrouiller').click();
         await page.getByRole('alert').waitFor({ timeout: 20_000 });
+        await page.screenshot({ path: `e2e/captures/verrouillage-erreur-${largeur}-${theme}.png`, fullPage: true });
         await page.getByTestId('clavier-pin-tactile').getByRole('button', { name: '4', exact: true }).click();
         await page.getByTestId('clavier-pin-tactile').getByRole('button', { name: '2', exact: true }).click();
         await page.screenshot({ path: `e2e/captures/verrouillage-${largeur}-${theme}.png`, fullPage: true });

@@ -77,6 +77,11 @@ export function AssistantPremierDemarrage({ onTerminer, onRejoindreEquipe }: Pro
   const changer = <K extends keyof ValeursAssistant>(cle: K, valeur: ValeursAssistant[K]) =>
     setValeurs((v) => ({ ...v, [cle]: valeur }));
 
+  const allerA = (nouvelleEtape: number) => {
+    setErreur('');
+    changer('etape', nouvelleEtape);
+  };
+
   async function soumettre(e: FormEvent) {
     e.preventDefault();
     if (creationLancee.current) return;
@@ -192,11 +197,11 @@ export function AssistantPremierDemarrage({ onTerminer, onRejoindreEquipe }: Pro
 
         <div className="zorvel-form-actions zorvel-acces-actions">
           {etape === 1 ? (
-            <button type="button" className="zorvel-btn" onClick={() => changer('etape', 2)}>
+            <button type="button" className="zorvel-btn" onClick={() => allerA(2)}>
               Configurer ma structure
             </button>
           ) : (
-            <button type="button" className="zorvel-btn" onClick={() => changer('etape', 1)}>
+            <button type="button" className="zorvel-btn" onClick={() => allerA(1)}>
               Précédent
             </button>
           )}
