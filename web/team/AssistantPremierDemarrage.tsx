@@ -1,6 +1,7 @@
 // The first-run assistant: the owner's identifier, PIN and country, then the organisation's name,
 // town of signature and signatory. What is typed (never the PIN) survives a restart as a draft.
 import { useEffect, useRef, useState, type CSSProperties, type FormEvent } from 'react';
+import { texteErreur } from '../documents/fichiers';
 import { identiteApplication } from '../identite';
 import { repartirColonnesMobile, type ProfilLargeur } from '../forms/agencement';
 import { imageIcone } from '../shell/icones';
@@ -47,7 +48,6 @@ const COLONNES_MOBILE = repartirColonnesMobile(
   CHAMPS_ETAPE_2.map((c) => ({ cle: c.cleAgencement, libelle: c.libelle, type: 'texte' })),
 );
 
-const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function AssistantPremierDemarrage({ onTerminer, onRejoindreEquipe }: ProprietesAssistantPremierDemarrage) {
   const [valeurs, setValeurs] = useState<ValeursAssistant>(lireBrouillonAssistant);

@@ -1,6 +1,7 @@
 // The lock screen of the owner's device: pick an account, type its six-digit PIN (keyboard or the
 // on-screen keypad), checked on the device against the account's salted hash.
 import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from 'react';
+import { texteErreur } from '../documents/fichiers';
 import { identiteApplication } from '../identite';
 import { ajusterTexteUneLigne } from '../forms/ajuster-texte';
 import { imageIcone } from '../shell/icones';
@@ -38,7 +39,6 @@ function appliquerThemeAppareil(): void {
   document.documentElement.setAttribute('data-theme', theme);
 }
 
-const texteErreur = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function EcranVerrouillage({ comptes, raisonVerrouillage, onConnecte, onRejoindreEquipe }: ProprietesEcranVerrouillage) {
   const offerts = comptesProposes(comptes);
