@@ -239,6 +239,7 @@ describe('captures du spécimen', () => {
       ['modules', 'clair'],
       ['plus', 'sombre'],
       ['modale', 'sombre'],
+      ['protection', 'clair'],
       ['visualiseur', 'clair'],
       ['outils', 'clair'],
     ]) {
