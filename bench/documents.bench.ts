@@ -2,8 +2,8 @@
 // first load of the PDF library (its two chunks), a landscape list of 2,000 rows × 9 columns, and
 // the gzip size of the application's main chunk (the library must stay out of it).
 // Run: npx vitest run --config bench/vitest.bench.config.ts bench/documents.bench.ts
-import { availableParallelism, loadavg } from 'node:os';
-import { readFileSync } from 'node:fs';
+import { availableParallelism, loadavg, tmpdir } from 'node:os';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
@@ -13,7 +13,8 @@ import { ouvrirChromium, type Navigateur } from '../e2e/outils/chromium';
 import { DOSSIER_DIST, servirDist, type ServeurStatique } from '../e2e/outils/serveur-statique';
 
 const RACINE = fileURLToPath(new URL('..', import.meta.url));
-const SORTIE = join(RACINE, 'bench/resultats/documents-dist');
+// Built outside the repository, so no linter or packer ever reads it.
+const SORTIE = mkdtempSync(join(tmpdir(), 'zorvel-banc-documents-'));
 const LIGNES = 2000;
 const CIBLE_LISTE_MS = 8000;
 const CIBLE_CHARGEMENT_MS = 1500;
@@ -42,6 +43,7 @@ beforeAll(async () => {
 afterAll(async () => {
   await nav?.fermer();
   await serveur?.fermer();
+  rmSync(SORTIE, { recursive: true, force: true });
 });
 
 it('first load of the PDF library, then a 2,000-row landscape list', async () => {
