@@ -74,6 +74,27 @@ describe('captures', () => {
   }
 });
 
+describe('impression de l’écran', () => {
+  it('les trois barres disparaissent, la feuille reste blanche à texte sombre', async () => {
+    const page = await nav.contexte.newPage();
+    try {
+      await ouvrir(page, 'doc=liste&n=12&o=portrait&theme=sombre');
+      await page.emulateMedia({ media: 'print' });
+      for (const id of ['barre-doc-superieure', 'barre-doc-zoom', 'barre-doc-inferieure']) {
+        expect(await page.getByTestId(id).isVisible(), id).toBe(false);
+      }
+      const feuille = page.getByTestId('apercu-feuille-a4');
+      expect(await feuille.isVisible()).toBe(true);
+      expect(await feuille.evaluate((f) => [getComputedStyle(f).backgroundColor, getComputedStyle(f).color])).toEqual([
+        'rgb(255, 255, 255)',
+        'rgb(17, 19, 24)',
+      ]);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('zoom et ajustement', () => {
   it('scène de 500 px en largeur : 60 % ; + plafonne à 200 %, − à 20 %, et plus aucun ajustement actif', async () => {
     const page = nav.page;

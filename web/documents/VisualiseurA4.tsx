@@ -3,7 +3,7 @@
 // on a phone that can draw PDF pages it shows the real PDF's pages. It makes and saves nothing
 // itself: the screen that opens it passes the document and the actions. Its rules sit beside it in
 // VisualiseurA4.css, which the application's style sheet imports.
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent as EvenementClavier } from 'react';
+import { Fragment, useCallback, useEffect, useRef, useState, type KeyboardEvent as EvenementClavier } from 'react';
 import { dateDuJour } from '../forms/dates';
 import { imageIcone } from '../shell/icones';
 import { FeuilleA4, type ModeOfficielZorvel } from './FeuilleA4';
@@ -44,6 +44,10 @@ export type ProprietesVisualiseurA4 = Omit<DocumentA4, 'entetes' | 'lignes' | 'a
   ActionsVisualiseurA4 & { modeOfficielZorvel?: ModeOfficielZorvel };
 
 const MESSAGE_RENDU = 'Rendu interne du PDF officiel en cours…';
+const PAS_DE_ZOOM = [
+  { testId: 'doc-zoom-moins', signe: '−', nom: 'Zoom arrière', pas: zoomMoins },
+  { testId: 'doc-zoom-plus', signe: '+', nom: 'Zoom avant', pas: zoomPlus },
+] as const;
 const SELECTEUR_FOCALISABLES = 'button:not([disabled]), [href], input:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
 declare global {
@@ -343,35 +347,28 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
             ))}
           </div>
           <div className="zorvel-doc-v-group" role="group" aria-label="Zoom">
-            <button
-              type="button"
-              className="zorvel-btn"
-              data-testid="doc-zoom-moins"
-              aria-label="Zoom arrière"
-              title="Zoom arrière"
-              onClick={() => {
-                setMode('manual');
-                setZoom((z) => zoomMoins(z));
-              }}
-            >
-              −
-            </button>
-            <span className="zorvel-doc-v-pct" data-testid="doc-zoom-pct">
-              {pourcentageZoom(zoom)}
-            </span>
-            <button
-              type="button"
-              className="zorvel-btn"
-              data-testid="doc-zoom-plus"
-              aria-label="Zoom avant"
-              title="Zoom avant"
-              onClick={() => {
-                setMode('manual');
-                setZoom((z) => zoomPlus(z));
-              }}
-            >
-              +
-            </button>
+            {PAS_DE_ZOOM.map(({ testId, signe, nom, pas }, i) => (
+              <Fragment key={testId}>
+                {i === 1 && (
+                  <span className="zorvel-doc-v-pct" data-testid="doc-zoom-pct">
+                    {pourcentageZoom(zoom)}
+                  </span>
+                )}
+                <button
+                  type="button"
+                  className="zorvel-btn"
+                  data-testid={testId}
+                  aria-label={nom}
+                  title={nom}
+                  onClick={() => {
+                    setMode('manual');
+                    setZoom(pas);
+                  }}
+                >
+                  {signe}
+                </button>
+              </Fragment>
+            ))}
             <button type="button" className={primaireSi(mode === 'width')} aria-pressed={mode === 'width'} data-testid="doc-zoom-fit" title="Ajuster à la largeur" onClick={() => setMode('width')}>
               Largeur
             </button>
