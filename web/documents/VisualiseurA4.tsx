@@ -64,7 +64,7 @@ function pagesSures(pages: readonly PagePdf[]): PagePdf[] {
 export function VisualiseurA4(props: ProprietesVisualiseurA4) {
   const orientation: Orientation = props.orientation === 'landscape' ? 'landscape' : 'portrait';
   const titre = props.titre ?? '';
-  const document: DocumentA4 = {
+  const doc: DocumentA4 = {
     ...props,
     titre,
     entetes: props.entetes ?? [],
@@ -78,7 +78,7 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
   const feuille = tailleFeuille(orientation);
   const nombrePaires = props.pairesFiche?.length ?? 0;
   const nombreSections = props.sections?.length ?? 0;
-  const nombreLignes = document.lignes.length;
+  const nombreLignes = doc.lignes.length;
   const genererPdf = props.genererPdfBase64;
 
   const [zoom, setZoom] = useState(1);
@@ -227,7 +227,7 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
 
   // Focus goes into the dialog, and back where it was when the dialog goes.
   useEffect(() => {
-    const precedent = globalThis.document.activeElement as HTMLElement | null;
+    const precedent = document.activeElement as HTMLElement | null;
     boiteRef.current?.focus();
     return () => {
       if (precedent && precedent.isConnected) precedent.focus();
@@ -241,7 +241,7 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
     if (elements.length === 0) return;
     const premier = elements[0]!;
     const dernier = elements[elements.length - 1]!;
-    const actif = globalThis.document.activeElement;
+    const actif = document.activeElement;
     if (e.shiftKey && (actif === premier || actif === boiteRef.current)) {
       e.preventDefault();
       dernier.focus();
@@ -416,7 +416,7 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
                 />
               ) : (
                 <FeuilleA4
-                  document={document}
+                  document={doc}
                   orientation={orientation}
                   date={date}
                   tranche={tranche}
