@@ -1,15 +1,14 @@
 // Mounts the A4 viewer on a sample document with recorded actions. Query: ?doc=liste|fiche|certificat
 // (default liste), n=rows, o=portrait|landscape, theme=clair|sombre, pdf=1 (gives genererPdfBase64),
 // partager=1, externe=1, scene=<px> (a stage of fixed width, for fit tests).
+// The application's style sheet first, as in the application, where the viewer loads later.
+import '../../web/assets/style.css';
 import { StrictMode, useCallback, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { VisualiseurA4 } from '../../web/documents/VisualiseurA4';
 import { documentFiche, documentListe } from '../../web/documents/documentsEssai';
 import { produirePdfBase64 } from '../../web/documents/pdf';
 import type { Orientation } from '../../web/documents/preferences';
-import '../../web/assets/style.css';
-import './base-provisoire.css';
-import '../../web/documents/VisualiseurA4.css';
 
 const q = new URLSearchParams(location.search);
 document.documentElement.dataset.theme = q.get('theme') ?? 'clair';

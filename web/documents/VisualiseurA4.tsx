@@ -2,7 +2,7 @@
 // shared or opened outside. It draws the document as an A4 sheet scaled to the stage, cut into pages;
 // on a phone that can draw PDF pages it shows the real PDF's pages. It makes and saves nothing
 // itself: the screen that opens it passes the document and the actions. Its rules sit beside it in
-// VisualiseurA4.css, which the application's style sheet imports.
+// VisualiseurA4.css, loaded with it, after the application's style sheet.
 import { Fragment, useCallback, useEffect, useRef, useState, type KeyboardEvent as EvenementClavier } from 'react';
 import { dateDuJour } from '../forms/dates';
 import { imageIcone } from '../shell/icones';
@@ -21,6 +21,7 @@ import {
   zoomPlus,
   type ModeAjustement,
 } from './visualiseur';
+import './VisualiseurA4.css';
 
 export type { ModeOfficielZorvel } from './FeuilleA4';
 
