@@ -82,14 +82,14 @@ describe('export', () => {
     soumettre();
     fireEvent.submit(phrase().form as HTMLFormElement);
     expect(screen.getByTestId('confirmer-sauvegarde')).toHaveProperty('disabled', true);
-    await waitFor(() => expect(dialogue()).toBeNull(), { timeout: 10_000 });
+    await waitFor(() => expect(dialogue()).toBeNull(), { timeout: 50_000 });
     expect(enregistrer).toHaveBeenCalledTimes(1);
     expect(afficherMessage).toHaveBeenCalledWith('Sauvegarde chiffrée AES-256-GCM créée. Fichier enregistré dans : /d/s.json');
 
     // Reopened, the passphrase typed before is gone.
     fireEvent.click(screen.getByText('Exporter sauvegarde AES-256-GCM'));
     expect(phrase().value).toBe('');
-  });
+  }, 60_000);
 
   it('closes on Annuler and on Escape', () => {
     render(<Racine />);

@@ -4,7 +4,7 @@
 import { enregistrerFichier } from '../documents/fichiers';
 import { identiteApplication } from '../identite';
 import { modulesMetier } from '../modules/definitions';
-import { texteEnBase64 } from '../pont';
+import { octetsEnBase64 } from '../pont';
 import { chiffrerAesGcm, dechiffrerAesGcm, deriverCleAesGcm, octetsAleatoires } from './aleatoire';
 import { baseLocale } from './base';
 import { lireFicheExterne, type FicheExterne } from './externe';
@@ -83,25 +83,85 @@ export async function lireContenuSauvegarde(structure: unknown): Promise<Sauvega
   return contenu;
 }
 
-export async function chiffrerSauvegarde(
-  contenu: unknown,
-  phrase: string,
-  iterations: number = ITERATIONS_SAUVEGARDE,
-): Promise<EnveloppeSauvegarde> {
+/** Salt, IV and AES-GCM output of one encryption, as bytes. */
+interface Chiffrement {
+  iterations: number;
+  sel: Uint8Array;
+  iv: Uint8Array;
+  donnees: Uint8Array;
+}
+
+async function chiffrer(contenu: unknown, phrase: string, iterations: number): Promise<Chiffrement> {
   if (!phraseValide(phrase)) throw new Error(MESSAGE_PHRASE_SERVICE);
   const sel = octetsAleatoires(OCTETS_SEL);
   const iv = octetsAleatoires(OCTETS_IV);
   const cle = await deriverCleSauvegarde(phrase, sel, iterations);
   const donnees = await chiffrerAesGcm(cle, iv, new TextEncoder().encode(JSON.stringify(contenu)));
+  return { iterations, sel, iv, donnees };
+}
+
+export async function chiffrerSauvegarde(
+  contenu: unknown,
+  phrase: string,
+  iterations: number = ITERATIONS_SAUVEGARDE,
+): Promise<EnveloppeSauvegarde> {
+  const c = await chiffrer(contenu, phrase, iterations);
   return {
     version: 1,
     algorithme: 'AES-256-GCM',
     kdf: 'PBKDF2-SHA-256',
-    iterations,
-    sel: Array.from(sel),
-    iv: Array.from(iv),
-    donnees: Array.from(donnees),
+    iterations: c.iterations,
+    sel: Array.from(c.sel),
+    iv: Array.from(c.iv),
+    donnees: Array.from(c.donnees),
   };
+}
+
+const ascii = new TextEncoder();
+/** "    <n>,\n" for each byte value: one list element of the indented file, with its separator. */
+const ELEMENTS = Array.from({ length: 256 }, (_, o) => ascii.encode(`    ${o},\n`));
+
+/**
+ * The bytes of `texteFichierSauvegarde` written straight from the encryption's bytes. The file
+ * spends a line on each byte of ciphertext (some 55 MB for 10,000 records); building that through
+ * number lists, JSON.stringify and a text encoder costs several times as much.
+ */
+function octetsFichierSauvegarde(c: Chiffrement): Uint8Array {
+  const morceaux: (Uint8Array | string)[] = [
+    `{\n  "version": 1,\n  "algorithme": "AES-256-GCM",\n  "kdf": "PBKDF2-SHA-256",\n  "iterations": ${c.iterations},\n  "sel": `,
+    c.sel,
+    ',\n  "iv": ',
+    c.iv,
+    ',\n  "donnees": ',
+    c.donnees,
+    '\n}',
+  ];
+  const liste = (o: Uint8Array) => (o.length === 0 ? 2 : o.reduce((n, b) => n + ELEMENTS[b].length, 0) + 4);
+  const total = morceaux.reduce<number>((n, m) => n + (typeof m === 'string' ? m.length : liste(m)), 0);
+  const sortie = new Uint8Array(total);
+  let p = 0;
+  for (const m of morceaux) {
+    if (typeof m === 'string') {
+      p += ascii.encodeInto(m, sortie.subarray(p)).written;
+    } else if (m.length === 0) {
+      sortie[p++] = 0x5b; // [
+      sortie[p++] = 0x5d; // ]
+    } else {
+      sortie[p++] = 0x5b;
+      sortie[p++] = 0x0a;
+      for (let i = 0; i < m.length; i++) {
+        const e = ELEMENTS[m[i]];
+        for (let k = 0; k < e.length; k++) sortie[p++] = e[k];
+      }
+      // The last element has no comma: "    n\n  ]".
+      p -= 2;
+      sortie[p++] = 0x0a;
+      sortie[p++] = 0x20;
+      sortie[p++] = 0x20;
+      sortie[p++] = 0x5d;
+    }
+  }
+  return sortie.subarray(0, p);
 }
 
 /** A list of byte values from the file, checked one by one (a hand-edited file may hold anything). */
@@ -166,12 +226,15 @@ export async function restaurerSauvegarde(contenu: unknown, utilisateur: string)
 
   const tables = modulesMetier.map((m) => baseLocale.tableModule(m.table));
   await baseLocale.transaction('rw', [...tables, baseLocale.parametres, baseLocale.journal, baseLocale.meta], async () => {
-    for (const { table, lignes } of listes) {
-      const t = baseLocale.tableModule(table);
-      await t.clear();
-      // Rows are stored as they came, metadata read: a restored row need not carry every field.
-      await t.bulkPut(lignes as unknown as FicheStockee[]);
-    }
+    // Issued together: the transaction keeps each table's clear before its puts.
+    await Promise.all(
+      listes.map(async ({ table, lignes }) => {
+        const t = baseLocale.tableModule(table);
+        await t.clear();
+        // Rows are stored as they came, metadata read: a restored row need not carry every field.
+        await t.bulkPut(lignes as unknown as FicheStockee[]);
+      }),
+    );
     if (structure) await baseLocale.parametres.put({ cle: 'structure', valeur: structure });
     await journaliser(
       utilisateur,
@@ -203,14 +266,15 @@ const texteErreur = (e: unknown): string => (e instanceof Error ? e.message : ty
 /** The export of the dialog: read, encrypt, save the file (never opened afterwards). */
 export async function exporterSauvegardeChiffree(structure: unknown, phrase: string): Promise<IssueSauvegarde> {
   if (!phraseValide(phrase)) return { fermer: false, erreur: MESSAGE_PHRASE_TROP_COURTE };
-  let texte: string;
+  let base64: string;
   try {
-    const enveloppe = await chiffrerSauvegarde(await lireContenuSauvegarde(structure), phrase);
-    texte = texteEnBase64(texteFichierSauvegarde(enveloppe));
+    const c = await chiffrer(await lireContenuSauvegarde(structure), phrase, ITERATIONS_SAUVEGARDE);
+    // The file is ASCII: the Base64 of its bytes is the Base64 of its text's UTF-8 bytes.
+    base64 = octetsEnBase64(octetsFichierSauvegarde(c));
   } catch (e) {
     return { fermer: false, erreur: texteErreur(e) || MESSAGE_ECHEC_SAUVEGARDE };
   }
-  const resultat = await enregistrerFichier(nomFichierSauvegarde(), 'application/json', texte, false);
+  const resultat = await enregistrerFichier(nomFichierSauvegarde(), 'application/json', base64, false);
   return {
     fermer: true,
     message: resultat.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${resultat.message}` : resultat.message,
