@@ -1,31 +1,18 @@
 // Encrypted backup export and restore, and a sync package's export and import, of 5 × 2,000
 // records in headless Chromium's IndexedDB (no native bridge: the file goes through the browser's
 // download path). Run: npx vitest run --config bench/vitest.bench.config.ts bench/sauvegarde.bench.ts
-import { availableParallelism, loadavg } from 'node:os';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { ouvrirChromium, type Navigateur } from '../e2e/outils/chromium';
-import { demarrerViteDev, type ServeurDev } from '../e2e/outils/vite-dev';
+import { expect, it } from 'vitest';
+import { afficherCharge, bancMagasin } from './banc-magasin';
 import { modulesMetier } from '../web/modules/definitions';
 
 const FICHES_PAR_MODULE = 2000;
 const CIBLE_MS = 5000;
 
-let serveur: ServeurDev;
-let nav: Navigateur;
-beforeAll(async () => {
-  serveur = await demarrerViteDev();
-  nav = await ouvrirChromium();
-  await nav.page.goto(`${serveur.url}/bench/pages/journal.html`);
-  await nav.page.waitForSelector('body[data-pret="1"]', { state: 'attached', timeout: 30_000 });
-});
-afterAll(async () => {
-  await nav?.fermer();
-  await serveur?.fermer();
-});
+const banc = bancMagasin();
 
 it('exports and restores 5 × 2,000 records within the target, and sizes the files', async () => {
   const modules = modulesMetier.map((m) => ({ table: m.table, exemples: m.exemples }));
-  const r = await nav.page.evaluate(async ({ n, modules }) => {
+  const r = await banc.page().evaluate(async ({ n, modules }) => {
     const m = window.magasin;
     const b = m.baseLocale;
     await Promise.all(b.tables.map((t) => t.clear()));
@@ -84,7 +71,7 @@ it('exports and restores 5 × 2,000 records within the target, and sizes the fil
   }, { n: FICHES_PAR_MODULE, modules });
 
   const mo = (o: number) => `${(o / 1048576).toFixed(1)} Mo`;
-  console.log(`[bench] charge de la machine (1 min) : ${loadavg()[0].toFixed(1)} sur ${availableParallelism()} cœurs`);
+  afficherCharge();
   console.log(
     `[bench] sauvegarde de ${5 * FICHES_PAR_MODULE} fiches : export ${r.exportMs.toFixed(0)} ms, ` +
       `restauration ${r.restaurationMs.toFixed(0)} ms ; contenu en clair ${mo(r.clairOctets)}, fichier ${mo(r.fichierOctets)}`,
