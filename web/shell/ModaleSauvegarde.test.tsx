@@ -89,7 +89,7 @@ describe('export', () => {
     // Reopened, the passphrase typed before is gone.
     fireEvent.click(screen.getByText('Exporter sauvegarde AES-256-GCM'));
     expect(phrase().value).toBe('');
-  }, 60_000);
+  });
 
   it('closes on Annuler and on Escape', () => {
     render(<Racine />);

@@ -74,8 +74,7 @@ describe.each(moteurs)('%s', (_nom, preparer) => {
     }
   });
 
-  // 80,000 iterations in plain JavaScript take seconds on a loaded machine.
-  it('PBKDF2-HMAC-SHA-256 gives the known answers', { timeout: 60_000 }, async () => {
+  it('PBKDF2-HMAC-SHA-256 gives the known answers', async () => {
     preparer();
     for (const v of PBKDF2) {
       expect(await pbkdf2Sha256Hex(v.secret, v.sel, v.c, v.lg), v.secret).toBe(v.attendu);

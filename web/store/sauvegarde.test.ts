@@ -24,8 +24,6 @@ vi.mock('../documents/fichiers', () => ({ enregistrerFichier: enregistrer }));
 
 const TABLES = modulesMetier.map((m) => m.table);
 const PHRASE = 'phrase très secrète';
-/** Tests that derive with the real 600,000 iterations: seconds on a loaded machine. */
-const LENT = 60_000;
 const STRUCTURE = { nomOrganisme: 'Club des Bâtisseurs', paysCode: 'CG', devise: 'FCFA' };
 
 beforeEach(async () => {
@@ -107,7 +105,7 @@ describe('opening an envelope', () => {
     const { iterations: _ignore, ...sansIterations } = e;
     expect(await dechiffrerSauvegarde(sansIterations, PHRASE)).toEqual({ ancien: true });
     expect(await dechiffrerSauvegarde({ ...e, iterations: 0 }, PHRASE)).toEqual({ ancien: true });
-  }, LENT);
+  });
 
   it.each<[string, (e: EnveloppeSauvegarde) => unknown]>([
     ['a huge iteration count (refused before any derivation)', (e) => ({ ...e, iterations: 1e12 })],
@@ -250,7 +248,7 @@ describe('the dialog flows', () => {
       fermer: true,
       message: "Échec d'enregistrement Windows : disque plein",
     });
-  }, LENT);
+  });
 
   it('export: a failure while reading or encrypting keeps the dialog open with its message', async () => {
     const cyclique: Record<string, unknown> = {};
