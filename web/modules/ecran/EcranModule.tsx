@@ -3,13 +3,13 @@
 import { useCallback, useDeferredValue, useEffect, useMemo, useReducer, useRef } from 'react';
 import { lireAlignementsModule } from '../../documents/preferences';
 import { DEVISE_PAR_DEFAUT } from '../../forms/monnaie';
+import { lireEtatEcran, memoriserEtatEcran, type MemoireListe } from '../../shell/memoire-liste';
 import { droitsDuRole } from '../../team/roles';
 import type { DefinitionModule, IdModule } from '../types';
 import { lireFichesEcran, litTablesExternes, type TablesExternes } from './chargement';
 import { etatEntree, reduireEcran, type ActionEcran, type EtatEcranModule, type VueModule } from './etat-ecran';
 import { fichesFiltrees } from './filtre-tri';
 import { MessageInfo } from './MessageInfo';
-import { lireEtatEcran, memoriserEtatEcran, type MemoireListe } from './provisoire';
 import { TeteListe } from './TeteListe';
 import { useModeTelephone } from './useModeTelephone';
 import { VueListe } from './VueListe';

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { MemoireListe } from '../../shell/memoire-liste';
 import { MODULE_MEMBRES, MODULE_OPPORTUNITES } from '../definitions';
 import {
   criteresEntree,
@@ -8,7 +9,6 @@ import {
   type ActionEcran,
   type EtatEcranModule,
 } from './etat-ecran';
-import type { MemoireListe } from './provisoire';
 
 const vides = { densiteGlobale: 'normal' as const, colonnes: {}, cellules: {} };
 const entrer = (moduleId: string, memoire: MemoireListe | null = null, modeFormation = false) =>

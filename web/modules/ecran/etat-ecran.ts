@@ -1,10 +1,10 @@
 // The record screen's state and how each event changes it. Entering a module starts the screen
 // again from its list; a load's result is taken only by the module and the load it was asked for.
+import type { PreferencesAlignement } from '../../documents/preferences';
+import type { MemoireListe } from '../../shell/memoire-liste';
 import type { DefinitionModule } from '../types';
 import type { FicheListe } from './chargement';
 import { basculerTri, TOUS_STATUTS, type CriteresListe, type SensTri } from './filtre-tri';
-import type { PreferencesAlignement } from '../../documents/preferences';
-import type { MemoireListe } from './provisoire';
 import { basculerIdSelection, basculerToutSelectionner, type Selection } from './selection';
 
 export type VueModule = 'liste' | 'formulaire' | 'fiche';
