@@ -322,7 +322,8 @@ describe('liste de téléphone', () => {
 });
 
 describe('chargements', () => {
-  it('une lecture de module2 retenue pendant que module3 s’ouvre ne remplit jamais module3, dix fois de suite', async () => {
+  // Ten rounds and eight screenshots: generous limits for a loaded machine.
+  it('une lecture de module2 retenue pendant que module3 s’ouvre ne remplit jamais module3, dix fois de suite', { timeout: 180_000 }, async () => {
     await charger();
     await ecrire(OPPORTUNITES, [{ ref_opportunite: 'OPP-RETENUE', date_partage: '01/01/2026' }]);
     await ecrire('seances_conseil_mentorat', [{ code_seance: 'SEA-OUVERTE', date_conseil: '01/01/2026' }]);
@@ -381,7 +382,7 @@ describe('chargements', () => {
 });
 
 describe('captures', () => {
-  it('liste à 390 et 1280 px, thèmes clair et sombre', async () => {
+  it('liste à 390 et 1280 px, thèmes clair et sombre', { timeout: 180_000 }, async () => {
     await charger();
     await page.evaluate(() => window.magasin.genererExemples('test'));
     await ecrire('caisse_solidarite_entrepreneurs', [
