@@ -1,12 +1,9 @@
 // Test support: an Ed25519 key pair made for the run and manifests signed with it, as the maker signs.
 import nacl from 'tweetnacl';
+import { enBase64Url, pairesDeCles } from './essais-cle';
 import { messageSigne, type ManifesteMaj } from './manifeste';
 
-export function enBase64Url(octets: Uint8Array): string {
-  let binaire = '';
-  for (const o of octets) binaire += String.fromCharCode(o);
-  return btoa(binaire).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
-}
+export { enBase64Url };
 
 export interface CleEssai {
   publique: string;
@@ -15,7 +12,7 @@ export interface CleEssai {
 
 /** A fresh key pair, or with `graine` the same pair every time (for a key mocked into the identity). */
 export function nouvelleCle(graine?: number): CleEssai {
-  const paire = graine === undefined ? nacl.sign.keyPair() : nacl.sign.keyPair.fromSeed(new Uint8Array(32).fill(graine));
+  const paire = pairesDeCles(graine);
   return {
     publique: enBase64Url(paire.publicKey),
     signer: (manifeste) => ({

@@ -1,5 +1,6 @@
 // Asking the maker's update service whether a newer version exists. Only the updates screen's button
 // calls this: nothing in the application contacts the service on its own.
+import { texteErreur } from '../documents/fichiers';
 import { hoteEditeur, identiteApplication } from '../identite';
 import { obtenirPontBureau, obtenirPontMobile, plateformeCourante } from '../pont';
 import { comparerVersions, slugApplication } from './versions';
@@ -24,11 +25,6 @@ export interface ResultatVerificationMaj {
 }
 
 export const DELAI_MANIFESTE_MS = 12_000;
-
-export function texteErreur(e: unknown): string {
-  if (e instanceof Error) return e.message;
-  return typeof e === 'string' ? e : String(e);
-}
 
 function normaliser(reponse: unknown): ReponseManifeste {
   const r = (typeof reponse === 'object' && reponse !== null ? reponse : {}) as Record<string, unknown>;
