@@ -18,7 +18,14 @@ export async function demarrerViteDev(options: { hote?: string; reglagesEditeur?
     logLevel: 'error',
     esbuild: { jsx: 'automatic' },
     server: { host: options.hote ?? '127.0.0.1', port: 0, strictPort: false, hmr: false, allowedHosts: true },
-    optimizeDeps: { noDiscovery: true, include: ['react', 'react-dom', 'react-dom/client', 'react/jsx-runtime', 'react/jsx-dev-runtime', 'dexie', 'tweetnacl'] },
+    optimizeDeps: {
+      noDiscovery: true,
+      include: [
+        'react', 'react-dom', 'react-dom/client', 'react/jsx-runtime', 'react/jsx-dev-runtime', 'dexie', 'tweetnacl',
+        // The PDF library's two files, loaded by dynamic import: pre-bundled like the rest.
+        'pdfmake/build/pdfmake', 'pdfmake/build/vfs_fonts',
+      ],
+    },
     plugins: [reglagesEditeur(options.reglagesEditeur)],
   });
   await serveur.listen();

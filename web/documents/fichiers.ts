@@ -93,8 +93,8 @@ function methodeMobile(pont: PontMobile, nom: string): MethodeMobile | null {
   return typeof methode === 'function' ? (methode as unknown as MethodeMobile) : null;
 }
 
-/** Calls a plug-in method as a method (Capacitor's proxies need their `this`). */
-async function appelerMobile(pont: PontMobile, nom: string, args: Record<string, unknown>): Promise<unknown> {
+/** Calls a plug-in method as a method (Capacitor's proxies need their `this`); rejects when it is absent. */
+export async function appelerMobile(pont: PontMobile, nom: string, args: Record<string, unknown>): Promise<unknown> {
   const methode = methodeMobile(pont, nom);
   if (methode === null) throw `Opération ${nom} absente du module natif`;
   return await methode.call(pont, args);

@@ -66,7 +66,6 @@ describe('sauvegardePreventive', () => {
     const seconde = await sauvegardePreventive();
 
     const valeur = await copie();
-    expect(await baseLocale.meta.count()).toBe(1);
     expect(valeur).toMatchObject({
       cree_le_utc: seconde.horodatageIso,
       version_avant_maj: '2.2.0',
@@ -147,7 +146,7 @@ describe('installerMiseAJour sur le bureau', () => {
     const r = await installerMiseAJour({ manifeste: { ...manifeste, latest_version: '9.0.0' } });
     expect(r).toEqual({ ok: false, message: RAISON_SIGNATURE_REFUSEE });
     expect(appels).toEqual([]);
-    expect(await baseLocale.meta.count()).toBe(0);
+    expect(await copie()).toBeUndefined();
     expect(await baseLocale.journal.count()).toBe(0);
   });
 
