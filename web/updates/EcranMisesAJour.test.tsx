@@ -8,12 +8,9 @@ import { CLE_DERNIERE_VERIFICATION } from './rappel';
 import { MESSAGE_HORS_LIGNE } from './textes';
 
 // The maker's key in this file is one the test holds: the same pair as nouvelleCle(7).
-vi.mock('../identite', async (original) => {
-  const reel = await original<typeof import('../identite')>();
-  const { enBase64Url, pairesDeCles } = await import('./essais-cle');
-  const cle = enBase64Url(pairesDeCles(7).publicKey);
-  return { ...reel, identiteApplication: { ...reel.identiteApplication, clesPubliquesBase64Url: [cle] } };
-});
+vi.mock('../identite', async (original) =>
+  (await import('./essais-cle')).identiteAvecCleEssai(await original<typeof import('../identite')>()),
+);
 
 const cle = nouvelleCle(7);
 const manifeste = cle.signer(manifesteEssai({ sha256_binaire: '0123456789abcdef'.repeat(4) }));

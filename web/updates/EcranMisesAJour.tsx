@@ -44,6 +44,7 @@ export function EcranMisesAJour({ utilisateur = 'proprietaire', onRappelAcquitte
   const [progression, setProgression] = useState<ProgressionMaj | null>(null);
   const [apkEnAttente, setApkEnAttente] = useState<{ chemin: string; empreinte: string } | null>(null);
   const [derniereVerification, setDerniereVerification] = useState(lireDerniereVerification);
+  const idTitre = useId();
 
   // State updates arrive a render late; the ref closes the gap a double click would slip through.
   const actionEnCours = useRef(false);
@@ -55,13 +56,23 @@ export function EcranMisesAJour({ utilisateur = 'proprietaire', onRappelAcquitte
     };
   }, []);
 
-  async function verifier() {
+  /** Runs `corps` unless another action runs; `indicateur` marks the buttons busy meanwhile. */
+  async function uneActionALaFois(indicateur: ((actif: boolean) => void) | null, corps: () => Promise<void>) {
     if (actionEnCours.current) return;
     actionEnCours.current = true;
-    setVerification(true);
-    setErreur('');
-    setInformation('Vérification ponctuelle auprès de ZORVEL en cours…');
+    indicateur?.(true);
     try {
+      await corps();
+    } finally {
+      actionEnCours.current = false;
+      if (monte.current) indicateur?.(false);
+    }
+  }
+
+  const verifier = () =>
+    uneActionALaFois(setVerification, async () => {
+      setErreur('');
+      setInformation('Vérification ponctuelle auprès de ZORVEL en cours…');
       const resultat = await verifierMisesAJour();
       onRappelAcquitte?.();
       if (!monte.current) return;
@@ -73,58 +84,44 @@ export function EcranMisesAJour({ utilisateur = 'proprietaire', onRappelAcquitte
         setManifeste(resultat.miseAJourDisponible && resultat.manifeste ? resultat.manifeste : null);
         setInformation(resultat.message);
       }
-    } finally {
-      actionEnCours.current = false;
-      if (monte.current) setVerification(false);
-    }
-  }
+    });
 
-  async function installer() {
-    if (!manifeste || actionEnCours.current) return;
-    actionEnCours.current = true;
-    setInstallation(true);
-    setErreur('');
-    setApkEnAttente(null);
-    try {
-      const resultat = await installerMiseAJour({
-        manifeste,
-        utilisateur,
-        onProgression: (p) => {
-          if (monte.current) setProgression(p);
-        },
-      });
-      if (!monte.current) return;
-      if (!resultat.ok) {
-        setErreur(resultat.message);
-      } else {
+  const installer = (offert: ManifesteMaj) =>
+    uneActionALaFois(setInstallation, async () => {
+      setErreur('');
+      setApkEnAttente(null);
+      try {
+        const resultat = await installerMiseAJour({
+          manifeste: offert,
+          utilisateur,
+          onProgression: (p) => {
+            if (monte.current) setProgression(p);
+          },
+        });
+        if (!monte.current) return;
+        if (!resultat.ok) {
+          setErreur(resultat.message);
+          return;
+        }
         if (resultat.permissionRequise && resultat.cheminLocal) {
-          setApkEnAttente({ chemin: resultat.cheminLocal, empreinte: texteChamp(manifeste.sha256_binaire) });
+          setApkEnAttente({ chemin: resultat.cheminLocal, empreinte: texteChamp(offert.sha256_binaire) });
         }
         setInformation(resultat.message);
+      } catch (e) {
+        // Only the preventive copy rejects: nothing was downloaded, and the user must know why.
+        if (monte.current) {
+          setErreur(`La sauvegarde préventive de vos données a échoué : ${texteErreur(e)}. Aucune mise à jour n'a été téléchargée.`);
+        }
       }
-    } catch (e) {
-      // Only the preventive copy rejects: nothing was downloaded, and the user must know why.
-      if (monte.current) {
-        setErreur(`La sauvegarde préventive de vos données a échoué : ${texteErreur(e)}. Aucune mise à jour n'a été téléchargée.`);
-      }
-    } finally {
-      actionEnCours.current = false;
-      if (monte.current) setInstallation(false);
-    }
-  }
+    });
 
-  async function lancerApk() {
-    if (!apkEnAttente || actionEnCours.current) return;
-    actionEnCours.current = true;
-    try {
-      const resultat = await lancerApkVerifie(apkEnAttente.chemin, apkEnAttente.empreinte);
+  const lancerApk = (attente: { chemin: string; empreinte: string }) =>
+    uneActionALaFois(null, async () => {
+      const resultat = await lancerApkVerifie(attente.chemin, attente.empreinte);
       if (!monte.current) return;
       if (resultat.ok && !resultat.permissionRequise) setApkEnAttente(null);
       setInformation(resultat.message);
-    } finally {
-      actionEnCours.current = false;
-    }
-  }
+    });
 
   const occupe = verification || installation;
   const version = texteChamp(manifeste?.latest_version);
@@ -132,8 +129,8 @@ export function EcranMisesAJour({ utilisateur = 'proprietaire', onRappelAcquitte
 
   return (
     <div className="zorvel-maj-ecran">
-      <section className="zorvel-card zorvel-maj-carte" aria-labelledby="maj-titre">
-        <h2 id="maj-titre">Mises à jour &amp; Nouveautés</h2>
+      <section className="zorvel-card zorvel-maj-carte" aria-labelledby={idTitre}>
+        <h2 id={idTitre}>Mises à jour &amp; Nouveautés</h2>
         <p className="zorvel-maj-ligne">
           Version installée : <strong data-testid="maj-version-actuelle">{identiteApplication.version}</strong>
           {texteDerniereVerification(derniereVerification)}
@@ -165,7 +162,7 @@ export function EcranMisesAJour({ utilisateur = 'proprietaire', onRappelAcquitte
               className="zorvel-btn"
               data-testid="btn-reessayer-maj"
               disabled={occupe}
-              onClick={() => void (manifeste ? installer() : verifier())}
+              onClick={() => void (manifeste ? installer(manifeste) : verifier())}
             >
               Réessayer
             </button>
@@ -187,14 +184,14 @@ export function EcranMisesAJour({ utilisateur = 'proprietaire', onRappelAcquitte
             className="zorvel-btn primaire"
             data-testid="btn-installer-maj"
             disabled={occupe}
-            onClick={() => void installer()}
+            onClick={() => void installer(manifeste)}
           >
             {imageIcone('exporter')}
             {installation ? 'Téléchargement sécurisé…' : `Télécharger et installer v${version}`}
           </button>
           {progression && <BlocProgression progression={progression} />}
           {apkEnAttente && (
-            <button type="button" className="zorvel-btn primaire" onClick={() => void lancerApk()}>
+            <button type="button" className="zorvel-btn primaire" onClick={() => void lancerApk(apkEnAttente)}>
               Lancer l&apos;installation maintenant
             </button>
           )}

@@ -12,3 +12,9 @@ export function enBase64Url(octets: Uint8Array): string {
 export function pairesDeCles(graine?: number): nacl.SignKeyPair {
   return graine === undefined ? nacl.sign.keyPair() : nacl.sign.keyPair.fromSeed(new Uint8Array(32).fill(graine));
 }
+
+/** The identity module with the maker's keys replaced by the public half of pairesDeCles(7). */
+export function identiteAvecCleEssai<T extends { identiteApplication: object }>(reel: T): T {
+  const cle = enBase64Url(pairesDeCles(7).publicKey);
+  return { ...reel, identiteApplication: { ...reel.identiteApplication, clesPubliquesBase64Url: [cle] } };
+}

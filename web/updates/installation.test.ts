@@ -16,12 +16,9 @@ import { RAISON_SIGNATURE_REFUSEE } from './manifeste';
 import type { ProgressionMaj } from './presentation';
 
 // The maker's key in this file is one the test holds: the same pair as nouvelleCle(7).
-vi.mock('../identite', async (original) => {
-  const reel = await original<typeof import('../identite')>();
-  const { enBase64Url, pairesDeCles } = await import('./essais-cle');
-  const cle = enBase64Url(pairesDeCles(7).publicKey);
-  return { ...reel, identiteApplication: { ...reel.identiteApplication, clesPubliquesBase64Url: [cle] } };
-});
+vi.mock('../identite', async (original) =>
+  (await import('./essais-cle')).identiteAvecCleEssai(await original<typeof import('../identite')>()),
+);
 vi.mock('../documents/fichiers', async (original) => ({
   ...(await original<typeof import('../documents/fichiers')>()),
   enregistrerFichier: vi.fn(async (nom: string) => ({ ok: true, chemin: nom, message: `Fichier « ${nom} » téléchargé.` })),

@@ -7,12 +7,9 @@ import { MESSAGE_HORS_LIGNE } from './textes';
 import { adressesManifeste, DELAI_MANIFESTE_MS, lireManifesteNatif, verifierMisesAJour } from './verification';
 
 // The maker's key in this file is one the test holds: the same pair as nouvelleCle(7).
-vi.mock('../identite', async (original) => {
-  const reel = await original<typeof import('../identite')>();
-  const { enBase64Url, pairesDeCles } = await import('./essais-cle');
-  const cle = enBase64Url(pairesDeCles(7).publicKey);
-  return { ...reel, identiteApplication: { ...reel.identiteApplication, clesPubliquesBase64Url: [cle] } };
-});
+vi.mock('../identite', async (original) =>
+  (await import('./essais-cle')).identiteAvecCleEssai(await original<typeof import('../identite')>()),
+);
 
 const cle = nouvelleCle(7);
 const MAINTENANT = Date.UTC(2026, 11, 5, 10, 0, 0);
