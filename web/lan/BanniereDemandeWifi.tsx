@@ -1,0 +1,49 @@
+// The owner's banner for a device waiting to join: drawn by the frame above the header.
+import { demandeAffichee } from './demandes';
+import type { EtatServeurWifi } from './types';
+
+export interface ProprietesBanniereDemandeWifi {
+  etatServeurWifi: EtatServeurWifi;
+  modeSecondaire: boolean;
+  /** A decision is running: both buttons wait for it. */
+  decisionEnCours: boolean;
+  onDecider: (demandeId: string, accepter: boolean, nom: string) => void;
+}
+
+export function BanniereDemandeWifi({ etatServeurWifi, modeSecondaire, decisionEnCours, onDecider }: ProprietesBanniereDemandeWifi) {
+  const demande = modeSecondaire ? null : demandeAffichee(etatServeurWifi);
+  if (!demande) return null;
+  return (
+    <div
+      className="zorvel-banner-formation zorvel-banniere-demande-wifi"
+      data-testid="banniere-demandes-wifi"
+      role="status"
+      style={{ background: '#15803D', color: '#FFFFFF' }}
+    >
+      <span>
+        <strong>{demande.nom}</strong> ({demande.libelleRole} · {demande.appareil}) demande à rejoindre l'équipe
+      </span>
+      <span className="zorvel-banniere-demande-wifi-actions">
+        <button
+          type="button"
+          className="zorvel-btn zorvel-btn-compact"
+          data-testid="btn-accepter-demande-wifi"
+          style={{ background: '#FFFFFF', color: '#15803D', borderColor: '#FFFFFF' }}
+          disabled={decisionEnCours}
+          onClick={() => onDecider(demande.id, true, demande.nom)}
+        >
+          Accepter
+        </button>
+        <button
+          type="button"
+          className="zorvel-btn zorvel-btn-compact"
+          data-testid="btn-refuser-demande-wifi"
+          disabled={decisionEnCours}
+          onClick={() => onDecider(demande.id, false, demande.nom)}
+        >
+          Refuser
+        </button>
+      </span>
+    </div>
+  );
+}
