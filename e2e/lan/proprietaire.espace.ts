@@ -3,58 +3,24 @@
 // Runs inside a private network namespace only (lan-proprietaire.e2e.ts starts it).
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { ouvrirChromium, type Navigateur } from '../outils/chromium';
-import { demarrerHarnais, installerPontBureau, type Harnais } from '../outils/harnais';
-import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
-import { connecter, hacher, HOTE, requete, SEL } from './collaborateur-node';
+import { connecter, HOTE, requete } from './collaborateur-node';
+import { compte, invitation, ouvrirPosteProprietaire, type PosteProprietaire } from './poste-proprietaire';
 
 const TABLE = 'membres_farnolt';
-const QUINZE_MINUTES = 900_000;
 
-let dossier: string;
-let harnais: Harnais;
-let vite: ServeurDev;
-let nav: Navigateur;
+let poste: PosteProprietaire;
 let page: Page;
-
-const compte = (id: string, identifiant: string, role: string, plus: Record<string, unknown> = {}) => ({
-  id,
-  identifiant,
-  nom_affiche: identifiant,
-  nom_complet: `Nom ${identifiant}`,
-  role,
-  actif: true,
-  sel_hex: SEL,
-  pin_hash_hex: hacher(`pin-${identifiant}`),
-  cree_le: '2026-01-01T00:00:00.000Z',
-  ...plus,
-});
-const invitation = (code: string, collaborateur_id: string, nom: string) => ({
-  code,
-  collaborateur_id,
-  identifiant: collaborateur_id,
-  nom_complet: nom,
-  express: true,
-  statut: 'active',
-  cree_le: new Date().toISOString(),
-  expire_le: new Date(Date.now() + QUINZE_MINUTES).toISOString(),
-});
 
 const ligne = (id: string) => page.evaluate((a) => window.lan.magasin.baseLocale.table(a.table).get(a.id), { table: TABLE, id });
 const journal = () =>
-  page.evaluate(
-    async () =>
-      (await window.lan.magasin.baseLocale.journal.orderBy('horodatage').toArray()).map(({ utilisateur, action, cible, details }) => ({
-        utilisateur,
-        action,
-        cible,
-        details,
-      })),
-    null,
+  page.evaluate(async () =>
+    (await window.lan.magasin.baseLocale.journal.orderBy('horodatage').toArray()).map(({ utilisateur, action, cible, details }) => ({
+      utilisateur,
+      action,
+      cible,
+      details,
+    })),
   );
 const invitationStockee = (code: string) =>
   page.evaluate(async (c) => {
@@ -65,53 +31,34 @@ const revisionHote = async () => Number((await (await fetch(`${HOTE}/api/wifi/in
 const attendre = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 beforeAll(async () => {
-  dossier = await mkdtemp(join(tmpdir(), 'zorvel-lan-proprio-'));
-  harnais = await demarrerHarnais({ env: { LOCALAPPDATA: dossier } });
-  vite = await demarrerViteDev();
-  nav = await ouvrirChromium();
-  page = nav.page;
-  await installerPontBureau(page, harnais.url);
-  await page.goto(`${vite.url}/e2e/pages/lan-proprietaire.html`);
-  await page.waitForSelector('body[data-pret="1"]', { state: 'attached', timeout: 30_000 });
-
-  await page.evaluate(
-    async (a) => {
-      const m = window.lan.magasin;
-      await m.baseLocale.comptes.bulkPut(a.comptes);
-      await m.baseLocale.meta.put({ cle: 'invitations_equipe', valeur: a.invitations });
-      await m.baseLocale.table(a.table).put(a.ligne);
-    },
-    {
-      table: TABLE,
-      comptes: [
-        compte('proprio', 'patron', 'proprietaire'),
-        compte('c-awa', 'awa', 'operateur'),
-        compte('c-moussa', 'moussa', 'gestionnaire'),
-        compte('c-kouba', 'awa_kouba', 'operateur', { nom_complet: 'Awa Kouba', express_wifi: true }),
-        compte('c-ibra', 'ibra', 'lecteur', { nom_complet: 'Ibra Sow', express_wifi: true }),
+  poste = await ouvrirPosteProprietaire({
+    comptes: [
+      compte('proprio', 'patron', 'proprietaire'),
+      compte('c-awa', 'awa', 'operateur'),
+      compte('c-moussa', 'moussa', 'gestionnaire'),
+      compte('c-kouba', 'awa_kouba', 'operateur', { nom_complet: 'Awa Kouba', express_wifi: true }),
+      compte('c-ibra', 'ibra', 'lecteur', { nom_complet: 'Ibra Sow', express_wifi: true }),
+    ],
+    invitations: [invitation('246810', 'c-kouba', 'Awa Kouba', true), invitation('135791', 'c-ibra', 'Ibra Sow', true)],
+    lignes: {
+      [TABLE]: [
+        {
+          id: 'm1',
+          nom_entrepreneur: 'Diallo',
+          op_uuid: 'op-origine',
+          version_enregistrement: 3,
+          cree_le: '2026-01-01T00:00:00.000Z',
+          modifie_le: '2026-01-02T00:00:00.000Z',
+          est_formation: false,
+        },
       ],
-      invitations: [invitation('246810', 'c-kouba', 'Awa Kouba'), invitation('135791', 'c-ibra', 'Ibra Sow')],
-      ligne: {
-        id: 'm1',
-        nom_entrepreneur: 'Diallo',
-        op_uuid: 'op-origine',
-        version_enregistrement: 3,
-        cree_le: '2026-01-01T00:00:00.000Z',
-        modifie_le: '2026-01-02T00:00:00.000Z',
-        est_formation: false,
-      },
     },
-  );
-  const etat = await page.evaluate(() => window.lan.demarrer());
-  expect(etat).toMatchObject({ actif: true, port: 47820 });
+  });
+  page = poste.page;
+  expect(poste.etat).toMatchObject({ actif: true, port: 47820 });
 });
 
-afterAll(async () => {
-  await nav?.fermer();
-  await vite?.fermer();
-  await harnais?.fermer();
-  if (dossier) await rm(dossier, { recursive: true, force: true });
-});
+afterAll(() => poste?.fermer());
 
 describe('le cycle du propriétaire avec le vrai hôte', () => {
   it('une modification et une suppression de collaborateurs arrivent dans la base du propriétaire', async () => {

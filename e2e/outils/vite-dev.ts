@@ -10,13 +10,24 @@ export interface ServeurDev {
   fermer(): Promise<void>;
 }
 
-export async function demarrerViteDev(options: { hote?: string } = {}): Promise<ServeurDev> {
+/**
+ * `hote`: the address to listen on. `proxy`: path prefix → origin, so that a test page can reach a
+ * server of another port as its own origin (a collaborator's page and the LAN host's routes).
+ */
+export async function demarrerViteDev(options: { hote?: string; proxy?: Record<string, string> } = {}): Promise<ServeurDev> {
   const serveur: ViteDevServer = await createServer({
     configFile: false,
     root: fileURLToPath(new URL('../..', import.meta.url)),
     logLevel: 'error',
     esbuild: { jsx: 'automatic' },
-    server: { host: options.hote ?? '127.0.0.1', port: 0, strictPort: false, hmr: false, allowedHosts: true },
+    server: {
+      host: options.hote ?? '127.0.0.1',
+      port: 0,
+      strictPort: false,
+      hmr: false,
+      allowedHosts: true,
+      proxy: options.proxy,
+    },
     optimizeDeps: { noDiscovery: true, include: ['react', 'react-dom', 'react-dom/client', 'react/jsx-runtime', 'react/jsx-dev-runtime', 'dexie'] },
     plugins: [
       { name: 'hote-editeur', transformIndexHtml: (html: string) => html.replaceAll('%HOTE_EDITEUR%', editeur.hoteEditeur) },
