@@ -69,7 +69,7 @@ it('journaled writes per second against a raw bulkPut of the same rows', async (
 it('verifies a 10,000-entry chain', async () => {
   const r = await nav.page.evaluate(async (n) => {
     const m = window.magasin;
-    await m.baseLocale.journal.clear();
+    await Promise.all([m.baseLocale.journal.clear(), m.baseLocale.meta.clear()]);
     // Build the chain directly: what is measured is the verification, not 10,000 transactions.
     const debut = Date.UTC(2026, 0, 1);
     const entrees = [];

@@ -25,6 +25,8 @@ export const identiteApplication: IdentiteApplication = Object.freeze({
 
 /** The maker's web-site host (also the update service's host). */
 export const hoteEditeur: string = editeur.hoteEditeur;
+/** The messaging service's short click-to-chat host (the desktop's link allow-list reads the same value). */
+export const hoteClicDiscussion: string = editeur.hoteClicDiscussion;
 export const telephoneSupportAffiche: string = editeur.telephoneSupportAffiche;
 export const telephoneSupportChiffres: string = editeur.telephoneSupportChiffres;
 export const sloganEditeur: string = editeur.sloganEditeur;

@@ -3,11 +3,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zorvel {
 
 /// WhatsApp's short click-to-chat host: the only messaging links the application hands to the system.
-inline constexpr const char* kHoteClicDiscussion = "wa.me";
+std::string_view hote_clic_discussion();
 
 /// The maker's host (web site and update service), without scheme or "www.".
 std::string hote_editeur();

@@ -9,7 +9,7 @@ namespace zorvel {
 
 bool lien_externe_autorise(std::string_view url) {
     const std::string prefixes[] = {
-        std::string("https://") + kHoteClicDiscussion + "/",
+        "https://" + std::string(hote_clic_discussion()) + "/",
         "https://www." + hote_editeur() + "/",
     };
     const bool prefixe_ok =

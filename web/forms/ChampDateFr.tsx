@@ -19,7 +19,7 @@ import {
   validerDatePartielle,
 } from './dates';
 import { optimiserLibelleChamp } from './etiquettes';
-import { imageIconeLocale } from './iconeLocale';
+import { imageIcone } from '../shell/icones';
 import './ChampDateFr.css';
 
 export type ColonneMobile = 'full' | 'half' | 'third';
@@ -229,7 +229,7 @@ export function ChampDateFr({
           aria-expanded={ouvert}
           onClick={basculerCalendrier}
         >
-          {imageIconeLocale('calendrier')}
+          {imageIcone('calendrier')}
         </button>
         <input
           ref={selecteurRef}

@@ -97,5 +97,7 @@ describe('aujourd’hui et calendrier', () => {
     expect([joursDansMois(2024, 2), joursDansMois(2026, 2), joursDansMois(2100, 2), joursDansMois(2026, 4)]).toEqual([
       29, 28, 28, 30,
     ]);
+    // Years 0 to 99 are years of their own, not 1900 to 1999: 0 and 4 are leap years, 1 and 1900 not.
+    expect([joursDansMois(0, 2), joursDansMois(1, 2), joursDansMois(4, 2), joursDansMois(99, 12)]).toEqual([29, 28, 29, 31]);
   });
 });

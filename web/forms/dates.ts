@@ -64,7 +64,10 @@ export function dateDuJour(): string {
 /** Number of days of a month (1 to 12), Gregorian leap years. */
 export function joursDansMois(annee: number, mois: number): number {
   // Day 0 of the next month is the last day of this one; UTC avoids any daylight-saving shift.
-  return new Date(Date.UTC(annee, mois, 0)).getUTCDate();
+  // Date.UTC maps years 0 to 99 onto 1900 to 1999, so the year is set on its own.
+  const d = new Date(0);
+  d.setUTCFullYear(annee, mois, 0);
+  return d.getUTCDate();
 }
 
 function dateExiste(annee: number, mois: number, jour: number): boolean {

@@ -1,7 +1,3 @@
-// Icon image of a form control; same markup as the application's icons so the style sheet applies.
-
-export function imageIconeLocale(nom: string, taille = 20) {
-  return (
-    <img className="zorvel-icone" src={`icones/${nom}.svg`} width={taille} height={taille} alt="" aria-hidden="true" />
-  );
-}
+// Kept for code written before the application's icon function existed; new code imports
+// `imageIcone` from the shell.
+export { imageIcone as imageIconeLocale } from '../shell/icones';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formaterMontant, formaterNombreFr, libellePays, paysDisponibles, trouverPays } from './monnaie';
+import { formaterMontant, formaterNombreFr, libellePays, lireNombre, paysDisponibles, trouverPays } from './monnaie';
 
 describe('pays', () => {
   it('garde les treize pays dans l’ordre des listes', () => {
@@ -37,7 +37,9 @@ describe('formaterMontant', () => {
     [2.5, undefined, '3 FCFA'],
     [-2.5, undefined, '-2 FCFA'],
     [0.49999999999999994, undefined, '0 FCFA'],
-    ['12 500', undefined, '0 FCFA'],
+    ['12 500', undefined, '12 500 FCFA'],
+    ['60\u202f000,5', undefined, '60 001 FCFA'],
+    ['1e3', undefined, '0 FCFA'],
     ['12500', undefined, '12 500 FCFA'],
     [' 42.5 ', 'USD', '43 USD'],
     ['0x10', undefined, '0 FCFA'],
@@ -57,6 +59,45 @@ describe('formaterMontant', () => {
 
   it('n’écrit que des blancs ordinaires', () => {
     expect(formaterMontant(123456789)).not.toMatch(/[\u00a0\u202f]/);
+  });
+});
+
+describe('lireNombre : un seul lecteur pour les montants stockés, importés et saisis', () => {
+  it.each<[unknown, number]>([
+    [60000, 60000],
+    ['60 000', 60000],
+    ['60\u00a0000', 60000],
+    ['60\u202f000', 60000],
+    [' 1 234,56 ', 1234.56],
+    ['1234.56', 1234.56],
+    ['-2 500', -2500],
+    ['+7', 7],
+    [',5', 0.5],
+    ['12,', 12],
+    ['-0', 0],
+    ['', 0],
+    ['   ', 0],
+    ['1.234,56', 0],
+    ['1,234,567', 0],
+    ['60 000 FCFA', 0],
+    ['1e3', 0],
+    ['0x10', 0],
+    ['Infinity', 0],
+    ['1\t000', 0],
+    [NaN, 0],
+    [-Infinity, 0],
+    [null, 0],
+    [undefined, 0],
+    [true, 0],
+    [{}, 0],
+    [[5], 0],
+  ])('%j → %j', (valeur, attendu) => {
+    expect(lireNombre(valeur)).toBe(attendu);
+  });
+
+  it('donne le même nombre aux totaux et à la fiche', () => {
+    expect(formaterMontant('60 000')).toBe('60 000 FCFA');
+    expect(lireNombre('60 000')).toBe(60000);
   });
 });
 

@@ -49,23 +49,40 @@ export function libellePays(pays: PaysDevise): string {
   return `${pays.nom} (${pays.indicatif} — ${pays.deviseAffichee})`;
 }
 
-/** A plain decimal number: no inner blanks, letters, or hexadecimal/binary/octal prefixes. */
-const MOTIF_DECIMAL = /^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$/;
+/** Blanks that group thousands: ordinary, no-break (U+00A0) and narrow no-break (U+202F) spaces. */
+const BLANCS_GROUPE = /[ \u00a0\u202f]/g;
 
 /**
- * An amount as the nearest whole number, halves upwards (2.5 → 3, -2.5 → -2). Texts are read as a
- * decimal number; anything unreadable or infinite counts as 0 rather than printing "NaN" or "Infinity".
+ * Digits with at most one decimal mark ("," or "."), an optional sign in front. No exponent and no
+ * hexadecimal, binary or octal prefix: "1e3" or "0x10" in a cell is a typing slip, not a number.
  */
+const MOTIF_NOMBRE = /^[+-]?(?:[0-9]+(?:[.,][0-9]*)?|[.,][0-9]+)$/;
+
+/**
+ * The one reader of amounts and counts, whether stored, imported or typed: a finite number stays
+ * itself; a text is trimmed, its group blanks removed and "," or "." taken as the decimal mark, so
+ * "60 000", "60\u202f000" and "1 234,5" read as they are written. Anything else (empty text,
+ * letters, a second mark, a currency after the digits, another type) gives null.
+ */
+export function analyserNombre(valeur: unknown): number | null {
+  if (typeof valeur === 'number') return Number.isFinite(valeur) ? valeur + 0 : null;
+  if (typeof valeur !== 'string') return null;
+  const texte = valeur.trim().replace(BLANCS_GROUPE, '');
+  if (!MOTIF_NOMBRE.test(texte)) return null;
+  const n = Number(texte.replace(',', '.'));
+  // Adding 0 turns -0 ("-0", "-0,0") into 0.
+  return Number.isFinite(n) ? n + 0 : null;
+}
+
+/** `analyserNombre`, with 0 for anything unreadable: one bad cell must not turn a total into NaN. */
+export function lireNombre(valeur: unknown): number {
+  return analyserNombre(valeur) ?? 0;
+}
+
+/** An amount as the nearest whole number, halves upwards (2.5 → 3, -2.5 → -2); unreadable → 0. */
 export function arrondirMontant(valeur: unknown): number {
-  let n: number;
-  if (typeof valeur === 'number') n = valeur;
-  else if (typeof valeur === 'string') {
-    const t = valeur.trim();
-    n = t === '' ? 0 : MOTIF_DECIMAL.test(t) ? Number(t) : NaN;
-  } else n = NaN;
-  if (!Number.isFinite(n)) return 0;
   // Math.round rounds halves towards +∞; adding 0 turns -0 (from -0.4) into 0.
-  return Math.round(n) + 0;
+  return Math.round(lireNombre(valeur)) + 0;
 }
 
 /** Digits grouped by three with an ordinary blank (U+0020), as documents and lists print them. */

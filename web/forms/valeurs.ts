@@ -1,5 +1,5 @@
 // Which fields hold money, and how any field value is written in lists, record sheets and documents.
-import { DEVISE_PAR_DEFAUT, formaterMontant, formaterNombreFr } from './monnaie';
+import { analyserNombre, DEVISE_PAR_DEFAUT, formaterMontant, formaterNombreFr } from './monnaie';
 
 /** The smallest description of a field that display needs. */
 export interface ChampValeur {
@@ -66,24 +66,13 @@ export function estChampMontant(cle: string, type?: string): boolean {
   return false;
 }
 
-const BLANCS_NOMBRE = /[ \u00a0\u202f]/g;
-
-/** A typed amount as a number: blanks (thousands groups) removed, a decimal comma accepted. */
-function lireNombreSaisi(valeur: unknown): number {
-  const texte = valeur === null || valeur === undefined ? '0' : String(valeur);
-  return Number(texte.replace(BLANCS_NOMBRE, '').replace(',', '.'));
-}
-
 /** The display form of a value; "—" stands for an absent or empty value. */
 export function formaterValeur(champ: ChampValeur, valeur: unknown, devise: string = DEVISE_PAR_DEFAUT): string {
-  if (estChampMontant(champ.cle, champ.type)) {
-    const n = lireNombreSaisi(valeur);
-    return formaterMontant(Number.isFinite(n) ? n : 0, devise);
-  }
+  if (estChampMontant(champ.cle, champ.type)) return formaterMontant(valeur, devise);
   if (valeur === null || valeur === undefined || String(valeur).trim() === '') return '—';
   if (champ.type === 'entier' || champ.type === 'decimal') {
-    const n = lireNombreSaisi(valeur);
-    if (Number.isFinite(n)) {
+    const n = analyserNombre(valeur);
+    if (n !== null) {
       const texte = formaterNombreFr(n, champ.type === 'entier' ? 0 : 2);
       // A small negative value that rounds to zero is written 0, not -0.
       return /^-0$/.test(texte) ? '0' : texte;

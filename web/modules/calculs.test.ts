@@ -75,6 +75,39 @@ describe('indicateurs', () => {
       [true, true, false, true, false],
     );
   });
+
+  it.each<[unknown, boolean]>([
+    ['contribution caisse solidarite', true],
+    ['  COTISATION MENSUELLE DU CLUB ', true],
+    ['remboursement   avance solidaire', true],
+    ['avance d’urgence coup dur', false],
+    ['SOUTIEN ÉVÉNEMENT FAMILIAL', false],
+    ['Soutien entreprise sinistrée', false],
+    ['Fonds d’entraide', false],
+    ['Entrée exceptionnelle', true],
+    ['entrees diverses', true],
+    ['Flux entrant', true],
+    ['recettes entrantes', true],
+    ['Entrer en caisse', false],
+    ['', false],
+    [null, false],
+    [42, false],
+  ])('classe le mouvement %j : entrant %j', (type, entrant) => {
+    expect(estMouvementEntrant(type)).toBe(entrant);
+  });
+
+  it('totalisent les exemples avec deux mouvements importés', () => {
+    const fiches = [
+      ...MODULE_SOLIDARITE.exemples,
+      { type_mouvement: 'Soutien entreprise sinistrée', montant_verse: 300000, statut: 'Soutien décaissé' },
+      { type_mouvement: 'contribution caisse solidarité', montant_verse: '50 000', statut: 'Réglé & Quittancé' },
+    ];
+    expect(valeurs(MODULE_SOLIDARITE, fiches)).toMatchObject({
+      'Total entrées': 510000,
+      'Total sorties': 600000,
+      'Solde net': -90000,
+    });
+  });
 });
 
 describe('reste_a_payer', () => {
@@ -98,8 +131,11 @@ describe('reste_a_payer', () => {
     expect(MODULE_SOLIDARITE.exemples.map((e) => champ.calcule!(e))).toEqual([0, 0, 80000]);
   });
 
-  it('lit les nombres comme le font les indicateurs', () => {
-    expect([12, ' 12 ', '1.5', null, true, {}, NaN, '12 500'].map(lireNombre)).toEqual([12, 12, 1.5, 0, 0, 0, 0, 0]);
+  it('lit les nombres comme la fiche les affiche', () => {
+    expect([12, ' 12 ', '1.5', null, true, {}, NaN, '12 500', '1 234,5'].map(lireNombre)).toEqual([
+      12, 12, 1.5, 0, 0, 0, 0, 12500, 1234.5,
+    ]);
+    expect(resteAPayer({ montant_attendu: '200 000', montant_verse: '120\u202f000' })).toBe(80000);
   });
 });
 

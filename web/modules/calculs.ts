@@ -1,20 +1,11 @@
 // Values computed from records: key figures, the computed balance and the generated codes.
+import { lireNombre } from '../forms/monnaie';
 import type { ValeursFiche } from './types';
+
+export { lireNombre };
 
 /** Status that no option offers but an imported CSV row can carry: left out of sums, still counted. */
 export const STATUT_ANNULE = 'Annulée';
-
-/**
- * A stored value as a number: numbers as they are, texts read as a decimal number; empty, missing,
- * unreadable and infinite values count as 0, so one bad imported cell cannot turn a total into NaN.
- */
-export function lireNombre(valeur: unknown): number {
-  let n: number;
-  if (typeof valeur === 'number') n = valeur;
-  else if (typeof valeur === 'string') n = valeur.trim() === '' ? 0 : Number(valeur);
-  else return 0;
-  return Number.isFinite(n) ? n : 0;
-}
 
 /** Amount still to settle: max(0, expected − paid). */
 export function resteAPayer(valeurs: ValeursFiche): number {
@@ -46,11 +37,34 @@ export const MOUVEMENTS_ENTRANTS: readonly string[] = [
 ];
 export const MOUVEMENTS_SORTANTS: readonly string[] = ["Avance d'urgence coup dur", 'Soutien événement familial'];
 
-/** Incoming movement: one of the incoming options; a text outside the options (CSV import) is
- * incoming when it speaks of an "entrée". */
+/**
+ * Lower case, without accents, curly apostrophes or surrounding and repeated blanks: how a typed or
+ * imported option is compared with the field's options.
+ */
+function replier(texte: string): string {
+  return texte
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .replace(/[\u2019\u02bc]/g, "'")
+    .replace(/\s+/g, ' ')
+    .toLowerCase()
+    .trim();
+}
+
+const ENTRANTS_REPLIES = new Set(MOUVEMENTS_ENTRANTS.map(replier));
+const SORTANTS_REPLIES = new Set(MOUVEMENTS_SORTANTS.map(replier));
+
+/** Words that name money coming in, accents folded: "entrée(s)", "entrant(e)(s)". */
+const MOTS_ENTRANTS = new Set(['entree', 'entrees', 'entrant', 'entrante', 'entrants', 'entrantes']);
+
+/**
+ * Incoming movement: one of the three incoming options, however it is cased or accented (a CSV file
+ * may hold them in lower case). A text outside the options is incoming only when one of its words is
+ * "entrée(s)" or "entrant(e)(s)"; "Soutien entreprise sinistrée" or "entraide" pay out.
+ */
 export function estMouvementEntrant(typeMouvement: unknown): boolean {
-  const texte = String(typeMouvement ?? '');
-  if (MOUVEMENTS_ENTRANTS.includes(texte)) return true;
-  if (MOUVEMENTS_SORTANTS.includes(texte)) return false;
-  return texte.toLowerCase().includes('entr');
+  const texte = replier(typeof typeMouvement === 'string' ? typeMouvement : String(typeMouvement ?? ''));
+  if (ENTRANTS_REPLIES.has(texte)) return true;
+  if (SORTANTS_REPLIES.has(texte)) return false;
+  return texte.split(/[^a-z0-9]+/).some((mot) => MOTS_ENTRANTS.has(mot));
 }

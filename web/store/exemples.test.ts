@@ -82,3 +82,22 @@ it('erases only samples: real, training and edited records stay, no tombstone is
   expect(await effacerExemples('chef')).toBe(0);
   expect(await dernierEntree()).toMatchObject({ details: 'nb=0' });
 });
+
+it('two runs at once (a double click) create the fifteen samples once', async () => {
+  expect((await Promise.all([genererExemples('u'), genererExemples('u')])).sort()).toEqual([0, 15]);
+  expect(await tousLesRangs()).toHaveLength(15);
+  expect((await baseLocale.journal.toArray()).map((e) => e.details).sort()).toEqual(['nb=0', 'nb=15']);
+});
+
+it('a failing write leaves no sample and no entry', async () => {
+  const panne = () => {
+    throw new Error('disque plein');
+  };
+  baseLocale.journal.hook('creating', panne);
+  try {
+    await expect(genererExemples('u')).rejects.toThrow('disque plein');
+  } finally {
+    baseLocale.journal.hook('creating').unsubscribe(panne);
+  }
+  expect(await tousLesRangs()).toHaveLength(0);
+});

@@ -1,5 +1,5 @@
 // Ready-made sample records: loaded into the module tables on request and erased again without
-// touching real or training records. Each row is its own write; only the run is journaled.
+// touching real or training records. Only the run is journaled, not each sample.
 import { modulesMetier } from '../modules/definitions';
 import type { DefinitionModule } from '../modules/types';
 import { baseLocale } from './base';
@@ -9,35 +9,44 @@ import { isoMaintenant, type FicheStockee } from './types';
 export const idExemple = (module: Pick<DefinitionModule, 'id'>, position: number): string =>
   `ex-${module.id}-${position}`;
 
-/** Stores every sample whose id is free; an id already present, whatever it holds, is kept. */
-export async function genererExemples(utilisateur: string): Promise<number> {
-  const maintenant = isoMaintenant();
-  let crees = 0;
-  for (const module of modulesMetier) {
-    const table = baseLocale.tableModule(module.table);
-    for (const [i, exemple] of module.exemples.entries()) {
-      const id = idExemple(module, i + 1);
-      if ((await table.get(id)) !== undefined) continue;
-      const valeurs: Record<string, unknown> = { ...exemple };
-      for (const champ of module.champs) {
-        if (champ.type === 'calcule' && champ.calcule) valeurs[champ.cle] = champ.calcule(valeurs);
+/**
+ * Stores every sample whose id is free; an id already present, whatever it holds, is kept. The
+ * checks, the writes and the journal entry share one transaction, so two quick runs (a double
+ * click) cannot both find the ids free: the second waits and counts 0.
+ */
+export function genererExemples(utilisateur: string): Promise<number> {
+  const tables = modulesMetier.map((m) => baseLocale.tableModule(m.table));
+  return baseLocale.transaction('rw', [...tables, baseLocale.journal, baseLocale.meta], async () => {
+    const maintenant = isoMaintenant();
+    let crees = 0;
+    for (const [n, module] of modulesMetier.entries()) {
+      const table = tables[n];
+      const ids = module.exemples.map((_, i) => idExemple(module, i + 1));
+      const presents = await table.bulkGet(ids);
+      const lignes: FicheStockee[] = [];
+      for (const [i, exemple] of module.exemples.entries()) {
+        if (presents[i] !== undefined) continue;
+        const valeurs: Record<string, unknown> = { ...exemple };
+        for (const champ of module.champs) {
+          if (champ.type === 'calcule' && champ.calcule) valeurs[champ.cle] = champ.calcule(valeurs);
+        }
+        lignes.push({
+          ...valeurs,
+          id: ids[i],
+          op_uuid: `op-${ids[i]}`,
+          version_enregistrement: 1,
+          cree_le: maintenant,
+          modifie_le: maintenant,
+          est_exemple: true,
+          est_formation: false,
+        });
       }
-      const ligne: FicheStockee = {
-        ...valeurs,
-        id,
-        op_uuid: `op-${id}`,
-        version_enregistrement: 1,
-        cree_le: maintenant,
-        modifie_le: maintenant,
-        est_exemple: true,
-        est_formation: false,
-      };
-      await table.put(ligne);
-      crees++;
+      await table.bulkPut(lignes);
+      crees += lignes.length;
     }
-  }
-  await journaliser(utilisateur, 'GENERATION_EXEMPLES', 'tous_modules', `nb=${crees}`);
-  return crees;
+    await journaliser(utilisateur, 'GENERATION_EXEMPLES', 'tous_modules', `nb=${crees}`);
+    return crees;
+  });
 }
 
 /** Deletes the rows marked as samples (exactly true) and nothing else; leaves no tombstone. */

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { baseLocale } from './base';
-import { enregistrerFiche, supprimerFiches } from './fiches';
+import { enregistrerFiche, enregistrerFicheExterne, supprimerFiches } from './fiches';
 import { verifierChaineJournal } from './journal';
 import { appliquerTombstones, CLE_TOMBSTONES, fusionnerTombstones, lireTombstones } from './tombstones';
 import type { Tombstone } from './types';
@@ -202,5 +202,76 @@ describe('tombstones from other devices', () => {
       details: 'nb=2',
     });
     expect(await appliquerTombstones([], 'u')).toBe(0);
+  });
+});
+
+describe('rows left by older versions or edited by hand', () => {
+  it.each<[unknown, number]>([
+    ['7', 8],
+    [' 7 ', 8],
+    [2.5, 3],
+    ['2,9', 3],
+    [-3, 1],
+    ['abc', 1],
+    [null, 1],
+    [Number.MAX_SAFE_INTEGER, 1],
+  ])('a stored version %j gives %i at the next write', async (stockee, suivante) => {
+    await baseLocale.table(TABLE).put({ id: 'f1', op_uuid: 'x', version_enregistrement: stockee });
+    expect((await enregistrerFiche(TABLE, { id: 'f1' }, 'u')).version_enregistrement).toBe(suivante);
+  });
+
+  it('a row stored under a numeric key is found, moved to its text id and deleted', async () => {
+    const numerique = baseLocale.table<Record<string, unknown>, number>(TABLE);
+    await numerique.put({ id: 5, op_uuid: 'x', version_enregistrement: 3, cree_le: '2020-01-01T00:00:00.000Z', nom_entrepreneur: 'Awa' });
+    const ligne = await enregistrerFiche(TABLE, { id: 5, statut: 'Membre actif à jour' }, 'u');
+    expect(ligne).toMatchObject({ id: '5', version_enregistrement: 4, cree_le: '2020-01-01T00:00:00.000Z', nom_entrepreneur: 'Awa' });
+    expect(await baseLocale.table(TABLE).toCollection().primaryKeys()).toEqual(['5']);
+    expect((await journal()).at(-1)).toMatchObject({ action: 'MODIFICATION', details: 'version=4' });
+
+    await numerique.put({ id: 6 });
+    await numerique.put({ id: 7 });
+    expect(await supprimerFiches(TABLE, [5, '6'], 'u')).toBe(2);
+    expect(await baseLocale.table(TABLE).toCollection().primaryKeys()).toEqual([7]);
+    expect(await appliquerTombstones([pierre(TABLE, '7')], 'u')).toBe(1);
+    expect(await baseLocale.table(TABLE).count()).toBe(0);
+  });
+});
+
+describe('enregistrerFicheExterne: a change made elsewhere', () => {
+  const drapeaux = async (id: string) => {
+    const l = await baseLocale.table(TABLE).get(id);
+    return [l?.est_exemple, l?.est_formation];
+  };
+
+  it('never marks a real record as a sample or a training record', async () => {
+    await enregistrerFiche(TABLE, { id: 'reel', est_exemple: false }, 'chef');
+    await enregistrerFicheExterne(TABLE, { id: 'reel', est_exemple: true, est_formation: true, nom_entrepreneur: 'X' }, 'collab');
+    expect(await drapeaux('reel')).toEqual([false, false]);
+    expect((await journal()).at(-1)).toMatchObject({ utilisateur: 'collab', action: 'MODIFICATION' });
+  });
+
+  it('keeps a training record apart and a sample a sample unless the change makes it ordinary', async () => {
+    await enregistrerFiche(TABLE, { id: 'form' }, 'u', true);
+    await enregistrerFicheExterne(TABLE, { id: 'form', est_formation: false }, 'collab');
+    expect(await drapeaux('form')).toEqual([false, true]);
+
+    await baseLocale.table(TABLE).put({ id: 'ex', op_uuid: 'op-ex', version_enregistrement: 1, est_exemple: true });
+    await enregistrerFicheExterne(TABLE, { id: 'ex', nom_entrepreneur: 'sans drapeau' }, 'collab');
+    expect(await drapeaux('ex')).toEqual([true, false]);
+    await enregistrerFicheExterne(TABLE, { id: 'ex', est_exemple: false }, 'collab');
+    expect(await drapeaux('ex')).toEqual([false, false]);
+  });
+
+  it('makes new rows real records, with a new id when none is given', async () => {
+    const cree = await enregistrerFicheExterne(TABLE, { est_exemple: 'true', est_formation: 1, version_enregistrement: 40 }, 'csv');
+    expect(cree).toMatchObject({ est_exemple: false, est_formation: false, version_enregistrement: 1 });
+    expect(cree.id).toMatch(/^[0-9a-f-]{36}$/);
+    expect((await enregistrerFicheExterne(TABLE, { id: 12 }, 'csv')).id).toBe('12');
+  });
+
+  it.each([null, 'texte', [{ id: 'a' }], { id: { x: 1 } }, { id: true }])('refuses %j and writes nothing', async (brut) => {
+    await expect(enregistrerFicheExterne(TABLE, brut, 'u')).rejects.toThrow('Fiche reçue illisible');
+    expect(await baseLocale.table(TABLE).count()).toBe(0);
+    expect(await baseLocale.journal.count()).toBe(0);
   });
 });

@@ -1,12 +1,14 @@
 // The local store's public face: the database, the record writers, tombstones, the journal,
 // samples and the crypto helpers.
 export { baseLocale, BaseZorvel, type LigneLibre } from './base';
-export { enregistrerFiche, supprimerFiches } from './fiches';
+export { enregistrerFiche, enregistrerFicheExterne, supprimerFiches } from './fiches';
+export { lireFicheExterne, lireIdExterne, lireVersion, lireDrapeau, type FicheExterne } from './externe';
 export { appliquerTombstones, fusionnerTombstones, lireTombstones, MAX_TOMBSTONES } from './tombstones';
 export {
   ACTIONS_JOURNAL,
   HASH_INITIAL,
   journaliser,
+  lireJournalEnOrdre,
   sha256Texte,
   utilisateurActeur,
   verifierChaineJournal,

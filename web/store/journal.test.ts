@@ -1,7 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from './base';
 import { enregistrerFiche } from './fiches';
-import { HASH_INITIAL, journaliser, texteHache, utilisateurActeur, verifierChaineJournal } from './journal';
+import { sha256HexSync } from './aleatoire';
+import {
+  CLE_ANCRE_JOURNAL,
+  HASH_INITIAL,
+  journaliser,
+  lireDerniereEntree,
+  texteHache,
+  utilisateurActeur,
+  verifierChaineJournal,
+} from './journal';
 import type { ActionJournal } from './journal';
 import type { EntreeJournal } from './types';
 
@@ -115,5 +124,80 @@ describe('ordering under load', () => {
     ]);
     expect(await verifierChaineJournal()).toEqual({ intact: true, total: 70 });
     expect(await baseLocale.table(TABLE).count()).toBe(20);
+  });
+});
+
+describe('entries the time index cannot see, and a missing tail', () => {
+  async function chaine(n: number): Promise<EntreeJournal[]> {
+    for (let i = 0; i < n; i++) await journaliser('u', 'MAJ_PARAMETRES', 'structure', `nom=${i}`);
+    return journalEnOrdre();
+  }
+  // Replaces a stored entry as a hand edit in the browser's storage would, through no store function.
+  const remplacer = (e: EntreeJournal, champs: Record<string, unknown>) =>
+    baseLocale.journal.put({ ...e, ...champs } as unknown as EntreeJournal);
+
+  it.each<[string, Record<string, unknown>]>([
+    ['null', { horodatage: null }],
+    ['absent', { horodatage: undefined }],
+    ['a number', { horodatage: 5 }],
+  ])('an entry whose horodatage is %s is the anomaly at its own place, and counts', async (_nom, champs) => {
+    const entrees = await chaine(6);
+    await remplacer(entrees[3], champs);
+    expect(await verifierChaineJournal()).toEqual({ intact: false, total: 6, anomalieIndex: 3 });
+    // The next entry does not chain past it: the break stays where it is.
+    await journaliser('u', 'MAJ_PARAMETRES', 'structure', 'apres');
+    expect(await verifierChaineJournal()).toEqual({ intact: false, total: 7, anomalieIndex: 3 });
+  });
+
+  it('the next entry follows an unreadable last entry rather than the one before it', async () => {
+    const entrees = await chaine(3);
+    await remplacer(entrees[2], { horodatage: null });
+    expect(await lireDerniereEntree()).toMatchObject({ id: entrees[2].id });
+    const suivante = await journaliser('u', 'MAJ_PARAMETRES', 'structure', 'apres');
+    expect(suivante.hash_precedent).toBe(entrees[2].hash_courant);
+    expect(await verifierChaineJournal()).toEqual({ intact: false, total: 4, anomalieIndex: 2 });
+  });
+
+  it.each([
+    [1, 5],
+    [2, 4],
+    [6, 0],
+  ])('deleting the last %i of 6 entries is an anomaly where the first missing one stood (%i)', async (n, index) => {
+    const entrees = await chaine(6);
+    await baseLocale.journal.bulkDelete(entrees.slice(6 - n).map((e) => e.id));
+    expect(await verifierChaineJournal()).toEqual({ intact: false, total: 6 - n, anomalieIndex: index });
+    // Writing on does not erase the evidence.
+    await journaliser('u', 'MAJ_PARAMETRES', 'structure', 'apres');
+    expect(await verifierChaineJournal()).toEqual({ intact: false, total: 7 - n, anomalieIndex: index });
+  });
+
+  it('an entry added at the end outside the store is an anomaly even when it chains', async () => {
+    const entrees = await chaine(3);
+    const faux = { ...entrees[2], id: 'faux', horodatage: '2999-01-01T00:00:00.000Z', hash_precedent: entrees[2].hash_courant };
+    faux.hash_courant = sha256HexSync(texteHache(faux));
+    await baseLocale.journal.add(faux);
+    expect(await verifierChaineJournal()).toEqual({ intact: false, total: 4, anomalieIndex: 3 });
+  });
+
+  it('a journal older than the anchor verifies, then anchors at its next entry', async () => {
+    const entrees = await chaine(4);
+    await baseLocale.meta.delete(CLE_ANCRE_JOURNAL);
+    expect(await verifierChaineJournal()).toEqual({ intact: true, total: 4 });
+    await journaliser('u', 'MAJ_PARAMETRES', 'structure', 'apres');
+    expect(await verifierChaineJournal()).toEqual({ intact: true, total: 5 });
+    expect((await baseLocale.meta.get(CLE_ANCRE_JOURNAL))?.valeur).toMatchObject({ total: 5 });
+    await baseLocale.journal.delete((await journalEnOrdre())[4].id);
+    expect(await verifierChaineJournal()).toEqual({ intact: false, total: 4, anomalieIndex: 4 });
+    expect(entrees).toHaveLength(4);
+  });
+
+  it('record writes and plain entries keep one anchor', async () => {
+    await Promise.all([
+      ...Array.from({ length: 10 }, (_, i) => journaliser('u', 'MAJ_PARAMETRES', 'structure', `n=${i}`)),
+      ...Array.from({ length: 10 }, (_, i) => enregistrerFiche(TABLE, { nom_entrepreneur: `M${i}` }, 'u')),
+    ]);
+    const dernier = (await journalEnOrdre()).at(-1);
+    expect((await baseLocale.meta.get(CLE_ANCRE_JOURNAL))?.valeur).toEqual({ hash_courant: dernier?.hash_courant, total: 20 });
+    expect(await verifierChaineJournal()).toEqual({ intact: true, total: 20 });
   });
 });

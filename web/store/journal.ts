@@ -1,5 +1,6 @@
 // The tamper-evident audit journal: each entry carries the SHA-256 of the one before it, so a changed,
 // removed or inserted entry breaks the chain at a findable position.
+import { cmp } from 'dexie';
 import { sha256HexSync, uuidV4 } from './aleatoire';
 import { baseLocale } from './base';
 import type { EntreeJournal } from './types';
@@ -59,20 +60,135 @@ function verifierAction(action: string): void {
   }
 }
 
-/** The last entry in journal order (ties in time fall back to the id, as the index orders them). */
-export function lireDerniereEntree(): Promise<EntreeJournal | undefined> {
-  return baseLocale.journal.orderBy('horodatage').last();
+/**
+ * Meta row that anchors the chain's end: the last entry's hash and the number of entries appended.
+ * A chain only proves what lies before its last link, so without it deleting the last entries would
+ * leave a journal that still verifies. Written in the same transaction as each entry; never part of
+ * a backup, a sync package or a snapshot (none of them carries meta rows).
+ */
+export const CLE_ANCRE_JOURNAL = 'ancre_journal';
+
+interface AncreJournal {
+  /** `hash_courant` of the last entry appended. */
+  hash_courant: string;
+  /** Entries the chain held after that append. */
+  total: number;
+  /**
+   * Position of a break found at an append (entries gone at the end, or added outside the store).
+   * Kept from then on, so that writing on does not erase the evidence.
+   */
+  rupture?: number;
+}
+
+const estEntierPositif = (v: unknown, min: number): v is number =>
+  typeof v === 'number' && Number.isInteger(v) && v >= min;
+
+function lireAncre(valeur: unknown): AncreJournal | null {
+  if (typeof valeur !== 'object' || valeur === null) return null;
+  const a = valeur as Record<string, unknown>;
+  if (typeof a.hash_courant !== 'string' || !estEntierPositif(a.total, 1)) return null;
+  if (a.rupture !== undefined && !estEntierPositif(a.rupture, 0)) return null;
+  return { hash_courant: a.hash_courant, total: a.total, ...(a.rupture !== undefined && { rupture: a.rupture }) };
 }
 
 /**
- * Adds the entry that follows `dernier`. Must run inside a read-write transaction over `journal`
- * that also read `dernier`, so that no other entry can slip in between. The hash is computed
- * synchronously: awaiting anything but the database would let IndexedDB commit the transaction in
- * between. `horodatage` strictly increases, since entries of one millisecond would otherwise be
- * ordered by their random ids rather than by writing order.
+ * The entries in journal order: by `horodatage`, then by `id`, as the index orders them. An entry
+ * whose `horodatage` is not text is missing from that index (null, a removed field); it is put back
+ * after the entry whose hash it carries, else before the entry that carries its hash, else at the
+ * end, so that verification reports it where it stands instead of silently skipping it.
+ */
+export function ordonnerChaine(entrees: readonly EntreeJournal[]): EntreeJournal[] {
+  const parCle = (a: EntreeJournal, b: EntreeJournal) => cmp(a.horodatage, b.horodatage) || cmp(a.id, b.id);
+  const ordre = entrees.filter((e) => typeof e.horodatage === 'string').sort(parCle);
+  let horsIndex = entrees.filter((e) => typeof e.horodatage !== 'string').sort((a, b) => cmp(a.id, b.id));
+
+  // A run of unreadable entries is placed one link at a time.
+  for (let place = true; place && horsIndex.length > 0; ) {
+    place = false;
+    const restantes: EntreeJournal[] = [];
+    for (const e of horsIndex) {
+      const i = typeof e.hash_precedent === 'string' ? ordre.findIndex((x) => x.hash_courant === e.hash_precedent) : -1;
+      if (i < 0) restantes.push(e);
+      else {
+        ordre.splice(i + 1, 0, e);
+        place = true;
+      }
+    }
+    horsIndex = restantes;
+  }
+  for (const e of horsIndex) {
+    const i = typeof e.hash_courant === 'string' ? ordre.findIndex((x) => x.hash_precedent === e.hash_courant) : -1;
+    ordre.splice(i < 0 ? ordre.length : i, 0, e);
+  }
+  return ordre;
+}
+
+/** Every stored entry in journal order (the table itself, not only what its time index holds). */
+export async function lireJournalEnOrdre(): Promise<EntreeJournal[]> {
+  return ordonnerChaine(await baseLocale.journal.toArray());
+}
+
+/**
+ * Where an anchored chain stops matching its anchor, or null when it ends where the anchor says:
+ * entries appended outside the store start right after the anchored one; a missing tail starts where
+ * its first entry should be; an anchored entry that is no longer there is its own position.
+ */
+function ecartAvecAncre(entrees: readonly EntreeJournal[], ancre: AncreJournal): number | null {
+  const dernier = entrees.at(-1);
+  if (entrees.length === ancre.total && dernier?.hash_courant === ancre.hash_courant) return null;
+  let p = entrees.length - 1;
+  while (p >= 0 && entrees[p].hash_courant !== ancre.hash_courant) p--;
+  if (p >= 0 && p < entrees.length - 1) return p + 1;
+  if (entrees.length < ancre.total) return entrees.length;
+  return Math.min(ancre.total, entrees.length) - 1;
+}
+
+/** What an append needs to know about the chain's end. */
+export interface FinDeChaine {
+  /** The entry the next one follows, in journal order (none for an empty journal). */
+  dernier: EntreeJournal | undefined;
+  /** Time of the latest entry in the time index: the next `horodatage` must come after it. */
+  plancherMs: number;
+  /** The anchor to write with the next entry, before its own hash is known. */
+  total: number;
+  rupture?: number;
+}
+
+/**
+ * Reads the chain's end. The usual case costs two reads: the anchor and the last entry of the time
+ * index agree. Otherwise (a journal older than the anchor, or one changed outside the store) the
+ * whole table is read in journal order, so that the next entry follows the true last one, and a
+ * break found against the anchor is recorded in it.
+ */
+export async function lireFinDeChaine(): Promise<FinDeChaine> {
+  const [dernierIndexe, ligneAncre] = await Promise.all([
+    baseLocale.journal.orderBy('horodatage').last(),
+    baseLocale.meta.get(CLE_ANCRE_JOURNAL),
+  ]);
+  const plancherMs = dernierIndexe ? Date.parse(dernierIndexe.horodatage) : NaN;
+  const ancre = lireAncre(ligneAncre?.valeur);
+  if (ancre && dernierIndexe && dernierIndexe.hash_courant === ancre.hash_courant) {
+    return { dernier: dernierIndexe, plancherMs, total: ancre.total + 1, rupture: ancre.rupture };
+  }
+  const entrees = await lireJournalEnOrdre();
+  const rupture = ancre ? (ancre.rupture ?? ecartAvecAncre(entrees, ancre) ?? undefined) : undefined;
+  return { dernier: entrees.at(-1), plancherMs, total: entrees.length + 1, rupture };
+}
+
+/** The last entry in journal order, the one the next entry will follow. */
+export async function lireDerniereEntree(): Promise<EntreeJournal | undefined> {
+  return (await lireFinDeChaine()).dernier;
+}
+
+/**
+ * Adds the entry that follows `fin` and moves the anchor onto it. Must run inside a read-write
+ * transaction over `journal` and `meta` that also read `fin`, so that no other entry can slip in
+ * between. The hash is computed synchronously: awaiting anything but the database would let
+ * IndexedDB commit the transaction in between. `horodatage` strictly increases, since entries of
+ * one millisecond would otherwise be ordered by their random ids rather than by writing order.
  */
 export async function ajouterApres(
-  dernier: EntreeJournal | undefined,
+  fin: FinDeChaine,
   utilisateur: string,
   action: ActionJournal,
   cible: string,
@@ -80,8 +196,8 @@ export async function ajouterApres(
 ): Promise<EntreeJournal> {
   verifierAction(action);
   let instant = Date.now();
-  const instantDernier = dernier ? Date.parse(dernier.horodatage) : NaN;
-  if (Number.isFinite(instantDernier) && instant <= instantDernier) instant = instantDernier + 1;
+  if (Number.isFinite(fin.plancherMs) && instant <= fin.plancherMs) instant = fin.plancherMs + 1;
+  const precedent = fin.dernier?.hash_courant;
   const entree: EntreeJournal = {
     id: uuidV4(),
     horodatage: new Date(instant).toISOString(),
@@ -89,17 +205,24 @@ export async function ajouterApres(
     action,
     cible: String(cible),
     details: String(details),
-    hash_precedent: dernier ? dernier.hash_courant : HASH_INITIAL,
+    // A last entry whose hash was made unreadable still gets a text link; verification reports it.
+    hash_precedent: fin.dernier ? String(precedent) : HASH_INITIAL,
     hash_courant: '',
   };
   entree.hash_courant = sha256HexSync(texteHache(entree));
-  await baseLocale.journal.add(entree);
+  const ancre: AncreJournal = {
+    hash_courant: entree.hash_courant,
+    total: fin.total,
+    ...(fin.rupture !== undefined && { rupture: fin.rupture }),
+  };
+  await Promise.all([baseLocale.journal.add(entree), baseLocale.meta.put({ cle: CLE_ANCRE_JOURNAL, valeur: ancre })]);
   return entree;
 }
 
 /**
- * Appends one entry. The read of the last entry and the add share one read-write transaction (the
- * caller's when it covers `journal`), so concurrent writers queue instead of forking the chain.
+ * Appends one entry. The read of the chain's end, the add and the anchor share one read-write
+ * transaction over `journal` and `meta` (the caller's, which must then cover both tables), so
+ * concurrent writers queue instead of forking the chain.
  */
 export function journaliser(
   utilisateur: string,
@@ -112,8 +235,8 @@ export function journaliser(
   } catch (e) {
     return Promise.reject(e);
   }
-  return baseLocale.transaction('rw', baseLocale.journal, async () =>
-    ajouterApres(await lireDerniereEntree(), utilisateur, action, cible, details),
+  return baseLocale.transaction('rw', baseLocale.journal, baseLocale.meta, async () =>
+    ajouterApres(await lireFinDeChaine(), utilisateur, action, cible, details),
   );
 }
 
@@ -123,19 +246,34 @@ export interface ResultatVerification {
   anomalieIndex?: number;
 }
 
-/** Walks the whole chain in journal order and reports the first entry that breaks it. */
+/**
+ * Walks every stored entry in journal order and reports the first one that breaks the chain: a
+ * hashed field that is not text, a link to another hash than the entry before, a recomputed hash
+ * that differs; then checks the end against the anchor, so that a missing tail is reported too.
+ */
 export async function verifierChaineJournal(): Promise<ResultatVerification> {
-  const entrees = await baseLocale.journal.orderBy('horodatage').toArray();
+  const [brutes, ligneAncre] = await baseLocale.transaction('r', baseLocale.journal, baseLocale.meta, () =>
+    Promise.all([baseLocale.journal.toArray(), baseLocale.meta.get(CLE_ANCRE_JOURNAL)]),
+  );
+  const entrees = ordonnerChaine(brutes);
+  const total = entrees.length;
+  const ancre = lireAncre(ligneAncre?.valeur);
+  // A break recorded at an append happened before anything written since.
+  const limite = ancre?.rupture ?? Infinity;
   let attendu = HASH_INITIAL;
-  for (let i = 0; i < entrees.length; i++) {
+  for (let i = 0; i < total && i < limite; i++) {
     const e = entrees[i];
     const champs = [e.hash_precedent, e.horodatage, e.utilisateur, e.action, e.cible, e.details];
     // A stored field that is no longer text was tampered with; it would hash as "undefined" etc.
     const bienForme = champs.every((c) => typeof c === 'string');
     if (!bienForme || e.hash_precedent !== attendu || sha256HexSync(texteHache(e)) !== e.hash_courant) {
-      return { intact: false, total: entrees.length, anomalieIndex: i };
+      return { intact: false, total, anomalieIndex: i };
     }
     attendu = e.hash_courant;
   }
-  return { intact: true, total: entrees.length };
+  if (ancre) {
+    const ecart = ancre.rupture !== undefined ? Math.min(ancre.rupture, total) : ecartAvecAncre(entrees, ancre);
+    if (ecart !== null) return { intact: false, total, anomalieIndex: ecart };
+  }
+  return { intact: true, total };
 }

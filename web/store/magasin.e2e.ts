@@ -56,6 +56,36 @@ describe('sur une origine locale', () => {
     expect(apres.ids.sort()).toEqual([...ids].sort());
     expect(apres.chaine).toEqual({ intact: true, total: 70 });
   });
+
+  it("the journal reports an entry its time index cannot see, and a missing tail", async () => {
+    await ouvrirMagasin(nav.page, `${serveur.url}/e2e/pages/magasin.html`);
+    const r = await nav.page.evaluate(async () => {
+      const m = window.magasin;
+      const b = m.baseLocale;
+      const six = async () => {
+        await Promise.all([b.journal.clear(), b.meta.clear()]);
+        for (let i = 0; i < 6; i++) await m.journaliser('chef', 'MAJ_PARAMETRES', 'structure', `n=${i}`);
+        return m.lireJournalEnOrdre();
+      };
+      let entrees = await six();
+      await b.journal.put({ ...entrees[3], horodatage: null as unknown as string });
+      const horsIndex = await m.verifierChaineJournal();
+
+      entrees = await six();
+      await b.journal.bulkDelete([entrees[4].id, entrees[5].id]);
+      const queueManquante = await m.verifierChaineJournal();
+
+      // A journal written before the anchor existed: no false alarm, anchored from its next entry.
+      await six();
+      await b.meta.delete('ancre_journal');
+      await m.journaliser('chef', 'MAJ_PARAMETRES', 'structure', 'suite');
+      const ancien = await m.verifierChaineJournal();
+      return { horsIndex, queueManquante, ancien };
+    });
+    expect(r.horsIndex).toEqual({ intact: false, total: 6, anomalieIndex: 3 });
+    expect(r.queueManquante).toEqual({ intact: false, total: 4, anomalieIndex: 4 });
+    expect(r.ancien).toEqual({ intact: true, total: 7 });
+  });
 });
 
 describe('sur une adresse du réseau local en http', () => {

@@ -1,6 +1,7 @@
 // Deletion marks kept so that other devices can repeat a deletion: at most one per (table, id), in
 // the order each pair first appeared, the last 2,000 only.
 import { baseLocale } from './base';
+import { cleNumeriqueHeritee } from './externe';
 import { journaliser } from './journal';
 import type { Tombstone } from './types';
 
@@ -64,8 +65,12 @@ export async function appliquerTombstones(tombstones: readonly unknown[], utilis
     const t = normaliser(brut);
     if (!t || !baseLocale.estTableModule(t.table) || t.id === '') continue;
     const table = baseLocale.tableModule(t.table);
-    if ((await table.get(t.id)) !== undefined) {
-      await table.delete(t.id);
+    // A legacy row may still sit under the number its id spells; the deletion reaches it too.
+    const numerique = cleNumeriqueHeritee(t.id);
+    const cles = numerique === null ? [t.id] : [t.id, numerique];
+    const presentes = (await table.bulkGet(cles as string[])).filter((l) => l !== undefined).length;
+    if (presentes > 0) {
+      await table.bulkDelete(cles as string[]);
       supprimees++;
     }
   }

@@ -1,0 +1,128 @@
+// The PDF library and its fonts: two separately served chunks, fetched on the first document and
+// kept for the life of the page. A failed load is forgotten, so the next document tries again.
+import type { TDocumentDefinitions, TFontDictionary } from 'pdfmake/interfaces';
+import { octetsEnBase64 } from '../pont';
+
+type SystemeFichiers = Record<string, string>;
+
+interface FluxPdf {
+  on(evenement: 'data', f: (morceau: Uint8Array) => void): void;
+  on(evenement: 'end', f: () => void): void;
+  on(evenement: 'error', f: (e: unknown) => void): void;
+  end(): void;
+}
+
+interface ModulePdfmake {
+  createPdf(
+    definition: TDocumentDefinitions,
+    dispositions?: unknown,
+    polices?: TFontDictionary,
+    vfs?: SystemeFichiers,
+  ): { getStream(): FluxPdf };
+  addVirtualFileSystem?: (vfs: SystemeFichiers) => void;
+  vfs?: SystemeFichiers;
+  fonts?: TFontDictionary;
+}
+
+export interface BibliothequePdf {
+  pdfMake: ModulePdfmake;
+  polices: TFontDictionary;
+  vfs: SystemeFichiers;
+  famille: string;
+}
+
+/** The font family documents use; "Roboto" until the library says otherwise. */
+export let policePdf = 'Roboto';
+
+let chargement: Promise<BibliothequePdf> | null = null;
+
+function estObjet(v: unknown): v is Record<string, unknown> {
+  return (typeof v === 'object' || typeof v === 'function') && v !== null;
+}
+
+/** The fonts module's file set: the module itself (pdfmake 0.2.23), or its `pdfMake.vfs` / `vfs` member. */
+export function systemeFichiersPolices(module: unknown): SystemeFichiers {
+  const m = estObjet(module) && 'default' in module && estObjet(module.default) ? module.default : module;
+  if (!estObjet(m)) return {};
+  if (typeof m['Roboto-Regular.ttf'] === 'string' || typeof m['Inter-Regular.ttf'] === 'string') return m as SystemeFichiers;
+  const imbrique = estObjet(m.pdfMake) ? m.pdfMake.vfs : undefined;
+  if (estObjet(imbrique)) return imbrique as SystemeFichiers;
+  if (estObjet(m.vfs)) return m.vfs as SystemeFichiers;
+  return {};
+}
+
+/** Inter when the file set has it, else Roboto with Medium as bold; a missing style uses the regular file. */
+export function policesDisponibles(vfs: SystemeFichiers): { famille: string; polices: TFontDictionary } {
+  const present = (f: string) => Object.prototype.hasOwnProperty.call(vfs, f);
+  const [famille, regulier, gras, italique, grasItalique] = present('Inter-Regular.ttf')
+    ? ['Inter', 'Inter-Regular.ttf', 'Inter-Bold.ttf', 'Inter-Italic.ttf', 'Inter-BoldItalic.ttf']
+    : ['Roboto', 'Roboto-Regular.ttf', 'Roboto-Medium.ttf', 'Roboto-Italic.ttf', 'Roboto-MediumItalic.ttf'];
+  const ou = (f: string) => (present(f) ? f : regulier);
+  return {
+    famille,
+    polices: { [famille]: { normal: regulier, bold: ou(gras), italics: ou(italique), bolditalics: ou(grasItalique) } },
+  };
+}
+
+async function charger(): Promise<BibliothequePdf> {
+  const [modulePdf, modulePolices] = await Promise.all([
+    import('pdfmake/build/pdfmake'),
+    import('pdfmake/build/vfs_fonts'),
+  ]);
+  const pdfMake = ((modulePdf as { default?: unknown }).default ?? modulePdf) as ModulePdfmake;
+  if (typeof pdfMake?.createPdf !== 'function') throw new Error('Bibliothèque PDF illisible.');
+  const vfs = systemeFichiersPolices(modulePolices);
+  const { famille, polices } = policesDisponibles(vfs);
+  if (typeof pdfMake.addVirtualFileSystem === 'function') pdfMake.addVirtualFileSystem(vfs);
+  try {
+    pdfMake.vfs = vfs;
+    pdfMake.fonts = polices;
+  } catch {
+    // A frozen module namespace: the files and fonts are handed to each createPdf call anyway.
+  }
+  policePdf = famille;
+  return { pdfMake, polices, vfs, famille };
+}
+
+export function chargerPdfmake(): Promise<BibliothequePdf> {
+  chargement ??= charger().catch((e: unknown) => {
+    chargement = null;
+    throw e;
+  });
+  return chargement;
+}
+
+function enErreur(e: unknown): Error {
+  return e instanceof Error ? e : new Error(String(e));
+}
+
+function concatener(morceaux: readonly Uint8Array[]): Uint8Array {
+  const tout = new Uint8Array(morceaux.reduce((n, m) => n + m.length, 0));
+  let position = 0;
+  for (const m of morceaux) {
+    tout.set(m, position);
+    position += m.length;
+  }
+  return tout;
+}
+
+/**
+ * The PDF of a definition as Base64. The document is read as a stream: pdfmake's own callback
+ * readers never call back when the layout or an image fails, whereas the stream's constructor
+ * throws and its "error" event fires, so a bad document rejects instead of hanging.
+ */
+export async function definitionEnPdfBase64(definition: TDocumentDefinitions): Promise<string> {
+  const { pdfMake, polices, vfs } = await chargerPdfmake();
+  return new Promise<string>((accepter, refuser) => {
+    try {
+      const flux = pdfMake.createPdf(definition, undefined, structuredClone(polices), vfs).getStream();
+      const morceaux: Uint8Array[] = [];
+      flux.on('data', (morceau) => morceaux.push(morceau));
+      flux.on('end', () => accepter(octetsEnBase64(concatener(morceaux))));
+      flux.on('error', (e) => refuser(enErreur(e)));
+      flux.end();
+    } catch (e) {
+      refuser(enErreur(e));
+    }
+  });
+}
