@@ -3,7 +3,7 @@
 // or log in with identifier, PIN and password, replacing the initial credentials at a first access.
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { identiteApplication, logoEditeur } from '../identite';
-import { imageIconeLocale as imageIcone } from '../forms/iconeLocale';
+import { imageIcone } from '../shell/icones';
 import { connecterCollaborateur, demanderRejoindre, lireSelCompte, lireStatutDemande, type ReponseHote } from './connexion-collaborateur';
 import { libelleAppareil, lireInvitation } from './invitation';
 import {

@@ -15,18 +15,14 @@ describe('lireOperationTiree', () => {
     [
       'upsert nommé',
       { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1', nom: 'A' }, utilisateur: 'awa' },
-      { type: 'upsert', table: 'membres_farnolt', fiche: { id: 'm1', nom: 'A' }, utilisateur: 'awa' },
+      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1', nom: 'A' }, utilisateur: 'awa' },
     ],
     [
       'utilisateur vide → collab_wifi',
       { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1' }, utilisateur: '' },
-      { type: 'upsert', table: 'membres_farnolt', fiche: { id: 'm1' }, utilisateur: 'collab_wifi' },
+      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1' }, utilisateur: 'collab_wifi' },
     ],
-    [
-      'drapeaux exemple et formation retirés, id numérique en texte',
-      { type: 'upsert', table: 'membres_farnolt', record: { id: 5, est_exemple: true, est_formation: true } },
-      { type: 'upsert', table: 'membres_farnolt', fiche: { id: '5' }, utilisateur: 'collab_wifi' },
-    ],
+    ['upsert sans id utilisable', { type: 'upsert', table: 'membres_farnolt', record: { id: { x: 1 } } }, { type: 'ignoree' }],
     [
       'suppression',
       { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest' },
@@ -38,6 +34,7 @@ describe('lireOperationTiree', () => {
     ['upsert sans record', { type: 'upsert', table: 'membres_farnolt' }, { type: 'ignoree' }],
     ['record tableau', { type: 'upsert', table: 'membres_farnolt', record: [1] }, { type: 'ignoree' }],
     ['delete sans id', { type: 'delete', table: 'membres_farnolt', id: '' }, { type: 'ignoree' }],
+    ['delete d’un id numérique', { type: 'delete', table: 'membres_farnolt', id: 5 }, { type: 'delete', table: 'membres_farnolt', id: '5', utilisateur: 'collab_wifi' }],
     ['type inconnu', { type: 'purge', table: 'membres_farnolt', id: 'm1' }, { type: 'ignoree' }],
   ];
   it.each(cas)('%s', (_nom, entree, attendu) => {

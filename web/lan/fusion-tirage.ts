@@ -1,6 +1,6 @@
 // Rules for what comes back from the LAN host: which pulled entries may reach the database, which
 // account fields the host may change, and how its invitation statuses meet the owner's list.
-import type { LigneLibre } from '../store';
+import { lireIdExterne, type LigneLibre } from '../store';
 import { estObjet, type EntreeTirage } from './types';
 
 /** The owner keeps at most this many invitations, newest first. */
@@ -11,35 +11,26 @@ export const UTILISATEUR_COLLAB_PAR_DEFAUT = 'collab_wifi';
 
 /** A pulled entry sorted into what the cycle does with it. */
 export type OperationTiree =
-  | { type: 'upsert'; table: string; fiche: Record<string, unknown>; utilisateur: string }
+  | { type: 'upsert'; table: string; record: Record<string, unknown>; utilisateur: string }
   | { type: 'delete'; table: string; id: string; utilisateur: string }
   | { type: 'ignoree' };
 
 const texteNonVide = (v: unknown): v is string => typeof v === 'string' && v !== '';
 
 /**
- * A record written by a collaborator, as the owner's writer may take it: the sample and training
- * flags are the owner's alone (the stored row's flags hold), and the id is text.
- */
-export function ficheVenueDuPoste(record: Readonly<Record<string, unknown>>): Record<string, unknown> {
-  const { est_exemple: _exemple, est_formation: _formation, ...reste } = record;
-  const fiche: Record<string, unknown> = reste;
-  if (typeof fiche.id === 'number' && Number.isFinite(fiche.id)) fiche.id = String(fiche.id);
-  return fiche;
-}
-
-/**
  * What to do with one pulled entry. Only the module tables named by `estTableModule` are written:
- * an entry naming any other table (accounts, journal, meta…) is dropped, never retried.
+ * an entry naming any other table (accounts, journal, meta…), or whose record has no usable id, is
+ * dropped, never retried (it would fail the same way at every cycle and hold back every later one).
  */
 export function lireOperationTiree(entree: EntreeTirage, estTableModule: (nom: string) => boolean): OperationTiree {
   const table = entree.table;
   if (!texteNonVide(table) || !estTableModule(table)) return { type: 'ignoree' };
   const utilisateur = texteNonVide(entree.utilisateur) ? entree.utilisateur : UTILISATEUR_COLLAB_PAR_DEFAUT;
-  if (entree.type === 'upsert' && estObjet(entree.record)) {
-    return { type: 'upsert', table, fiche: ficheVenueDuPoste(entree.record), utilisateur };
+  if (entree.type === 'upsert' && estObjet(entree.record) && lireIdExterne(entree.record.id) !== null) {
+    return { type: 'upsert', table, record: entree.record, utilisateur };
   }
-  if (entree.type === 'delete' && texteNonVide(entree.id)) return { type: 'delete', table, id: entree.id, utilisateur };
+  const id = entree.type === 'delete' ? lireIdExterne(entree.id) : null;
+  if (id !== null) return { type: 'delete', table, id, utilisateur };
   return { type: 'ignoree' };
 }
 

@@ -132,6 +132,19 @@ describe('tirerEtAppliquerMutations', () => {
     expect((await journal()).map((e) => [e.utilisateur, e.action, e.cible])).toEqual([['gest', 'SUPPRESSION_GROUPEE', TABLE]]);
   });
 
+  it('un changement venu d’un collaborateur ne fait ni exemple ni fiche de formation', async () => {
+    await baseLocale.table(TABLE).put({ id: 'm1', op_uuid: 'x', version_enregistrement: 2, est_exemple: false, est_formation: false });
+    hote.tirages.push({
+      mutations: [
+        upsert('m1', { record: { id: 'm1', op_uuid: 'op-a', est_exemple: true, est_formation: true } }),
+        upsert('m2', { record: { id: 'm2', op_uuid: 'op-b', est_exemple: true, est_formation: true } }),
+      ],
+    });
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
+    expect(await baseLocale.table(TABLE).get('m1')).toMatchObject({ version_enregistrement: 3, est_exemple: false, est_formation: false });
+    expect(await baseLocale.table(TABLE).get('m2')).toMatchObject({ version_enregistrement: 1, est_exemple: false, est_formation: false });
+  });
+
   it('une entrée visant une autre table est écartée pour de bon, les autres passent', async () => {
     hote.tirages.push({
       mutations: [

@@ -5,7 +5,7 @@
 import { estShellNatif } from '../pont';
 import {
   baseLocale,
-  enregistrerFiche,
+  enregistrerFicheExterne,
   journaliser,
   supprimerFiches,
   utilisateurActeur,
@@ -101,7 +101,8 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
     try {
       for (const entree of attente.mutations) {
         const op = lireOperationTiree(entree, (t) => baseLocale.estTableModule(t));
-        if (op.type === 'upsert') await enregistrerFiche(op.table, op.fiche, op.utilisateur, false);
+        // The store's reader of outside rows: the sample and training flags stay the owner's.
+        if (op.type === 'upsert') await enregistrerFicheExterne(op.table, op.record, op.utilisateur);
         else if (op.type === 'delete') await supprimerFiches(op.table, [op.id], op.utilisateur);
         if (op.type !== 'ignoree') appliquees++;
         faites++;
