@@ -181,11 +181,12 @@ describe('le cycle du propriétaire avec le vrai hôte', () => {
 
   it('arreterPartageWifi 100 ms après une écriture acquittée : la ligne est dans la base du propriétaire', async () => {
     const awa = await connecter('awa', 'pin-awa');
-    // Just after a cycle's push, so that no ordinary cycle takes the write first.
+    // Just after a cycle's pull, so that no ordinary cycle takes the write first.
     const avant = await page.evaluate(() => window.lan.commandes.length);
     await expect
-      .poll(() => page.evaluate((n) => window.lan.commandes.slice(n).includes('maj_snapshot_wifi'), avant), { timeout: 4000, interval: 20 })
+      .poll(() => page.evaluate((n) => window.lan.commandes.slice(n).includes('tirer_mutations_wifi'), avant), { timeout: 4000, interval: 20 })
       .toBe(true);
+    await attendre(200);
     const r = await requete('POST', '/api/wifi/mutate', {
       jeton: awa,
       corps: { type: 'upsert', table: TABLE, op_uuid: 'op-dernier', record: { id: 'dernier', nom_entrepreneur: 'Dernière écriture' } },

@@ -17,6 +17,10 @@ interface Lan {
   magasin: typeof magasin;
   demarrer(): Promise<EtatServeurWifi>;
   arreter(): Promise<void>;
+  /** One collaboration cycle on demand (the timer's own cycles go on unless suspended). */
+  cycle(): Promise<void>;
+  /** Stops or resumes the two-second timer, for measurements that must own every cycle. */
+  suspendre(suspendu: boolean): void;
   etat(): EtatServeurWifi;
   recomptes(): number;
   /** Names of the native commands called, in order. */
@@ -42,10 +46,12 @@ function PageProprietaire() {
   const [, setComptesCharges] = useState<unknown[]>([]);
   const [messageEquipe, setMessageEquipe] = useState('');
   const [recomptes, setRecomptes] = useState(0);
+  const [suspendu, setSuspendu] = useState(false);
   const cycle = useCycleProprietaire({
     etatServeurWifi,
     setEtatServeurWifi,
-    modeSecondaire: false,
+    // The timer runs only outside collaborator mode: a suspended page poses as one.
+    modeSecondaire: suspendu,
     structureParDefaut: STRUCTURE_PAR_DEFAUT,
     structureCourante: STRUCTURE_PAR_DEFAUT,
     listeInvitations,
@@ -76,6 +82,8 @@ function PageProprietaire() {
         return etat;
       },
       arreter: cycle.arreterPartageWifi,
+      cycle: cycle.tirerEtAppliquerMutations,
+      suspendre: setSuspendu,
       etat: () => etatServeurWifi,
       recomptes: () => recomptes,
     };

@@ -9,9 +9,9 @@
 import { identiteApplication } from '../identite';
 import { estShellNatif } from '../pont';
 import { aleatoireHex } from '../store/aleatoire';
-import { hacherPbkdf2 } from '../team/roles';
 import { decouvrirMaitreWifi } from './commandes';
 import { adresseDecouverteValide } from './decouverte';
+import { hacherPlusieurs } from './hachage';
 import { libelleAppareil, lireInvitation } from './invitation';
 import {
   lireReconnexion,
@@ -197,11 +197,11 @@ export interface ParametresConnexion {
 export async function connecterCollaborateur(p: ParametresConnexion): Promise<ReponseHote> {
   const premierAcces = /^[0-9]{6}$/.test(p.nouveauPin ?? '');
   const nouveauSel = premierAcces ? aleatoireHex(16) : '';
-  const [pinHash, mdpHash, nouveauPinHash, nouveauMdpHash] = await Promise.all([
-    hacherPbkdf2(p.pin, p.selHex),
-    p.motDePasse ? hacherPbkdf2(p.motDePasse, p.selHex) : '',
-    premierAcces ? hacherPbkdf2(p.nouveauPin!, nouveauSel) : '',
-    premierAcces && (p.nouveauMotDePasse ?? '').length >= 6 ? hacherPbkdf2(p.nouveauMotDePasse!, nouveauSel) : '',
+  const [pinHash, mdpHash, nouveauPinHash, nouveauMdpHash] = await hacherPlusieurs([
+    { secret: p.pin, selHex: p.selHex },
+    p.motDePasse ? { secret: p.motDePasse, selHex: p.selHex } : null,
+    premierAcces ? { secret: p.nouveauPin ?? '', selHex: nouveauSel } : null,
+    premierAcces && (p.nouveauMotDePasse ?? '').length >= 6 ? { secret: p.nouveauMotDePasse ?? '', selHex: nouveauSel } : null,
   ]);
   const r = await fetch(urlRouteWifi('/api/wifi/login'), {
     method: 'POST',

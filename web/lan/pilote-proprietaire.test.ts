@@ -58,15 +58,17 @@ interface Racine {
 let hote: FauxHote;
 let racine: Racine;
 
+const SOURCES = {
+  structureParDefaut: { nomOrganisme: 'Mon Entreprise', devise: 'XAF' },
+  structureCourante: { nomOrganisme: 'Courante' },
+  listeInvitations: [],
+};
+
 function ports(): PortsProprietaire {
   return {
     etatServeur: () => racine.etat,
     majEtatServeur: (maj) => (racine.etat = maj(racine.etat)),
-    sourcesSnapshot: () => ({
-      structureParDefaut: { nomOrganisme: 'Mon Entreprise', devise: 'XAF' },
-      structureCourante: { nomOrganisme: 'Courante' },
-      listeInvitations: [],
-    }),
+    sourcesSnapshot: () => SOURCES,
     comptesCharges: (c) => (racine.comptes = c),
     invitationsChargees: (l) => (racine.invitations = l),
     recompterFiches: () => void racine.recomptes++,
@@ -235,6 +237,40 @@ describe('tirerEtAppliquerMutations', () => {
     await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
     expect(hote.appels).toEqual(['tirer_mutations_wifi']);
     expect(racine.message).toBe('');
+  });
+});
+
+describe('publication au repos, base suivie', () => {
+  it('un cycle sans rien de neuf ne pousse pas ; une écriture, un tirage, de nouvelles sources ou quinze cycles, si', async () => {
+    const pilote = creerPiloteProprietaire(ports());
+    const arreter = pilote.suivreModifications();
+    const cycles = async (n: number) => {
+      for (let i = 0; i < n; i++) await pilote.tirerEtAppliquerMutations();
+    };
+    await cycles(2);
+    expect(hote.publications).toHaveLength(1);
+
+    await baseLocale.table(TABLE).put({ id: 'x', op_uuid: 'o', version_enregistrement: 1 });
+    await cycles(2);
+    expect(hote.publications).toHaveLength(2);
+
+    // Already applied (same op_uuid): nothing written, yet the host's copy must take the owner's row.
+    hote.tirages.push({ mutations: [upsert('x', { record: { id: 'x', op_uuid: 'o' } })] });
+    await cycles(1);
+    expect(hote.publications).toHaveLength(3);
+
+    SOURCES.listeInvitations = [];
+    await cycles(1);
+    expect(hote.publications).toHaveLength(4);
+
+    await cycles(14);
+    expect(hote.publications).toHaveLength(4);
+    await cycles(1);
+    expect(hote.publications).toHaveLength(5);
+
+    arreter();
+    await cycles(1);
+    expect(hote.publications).toHaveLength(6);
   });
 });
 

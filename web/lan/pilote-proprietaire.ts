@@ -11,7 +11,7 @@ import {
   utilisateurActeur,
   type LigneLibre,
 } from '../store';
-import { modifierComptes, modifierInvitationsStockees } from '../store/lecteurs-lan';
+import { modifierComptes, modifierInvitationsStockees, suivreModificationsSnapshot } from '../store/lecteurs-lan';
 import {
   arreterServeurWifi,
   deciderDemandeWifi,
@@ -20,7 +20,7 @@ import {
   tirerMutationsWifi,
 } from './commandes';
 import { cleInvitation, comptesMisAJourParHote, fusionnerInvitations, lireOperationTiree } from './fusion-tirage';
-import { construireObjetSnapshot, type SourcesSnapshot } from './snapshot';
+import { construireObjetSnapshot, type SnapshotWifi, type SourcesSnapshot } from './snapshot';
 import {
   ajouterTirage,
   ecrireTirageEnAttente,
@@ -40,6 +40,9 @@ export const MESSAGES_PILOTE = {
 
 /** Consecutive cycles whose writes failed before the owner is told. */
 export const ECHECS_AVANT_MESSAGE = 3;
+
+/** While changes are followed, an idle cycle still pushes after this many cycles without a push. */
+export const CYCLES_ENTRE_PUBLICATIONS = 15;
 
 /** The root's state as the pilot reads and changes it. Readers give the latest value. */
 export interface PortsProprietaire {
@@ -64,6 +67,12 @@ export interface PiloteProprietaire {
   /** Stops the host, then takes back what collaborators wrote up to the stop. Rejects if the stop fails. */
   arreterPartageWifi(): Promise<void>;
   /**
+   * Follows the owner's database: while followed, a cycle that pulled nothing pushes only when the
+   * data changed since the last push (an idle cycle is then one pull). Unfollowed, every cycle
+   * pushes. Answers the function that stops following.
+   */
+  suivreModifications(): () => void;
+  /**
    * Pushes a fresh snapshot unless pulled changes still wait to be written (the host no longer holds
    * them, so a push now would erase them from its copy; the cycle pushes once they are written).
    * Answers whether it pushed. Rejects when the push fails.
@@ -80,6 +89,22 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
   // list, so one it held and no longer holds was dropped by the owner; one it never held is new.
   const clesConnuesHote = new Set<string>();
   let publicationDepuisTirage: string[] | null = null;
+  // What the host's copy may lack: a push is due when the database or the root's fallbacks changed.
+  let suivis = 0;
+  let donneesModifiees = true;
+  let sourcesPubliees: SourcesSnapshot | null = null;
+  let cyclesSansPublication = 0;
+
+  function publicationDue(): boolean {
+    if (suivis === 0 || donneesModifiees || cyclesSansPublication + 1 >= CYCLES_ENTRE_PUBLICATIONS) return true;
+    const s = ports.sourcesSnapshot();
+    return (
+      sourcesPubliees === null ||
+      s.structureParDefaut !== sourcesPubliees.structureParDefaut ||
+      s.structureCourante !== sourcesPubliees.structureCourante ||
+      s.listeInvitations !== sourcesPubliees.listeInvitations
+    );
+  }
 
   function noterTirage(tirage: ReponseTirage): void {
     if (tirage.invitations_maj) {
@@ -140,8 +165,23 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
    * reports no host-side invitation change, the host took this list.
    */
   async function publier(duCycle: boolean): Promise<void> {
-    const snapshot = await construireObjetSnapshot(ports.sourcesSnapshot());
-    await publierSnapshotWifi(JSON.stringify(snapshot));
+    const sources = ports.sourcesSnapshot();
+    // Cleared before the read: a write that lands during it marks the data changed again.
+    donneesModifiees = false;
+    let snapshot: SnapshotWifi;
+    try {
+      snapshot = await construireObjetSnapshot(sources);
+      await publierSnapshotWifi(JSON.stringify(snapshot));
+    } catch (e) {
+      donneesModifiees = true;
+      throw e;
+    }
+    sourcesPubliees = {
+      structureParDefaut: sources.structureParDefaut,
+      structureCourante: sources.structureCourante,
+      listeInvitations: sources.listeInvitations,
+    };
+    cyclesSansPublication = 0;
     if (duCycle) {
       publicationDepuisTirage = snapshot.invitations.map(cleInvitation).filter((c): c is string => c !== null);
     }
@@ -156,6 +196,10 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
     }
     noterTirage(tirage);
     attente = ajouterTirage(attente, tirage);
+    // Anything pulled is pushed back as the owner has it, also when the owner's rows did not change:
+    // a write already applied (same op_uuid), a refused account field or a dropped table still left
+    // the host's copy different from the owner's data.
+    const rienTire = tirageEstVide(attente);
     // On disk before any write: a crash from here on replays the same entries, which the writers
     // recognise by op_uuid.
     ecrireTirageEnAttente(attente);
@@ -180,6 +224,10 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
       ports.majMessageEquipe((m) => (m.startsWith(MESSAGES_PILOTE.prefixeEnAttente) ? '' : m));
     }
     echecsConsecutifs = 0;
+    if (rienTire && !publicationDue()) {
+      cyclesSansPublication++;
+      return;
+    }
     try {
       await publier(true);
     } catch {
@@ -234,11 +282,25 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
     ports.majEtatServeur(() => etatWifiInactif);
   }
 
+  function suivreModifications(): () => void {
+    suivis++;
+    const arreter = suivreModificationsSnapshot(() => {
+      donneesModifiees = true;
+    });
+    let actif = true;
+    return () => {
+      if (!actif) return;
+      actif = false;
+      suivis--;
+      arreter();
+    };
+  }
+
   async function publierSnapshot(): Promise<boolean> {
     if (!tirageEstVide(attente)) return false;
     await publier(false);
     return true;
   }
 
-  return { tirerEtAppliquerMutations, deciderDemande, arreterPartageWifi, publierSnapshot };
+  return { tirerEtAppliquerMutations, deciderDemande, arreterPartageWifi, suivreModifications, publierSnapshot };
 }

@@ -61,6 +61,8 @@ export function useCycleProprietaire(entrees: EntreesCycleProprietaire): CyclePr
     return creerPiloteProprietaire(ports);
   });
 
+  useEffect(() => pilote.suivreModifications(), [pilote]);
+
   const actif = entrees.etatServeurWifi.actif;
   const natif = estShellNatif();
   const { modeSecondaire, structureCourante, listeInvitations } = entrees;
@@ -89,6 +91,7 @@ export function useCycleProprietaire(entrees: EntreesCycleProprietaire): CyclePr
     tirerEtAppliquerMutations: pilote.tirerEtAppliquerMutations,
     deciderDemande,
     arreterPartageWifi: pilote.arreterPartageWifi,
+    suivreModifications: pilote.suivreModifications,
     publierSnapshot: pilote.publierSnapshot,
     decisionEnCours,
   };
