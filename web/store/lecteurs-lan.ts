@@ -1,6 +1,7 @@
 // Reads and writes of the owner's database for the LAN host: the data a snapshot carries, read in one
 // transaction so that collaborators never see half of an owner's change, and the two read-modify-write
 // steps through which the host's account and invitation changes come back.
+import Dexie, { type ObservabilitySet } from 'dexie';
 import { baseLocale, type LigneLibre } from './base';
 import { lireTombstones } from './tombstones';
 import type { FicheStockee, Tombstone } from './types';
@@ -79,4 +80,26 @@ export function modifierInvitationsStockees(calcul: (stockee: unknown[] | null) 
     await baseLocale.meta.put({ cle: CLE_INVITATIONS_EQUIPE, valeur: liste });
     return liste;
   });
+}
+
+/** Tables whose rows a snapshot never carries. */
+const TABLES_HORS_SNAPSHOT: ReadonlySet<string> = new Set(['journal', 'formation']);
+
+/**
+ * Calls `rappel` after every committed write (from this page or another of the same origin) to a
+ * table the snapshot reads. Answers the function that stops listening.
+ */
+export function suivreModificationsSnapshot(rappel: () => void): () => void {
+  const prefixe = `idb://${baseLocale.name}/`;
+  const ecouteur = (parties: ObservabilitySet) => {
+    for (const partie of Object.keys(parties)) {
+      if (!partie.startsWith(prefixe)) continue;
+      if (!TABLES_HORS_SNAPSHOT.has(partie.slice(prefixe.length).split('/')[0])) {
+        rappel();
+        return;
+      }
+    }
+  };
+  Dexie.on('storagemutated', ecouteur);
+  return () => Dexie.on.storagemutated.unsubscribe(ecouteur);
 }
