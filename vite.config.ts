@@ -30,5 +30,8 @@ export default defineConfig({
     environment: 'jsdom',
     setupFiles: ['web/test-setup.ts'],
     env: { TZ: 'Africa/Brazzaville' },
+    // Hashing without Web Crypto, PDF making and QR reading take seconds each; on a loaded or
+    // two-core machine they must not fail on time alone.
+    testTimeout: 60_000,
   },
 });

@@ -101,7 +101,7 @@ function lancer(programme: string, env: Record<string, string>, args: string[] =
 /** Runs `script` (the body of an async function) in the page of a fresh essai window. */
 async function essai(
   script: string,
-  options: { display: string; donnees: string; quitter?: boolean; taille?: string },
+  options: { display: string; donnees: string; quitter?: boolean; taille?: string; env?: Record<string, string> },
 ): Promise<{ resultat: unknown; lancement: Lancement }> {
   const fichier = join(dossierTemporaire(), 'essai.js');
   writeFileSync(fichier, script);
@@ -112,6 +112,7 @@ async function essai(
     ZORVEL_ESSAI_SCRIPT: fichier,
     ...(options.quitter ? { ZORVEL_ESSAI_QUITTER: '1' } : {}),
     ...(options.taille ? { ZORVEL_ESSAI_TAILLE: options.taille } : {}),
+    ...options.env,
   });
   const erreur = lancement.ligne('ZORVEL-ESSAI-ERREUR ').then((e) => {
     throw new Error(`le script a échoué : ${e}`);
@@ -386,5 +387,36 @@ describe.skipIf(!construit)('la fenêtre de bureau', () => {
     expect(requetes).toBe(0);
     // No second window was opened (GDK's client leader shares the title).
     expect(fenetresX(display).filter((f) => f.titre !== 'ZORVEL Farnolt Pro' && f.largeur > 10)).toEqual([]);
+  });
+  it('imprime depuis un cadre caché : la demande atteint WebKit une fois, et print() attend la fenêtre', async () => {
+    const display = await demarrerXvfb();
+    // The printing sequence of the documents: a hidden frame written with the page, its print 180 ms
+    // later. The window's handler holds the request 400 ms, as an open print dialog would.
+    const { resultat, lancement } = await essai(
+      `${ATTENDRE_RENDU}
+       const cadre = document.createElement('iframe');
+       cadre.setAttribute('style', 'position:fixed;right:0;bottom:0;width:0;height:0;border:0;visibility:hidden');
+       document.body.appendChild(cadre);
+       const page = cadre.contentDocument;
+       page.open();
+       page.write('<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>Liste</title>'
+         + '<style>@page { size: A4 landscape; margin: 10mm; }</style></head><body><h1>Liste</h1></body></html>');
+       page.close();
+       await attendre(180);
+       cadre.contentWindow.focus();
+       const debut = performance.now();
+       cadre.contentWindow.print();
+       const duree = performance.now() - debut;
+       const attache = cadre.isConnected;
+       cadre.remove();
+       return { titre: page.title, attache, duree };`,
+      { display, donnees: dossierTemporaire(), quitter: true, env: { ZORVEL_ESSAI_IMPRESSION_MS: '400' } },
+    );
+    await lancement.fin;
+    expect(lancement.sortie().match(/^ZORVEL-ESSAI-IMPRESSION$/gm)).toHaveLength(1);
+    const r = resultat as { titre: string; attache: boolean; duree: number };
+    expect(r).toMatchObject({ titre: 'Liste', attache: true });
+    // WebKit's print() is a synchronous request: it returns only once the window has answered.
+    expect(r.duree).toBeGreaterThanOrEqual(390);
   });
 });

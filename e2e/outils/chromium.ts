@@ -21,13 +21,22 @@ export interface Navigateur {
   fermer(): Promise<void>;
 }
 
-export async function ouvrirChromium(options: { args?: string[]; largeur?: number; hauteur?: number } = {}): Promise<Navigateur> {
+export interface OptionsChromium {
+  args?: string[];
+  largeur?: number;
+  hauteur?: number;
+  /** A touch screen: "(pointer: coarse)" matches and taps are touch events, as on a phone. */
+  tactile?: boolean;
+}
+
+export async function ouvrirChromium(options: OptionsChromium = {}): Promise<Navigateur> {
   const profil = await mkdtemp(join(tmpdir(), 'zorvel-chromium-'));
   const contexte = await chromium.launchPersistentContext(profil, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: [...DRAPEAUX_CHROMIUM, ...(options.args ?? [])],
     viewport: { width: options.largeur ?? 1200, height: options.hauteur ?? 800 },
+    hasTouch: options.tactile ?? false,
     locale: 'fr-FR',
     timezoneId: 'Africa/Brazzaville',
   });

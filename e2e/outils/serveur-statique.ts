@@ -1,4 +1,4 @@
-// Serves dist/ on 127.0.0.1 (any free port) for pages that need no native command.
+// Serves dist/ (or another built folder) on 127.0.0.1, any free port, for pages that need no native command.
 import { createServer, type Server } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
@@ -18,8 +18,11 @@ export interface ServeurStatique {
 }
 
 /** `pagesSupplementaires` maps a path to an HTML text served in place of a file (test pages). */
-export async function servirDist(pagesSupplementaires: Record<string, string> = {}): Promise<ServeurStatique> {
-  const racine = DOSSIER_DIST.replace(/[\\/]$/, '');
+export async function servirDist(
+  pagesSupplementaires: Record<string, string> = {},
+  dossier: string = DOSSIER_DIST,
+): Promise<ServeurStatique> {
+  const racine = dossier.replace(/[\\/]$/, '');
   const serveur: Server = createServer(async (req, res) => {
     const chemin = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
     if (pagesSupplementaires[chemin] !== undefined) {

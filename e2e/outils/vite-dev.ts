@@ -28,7 +28,14 @@ export async function demarrerViteDev(options: { hote?: string; proxy?: Record<s
       allowedHosts: true,
       proxy: options.proxy,
     },
-    optimizeDeps: { noDiscovery: true, include: ['react', 'react-dom', 'react-dom/client', 'react/jsx-runtime', 'react/jsx-dev-runtime', 'dexie'] },
+    optimizeDeps: {
+      noDiscovery: true,
+      include: [
+        'react', 'react-dom', 'react-dom/client', 'react/jsx-runtime', 'react/jsx-dev-runtime', 'dexie',
+        // The PDF library's two files, loaded by dynamic import: pre-bundled like the rest.
+        'pdfmake/build/pdfmake', 'pdfmake/build/vfs_fonts',
+      ],
+    },
     plugins: [
       { name: 'hote-editeur', transformIndexHtml: (html: string) => html.replaceAll('%HOTE_EDITEUR%', editeur.hoteEditeur) },
     ],

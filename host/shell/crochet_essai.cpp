@@ -45,6 +45,15 @@ void chargement_change(WebKitWebView* vue, WebKitLoadEvent evenement, gpointer d
     }
 }
 
+/// Handled here: WebKit then neither opens its dialog nor prints. The line lets a test count the
+/// requests; the optional pause (ZORVEL_ESSAI_IMPRESSION_MS) stands for a dialog left open, so a test
+/// can tell whether the page's print() waits for the window.
+gboolean impression_demandee(WebKitWebView*, WebKitPrintOperation*, gpointer) {
+    ecrire_ligne("ZORVEL-ESSAI-IMPRESSION");
+    if (const char* pause = std::getenv("ZORVEL_ESSAI_IMPRESSION_MS")) g_usleep(1000 * std::atoi(pause));
+    return TRUE;
+}
+
 }  // namespace
 
 std::unique_ptr<CrochetEssai> CrochetEssai::depuis_environnement(GtkWindow* fenetre, WebKitWebView* vue) {
@@ -67,6 +76,7 @@ std::unique_ptr<CrochetEssai> CrochetEssai::depuis_environnement(GtkWindow* fene
     // The page's console goes to standard output, so a failing test shows the page's own errors.
     webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(vue), TRUE);
     g_signal_connect(vue, "load-changed", G_CALLBACK(chargement_change), crochet.get());
+    g_signal_connect(vue, "print", G_CALLBACK(impression_demandee), nullptr);
     return crochet;
 }
 

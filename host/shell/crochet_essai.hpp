@@ -4,6 +4,9 @@
 // resize the window (ZORVEL_ESSAI_TAILLE="LxH"), runs the body of an async function read from the
 // file ZORVEL_ESSAI_SCRIPT in the page, prints one line "ZORVEL-ESSAI <JSON result>" (or
 // "ZORVEL-ESSAI-ERREUR <text>") on standard output, and closes the window when ZORVEL_ESSAI_QUITTER=1.
+// A print request of the page (window.print(), a frame's print()) is answered without a dialog, which
+// could never be closed under Xvfb, and reported as one line "ZORVEL-ESSAI-IMPRESSION"; the handler
+// first pauses ZORVEL_ESSAI_IMPRESSION_MS milliseconds when that is set.
 
 #ifndef ZORVEL_ESSAI
 #error "crochet_essai.hpp belongs to the test build only"

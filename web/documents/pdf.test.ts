@@ -250,7 +250,7 @@ describe('bibliothèque PDF', () => {
       definitionPdfA4({ ...documentFiche(), lignes: [['seule'], []], structure: structureEssai({ afficherLogo: true, logoDataUrl: PNG_1PX }) }),
     );
     expect(atob(base64.slice(0, 12))).toMatch(/^%PDF-1\.\d/);
-  }, 20_000);
+  });
 
   it('une image PNG tronquée après son en-tête rejette au lieu de rester en suspens', async () => {
     const tronque = 'data:image/png;base64,' + PNG_1PX.split(',')[1]!.slice(0, 44);
@@ -259,5 +259,5 @@ describe('bibliothèque PDF', () => {
       definitionEnPdfBase64(definitionPdfA4(doc({ structure: structureEssai({ afficherLogo: true, logoDataUrl: tronque }) }))),
     ).rejects.toBeInstanceOf(Error);
     expect(Date.now() - debut).toBeLessThan(2_000);
-  }, 20_000);
+  });
 });

@@ -20,7 +20,6 @@ import {
 } from './dates';
 import { optimiserLibelleChamp } from './etiquettes';
 import { imageIcone } from '../shell/icones';
-import './ChampDateFr.css';
 
 export type ColonneMobile = 'full' | 'half' | 'third';
 

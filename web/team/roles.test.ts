@@ -68,7 +68,7 @@ describe('hacherPbkdf2', () => {
     vi.stubGlobal('crypto', { getRandomValues });
     expect(globalThis.crypto.subtle).toBeUndefined();
     expect(await hacherPbkdf2('123456', SEL)).toBe(ATTENDU);
-  }, 30_000);
+  });
 
   it('hache le texte tel quel : sel, blancs et casse comptent', async () => {
     const sel2 = aleatoireHex();
