@@ -15,7 +15,7 @@ export function BanniereDemandeWifi({ etatServeurWifi, modeSecondaire, decisionE
   if (!demande) return null;
   return (
     <div
-      className="zorvel-banner-formation zorvel-banniere-demande-wifi"
+      className="zorvel-banner-formation"
       data-testid="banniere-demandes-wifi"
       role="status"
       style={{ background: '#15803D', color: '#FFFFFF' }}
@@ -23,12 +23,11 @@ export function BanniereDemandeWifi({ etatServeurWifi, modeSecondaire, decisionE
       <span>
         <strong>{demande.nom}</strong> ({demande.libelleRole} · {demande.appareil}) demande à rejoindre l'équipe
       </span>
-      <span className="zorvel-banniere-demande-wifi-actions">
+      <span style={{ display: 'inline-flex', gap: 8 }}>
         <button
           type="button"
-          className="zorvel-btn zorvel-btn-compact"
+          className="zorvel-btn zorvel-btn-compact primaire"
           data-testid="btn-accepter-demande-wifi"
-          style={{ background: '#FFFFFF', color: '#15803D', borderColor: '#FFFFFF' }}
           disabled={decisionEnCours}
           onClick={() => onDecider(demande.id, true, demande.nom)}
         >
