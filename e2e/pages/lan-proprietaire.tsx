@@ -88,7 +88,7 @@ function PageProprietaire() {
       recomptes: () => recomptes,
     };
     document.body.dataset.pret = '1';
-  });
+  }, [cycle.arreterPartageWifi, cycle.tirerEtAppliquerMutations, listeInvitations, etatServeurWifi, recomptes]);
 
   return (
     <div className="zorvel-shell">
