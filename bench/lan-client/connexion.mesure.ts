@@ -6,9 +6,9 @@ import { availableParallelism, loadavg } from 'node:os';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from '../../e2e/outils/chromium';
-import { demarrerViteDev, type ServeurDev } from '../../e2e/outils/vite-dev';
+import type { ServeurDev } from '../../e2e/outils/vite-dev';
 import { hacher } from '../../e2e/lan/collaborateur-node';
-import { ADRESSE_PRIVEE } from '../../e2e/lan/espace';
+import { ouvrirPageCollaborateur, servirPageCollaborateur } from '../../e2e/lan/page-collaborateur';
 import { compte, invitation, ouvrirPosteProprietaire, type PosteProprietaire } from '../../e2e/lan/poste-proprietaire';
 
 const CIBLE_ORDINAIRE_MS = 4000;
@@ -23,14 +23,7 @@ let page: Page;
 const mediane = (v: number[]) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const id = (t: string) => page.getByTestId(t);
 
-async function ouvrir(requete = '') {
-  await page.evaluate(() => {
-    localStorage.clear();
-    sessionStorage.clear();
-  });
-  await page.goto(`${vite.url}/e2e/pages/lan-rejoindre.html${requete}`);
-  await id('ecran-rejoindre-equipe').waitFor({ timeout: 20_000 });
-}
+const ouvrir = (requete = '') => ouvrirPageCollaborateur(page, vite, requete);
 
 /** Clicks the log-in button and answers the time until the application opens. */
 async function chronometrer(): Promise<number> {
@@ -52,10 +45,10 @@ beforeAll(async () => {
     ],
     invitations: premiers.map((c, i) => invitation(`90000${i}`, c.id, c.nom_complet, false)),
   });
-  vite = await demarrerViteDev({ hote: ADRESSE_PRIVEE, proxy: { '/api/wifi': `http://${ADRESSE_PRIVEE}:47820` } });
+  vite = await servirPageCollaborateur();
   nav = await ouvrirChromium();
   page = nav.page;
-  await page.goto(`${vite.url}/e2e/pages/lan-rejoindre.html`);
+  await ouvrir();
 });
 afterAll(async () => {
   await nav?.fermer();

@@ -5,7 +5,7 @@
 import { availableParallelism, loadavg } from 'node:os';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { modulesMetier } from '../../web/modules/definitions';
+import { modulesMetier, type DefinitionChamp, type DefinitionModule } from '../../web/modules/definitions';
 import { connecter, requete } from '../../e2e/lan/collaborateur-node';
 import { compte, ouvrirPosteProprietaire, type PosteProprietaire } from '../../e2e/lan/poste-proprietaire';
 
@@ -17,15 +17,27 @@ const MESURES = 7;
 let poste: PosteProprietaire;
 let page: Page;
 
-function lignes(table: string) {
+/** 2,000 records of a module, each field filled as a user would (texts of the field's length class). */
+function lignes(module: DefinitionModule) {
+  const valeur = (champ: DefinitionChamp, i: number): unknown => {
+    switch (champ.type) {
+      case 'date':
+        return `${String(1 + (i % 28)).padStart(2, '0')}/03/2026`;
+      case 'montant':
+      case 'entier':
+        return (i * 1375) % 250000;
+      case 'select':
+      case 'statut':
+        return champ.options?.[i % champ.options.length] ?? '';
+      case 'textarea':
+        return `Notes de la fiche ${i} : rencontre mensuelle, besoins en trésorerie et mise en relation.`;
+      default:
+        return `${champ.libelle} ${i}`;
+    }
+  };
   return Array.from({ length: LIGNES }, (_, i) => ({
-    id: `${table}-${String(i).padStart(5, '0')}`,
-    nom: `Fiche ${i} de ${table}`,
-    telephone: `+242 06 ${String(100000 + i)}`,
-    montant: (i * 1375) % 250000,
-    statut: i % 3 === 0 ? 'Actif' : 'En attente',
-    date: '2026-03-07',
-    notes: 'Réunion mensuelle du club, présence confirmée.',
+    ...Object.fromEntries(module.champs.map((c) => [c.cle, valeur(c, i)])),
+    id: `${module.table}-${String(i).padStart(5, '0')}`,
     version_enregistrement: 1 + (i % 7),
     op_uuid: `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`,
     cree_le: '2026-01-02T08:00:00.000Z',
@@ -46,7 +58,7 @@ beforeAll(async () => {
   poste = await ouvrirPosteProprietaire({
     comptes: [compte('proprio', 'patron', 'proprietaire'), compte('c-mesure', 'mesure', 'gestionnaire')],
     invitations: [],
-    lignes: Object.fromEntries(modulesMetier.map((m) => [m.table, lignes(m.table)])),
+    lignes: Object.fromEntries(modulesMetier.map((m) => [m.table, lignes(m)])),
   });
   page = poste.page;
   await page.evaluate(() => window.lan.suspendre(true));
@@ -62,7 +74,7 @@ it('un cycle au repos et un cycle qui écrit 100 modifications tirées', async (
   const publication: number[] = [];
   for (let i = 0; i < MESURES; i++) {
     await page.evaluate(
-      (a) => window.lan.magasin.baseLocale.table(a.table).update(a.id, { notes: `Vue ${a.i}` }),
+      (a) => window.lan.magasin.baseLocale.table(a.table).update(a.id, { modifie_le: new Date(Date.UTC(2026, 3, 1 + a.i)).toISOString() }),
       { table: modulesMetier[1].table, id: `${modulesMetier[1].table}-00042`, i },
     );
     publication.push(await cycle());
@@ -79,7 +91,7 @@ it('un cycle au repos et un cycle qui écrit 100 modifications tirées', async (
           type: 'upsert',
           table,
           op_uuid: `op-mesure-${tour}-${i}`,
-          record: { id: `${table}-${String(i * 7).padStart(5, '0')}`, nom: `Modifiée ${tour}-${i}`, notes: 'Modifiée par un collaborateur.' },
+          record: { id: `${table}-${String(i * 7).padStart(5, '0')}`, nom_entrepreneur: `Modifiée ${tour}-${i}` },
         },
       });
       expect(r.statut).toBe(200);
@@ -89,7 +101,7 @@ it('un cycle au repos et un cycle qui écrit 100 modifications tirées', async (
       (a) => window.lan.magasin.baseLocale.table(a.table).get(a.id),
       { table, id: `${table}-00693` },
     );
-    expect(modifiee).toMatchObject({ nom: `Modifiée ${tour}-99` });
+    expect(modifiee).toMatchObject({ nom_entrepreneur: `Modifiée ${tour}-99` });
   }
 
   console.log(`[bench] charge de la machine (1 min) : ${loadavg()[0].toFixed(1)} sur ${availableParallelism()} cœurs`);

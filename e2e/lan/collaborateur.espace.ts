@@ -6,12 +6,10 @@ import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { Page, Request } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from '../outils/chromium';
-import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
+import type { ServeurDev } from '../outils/vite-dev';
 import { hacher, SEL } from './collaborateur-node';
-import { ADRESSE_PRIVEE } from './espace';
+import { HOTE_LAN, ouvrirPageCollaborateur as ouvrir, servirPageCollaborateur } from './page-collaborateur';
 import { compte, invitation, ouvrirPosteProprietaire, type PosteProprietaire } from './poste-proprietaire';
-
-const HOTE_LAN = `http://${ADRESSE_PRIVEE}:47820`;
 const CAPTURES = process.env.ZORVEL_CAPTURES;
 
 let poste: PosteProprietaire;
@@ -25,14 +23,7 @@ const id = (t: string) => page.getByTestId(t);
 const erreur = () => id('erreur-rejoindre').textContent();
 const compteProprio = (cle: string) => proprio.evaluate((c) => window.lan.magasin.baseLocale.comptes.get(c), cle);
 
-async function ouvrirPageCollaborateur(requete = '') {
-  await page.evaluate(() => {
-    localStorage.clear();
-    sessionStorage.clear();
-  });
-  await page.goto(`${vite.url}/e2e/pages/lan-rejoindre.html${requete}`);
-  await id('ecran-rejoindre-equipe').waitFor({ timeout: 20_000 });
-}
+const ouvrirPageCollaborateur = (requete = '') => ouvrir(page, vite, requete);
 
 async function capturer(nom: string) {
   if (!CAPTURES) return;
@@ -77,14 +68,13 @@ beforeAll(async () => {
   );
   await proprio.evaluate(() => window.lan.demarrer()); // the snapshot now carries the organisation's name
 
-  vite = await demarrerViteDev({ hote: ADRESSE_PRIVEE, proxy: { '/api/wifi': HOTE_LAN } });
+  vite = await servirPageCollaborateur();
   nav = await ouvrirChromium();
   page = nav.page;
   requetesLogin = [];
   page.on('request', (r: Request) => {
     if (r.url().includes('/api/wifi/login')) requetesLogin.push(r.postData() ?? '');
   });
-  await page.goto(`${vite.url}/e2e/pages/lan-rejoindre.html`);
 });
 
 afterAll(async () => {

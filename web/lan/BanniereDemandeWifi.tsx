@@ -24,24 +24,21 @@ export function BanniereDemandeWifi({ etatServeurWifi, modeSecondaire, decisionE
         <strong>{demande.nom}</strong> ({demande.libelleRole} · {demande.appareil}) demande à rejoindre l'équipe
       </span>
       <span style={{ display: 'inline-flex', gap: 8 }}>
-        <button
-          type="button"
-          className="zorvel-btn zorvel-btn-compact primaire"
-          data-testid="btn-accepter-demande-wifi"
-          disabled={decisionEnCours}
-          onClick={() => onDecider(demande.id, true, demande.nom)}
-        >
-          Accepter
-        </button>
-        <button
-          type="button"
-          className="zorvel-btn zorvel-btn-compact"
-          data-testid="btn-refuser-demande-wifi"
-          disabled={decisionEnCours}
-          onClick={() => onDecider(demande.id, false, demande.nom)}
-        >
-          Refuser
-        </button>
+        {([
+          [true, 'Accepter', 'btn-accepter-demande-wifi', ' primaire'],
+          [false, 'Refuser', 'btn-refuser-demande-wifi', ''],
+        ] as const).map(([accepter, texte, testId, style]) => (
+          <button
+            key={testId}
+            type="button"
+            className={`zorvel-btn zorvel-btn-compact${style}`}
+            data-testid={testId}
+            disabled={decisionEnCours}
+            onClick={() => onDecider(demande.id, accepter, demande.nom)}
+          >
+            {texte}
+          </button>
+        ))}
       </span>
     </div>
   );

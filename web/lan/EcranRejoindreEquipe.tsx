@@ -345,94 +345,60 @@ export function EcranRejoindreEquipe({
           />
         </div>
         {aMotDePasse && (
-          <div className="zorvel-field">
-            <label htmlFor="wifi-mdp">
-              {premierAcces ? 'Mot de passe initial (remis par le patron) *' : 'Mot de passe personnel *'}
-            </label>
-            <input
-              id="wifi-mdp"
-              data-testid="wifi-login-mdp"
-              className="zorvel-input"
-              type="password"
-              autoComplete="current-password"
-              value={motDePasse}
-              onChange={(e) => setMotDePasse(e.target.value)}
-            />
-          </div>
-        )}
-        <div className="zorvel-field">
-          <label htmlFor="wifi-pin">
-            {premierAcces ? 'Code PIN initial à 6 chiffres *' : 'Code PIN personnel à 6 chiffres *'}
-          </label>
-          <input
-            id="wifi-pin"
-            data-testid="wifi-login-pin"
-            className="zorvel-input"
-            type="password"
-            inputMode="numeric"
-            autoComplete="off"
-            maxLength={6}
-            placeholder="••••••"
-            value={pin}
-            onChange={(e) => setPin(chiffresSeulement(e.target.value))}
+          <ChampSecret
+            id="wifi-mdp"
+            testId="wifi-login-mdp"
+            libelle={premierAcces ? 'Mot de passe initial (remis par le patron) *' : 'Mot de passe personnel *'}
+            autoComplete="current-password"
+            valeur={motDePasse}
+            onValeur={setMotDePasse}
           />
-        </div>
+        )}
+        <ChampSecret
+          id="wifi-pin"
+          testId="wifi-login-pin"
+          libelle={premierAcces ? 'Code PIN initial à 6 chiffres *' : 'Code PIN personnel à 6 chiffres *'}
+          pin
+          placeholder="••••••"
+          valeur={pin}
+          onValeur={setPin}
+        />
         {premierAcces && (
           <fieldset className="zorvel-rejoindre-premier-acces" data-testid="bloc-personnalisation-premier-acces">
             <legend>Premier accès — Personnalisation obligatoire</legend>
-            <div className="zorvel-field">
-              <label htmlFor="wifi-new-mdp">Nouveau mot de passe personnel (6+ car.) *</label>
-              <input
-                id="wifi-new-mdp"
-                data-testid="wifi-new-mdp"
-                className="zorvel-input"
-                type="password"
-                autoComplete="new-password"
-                value={nouveauMdp}
-                onChange={(e) => setNouveauMdp(e.target.value)}
-              />
-            </div>
-            <div className="zorvel-field">
-              <label htmlFor="wifi-new-mdp-c">Confirmer le nouveau mot de passe *</label>
-              <input
-                id="wifi-new-mdp-c"
-                data-testid="wifi-new-mdp-confirm"
-                className="zorvel-input"
-                type="password"
-                autoComplete="new-password"
-                value={nouveauMdpConfirmation}
-                onChange={(e) => setNouveauMdpConfirmation(e.target.value)}
-              />
-            </div>
+            <ChampSecret
+              id="wifi-new-mdp"
+              testId="wifi-new-mdp"
+              libelle="Nouveau mot de passe personnel (6+ car.) *"
+              autoComplete="new-password"
+              valeur={nouveauMdp}
+              onValeur={setNouveauMdp}
+            />
+            <ChampSecret
+              id="wifi-new-mdp-c"
+              testId="wifi-new-mdp-confirm"
+              libelle="Confirmer le nouveau mot de passe *"
+              autoComplete="new-password"
+              valeur={nouveauMdpConfirmation}
+              onValeur={setNouveauMdpConfirmation}
+            />
             <div className="zorvel-rejoindre-deux-colonnes">
-              <div className="zorvel-field">
-                <label htmlFor="wifi-new-pin">Nouveau PIN (6 chiffres) *</label>
-                <input
-                  id="wifi-new-pin"
-                  data-testid="wifi-new-pin"
-                  className="zorvel-input"
-                  type="password"
-                  inputMode="numeric"
-                  autoComplete="off"
-                  maxLength={6}
-                  value={nouveauPin}
-                  onChange={(e) => setNouveauPin(chiffresSeulement(e.target.value))}
-                />
-              </div>
-              <div className="zorvel-field">
-                <label htmlFor="wifi-new-pin-c">Confirmer le nouveau PIN *</label>
-                <input
-                  id="wifi-new-pin-c"
-                  data-testid="wifi-new-pin-confirm"
-                  className="zorvel-input"
-                  type="password"
-                  inputMode="numeric"
-                  autoComplete="off"
-                  maxLength={6}
-                  value={nouveauPinConfirmation}
-                  onChange={(e) => setNouveauPinConfirmation(chiffresSeulement(e.target.value))}
-                />
-              </div>
+              <ChampSecret
+                id="wifi-new-pin"
+                testId="wifi-new-pin"
+                libelle="Nouveau PIN (6 chiffres) *"
+                pin
+                valeur={nouveauPin}
+                onValeur={setNouveauPin}
+              />
+              <ChampSecret
+                id="wifi-new-pin-c"
+                testId="wifi-new-pin-confirm"
+                libelle="Confirmer le nouveau PIN *"
+                pin
+                valeur={nouveauPinConfirmation}
+                onValeur={setNouveauPinConfirmation}
+              />
             </div>
           </fieldset>
         )}
@@ -513,6 +479,39 @@ export function EcranRejoindreEquipe({
           </button>
         </>
       )}
+    </div>
+  );
+}
+
+interface ProprietesChampSecret {
+  id: string;
+  testId: string;
+  libelle: string;
+  valeur: string;
+  onValeur: (valeur: string) => void;
+  /** A PIN: digits only, six at most, numeric keyboard. */
+  pin?: boolean;
+  autoComplete?: string;
+  placeholder?: string;
+}
+
+/** A password or PIN field with its label. */
+function ChampSecret({ id, testId, libelle, valeur, onValeur, pin = false, autoComplete = 'off', placeholder }: ProprietesChampSecret) {
+  return (
+    <div className="zorvel-field">
+      <label htmlFor={id}>{libelle}</label>
+      <input
+        id={id}
+        data-testid={testId}
+        className="zorvel-input"
+        type="password"
+        inputMode={pin ? 'numeric' : undefined}
+        maxLength={pin ? 6 : undefined}
+        autoComplete={autoComplete}
+        placeholder={placeholder}
+        value={valeur}
+        onChange={(e) => onValeur(pin ? chiffresSeulement(e.target.value) : e.target.value)}
+      />
     </div>
   );
 }
