@@ -1,9 +1,10 @@
-// PDF documents in headless Chromium, from a production build of the document test page: the
-// first load of the PDF library (its two chunks), a landscape list of 2,000 rows × 9 columns, and
-// the gzip size of the application's main chunk (the library must stay out of it).
+// A4 documents in headless Chromium, from a production build of the test pages: the first load of
+// the PDF library (its two chunks), a landscape list PDF of 2,000 rows × 9 columns, the A4 viewer on
+// the same list (opening and page changes), and the gzip size of the application's main chunk (the
+// library must stay out of it).
 // Run: npx vitest run --config bench/vitest.bench.config.ts bench/documents.bench.ts
-import { availableParallelism, loadavg } from 'node:os';
-import { readFileSync } from 'node:fs';
+import { availableParallelism, loadavg, tmpdir } from 'node:os';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
@@ -13,11 +14,14 @@ import { ouvrirChromium, type Navigateur } from '../e2e/outils/chromium';
 import { DOSSIER_DIST, servirDist, type ServeurStatique } from '../e2e/outils/serveur-statique';
 
 const RACINE = fileURLToPath(new URL('..', import.meta.url));
-const SORTIE = join(RACINE, 'bench/resultats/documents-dist');
+// Built outside the repository, so no linter or packer ever reads it.
+const SORTIE = mkdtempSync(join(tmpdir(), 'zorvel-banc-documents-'));
 const LIGNES = 2000;
 const CIBLE_LISTE_MS = 8000;
 const CIBLE_CHARGEMENT_MS = 1500;
 const CIBLE_GZIP_KO = 100;
+const CIBLE_OUVERTURE_VISUALISEUR_MS = 300;
+const CIBLE_CHANGEMENT_PAGE_MS = 100;
 
 let serveur: ServeurStatique;
 let nav: Navigateur;
@@ -32,7 +36,9 @@ beforeAll(async () => {
       outDir: SORTIE,
       emptyOutDir: true,
       chunkSizeWarningLimit: 4096,
-      rollupOptions: { input: join(RACINE, 'e2e/pages/documents.html') },
+      rollupOptions: {
+        input: { documents: join(RACINE, 'e2e/pages/documents.html'), visualiseur: join(RACINE, 'bench/pages/visualiseur.html') },
+      },
     },
   });
   serveur = await servirDist({}, SORTIE);
@@ -42,6 +48,7 @@ beforeAll(async () => {
 afterAll(async () => {
   await nav?.fermer();
   await serveur?.fermer();
+  rmSync(SORTIE, { recursive: true, force: true });
 });
 
 it('first load of the PDF library, then a 2,000-row landscape list', async () => {
@@ -70,6 +77,25 @@ it('first load of the PDF library, then a 2,000-row landscape list', async () =>
   );
   expect(r.chargementMs).toBeLessThan(CIBLE_CHARGEMENT_MS);
   expect(Math.max(...r.mesures)).toBeLessThan(CIBLE_LISTE_MS);
+});
+
+it('the A4 viewer on a 2,000-row list: sheet shown, then page changes', async () => {
+  const page = await nav.contexte.newPage();
+  try {
+    await page.goto(`${serveur.url}/bench/pages/visualiseur.html`);
+    await page.waitForSelector('body[data-pret="1"]', { state: 'attached', timeout: 30_000 });
+    const r = await page.evaluate((n) => window.mesurerVisualiseur(n), LIGNES);
+    console.log(
+      `[bench] visualiseur, liste de ${LIGNES} lignes : feuille affichée en ${r.ouvertureMs.toFixed(0)} ms ; ` +
+        `changement de page ${r.changements.map((x) => x.toFixed(0)).join(' / ')} ms`,
+    );
+    expect(r.indicateur).toBe('Page 11 sur 167');
+    expect(r.lignes).toBe(12);
+    expect(r.ouvertureMs).toBeLessThan(CIBLE_OUVERTURE_VISUALISEUR_MS);
+    expect(Math.max(...r.changements)).toBeLessThan(CIBLE_CHANGEMENT_PAGE_MS);
+  } finally {
+    await page.close();
+  }
 });
 
 it('main chunk of the application, gzip', () => {

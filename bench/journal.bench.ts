@@ -1,30 +1,17 @@
 // Journaled record writes against raw puts, and verification of a long chain, in headless
 // Chromium's IndexedDB. Run: npx vitest run --config bench/vitest.bench.config.ts bench/journal.bench.ts
-import { availableParallelism, loadavg } from 'node:os';
-import { afterAll, beforeAll, expect, it } from 'vitest';
-import { ouvrirChromium, type Navigateur } from '../e2e/outils/chromium';
-import { demarrerViteDev, type ServeurDev } from '../e2e/outils/vite-dev';
+import { expect, it } from 'vitest';
+import { afficherCharge, bancMagasin } from './banc-magasin';
 
 const ECRITURES = 2000;
 const ENTREES_CHAINE = 10_000;
 const CIBLE_ECRITURES_PAR_S = 300;
 const CIBLE_VERIFICATION_MS = 2000;
 
-let serveur: ServeurDev;
-let nav: Navigateur;
-beforeAll(async () => {
-  serveur = await demarrerViteDev();
-  nav = await ouvrirChromium();
-  await nav.page.goto(`${serveur.url}/bench/pages/journal.html`);
-  await nav.page.waitForSelector('body[data-pret="1"]', { state: 'attached', timeout: 30_000 });
-});
-afterAll(async () => {
-  await nav?.fermer();
-  await serveur?.fermer();
-});
+const banc = bancMagasin();
 
 it('journaled writes per second against a raw bulkPut of the same rows', async () => {
-  const r = await nav.page.evaluate(async (n) => {
+  const r = await banc.page().evaluate(async (n) => {
     const m = window.magasin;
     const table = m.baseLocale.tableModule('membres_farnolt');
     const fiche = (i: number) => ({ nom_entrepreneur: `Membre ${i}`, num_membre: `VLN-2026-${i}`, est_exemple: false });
@@ -54,7 +41,7 @@ it('journaled writes per second against a raw bulkPut of the same rows', async (
     return { sequentielMs, paralleleMs, bulkMs, putUnitaireMs, chaine };
   }, ECRITURES);
 
-  console.log(`[bench] charge de la machine (1 min) : ${loadavg()[0].toFixed(1)} sur ${availableParallelism()} cœurs`);
+  afficherCharge();
   const parS = (ms: number) => Math.round((ECRITURES * 1000) / ms);
   console.log(
     `[bench] ${ECRITURES} enregistrerFiche : séquentiel ${parS(r.sequentielMs)}/s (${r.sequentielMs.toFixed(0)} ms), ` +
@@ -67,7 +54,7 @@ it('journaled writes per second against a raw bulkPut of the same rows', async (
 });
 
 it('verifies a 10,000-entry chain', async () => {
-  const r = await nav.page.evaluate(async (n) => {
+  const r = await banc.page().evaluate(async (n) => {
     const m = window.magasin;
     await Promise.all([m.baseLocale.journal.clear(), m.baseLocale.meta.clear()]);
     // Build the chain directly: what is measured is the verification, not 10,000 transactions.

@@ -343,3 +343,59 @@ describe('impression', () => {
     }
   });
 });
+
+describe('certificats, diplômes et fiches vierges', () => {
+  const certificat = { typeTitre: 'certificat', apprenant: 'Adèle Nkounkou', moduleNom: 'Membres', note: 16, reference: 'CERT-VLN-0016', dateReussite: '14/03/2026', dateDelivrance: '15/03/2026' };
+
+  it('note 16 : le seuil dans le PDF, la note seule dans le cadre imprimé', async () => {
+    const r = await bureau.evaluate(async (t) => {
+      const d = window.documents;
+      const enregistre = await d.titres.enregistrerTitreFormation({ ...t, ouvrirExterne: false });
+      const imprime = await d.titres.imprimerTitreFormation(t);
+      const cadre = [...document.querySelectorAll('iframe')].pop()!;
+      return { chemin: enregistre.chemin!, imprime: imprime.message, corps: cadre.contentDocument!.querySelector('.corps')!.textContent };
+    }, certificat);
+    expect(r.chemin).toBe(join(dossierDocuments(), 'Certificat-ZORVEL-CERT-VLN-0016.pdf'));
+    expect(outil('pdftotext', [r.chemin, '-']).replace(/\s+/g, ' ')).toContain('avec la note vérifiée de 16/20 (seuil requis : 14/20).');
+    expect(r.imprime).toBe("Aperçu d'impression A4 envoyé vers l'imprimante.");
+    expect(r.corps).toMatch(/avec la note vérifiée de 16\/20\.$/);
+  });
+
+  it('diplôme paysage DIPL-VLN-1234 : enregistré, ouvert, une page A4 horizontale', async () => {
+    const avant = ouvertures().length;
+    const r = await bureau.evaluate(async (t) => {
+      const d = window.documents;
+      return d.titres.enregistrerTitreFormation({ ...t, typeTitre: 'diplome', reference: 'DIPL-VLN-1234', orientation: 'landscape' });
+    }, certificat);
+    const chemin = join(dossierDocuments(), 'Diplome-ZORVEL-DIPL-VLN-1234.pdf');
+    expect(r).toMatchObject({ ok: true, chemin });
+    expect((await attendreOuvertures(avant + 1)).slice(avant)).toEqual([chemin]);
+    const info = outil('pdfinfo', [chemin]);
+    expect(info).toMatch(/Pages:\s+1\n/);
+    expect(info).toMatch(/Page size:\s+841\.89 x 595\.28 pts \(A4\)/);
+    expect(outil('pdftotext', ['-layout', chemin, '-'])).toContain('Réf. DIPL-VLN-1234 · Page 1 sur 1');
+    outil('pdftoppm', ['-r', '70', '-png', '-singlefile', chemin, join(DOSSIER_CAPTURES, 'documents-diplome-paysage')]);
+  });
+
+  it('un nom qui pousse le bloc sur deux pages : le pied compte deux pages', async () => {
+    const r = await bureau.evaluate(async (t) => {
+      const d = window.documents;
+      return d.titres.enregistrerTitreFormation({ ...t, apprenant: 'Nom très long '.repeat(160), ouvrirExterne: false });
+    }, certificat);
+    const pages = Number(/Pages:\s+(\d+)/.exec(outil('pdfinfo', [r.chemin!]))![1]);
+    expect(pages).toBeGreaterThan(1);
+    expect(outil('pdftotext', ['-f', String(pages), '-l', String(pages), r.chemin!, '-'])).toContain(`Page ${pages} sur ${pages}`);
+  });
+
+  it('fiche vierge d’un vrai module en PDF paysage : 10 lignes, cases à cocher', async () => {
+    const r = await bureau.evaluate(async () => {
+      const d = window.documents;
+      const doc = d.ficheVierge.documentFicheVierge(d.modulesMetier[0]!, d.essais.structureEssai(), 'landscape');
+      return d.pdf.exporterPdf(doc, 'fiche-vierge', false);
+    });
+    const texte = outil('pdftotext', ['-layout', r.chemin!, '-']);
+    expect(texte).toContain('FICHE DE SAISIE VIERGE');
+    expect(texte.match(/\[ ?\]/g)).toHaveLength(10);
+    outil('pdftoppm', ['-r', '60', '-png', '-singlefile', r.chemin!, join(DOSSIER_CAPTURES, 'documents-fiche-vierge')]);
+  });
+});

@@ -217,28 +217,30 @@ describe('téléphone tenu en largeur (pointeur grossier)', () => {
 });
 
 describe('captures du spécimen', () => {
-  const TAILLES = [
+  it.each([
     [390, 844],
     [800, 900],
     [1280, 900],
-  ] as const;
-  it('trois tailles, clair et sombre, et l’impression', async () => {
+  ])('%i × %i, clair et sombre, et l’impression', async (largeur, hauteur) => {
     const { page } = nav;
-    for (const [largeur, hauteur] of TAILLES) {
-      await page.setViewportSize({ width: largeur, height: hauteur });
-      for (const theme of ['clair', 'sombre']) {
-        await charger(page, `?theme=${theme}&formation=1`);
-        await page.screenshot({ path: `e2e/captures/specimen-${largeur}-${theme}.png`, fullPage: true });
-      }
-      await page.emulateMedia({ media: 'print' });
-      await page.screenshot({ path: `e2e/captures/specimen-${largeur}-impression.png`, fullPage: true });
-      await page.emulateMedia({ media: null });
+    await page.setViewportSize({ width: largeur, height: hauteur });
+    for (const theme of ['clair', 'sombre']) {
+      await charger(page, `?theme=${theme}&formation=1`);
+      await page.screenshot({ path: `e2e/captures/specimen-${largeur}-${theme}.png`, fullPage: true });
     }
+    await page.emulateMedia({ media: 'print' });
+    await page.screenshot({ path: `e2e/captures/specimen-${largeur}-impression.png`, fullPage: true });
+    await page.emulateMedia({ media: null });
+  });
+
+  it('les couches : tiroirs, dialogues, visualiseur, outils', async () => {
+    const { page } = nav;
     await page.setViewportSize({ width: 390, height: 844 });
     for (const [couche, theme] of [
       ['modules', 'clair'],
       ['plus', 'sombre'],
       ['modale', 'sombre'],
+      ['protection', 'clair'],
       ['visualiseur', 'clair'],
       ['outils', 'clair'],
     ]) {

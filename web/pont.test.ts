@@ -1,7 +1,8 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { randomBytes } from 'node:crypto';
 import { nomsPontBureau } from './identite';
 import {
+  ecouterBoutonRetourMobile,
   estShellNatif,
   obtenirPontBureau,
   obtenirPontMobile,
@@ -67,5 +68,47 @@ describe('Base64', () => {
   it('encode le texte en UTF-8, pas en codes de caractère', () => {
     expect(texteEnBase64('é')).toBe('w6k=');
     expect(texteEnBase64('Cotisation réglée €')).toBe(Buffer.from('Cotisation réglée €', 'utf8').toString('base64'));
+  });
+});
+
+describe('bouton retour du shell mobile', () => {
+  const app = (reponse: unknown) => {
+    const addListener = vi.fn(() => reponse);
+    g.Capacitor = { isNativePlatform: () => true, Plugins: { App: { addListener } } };
+    return addListener;
+  };
+
+  it('hors du shell mobile, rien n’est enregistré', () => {
+    g.Capacitor = { isNativePlatform: () => false, Plugins: { App: { addListener: vi.fn() } } };
+    const retirer = ecouterBoutonRetourMobile(() => {});
+    expect(() => retirer()).not.toThrow();
+    expect((g.Capacitor as { Plugins: { App: { addListener: () => void } } }).Plugins.App.addListener).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['une poignée tout de suite', (remove: () => void) => ({ remove })],
+    ['une poignée promise', (remove: () => void) => Promise.resolve({ remove })],
+  ])('%s : retirée même quand le retrait précède son arrivée, et le rappel se tait', async (_nom, fabrique) => {
+    const remove = vi.fn();
+    const addListener = app(fabrique(remove));
+    const rappel = vi.fn();
+    const retirer = ecouterBoutonRetourMobile(rappel);
+    expect(addListener).toHaveBeenCalledWith('backButton', expect.any(Function));
+    retirer();
+    retirer();
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(remove).toHaveBeenCalledOnce();
+    (addListener.mock.calls[0] as unknown as [string, () => void])[1]();
+    expect(rappel).not.toHaveBeenCalled();
+  });
+
+  it('un greffon qui lève ou qui refuse ne casse rien', async () => {
+    g.Capacitor = { isNativePlatform: () => true, Plugins: { App: { addListener: () => { throw new Error('x'); } } } };
+    expect(() => ecouterBoutonRetourMobile(() => {})()).not.toThrow();
+    app(Promise.reject(new Error('refusé')));
+    const retirer = ecouterBoutonRetourMobile(() => {});
+    await Promise.resolve();
+    expect(() => retirer()).not.toThrow();
   });
 });

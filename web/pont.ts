@@ -36,17 +36,64 @@ export function obtenirPontBureau(): PontBureau | null {
   return null;
 }
 
-export function obtenirPontMobile(): PontMobile | null {
+/** A plug-in of the mobile shell, only when the page runs inside it (not the shell's web build). */
+function pluginMobile(nom: string): Record<string, unknown> | null {
   try {
     const capacitor = globale('Capacitor');
     if (!estObjet(capacitor) || typeof capacitor.isNativePlatform !== 'function') return null;
     if ((capacitor.isNativePlatform as () => unknown)() !== true) return null;
     const plugins = capacitor.Plugins;
-    if (estObjet(plugins) && estObjet(plugins.ZorvelNative)) return plugins.ZorvelNative as PontMobile;
+    if (estObjet(plugins) && estObjet(plugins[nom])) return plugins[nom] as Record<string, unknown>;
   } catch {
     // Same as above: a missing or throwing plug-in reads as "no plug-in".
   }
   return null;
+}
+
+export function obtenirPontMobile(): PontMobile | null {
+  return pluginMobile('ZorvelNative') as PontMobile | null;
+}
+
+type PoigneeEcoute = { remove?: () => unknown };
+
+/**
+ * Sends the mobile shell's hardware back button to `rappel` (while a listener is registered the
+ * shell does not close the application itself). Answers the function that removes the listener;
+ * outside the mobile shell, nothing is registered. The plug-in may hand its listener handle back at
+ * once or as a promise: a removal asked before the handle arrives happens when it does.
+ */
+export function ecouterBoutonRetourMobile(rappel: () => void): () => void {
+  const app = pluginMobile('App');
+  if (!app || typeof app.addListener !== 'function') return () => {};
+  let retire = false;
+  let poignee: PoigneeEcoute | null = null;
+  const enlever = (p: PoigneeEcoute | null) => {
+    try {
+      if (p && typeof p.remove === 'function') void Promise.resolve(p.remove()).catch(() => {});
+    } catch {
+      // A plug-in that fails to remove its listener has nothing more we can do about it.
+    }
+  };
+  try {
+    const reponse = (app.addListener as (e: string, f: () => void) => unknown).call(app, 'backButton', () => {
+      if (!retire) rappel();
+    });
+    void Promise.resolve(reponse).then(
+      (p) => {
+        const recue = estObjet(p) ? (p as PoigneeEcoute) : null;
+        if (retire) enlever(recue);
+        else poignee = recue;
+      },
+      () => {},
+    );
+  } catch {
+    return () => {};
+  }
+  return () => {
+    if (retire) return;
+    retire = true;
+    enlever(poignee);
+  };
 }
 
 export function estShellNatif(): boolean {

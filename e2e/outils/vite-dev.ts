@@ -3,7 +3,7 @@
 // at `${url}/e2e/pages/x.html` and may import from /web/... directly.
 import { createServer, type ViteDevServer } from 'vite';
 import { fileURLToPath } from 'node:url';
-import editeur from '../../config/editeur.json';
+import { reglagesEditeur } from '../../vite.config';
 
 export interface ServeurDev {
   url: string;
@@ -11,10 +11,13 @@ export interface ServeurDev {
 }
 
 /**
- * `hote`: the address to listen on. `proxy`: path prefix → origin, so that a test page can reach a
- * server of another port as its own origin (a collaborator's page and the LAN host's routes).
+ * `hote`: the address to listen on. `reglagesEditeur`: a JSON file standing in for
+ * config/editeur.json (the build's test switch). `proxy`: path prefix → origin, so that a test page
+ * can reach a server of another port as its own origin (a collaborator's page and the LAN host's routes).
  */
-export async function demarrerViteDev(options: { hote?: string; proxy?: Record<string, string> } = {}): Promise<ServeurDev> {
+export async function demarrerViteDev(
+  options: { hote?: string; reglagesEditeur?: string; proxy?: Record<string, string> } = {},
+): Promise<ServeurDev> {
   const serveur: ViteDevServer = await createServer({
     configFile: false,
     root: fileURLToPath(new URL('../..', import.meta.url)),
@@ -31,14 +34,12 @@ export async function demarrerViteDev(options: { hote?: string; proxy?: Record<s
     optimizeDeps: {
       noDiscovery: true,
       include: [
-        'react', 'react-dom', 'react-dom/client', 'react/jsx-runtime', 'react/jsx-dev-runtime', 'dexie',
+        'react', 'react-dom', 'react-dom/client', 'react/jsx-runtime', 'react/jsx-dev-runtime', 'dexie', 'tweetnacl',
         // The PDF library's two files, loaded by dynamic import: pre-bundled like the rest.
         'pdfmake/build/pdfmake', 'pdfmake/build/vfs_fonts',
       ],
     },
-    plugins: [
-      { name: 'hote-editeur', transformIndexHtml: (html: string) => html.replaceAll('%HOTE_EDITEUR%', editeur.hoteEditeur) },
-    ],
+    plugins: [reglagesEditeur(options.reglagesEditeur)],
   });
   await serveur.listen();
   const adresse = serveur.httpServer?.address();

@@ -4,8 +4,11 @@ import * as fichiers from '../../web/documents/fichiers';
 import * as pdf from '../../web/documents/pdf';
 import * as impression from '../../web/documents/impression';
 import * as essais from '../../web/documents/documentsEssai';
+import * as titres from '../../web/documents/titres';
+import * as ficheVierge from '../../web/documents/ficheVierge';
+import { modulesMetier } from '../../web/modules/definitions';
 
-const documents = { fichiers, pdf, impression, essais };
+const documents = { fichiers, pdf, impression, essais, titres, ficheVierge, modulesMetier };
 
 declare global {
   interface Window {

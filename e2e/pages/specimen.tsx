@@ -1,12 +1,13 @@
 // Every class of the style sheet in one frame, as the root and the screens will lay them out, for
 // screenshots and computed-style checks. ?theme=sombre switches the theme; ?couche= opens a layer
-// ("modules", "plus", "modale", "visualiseur", "outils"); ?formation=1 shows the training banner.
+// ("modules", "plus", "modale", "protection", "visualiseur", "outils"); ?formation=1 shows the training banner.
 import { StrictMode, useState, type CSSProperties } from 'react';
 import { createRoot } from 'react-dom/client';
 import { ChampDateFr } from '../../web/forms/ChampDateFr';
 import { identiteApplication, logoEditeur } from '../../web/identite';
 import { modulesMetier } from '../../web/modules/definitions';
 import { imageIcone } from '../../web/shell/icones';
+import { ModaleProtectionNavigation } from '../../web/shell/ModaleProtectionNavigation';
 import '../../web/assets/style.css';
 
 const parametres = new URLSearchParams(location.search);
@@ -621,6 +622,7 @@ function Page() {
         </main>
       </div>
       {couche === 'modale' && <Modale />}
+      {couche === 'protection' && <ModaleProtectionNavigation onContinuer={() => {}} onQuitter={() => {}} />}
       {couche === 'visualiseur' && <Visualiseur />}
       {(couche === 'modules' || couche === 'plus') && <Tiroir type={couche} />}
       <BarreBas />

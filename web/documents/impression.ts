@@ -7,8 +7,8 @@ import { definitionEnPdfBase64 } from './chargeurPdf';
 import { styleCellule, styleCelluleCss, styleCelluleTotaux } from './cellules';
 import { appelerMobile, texteErreur } from './fichiers';
 import { imagesStructure, ligneAuFormat, nomSignataire, type DocumentA4, type SectionDocument } from './modele';
-import { definitionPdfA4, formatA4 } from './pdf';
-import { geometrieA4, motOrientation, type Orientation } from './preferences';
+import { definitionPdfA4 } from './pdf';
+import { formatA4, geometrieA4, motOrientation, type Orientation } from './preferences';
 
 export interface ResultatImpression {
   ok: boolean;

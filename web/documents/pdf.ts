@@ -5,9 +5,9 @@ import { enregistrerFichier, type ResultatFichier } from './fichiers';
 import { definitionEnPdfBase64, policePdf } from './chargeurPdf';
 import { imagesStructure, ligneAuFormat, nomSignataire, type DocumentA4, type PaireFiche, type SectionDocument } from './modele';
 import {
+  formatA4,
   geometrieA4,
   margesCellulePdf,
-  motOrientation,
   type AlignementCellule,
   type Densite,
   type Orientation,
@@ -312,11 +312,6 @@ function placementSignature(doc: DocumentA4, bloc: Content[]): Content {
       }
     : { columns: [{ width: '*', text: '' }, { width: 240, alignment: 'center', stack: bloc, margin: [0, 18, 0, 0] }] };
   return { stack: [colonnes], unbreakable: true };
-}
-
-/** "A4 Portrait" or "A4 Paysage", the footer's format word. */
-export function formatA4(orientation: string | undefined): string {
-  return `A4 ${motOrientation(orientation ?? 'portrait')}`;
 }
 
 export function definitionPdfA4(doc: DocumentA4): TDocumentDefinitions {

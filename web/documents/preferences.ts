@@ -168,6 +168,11 @@ export function motOrientation(orientation: string): 'Paysage' | 'Portrait' {
   return orientation === 'landscape' ? 'Paysage' : 'Portrait';
 }
 
+/** "A4 Portrait" or "A4 Paysage": the format words of footers and headers. */
+export function formatA4(orientation: string | undefined): string {
+  return `A4 ${motOrientation(orientation ?? 'portrait')}`;
+}
+
 export function geometrieA4(orientation: string | undefined): GeometrieA4 {
   return { ...(orientation === 'landscape' ? GEOMETRIE_PAYSAGE : GEOMETRIE_PORTRAIT) };
 }

@@ -1,8 +1,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   aleatoireHex,
+  chiffrerAesGcm,
+  dechiffrerAesGcm,
+  deriverCleAesGcm,
   hexVersOctets,
+  MESSAGE_CHIFFREMENT_INDISPONIBLE,
   octetsVersHex,
+  pbkdf2Sha256,
   pbkdf2Sha256Hex,
   sha256Hex,
   sha256HexSync,
@@ -111,5 +116,46 @@ describe('random and hexadecimal helpers', () => {
   it('refuses nonsensical PBKDF2 parameters', async () => {
     await expect(pbkdf2Sha256Hex('x', texte('s'), 0)).rejects.toThrow();
     await expect(pbkdf2Sha256Hex('x', texte('s'), 1, 0)).rejects.toThrow();
+  });
+});
+
+describe('AES-256-GCM under a PBKDF2 key', () => {
+  // The derivation is pinned to PBKDF2's known-answer code path: the same bytes imported as a raw key
+  // must open what the derived key sealed.
+  it('derives the key PBKDF2 gives, and encrypts with it', async () => {
+    const sel = hexVersOctets('00112233445566778899aabbccddeeff');
+    const cle = await deriverCleAesGcm('1234', sel, 1000);
+    expect(cle.extractable).toBe(false);
+    expect(cle.usages.sort()).toEqual(['decrypt', 'encrypt']);
+    expect(cle.algorithm).toMatchObject({ name: 'AES-GCM', length: 256 });
+    const brute = await crypto.subtle.importKey(
+      'raw',
+      new Uint8Array(await pbkdf2Sha256(texte('1234'), sel, 1000)),
+      'AES-GCM',
+      false,
+      ['decrypt'],
+    );
+    const iv = new Uint8Array(12).fill(7);
+    const chiffre = await chiffrerAesGcm(cle, iv, texte('é€ clair'));
+    expect(chiffre.length).toBe(texte('é€ clair').length + 16);
+    const clair = new Uint8Array(await crypto.subtle.decrypt({ name: 'AES-GCM', iv }, brute, new Uint8Array(chiffre)));
+    expect(new TextDecoder().decode(clair)).toBe('é€ clair');
+  });
+
+  it('refuses a wrong key and a changed byte', async () => {
+    const sel = new Uint8Array(16);
+    const iv = new Uint8Array(12);
+    const chiffre = await chiffrerAesGcm(await deriverCleAesGcm('bonne phrase', sel, 10), iv, texte('secret'));
+    await expect(dechiffrerAesGcm(await deriverCleAesGcm('autre phrase', sel, 10), iv, chiffre)).rejects.toThrow();
+    const abime = chiffre.slice();
+    abime[0] ^= 1;
+    const cle = await deriverCleAesGcm('bonne phrase', sel, 10);
+    await expect(dechiffrerAesGcm(cle, iv, abime)).rejects.toThrow();
+    expect(new TextDecoder().decode(await dechiffrerAesGcm(cle, iv, chiffre))).toBe('secret');
+  });
+
+  it('says so, rather than weaken, where Web Crypto is missing', async () => {
+    sansContexteSecurise();
+    await expect(deriverCleAesGcm('phrase', new Uint8Array(16), 1)).rejects.toThrow(MESSAGE_CHIFFREMENT_INDISPONIBLE);
   });
 });

@@ -124,3 +124,42 @@ export async function pbkdf2Sha256Hex(
 ): Promise<string> {
   return octetsVersHex(await pbkdf2Sha256(secret, sel, iterations, longueurOctets));
 }
+
+/** Message when a page may not use Web Crypto's AES: encryption has no audited fallback here. */
+export const MESSAGE_CHIFFREMENT_INDISPONIBLE =
+  "Chiffrement indisponible dans cette page : ouvrez l'application installée sur l'appareil principal.";
+
+function subtilPourAes(): SubtleCrypto {
+  const s = subtil();
+  if (!s) throw new Error(MESSAGE_CHIFFREMENT_INDISPONIBLE);
+  return s;
+}
+
+/**
+ * A 256-bit AES-GCM key, usable to encrypt and decrypt and never exportable, derived by PBKDF2 with
+ * HMAC-SHA-256 from the UTF-8 bytes of a passphrase as typed (no trimming, no normalisation).
+ */
+export async function deriverCleAesGcm(phrase: string, sel: Uint8Array, iterations: number): Promise<CryptoKey> {
+  if (!Number.isInteger(iterations) || iterations < 1) throw new Error("Nombre d'itérations invalide.");
+  const s = subtilPourAes();
+  const base = await s.importKey('raw', enOctets(phrase), 'PBKDF2', false, ['deriveKey']);
+  return s.deriveKey(
+    { name: 'PBKDF2', hash: 'SHA-256', salt: enOctets(sel), iterations },
+    base,
+    { name: 'AES-GCM', length: 256 },
+    false,
+    ['encrypt', 'decrypt'],
+  );
+}
+
+/** AES-GCM with a 128-bit tag and no additional data: the ciphertext followed by the tag. */
+export async function chiffrerAesGcm(cle: CryptoKey, iv: Uint8Array, clair: Uint8Array): Promise<Uint8Array> {
+  const s = subtilPourAes();
+  return new Uint8Array(await s.encrypt({ name: 'AES-GCM', iv: enOctets(iv), tagLength: 128 }, cle, enOctets(clair)));
+}
+
+/** Reverses `chiffrerAesGcm`; rejects when the key is wrong or any byte was changed. */
+export async function dechiffrerAesGcm(cle: CryptoKey, iv: Uint8Array, chiffre: Uint8Array): Promise<Uint8Array> {
+  const s = subtilPourAes();
+  return new Uint8Array(await s.decrypt({ name: 'AES-GCM', iv: enOctets(iv), tagLength: 128 }, cle, enOctets(chiffre)));
+}

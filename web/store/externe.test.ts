@@ -13,6 +13,13 @@ describe('lireFicheExterne', () => {
     expect((fiche as Record<string, unknown>).x).toBeUndefined();
   });
 
+  it('adds no metadata a row did not have, and keeps the order of its fields', () => {
+    const brut = { nom: 'A', id: 'f1', cree_le: 'x' };
+    const fiche = lireFicheExterne(brut);
+    expect(fiche).toEqual(brut);
+    expect(Object.keys(fiche!)).toEqual(['nom', 'id', 'cree_le']);
+  });
+
   it.each([null, undefined, 'ligne', 42, [], [{ id: 'a' }], {}, { id: '' }, { id: null }, { id: {} }, { id: NaN }])(
     'gives null for %j',
     (brut) => {

@@ -3,12 +3,16 @@
 // edited by hand or forged, so their metadata is read here into the shapes the store relies on
 // before anything is stored or compared.
 
-/** A row from outside, its metadata read: other fields are kept as they came. */
+/**
+ * A row from outside, its metadata read: `id` is text; `version_enregistrement`, `est_exemple` and
+ * `est_formation` are a whole number and booleans when the row has them (a row that lacks one keeps
+ * lacking it, so a restored row is the stored row again); other fields are kept as they came.
+ */
 export type FicheExterne = { [cle: string]: unknown } & {
   id: string;
-  version_enregistrement: number;
-  est_exemple: boolean;
-  est_formation: boolean;
+  version_enregistrement?: number;
+  est_exemple?: boolean;
+  est_formation?: boolean;
 };
 
 /**
@@ -47,20 +51,19 @@ const estObjetSimple = (v: unknown): v is Record<string, unknown> =>
 
 /**
  * Reads one row from outside. Returns null when it is not an object or has no usable id; otherwise a
- * copy with `id` as text, `version_enregistrement` as a whole number (0 when it had none) and
- * `est_exemple` / `est_formation` as booleans. Every other field is kept as it came.
+ * copy with `id` as text and, where the row has them, `version_enregistrement` as a whole number (0
+ * when unreadable) and `est_exemple` / `est_formation` as booleans. Every other field, and the
+ * order of the fields, is kept as it came.
  */
 export function lireFicheExterne(brut: unknown): FicheExterne | null {
   if (!estObjetSimple(brut)) return null;
   const id = lireIdExterne(brut.id);
   if (id === null) return null;
-  return {
-    ...brut,
-    id,
-    version_enregistrement: lireVersion(brut.version_enregistrement),
-    est_exemple: lireDrapeau(brut.est_exemple),
-    est_formation: lireDrapeau(brut.est_formation),
-  };
+  const fiche: FicheExterne = { ...brut, id };
+  if ('version_enregistrement' in brut) fiche.version_enregistrement = lireVersion(brut.version_enregistrement);
+  if ('est_exemple' in brut) fiche.est_exemple = lireDrapeau(brut.est_exemple);
+  if ('est_formation' in brut) fiche.est_formation = lireDrapeau(brut.est_formation);
+  return fiche;
 }
 
 /**

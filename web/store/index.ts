@@ -16,6 +16,34 @@ export {
   type ResultatVerification,
 } from './journal';
 export { effacerExemples, genererExemples } from './exemples';
+export { lireFichierTexte } from './lecture-fichier';
+export {
+  chiffrerSauvegarde,
+  dechiffrerSauvegarde,
+  deriverCleSauvegarde,
+  exporterSauvegardeChiffree,
+  lireContenuSauvegarde,
+  nomFichierSauvegarde,
+  restaurerSauvegarde,
+  restaurerSauvegardeChiffree,
+  texteFichierSauvegarde,
+  type EnveloppeSauvegarde,
+  type IssueSauvegarde,
+  type ResultatRestauration,
+  type SauvegardeEnClair,
+} from './sauvegarde';
+export {
+  appliquerPaquetSync,
+  construirePaquetSync,
+  exporterPaquetSync,
+  fusionnerParVersion,
+  importerPaquetSync,
+  lirePaquetSync,
+  nomFichierPaquet,
+  type ConflitSync,
+  type IssueImportPaquet,
+  type PaquetSync,
+} from './paquet-sync';
 export { nomBase } from './schema';
 export * from './types';
 export * from './aleatoire';

@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from './base';
 import { enregistrerFiche } from './fiches';
-import { sha256HexSync } from './aleatoire';
 import {
   CLE_ANCRE_JOURNAL,
   HASH_INITIAL,
@@ -171,12 +170,19 @@ describe('entries the time index cannot see, and a missing tail', () => {
     expect(await verifierChaineJournal()).toEqual({ intact: false, total: 7 - n, anomalieIndex: index });
   });
 
-  it('an entry added at the end outside the store is an anomaly even when it chains', async () => {
-    const entrees = await chaine(3);
-    const faux = { ...entrees[2], id: 'faux', horodatage: '2999-01-01T00:00:00.000Z', hash_precedent: entrees[2].hash_courant };
-    faux.hash_courant = sha256HexSync(texteHache(faux));
-    await baseLocale.journal.add(faux);
-    expect(await verifierChaineJournal()).toEqual({ intact: false, total: 4, anomalieIndex: 3 });
+  it("an entry written in a caller's transaction without meta chains, and the anchor catches up", async () => {
+    await chaine(2);
+    // As the first run writes the owner's account, the settings and INITIALISATION together.
+    await baseLocale.transaction('rw', baseLocale.comptes, baseLocale.journal, async () => {
+      await baseLocale.comptes.add({ id: 'c1' });
+      await journaliser('chef', 'INITIALISATION', 'appareil_maitre', 'Club');
+    });
+    expect(await verifierChaineJournal()).toEqual({ intact: true, total: 3 });
+    await journaliser('u', 'MAJ_PARAMETRES', 'structure', 'apres');
+    expect(await verifierChaineJournal()).toEqual({ intact: true, total: 4 });
+    expect((await baseLocale.meta.get(CLE_ANCRE_JOURNAL))?.valeur).toMatchObject({ total: 4 });
+    await baseLocale.journal.delete((await journalEnOrdre())[3].id);
+    expect(await verifierChaineJournal()).toEqual({ intact: false, total: 3, anomalieIndex: 3 });
   });
 
   it('a journal older than the anchor verifies, then anchors at its next entry', async () => {

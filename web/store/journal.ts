@@ -1,6 +1,6 @@
 // The tamper-evident audit journal: each entry carries the SHA-256 of the one before it, so a changed,
 // removed or inserted entry breaks the chain at a findable position.
-import { cmp } from 'dexie';
+import Dexie, { cmp, type Transaction } from 'dexie';
 import { sha256HexSync, uuidV4 } from './aleatoire';
 import { baseLocale } from './base';
 import type { EntreeJournal } from './types';
@@ -61,21 +61,23 @@ function verifierAction(action: string): void {
 }
 
 /**
- * Meta row that anchors the chain's end: the last entry's hash and the number of entries appended.
- * A chain only proves what lies before its last link, so without it deleting the last entries would
- * leave a journal that still verifies. Written in the same transaction as each entry; never part of
- * a backup, a sync package or a snapshot (none of them carries meta rows).
+ * Meta row that anchors the chain's end: the hash of the last entry appended and the number of
+ * entries the chain then held. A chain only proves what lies before its last link, so without it
+ * deleting the last entries would leave a journal that still verifies. Written in the same
+ * transaction as each entry; never part of a backup, a sync package or a snapshot (none of them
+ * carries meta rows). It guards against entries going missing, not against entries being added:
+ * whoever can add a well-chained entry can also rewrite this row.
  */
 export const CLE_ANCRE_JOURNAL = 'ancre_journal';
 
 interface AncreJournal {
-  /** `hash_courant` of the last entry appended. */
+  /** `hash_courant` of the last entry appended with the anchor. */
   hash_courant: string;
   /** Entries the chain held after that append. */
   total: number;
   /**
-   * Position of a break found at an append (entries gone at the end, or added outside the store).
-   * Kept from then on, so that writing on does not erase the evidence.
+   * Position of a missing tail found at an append. Kept from then on, so that writing on does not
+   * erase the evidence.
    */
   rupture?: number;
 }
@@ -129,18 +131,14 @@ export async function lireJournalEnOrdre(): Promise<EntreeJournal[]> {
 }
 
 /**
- * Where an anchored chain stops matching its anchor, or null when it ends where the anchor says:
- * entries appended outside the store start right after the anchored one; a missing tail starts where
- * its first entry should be; an anchored entry that is no longer there is its own position.
+ * Where entries went missing at the chain's end, or null when the anchored entry is still there.
+ * Entries after it are allowed: one written inside a caller's transaction that does not cover
+ * `meta` leaves the anchor behind until the next append. The position is where the anchored
+ * entry, or the first entry missing before it, should stand.
  */
-function ecartAvecAncre(entrees: readonly EntreeJournal[], ancre: AncreJournal): number | null {
-  const dernier = entrees.at(-1);
-  if (entrees.length === ancre.total && dernier?.hash_courant === ancre.hash_courant) return null;
-  let p = entrees.length - 1;
-  while (p >= 0 && entrees[p].hash_courant !== ancre.hash_courant) p--;
-  if (p >= 0 && p < entrees.length - 1) return p + 1;
-  if (entrees.length < ancre.total) return entrees.length;
-  return Math.min(ancre.total, entrees.length) - 1;
+function queueManquante(entrees: readonly EntreeJournal[], ancre: AncreJournal): number | null {
+  for (let p = entrees.length - 1; p >= 0; p--) if (entrees[p].hash_courant === ancre.hash_courant) return null;
+  return Math.min(entrees.length, ancre.total - 1);
 }
 
 /** What an append needs to know about the chain's end. */
@@ -149,30 +147,30 @@ export interface FinDeChaine {
   dernier: EntreeJournal | undefined;
   /** Time of the latest entry in the time index: the next `horodatage` must come after it. */
   plancherMs: number;
-  /** The anchor to write with the next entry, before its own hash is known. */
-  total: number;
-  rupture?: number;
+  /** The anchor to write with the next entry (before its own hash is known), or null without `meta`. */
+  ancre: Omit<AncreJournal, 'hash_courant'> | null;
 }
 
 /**
  * Reads the chain's end. The usual case costs two reads: the anchor and the last entry of the time
- * index agree. Otherwise (a journal older than the anchor, or one changed outside the store) the
- * whole table is read in journal order, so that the next entry follows the true last one, and a
- * break found against the anchor is recorded in it.
+ * index agree. Otherwise (a journal older than the anchor, an entry written without it, one changed
+ * outside the store) the whole table is read in journal order, so that the next entry follows the
+ * true last one; a tail found missing against the anchor is recorded in it. Without `avecAncre` (a
+ * caller's transaction that does not cover `meta`) the anchor is neither read nor written.
  */
-export async function lireFinDeChaine(): Promise<FinDeChaine> {
+export async function lireFinDeChaine(avecAncre = true): Promise<FinDeChaine> {
   const [dernierIndexe, ligneAncre] = await Promise.all([
     baseLocale.journal.orderBy('horodatage').last(),
-    baseLocale.meta.get(CLE_ANCRE_JOURNAL),
+    avecAncre ? baseLocale.meta.get(CLE_ANCRE_JOURNAL) : undefined,
   ]);
   const plancherMs = dernierIndexe ? Date.parse(dernierIndexe.horodatage) : NaN;
   const ancre = lireAncre(ligneAncre?.valeur);
   if (ancre && dernierIndexe && dernierIndexe.hash_courant === ancre.hash_courant) {
-    return { dernier: dernierIndexe, plancherMs, total: ancre.total + 1, rupture: ancre.rupture };
+    return { dernier: dernierIndexe, plancherMs, ancre: { total: ancre.total + 1, rupture: ancre.rupture } };
   }
   const entrees = await lireJournalEnOrdre();
-  const rupture = ancre ? (ancre.rupture ?? ecartAvecAncre(entrees, ancre) ?? undefined) : undefined;
-  return { dernier: entrees.at(-1), plancherMs, total: entrees.length + 1, rupture };
+  const rupture = ancre ? (ancre.rupture ?? queueManquante(entrees, ancre) ?? undefined) : undefined;
+  return { dernier: entrees.at(-1), plancherMs, ancre: avecAncre ? { total: entrees.length + 1, rupture } : null };
 }
 
 /** The last entry in journal order, the one the next entry will follow. */
@@ -210,19 +208,21 @@ export async function ajouterApres(
     hash_courant: '',
   };
   entree.hash_courant = sha256HexSync(texteHache(entree));
-  const ancre: AncreJournal = {
-    hash_courant: entree.hash_courant,
-    total: fin.total,
-    ...(fin.rupture !== undefined && { rupture: fin.rupture }),
-  };
-  await Promise.all([baseLocale.journal.add(entree), baseLocale.meta.put({ cle: CLE_ANCRE_JOURNAL, valeur: ancre })]);
+  const ecritures: Promise<unknown>[] = [baseLocale.journal.add(entree)];
+  if (fin.ancre) {
+    const { total, rupture } = fin.ancre;
+    const ancre: AncreJournal = { hash_courant: entree.hash_courant, total, ...(rupture !== undefined && { rupture }) };
+    ecritures.push(baseLocale.meta.put({ cle: CLE_ANCRE_JOURNAL, valeur: ancre }));
+  }
+  await Promise.all(ecritures);
   return entree;
 }
 
 /**
  * Appends one entry. The read of the chain's end, the add and the anchor share one read-write
- * transaction over `journal` and `meta` (the caller's, which must then cover both tables), so
- * concurrent writers queue instead of forking the chain.
+ * transaction over `journal` and `meta`, or the caller's, so concurrent writers queue instead of
+ * forking the chain. A caller's transaction that covers `journal` but not `meta` (an account and
+ * its entry written together) still gets its entry; the anchor catches up at the next append.
  */
 export function journaliser(
   utilisateur: string,
@@ -235,8 +235,11 @@ export function journaliser(
   } catch (e) {
     return Promise.reject(e);
   }
-  return baseLocale.transaction('rw', baseLocale.journal, baseLocale.meta, async () =>
-    ajouterApres(await lireFinDeChaine(), utilisateur, action, cible, details),
+  const parente = Dexie.currentTransaction as Transaction | null;
+  const avecAncre = !(parente && parente.storeNames.includes('journal') && !parente.storeNames.includes('meta'));
+  const tables = avecAncre ? [baseLocale.journal, baseLocale.meta] : [baseLocale.journal];
+  return baseLocale.transaction('rw', tables, async () =>
+    ajouterApres(await lireFinDeChaine(avecAncre), utilisateur, action, cible, details),
   );
 }
 
@@ -249,7 +252,8 @@ export interface ResultatVerification {
 /**
  * Walks every stored entry in journal order and reports the first one that breaks the chain: a
  * hashed field that is not text, a link to another hash than the entry before, a recomputed hash
- * that differs; then checks the end against the anchor, so that a missing tail is reported too.
+ * that differs; then checks that the anchored entry is still there, so that a missing tail is
+ * reported too.
  */
 export async function verifierChaineJournal(): Promise<ResultatVerification> {
   const [brutes, ligneAncre] = await baseLocale.transaction('r', baseLocale.journal, baseLocale.meta, () =>
@@ -272,7 +276,7 @@ export async function verifierChaineJournal(): Promise<ResultatVerification> {
     attendu = e.hash_courant;
   }
   if (ancre) {
-    const ecart = ancre.rupture !== undefined ? Math.min(ancre.rupture, total) : ecartAvecAncre(entrees, ancre);
+    const ecart = ancre.rupture !== undefined ? Math.min(ancre.rupture, total) : queueManquante(entrees, ancre);
     if (ecart !== null) return { intact: false, total, anomalieIndex: ecart };
   }
   return { intact: true, total };

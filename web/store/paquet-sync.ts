@@ -1,0 +1,230 @@
+// Sync packages: two devices exchange their real records and deletion marks by hand, as a JSON
+// file. The importing side repeats the deletions, then merges each module table by version; rows
+// changed on both sides at the same version become conflicts for the user to settle.
+import { enregistrerFichier } from '../documents/fichiers';
+import { identiteApplication } from '../identite';
+import { modulesMetier } from '../modules/definitions';
+import { plateformeCourante, texteEnBase64 } from '../pont';
+import { baseLocale } from './base';
+import { lireFicheExterne, lireVersion, type FicheExterne } from './externe';
+import { lireFichierTexte } from './lecture-fichier';
+import { appliquerTombstones, lireTombstones } from './tombstones';
+import { isoMaintenant, type FicheStockee, type Tombstone } from './types';
+
+export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
+
+/** One record changed on both sides, waiting for the user's choice. */
+export interface ConflitSync {
+  table: string;
+  id: string;
+  /** The row as stored on this device. */
+  local: Readonly<Record<string, unknown>>;
+  /** The other side's row. */
+  distant: Readonly<Record<string, unknown>>;
+  source: 'paquet' | 'wifi';
+}
+
+/** The file, keys in this order. */
+export interface PaquetSync {
+  version_format: 1;
+  /** A label of the device that made it; informative only, never read back. */
+  appareil_emetteur: string;
+  genere_le: string;
+  tables: Record<string, FicheStockee[]>;
+  tombstones: Tombstone[];
+}
+
+type Ligne = Readonly<Record<string, unknown>>;
+
+export interface ResultatFusion<L extends Ligne> {
+  ajoutes: L[];
+  remplaces: L[];
+  conflits: ConflitSync[];
+}
+
+/** Rows compared for a conflict: the same once the time and identity of the last write are blanked. */
+const sansTraceEcriture = (l: Ligne): string => JSON.stringify({ ...l, modifie_le: '', op_uuid: '' });
+
+/**
+ * The merge rule, pure: a new id is added; a higher version replaces; the same version with other
+ * content is a conflict; anything else (lower, or the same row) is ignored. A row without a version
+ * is neither higher nor equal unless both lack one. Fields are compared as JSON text, so their order
+ * counts. Merging the same rows again adds and replaces nothing.
+ */
+export function fusionnerParVersion<L extends Ligne>(
+  locales: readonly Ligne[],
+  entrantes: readonly L[],
+  table = '',
+): ResultatFusion<L> {
+  const parId = new Map<string, Ligne>();
+  for (const l of locales) parId.set(String(l.id), l);
+  const resultat: ResultatFusion<L> = { ajoutes: [], remplaces: [], conflits: [] };
+  for (const entrante of entrantes) {
+    const id = String(entrante.id);
+    const locale = parId.get(id);
+    if (locale === undefined) {
+      resultat.ajoutes.push(entrante);
+      continue;
+    }
+    // lireVersion answers 0 for a missing or unreadable version: "no version".
+    const vEntrante = lireVersion(entrante.version_enregistrement);
+    const vLocale = lireVersion(locale.version_enregistrement);
+    if (vEntrante > 0 && vLocale > 0 && vEntrante > vLocale) resultat.remplaces.push(entrante);
+    else if (vEntrante === vLocale && sansTraceEcriture(locale) !== sansTraceEcriture(entrante)) {
+      resultat.conflits.push({ table, id, local: locale, distant: entrante, source: 'paquet' });
+    }
+  }
+  return resultat;
+}
+
+/** "sync-vln-<ms>.json". */
+export function nomFichierPaquet(ms: number = Date.now()): string {
+  return `sync-${identiteApplication.prefixeHwid.toLowerCase()}-${ms}.json`;
+}
+
+/** Every real and sample record (training records stay on their device) and every deletion mark. */
+export async function construirePaquetSync(): Promise<PaquetSync> {
+  const tables = modulesMetier.map((m) => baseLocale.tableModule(m.table));
+  const [listes, tombstones] = await baseLocale.transaction('r', [...tables, baseLocale.meta], () =>
+    Promise.all([Promise.all(tables.map((t) => t.toArray())), lireTombstones()]),
+  );
+  const parTable: Record<string, FicheStockee[]> = {};
+  modulesMetier.forEach((m, i) => (parTable[m.table] = listes[i].filter((l) => l.est_formation !== true)));
+  return {
+    version_format: 1,
+    appareil_emetteur: `${identiteApplication.nom} (${plateformeCourante()})`,
+    genere_le: isoMaintenant(),
+    tables: parTable,
+    tombstones,
+  };
+}
+
+/** Exports the package through the file service; answers the message for the Équipe screen. */
+export async function exporterPaquetSync(): Promise<string> {
+  let paquet: PaquetSync;
+  try {
+    paquet = await construirePaquetSync();
+  } catch (e) {
+    return `Export du paquet de synchronisation impossible : ${e instanceof Error ? e.message : String(e)}`;
+  }
+  const texte = texteEnBase64(JSON.stringify(paquet, null, 2));
+  const resultat = await enregistrerFichier(nomFichierPaquet(), 'application/json', texte, false);
+  return resultat.ok
+    ? `Paquet de synchronisation exporté (incluant ${paquet.tombstones.length} suppression(s)). ${resultat.message}`
+    : resultat.message;
+}
+
+/** A package checked whole, before anything is written. */
+export interface PaquetLu {
+  tombstones: readonly Readonly<Record<string, unknown>>[];
+  tables: readonly { table: string; lignes: FicheExterne[] }[];
+}
+
+const estObjetSimple = (v: unknown): v is Record<string, unknown> =>
+  typeof v === 'object' && v !== null && !Array.isArray(v);
+
+/**
+ * Parses and checks a package: an object holding `tables` (an object) or `tombstones` (a list of
+ * objects), or both; every row under a module table's name an object with an id. Keys naming other
+ * tables (accounts, journal, meta) are never read. Throws on anything else.
+ */
+export function lirePaquetSync(texte: string): PaquetLu {
+  const brut: unknown = JSON.parse(texte);
+  if (!estObjetSimple(brut)) throw new Error(MESSAGE_PAQUET_INVALIDE);
+  const { tables, tombstones } = brut;
+  if (tables === undefined && tombstones === undefined) throw new Error(MESSAGE_PAQUET_INVALIDE);
+  if (tables !== undefined && !estObjetSimple(tables)) throw new Error(MESSAGE_PAQUET_INVALIDE);
+  if (tombstones !== undefined && !(Array.isArray(tombstones) && tombstones.every(estObjetSimple))) {
+    throw new Error(MESSAGE_PAQUET_INVALIDE);
+  }
+  const lues: { table: string; lignes: FicheExterne[] }[] = [];
+  for (const module of modulesMetier) {
+    const liste = tables?.[module.table];
+    if (!Array.isArray(liste)) continue;
+    const lignes = liste.map(lireFicheExterne);
+    if (lignes.some((l) => l === null)) throw new Error(MESSAGE_PAQUET_INVALIDE);
+    lues.push({ table: module.table, lignes: lignes as FicheExterne[] });
+  }
+  return { tombstones: (tombstones as Record<string, unknown>[] | undefined) ?? [], tables: lues };
+}
+
+/**
+ * How a package's row is stored. A new row is a real record (never a training one). A replacing
+ * row keeps the stored row's training flag and may make a sample an ordinary record, never the
+ * reverse: erasing samples leaves no tombstone, so a forged flag would delete a real record for good.
+ */
+function ligneAStocker(entrante: FicheExterne, stockee: Ligne | undefined): FicheExterne {
+  const ligne = { ...entrante };
+  if (stockee?.est_formation === true) ligne.est_formation = true;
+  else if (ligne.est_formation === true) ligne.est_formation = false;
+  if (ligne.est_exemple === true && stockee !== undefined && stockee.est_exemple !== true) ligne.est_exemple = false;
+  return ligne;
+}
+
+export interface BilanImportPaquet {
+  ajoutes: number;
+  remplaces: number;
+  supprimes: number;
+  conflits: ConflitSync[];
+}
+
+/**
+ * Applies a checked package: its tombstones first (the only journal entry an import writes), then
+ * each module table merged by version in its own transaction, the new rows then the replacing ones
+ * stored as they came (their id, version, op_uuid and dates).
+ */
+export async function appliquerPaquetSync(paquet: PaquetLu, utilisateur: string): Promise<BilanImportPaquet> {
+  const bilan: BilanImportPaquet = { ajoutes: 0, remplaces: 0, supprimes: 0, conflits: [] };
+  if (paquet.tombstones.length > 0) bilan.supprimes = await appliquerTombstones(paquet.tombstones, utilisateur);
+  for (const { table, lignes } of paquet.tables) {
+    const t = baseLocale.tableModule(table);
+    await baseLocale.transaction('rw', t, async () => {
+      const locales: Ligne[] = await t.toArray();
+      const { ajoutes, remplaces, conflits } = fusionnerParVersion(locales, lignes, table);
+      const parId = new Map(locales.map((l) => [String(l.id), l]));
+      const aStocker = [...ajoutes, ...remplaces].map((l) => ligneAStocker(l, parId.get(l.id)));
+      // A legacy row kept under the number its id spells moves to its text id.
+      const heritees = remplaces.map((l) => parId.get(l.id)?.id).filter((id) => typeof id === 'number');
+      if (heritees.length > 0) await t.bulkDelete(heritees as unknown as string[]);
+      await t.bulkPut(aStocker as unknown as FicheStockee[]);
+      bilan.ajoutes += ajoutes.length;
+      bilan.remplaces += remplaces.length;
+      bilan.conflits.push(...conflits);
+    });
+  }
+  return bilan;
+}
+
+export interface IssueImportPaquet {
+  message: string;
+  /** Conflicts to append to the root's waiting list. */
+  conflits: ConflitSync[];
+}
+
+/**
+ * The Équipe screen's file field: reads the chosen package and imports it under `utilisateur`.
+ * Answers null when no file was chosen; otherwise the message line and the conflicts. The caller
+ * then recounts the records in either case: a failure part-way keeps what was already stored.
+ */
+export async function importerPaquetSync(
+  evenement: { currentTarget: { files: FileList | null; value: string } },
+  utilisateur: string,
+): Promise<IssueImportPaquet | null> {
+  const champ = evenement.currentTarget;
+  const fichier = champ.files?.[0];
+  // Emptied at once, so that choosing the same file again fires a change.
+  champ.value = '';
+  if (!fichier) return null;
+  try {
+    const paquet = lirePaquetSync(await lireFichierTexte(fichier));
+    const b = await appliquerPaquetSync(paquet, utilisateur);
+    return {
+      message:
+        `Synchronisation : ${b.ajoutes} ajouté(s), ${b.remplaces} mis à jour, ${b.supprimes} supprimé(s), ` +
+        `${b.conflits.length} conflit(s) à arbitrer.`,
+      conflits: b.conflits,
+    };
+  } catch {
+    return { message: MESSAGE_PAQUET_INVALIDE, conflits: [] };
+  }
+}
