@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json/lecture_bornee.hpp"
 #include "lan/fichier_etat.hpp"
 #include "lan/snapshot.hpp"
 #include "texte/utf8.hpp"
@@ -11,16 +12,6 @@ namespace zorvel {
 using nlohmann::json;
 
 namespace {
-
-/// The JSON reader's own description, without the library's "[json.exception…] " tag.
-std::string description_erreur_json(const json::parse_error& e) {
-    std::string_view texte = e.what();
-    if (texte.starts_with("[json.exception.")) {
-        const auto fin = texte.find("] ");
-        if (fin != std::string_view::npos) texte.remove_prefix(fin + 2);
-    }
-    return std::string(texte);
-}
 
 /// Writes `statut` on every invitation of `code`; true when at least one was written.
 bool marquer_invitations(std::vector<json>& invitations, const std::string& code, const char* statut) {
@@ -45,17 +36,23 @@ ResultatCommande arreter_serveur_wifi(WifiRuntime& rt) {
     return std::nullopt;
 }
 
+std::expected<json, std::string> lire_snapshot_wifi(std::string_view snapshot_json) {
+    auto snapshot = lire_json_borne(snapshot_json);
+    if (!snapshot) return std::unexpected("Snapshot JSON invalide : " + snapshot.error().description);
+    return std::move(*snapshot);
+}
+
 ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_json) {
-    json snapshot;
-    try {
-        snapshot = json::parse(snapshot_json);
-    } catch (const json::parse_error& e) {
-        return std::unexpected("Snapshot JSON invalide : " + description_erreur_json(e));
-    }
-    std::lock_guard garde(rt.etat_hote->verrou);
+    auto snapshot = lire_snapshot_wifi(snapshot_json);
+    if (!snapshot) return std::unexpected(snapshot.error());
+    std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
-    appliquer_snapshot(etat, snapshot);
-    return ecrire_json(json{{"ok", true}, {"revision", etat.revision}});
+    auto revocation = appliquer_snapshot(etat, std::move(*snapshot));
+    const TicketEtatWifi ticket = revocation ? noter_changement_wifi(etat, std::move(*revocation)) : 0;
+    std::string reponse = ecrire_json(json{{"ok", true}, {"revision", etat.revision}});
+    garde.unlock();
+    attendre_etat_wifi(ticket);
+    return reponse;
 }
 
 ResultatCommande tirer_mutations_wifi(WifiRuntime& rt) {
@@ -76,7 +73,7 @@ ResultatCommande tirer_mutations_wifi(WifiRuntime& rt) {
     etat.comptes_modifies = false;
     etat.invitations_modifiees = false;
     // The file keeps the pending log for a restart; once handed over it must not come back.
-    const TicketEtatWifi ticket = journal_vide ? 0 : programmer_etat_wifi(etat);
+    const TicketEtatWifi ticket = journal_vide ? 0 : noter_changement_wifi(etat, json{{"tirage", true}});
     garde.unlock();
     // The owner stores the log it was handed only after the file no longer holds it.
     attendre_etat_wifi(ticket);
@@ -86,12 +83,16 @@ ResultatCommande tirer_mutations_wifi(WifiRuntime& rt) {
 ResultatCommande revoquer_session_wifi(WifiRuntime& rt, const std::string& token) {
     std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
+    json revoques = json::array();
     if (!token.empty())
         for (auto& s : etat.sessions) {
             const auto jeton = lire_texte(s, "token");
-            if (!jeton.empty() && textes_egaux_temps_constant(jeton, token)) s["revoquee"] = true;
+            if (!jeton.empty() && textes_egaux_temps_constant(jeton, token)) {
+                s["revoquee"] = true;
+                revoques.push_back(jeton);
+            }
         }
-    const TicketEtatWifi ticket = programmer_etat_wifi(etat);
+    const TicketEtatWifi ticket = noter_changement_wifi(etat, json{{"revoquer", std::move(revoques)}});
     garde.unlock();
     attendre_etat_wifi(ticket);
     return std::nullopt;
@@ -145,6 +146,7 @@ ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demand
     demande["statut"] = "acceptee";
     demande["token"] = session["token"];
     demande["reconnect_secret"] = secret;
+    json changement = {{"session", session}};
     auto sessions = etat.sessions;
     sessions.push_back(std::move(session));
 
@@ -154,7 +156,7 @@ ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demand
     etat.invitations_modifiees = etat.invitations_modifiees || consommees;
     etat.sessions = std::move(sessions);
     etat.demandes[index] = std::move(demande);
-    const TicketEtatWifi ticket = programmer_etat_wifi(etat);
+    const TicketEtatWifi ticket = noter_changement_wifi(etat, std::move(changement));
     auto resultat = construire_etat_serveur(etat, actif);
     garde.unlock();
     attendre_etat_wifi(ticket);

@@ -13,6 +13,11 @@ WifiRuntime creer_wifi_runtime() {
     return WifiRuntime{std::make_shared<std::atomic<bool>>(false), std::make_shared<EtatHotePartage>()};
 }
 
+void marquer_donnees_changees(EtatHoteWifi& etat) {
+    static std::atomic<std::uint64_t> derniere{0};
+    etat.generation_donnees = ++derniere;
+}
+
 std::optional<std::uint64_t> lire_entier(const json& valeur) {
     if (valeur.is_number_unsigned()) return valeur.get<std::uint64_t>();
     if (valeur.is_number_integer()) {
@@ -98,6 +103,12 @@ std::vector<json> filtrer_demandes_en_attente(const std::vector<json>& demandes,
             en_attente.push_back(d);
     }
     return en_attente;
+}
+
+void retenir_op_uuid(std::vector<std::string>& applied, std::string op_uuid, bool couper) {
+    applied.push_back(std::move(op_uuid));
+    if (couper && applied.size() > OP_UUIDS_MAX)
+        applied.erase(applied.begin(), applied.end() - static_cast<std::ptrdiff_t>(OP_UUIDS_MAX));
 }
 
 std::string generer_jeton_session() {

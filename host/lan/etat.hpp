@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "lan/snapshot_partage.hpp"
+#include "lan/table_hote.hpp"
+#include "lan/tentatives.hpp"
+
 namespace zorvel {
 
 /// Lifetime of a session from its creation.
@@ -41,8 +45,16 @@ struct EtatHoteWifi {
     std::vector<std::string> applied_op_uuids;
     std::string ip = "127.0.0.1";
     nlohmann::json structure = nlohmann::json::object();
-    std::map<std::string, nlohmann::json> tables;  ///< module table name → array of records (byte order)
+    std::map<std::string, TableHote> tables;  ///< module table name → the owner's records (byte order)
     std::uint64_t revision = 1;
+    /// Changes with `structure`, `tables` or `tombstones` (marquer_donnees_changees): the key of the
+    /// snapshot bytes shared by every device until the next change.
+    std::uint64_t generation_donnees = 0;
+    std::shared_ptr<CacheSnapshot> cache_snapshot = std::make_shared<CacheSnapshot>();
+    /// Number of the last change recorded for the state file (its journal lines carry it).
+    std::uint64_t sequence_etat = 0;
+    /// Failed log-ins and unknown codes, per identifier and peer address; never written to disk.
+    Tentatives tentatives;
     std::uint16_t port = PORT_WIFI_DEFAUT;
     bool comptes_modifies = false;
     bool invitations_modifiees = false;
@@ -66,6 +78,11 @@ struct WifiRuntime {
 
 /// The start-up values: flag false, state as declared above.
 WifiRuntime creer_wifi_runtime();
+
+/// To call after every change of `structure`, `tables` or `tombstones`: gives the data a generation
+/// never used before in the process (not even by a copy of the state that was dropped), so no
+/// snapshot reply built for older data is ever taken for the new one.
+void marquer_donnees_changees(EtatHoteWifi& etat);
 
 /// Reads the state under the lock. `f(const EtatHoteWifi&)`.
 template <class F>
@@ -126,6 +143,13 @@ std::vector<nlohmann::json> filtrer_sessions_vivantes(const std::vector<nlohmann
 /// Requests still "en_attente" and at most fifteen minutes old.
 std::vector<nlohmann::json> filtrer_demandes_en_attente(const std::vector<nlohmann::json>& demandes,
                                                         std::uint64_t maintenant);
+
+/// Operation ids remembered for idempotence; an upsert cuts the list to the newest ones.
+inline constexpr std::size_t OP_UUIDS_MAX = 1000;
+
+/// Appends `op_uuid` to the remembered ones; `couper` (an upsert) then drops the oldest beyond
+/// OP_UUIDS_MAX. The mutation route and the state file's replay share it, so both keep the same list.
+void retenir_op_uuid(std::vector<std::string>& applied, std::string op_uuid, bool couper);
 
 /// 64 lower-case hexadecimal digits drawn from the operating system's random source: session
 /// tokens, reconnection secrets and join-request ids are bearer secrets and must not be guessable.

@@ -2,77 +2,67 @@
 
 #include <algorithm>
 
-#include "lan/fichier_etat.hpp"
-
 namespace zorvel {
 
 using nlohmann::json;
 
 namespace {
 
-/// The row's `id` when it is a text; rows without one are never matched.
-bool meme_id(const json& ligne, const std::string& id) { return lire_texte_opt(ligne, "id") == id; }
-
-const json* trouver(const json& objet, const char* cle, json::value_t type) {
+/// The value of `cle` when it has the JSON type `type`, taken out of the snapshot.
+json* trouver(json& objet, const char* cle, json::value_t type) {
     if (!objet.is_object()) return nullptr;
     const auto it = objet.find(cle);
     return it != objet.end() && it->type() == type ? &*it : nullptr;
 }
 
-std::vector<json> en_liste(const json& tableau) { return std::vector<json>(tableau.begin(), tableau.end()); }
+std::vector<json> en_liste(json&& tableau) {
+    auto& elements = tableau.get_ref<json::array_t&>();
+    return std::vector<json>(std::make_move_iterator(elements.begin()),
+                             std::make_move_iterator(elements.end()));
+}
 
 }  // namespace
 
-void rejouer_journal(std::map<std::string, json>& tables, const std::vector<json>& journal) {
+void rejouer_journal(std::map<std::string, TableHote>& tables, const std::vector<json>& journal) {
     for (const auto& entree : journal) {
         const auto table = lire_texte(entree, "table");
         if (table.empty()) continue;
-        auto& lignes = tables.try_emplace(table, json::array()).first->second;
-        if (!lignes.is_array()) continue;
+        auto& lignes = tables.try_emplace(table).first->second;
+        if (!lignes.est_liste()) continue;
         const auto type = lire_texte_opt(entree, "type");
         if (type == "delete") {
-            const auto id = lire_texte(entree, "id");
-            lignes.erase(
-                std::remove_if(lignes.begin(), lignes.end(), [&](const json& l) { return meme_id(l, id); }),
-                lignes.end());
+            lignes.supprimer(lire_texte(entree, "id"));
         } else if (type == "upsert" && entree.contains("record")) {
             const auto& record = entree["record"];
-            const auto id = lire_texte(record, "id");
-            const auto it =
-                std::find_if(lignes.begin(), lignes.end(), [&](const json& l) { return meme_id(l, id); });
-            if (it != lignes.end())
-                *it = record;
-            else
-                lignes.push_back(record);
+            lignes.ecrire(lire_texte(record, "id"), record);
         }
     }
 }
 
-void appliquer_snapshot(EtatHoteWifi& etat, const json& snapshot) {
+std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
     EtatHoteWifi nouveau;
-    // Only the fields a snapshot may change are copied; the rest is moved back untouched below.
+    // Only the fields a snapshot may change are built aside; the rest is moved back untouched below.
     nouveau.app_nom = etat.app_nom;
     nouveau.app_version = etat.app_version;
     nouveau.identifiant_paquet = etat.identifiant_paquet;
-    if (const auto* v = trouver(snapshot, "app_nom", json::value_t::string))
+    if (auto* v = trouver(snapshot, "app_nom", json::value_t::string))
         nouveau.app_nom = v->get<std::string>();
-    if (const auto* v = trouver(snapshot, "app_version", json::value_t::string))
+    if (auto* v = trouver(snapshot, "app_version", json::value_t::string))
         nouveau.app_version = v->get<std::string>();
-    if (const auto* v = trouver(snapshot, "identifiant_paquet", json::value_t::string))
+    if (auto* v = trouver(snapshot, "identifiant_paquet", json::value_t::string))
         nouveau.identifiant_paquet = v->get<std::string>();
 
-    const auto* structure = trouver(snapshot, "structure", json::value_t::object);
-    const auto* comptes =
-        etat.comptes_modifies ? nullptr : trouver(snapshot, "comptes", json::value_t::array);
-    const auto* invitations =
+    auto* structure = trouver(snapshot, "structure", json::value_t::object);
+    auto* comptes = etat.comptes_modifies ? nullptr : trouver(snapshot, "comptes", json::value_t::array);
+    auto* invitations =
         etat.invitations_modifiees ? nullptr : trouver(snapshot, "invitations", json::value_t::array);
-    const auto* tables = trouver(snapshot, "tables", json::value_t::object);
-    const auto* tombstones = trouver(snapshot, "tombstones", json::value_t::array);
+    auto* tables = trouver(snapshot, "tables", json::value_t::object);
+    auto* tombstones = trouver(snapshot, "tombstones", json::value_t::array);
 
-    bool revocation = false;
+    std::vector<json> revoques;
     std::vector<json> sessions;
     if (comptes) {
-        nouveau.comptes = en_liste(*comptes);
+        nouveau.comptes = en_liste(std::move(*comptes));
         sessions = etat.sessions;
         for (auto& session : sessions) {
             if (!session.is_object()) continue;
@@ -80,19 +70,20 @@ void appliquer_snapshot(EtatHoteWifi& etat, const json& snapshot) {
             const auto compte = std::find_if(nouveau.comptes.begin(), nouveau.comptes.end(),
                                              [&](const json& c) { return lire_texte(c, "id") == compte_id; });
             if (compte == nouveau.comptes.end() || !est_vrai(*compte, "actif")) {
-                if (!est_vrai(session, "revoquee")) revocation = true;
+                if (!est_vrai(session, "revoquee")) revoques.push_back(lire_texte(session, "token"));
                 session["revoquee"] = true;
             }
         }
     }
     if (tables) {
-        for (const auto& [nom, valeur] : tables->items()) nouveau.tables.emplace(nom, valeur);
+        for (auto& [nom, valeur] : tables->get_ref<json::object_t&>())
+            nouveau.tables.emplace(nom, TableHote(std::move(valeur)));
         rejouer_journal(nouveau.tables, etat.mutations);
     }
-
-    if (structure) nouveau.structure = *structure;
-    if (invitations) nouveau.invitations = en_liste(*invitations);
-    if (tombstones) nouveau.tombstones = en_liste(*tombstones);
+    if (structure) nouveau.structure = std::move(*structure);
+    if (invitations) nouveau.invitations = en_liste(std::move(*invitations));
+    if (tombstones) nouveau.tombstones = en_liste(std::move(*tombstones));
+    json changement = {{"revoquer", revoques}};
 
     // Commit: moves of values already built, none of which can throw.
     etat.app_nom = std::move(nouveau.app_nom);
@@ -107,8 +98,18 @@ void appliquer_snapshot(EtatHoteWifi& etat, const json& snapshot) {
     if (tables) etat.tables = std::move(nouveau.tables);
     if (tombstones) etat.tombstones = std::move(nouveau.tombstones);
     ++etat.revision;
+    if (structure || tables || tombstones) marquer_donnees_changees(etat);
 
-    if (revocation) persister_etat_wifi(etat);
+    if (revoques.empty()) return std::nullopt;
+    return changement;
+}
+
+std::expected<TicketEtatWifi, std::string> appliquer_snapshot_et_relire(EtatHoteWifi& etat, json snapshot) {
+    auto revocation = appliquer_snapshot(etat, std::move(snapshot));
+    const auto relu = relire_etat_wifi(etat);
+    if (!relu) return std::unexpected(relu.error());
+    if (*relu) return programmer_etat_wifi(etat);
+    return revocation ? noter_changement_wifi(etat, std::move(*revocation)) : 0;
 }
 
 }  // namespace zorvel

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "json/lecture_bornee.hpp"
 #include "texte/utf8.hpp"
 
 namespace zorvel {
@@ -97,7 +98,9 @@ bool est_url_base_ipv4(std::string_view url) {
 std::optional<std::string> lire_reponse_maitre(std::string_view octets, std::string_view paquet_envoye) {
     std::string texte = rogner_espaces_unicode(utf8_avec_remplacement(octets));
     if (!texte.starts_with('{')) return std::nullopt;
-    const json reponse = json::parse(texte, nullptr, false);
+    const auto lue = lire_json_borne(texte);
+    if (!lue) return std::nullopt;
+    const json& reponse = *lue;
     if (!reponse.is_object() || !est_vrai(reponse, "ok")) return std::nullopt;
     const auto url = lire_texte_opt(reponse, "url_base");
     if (!url || !est_url_base_ipv4(*url)) return std::nullopt;

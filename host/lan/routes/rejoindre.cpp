@@ -34,10 +34,13 @@ std::string role_du_compte(const json& compte) {
 
 }  // namespace
 
-ReponseWifi route_rejoindre(const RequeteWifi& requete, EtatHoteWifi& etat) {
-    const json corps = lire_corps_json(requete.corps);
+ReponseWifi route_rejoindre(const RequeteWifi& requete, const json& corps, EtatHoteWifi& etat) {
     const auto code = rogner_espaces_unicode(lire_texte(corps, "code"));
     const std::uint64_t maintenant = maintenant_ms();
+    // Six digits are quickly tried one after the other: an address that keeps presenting unknown
+    // codes waits, whatever code it presents next.
+    if (const auto attente = attente_code(etat.tentatives, requete.adresse_pair, maintenant))
+        return reponse_trop_de_tentatives(*attente);
 
     json* invitation = nullptr;
     for (auto& i : etat.invitations) {
@@ -47,7 +50,10 @@ ReponseWifi route_rejoindre(const RequeteWifi& requete, EtatHoteWifi& etat) {
             break;
         }
     }
-    if (!invitation) return reponse_erreur(404, "Code d'invitation introuvable sur l'appareil maître.");
+    if (!invitation) {
+        noter_code_inconnu(etat.tentatives, requete.adresse_pair, maintenant);
+        return reponse_erreur(404, "Code d'invitation introuvable sur l'appareil maître.");
+    }
     const auto statut = lire_texte(*invitation, "statut");
     if (statut == "consommee") return reponse_erreur(400, "Cette invitation a déjà été utilisée.");
     if (statut == "annulee") return reponse_erreur(400, "Cette invitation a été annulée.");
@@ -106,8 +112,11 @@ ReponseWifi route_rejoindre(const RequeteWifi& requete, EtatHoteWifi& etat) {
                                   {"sel_hex", lire_texte(*compte, "sel_hex")}});
 }
 
-ReponseWifi route_statut_demande(const RequeteWifi& requete, EtatHoteWifi& etat) {
+ReponseWifi route_statut_demande(const RequeteWifi& requete, const json&, EtatHoteWifi& etat) {
     const auto id = rogner_espaces_unicode(lire_parametre_requete(requete.chaine_requete, "demande_id"));
+    const std::uint64_t maintenant = maintenant_ms();
+    if (const auto attente = attente_code(etat.tentatives, requete.adresse_pair, maintenant))
+        return reponse_trop_de_tentatives(*attente);
     const json* demande = nullptr;
     for (const auto& d : etat.demandes) {
         // The request id is what hands its holder the session token once accepted.
@@ -117,7 +126,10 @@ ReponseWifi route_statut_demande(const RequeteWifi& requete, EtatHoteWifi& etat)
             break;
         }
     }
-    if (!demande) return reponse_erreur(404, DEMANDE_EXPIREE);
+    if (!demande) {
+        noter_code_inconnu(etat.tentatives, requete.adresse_pair, maintenant);
+        return reponse_erreur(404, DEMANDE_EXPIREE);
+    }
     const auto statut = lire_texte_opt(*demande, "statut").value_or("en_attente");
     if (statut == "acceptee") {
         const json* compte = trouver_compte_par_id(etat.comptes, lire_texte(*demande, "collaborateur_id"));

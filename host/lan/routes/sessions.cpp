@@ -25,8 +25,9 @@ ReponseWifi ouvrir_session(EtatHoteWifi& etat, const json& compte, const std::st
                                                  {"revision", etat.revision},
                                                  {"structure", etat.structure},
                                                  {"token", session["token"]}});
+    json changement = {{"session", session}};
     etat.sessions.push_back(std::move(session));
-    reponse.ecriture_etat = programmer_etat_wifi(etat);
+    reponse.ecriture_etat = noter_changement_wifi(etat, std::move(changement));
     return reponse;
 }
 
@@ -80,7 +81,7 @@ std::expected<PorteurVerifie, std::string> verifier_session_porteur(EtatHoteWifi
     return PorteurVerifie{*compte, position};
 }
 
-ReponseWifi route_info(const RequeteWifi&, EtatHoteWifi& etat) {
+ReponseWifi route_info(const RequeteWifi&, const json&, EtatHoteWifi& etat) {
     // The one API reply without `ok`: hosts are recognised by the text "mode_principal":true.
     return reponse_json(200, json{{"app_nom", etat.app_nom},
                                   {"app_version", etat.app_version},
@@ -89,7 +90,7 @@ ReponseWifi route_info(const RequeteWifi&, EtatHoteWifi& etat) {
                                   {"structure_nom", nom_structure(etat)}});
 }
 
-ReponseWifi route_sel(const RequeteWifi& requete, EtatHoteWifi& etat) {
+ReponseWifi route_sel(const RequeteWifi& requete, const json&, EtatHoteWifi& etat) {
     const auto identifiant =
         normaliser_identifiant(lire_parametre_requete(requete.chaine_requete, "identifiant"));
     const json* compte = trouver_compte_par_identifiant(etat.comptes, identifiant);
@@ -102,9 +103,10 @@ ReponseWifi route_sel(const RequeteWifi& requete, EtatHoteWifi& etat) {
                                   {"sel_hex", lire_texte(*compte, "sel_hex")}});
 }
 
-ReponseWifi route_connexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
-    const json corps = lire_corps_json(requete.corps);
-    const auto identifiant = normaliser_identifiant(lire_texte(corps, "identifiant"));
+namespace {
+
+/// The log-in itself, once guessing is known not to be slowed down for this identifier and address.
+ReponseWifi connecter(const json& corps, const std::string& identifiant, EtatHoteWifi& etat) {
     const auto pin = lire_texte(corps, "pin_hash_hex");
     const auto mot_de_passe = lire_texte(corps, "mot_de_passe_hash_hex");
     const auto code_invite = rogner_espaces_unicode(lire_texte(corps, "code_invite"));
@@ -158,21 +160,43 @@ ReponseWifi route_connexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
     return ouvrir_session(etat, *compte, appareil);
 }
 
-ReponseWifi route_deconnexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
-    if (!requete.jeton_porteur.empty()) {
-        for (auto& session : etat.sessions) {
-            const auto jeton = lire_texte_opt(session, "token");
-            if (jeton && !jeton->empty() && secrets_egaux(*jeton, requete.jeton_porteur))
-                session["revoquee"] = true;
-        }
+}  // namespace
+
+ReponseWifi route_connexion(const RequeteWifi& requete, const json& corps, EtatHoteWifi& etat) {
+    const auto identifiant = normaliser_identifiant(lire_texte(corps, "identifiant"));
+    const std::uint64_t maintenant = maintenant_ms();
+    if (const auto attente =
+            attente_connexion(etat.tentatives, identifiant, requete.adresse_pair, maintenant))
+        return reponse_trop_de_tentatives(*attente);
+    ReponseWifi reponse = connecter(corps, identifiant, etat);
+    // Every 401 is a failed guess (identifier, PIN or password); a refusal for another reason is not.
+    if (reponse.statut == 401) {
+        if (const auto attente =
+                noter_echec_connexion(etat.tentatives, identifiant, requete.adresse_pair, maintenant))
+            return reponse_trop_de_tentatives(*attente);
+    } else if (reponse.statut == 200) {
+        noter_succes_connexion(etat.tentatives, identifiant);
     }
-    ReponseWifi reponse = reponse_json(200, json{{"ok", true}});
-    reponse.ecriture_etat = programmer_etat_wifi(etat);
     return reponse;
 }
 
-ReponseWifi route_reconnexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
-    const json corps = lire_corps_json(requete.corps);
+ReponseWifi route_deconnexion(const RequeteWifi& requete, const json&, EtatHoteWifi& etat) {
+    json revoques = json::array();
+    if (!requete.jeton_porteur.empty()) {
+        for (auto& session : etat.sessions) {
+            const auto jeton = lire_texte_opt(session, "token");
+            if (jeton && !jeton->empty() && secrets_egaux(*jeton, requete.jeton_porteur)) {
+                session["revoquee"] = true;
+                revoques.push_back(*jeton);
+            }
+        }
+    }
+    ReponseWifi reponse = reponse_json(200, json{{"ok", true}});
+    reponse.ecriture_etat = noter_changement_wifi(etat, json{{"revoquer", std::move(revoques)}});
+    return reponse;
+}
+
+ReponseWifi route_reconnexion(const RequeteWifi&, const json& corps, EtatHoteWifi& etat) {
     const auto identifiant = normaliser_identifiant(lire_texte(corps, "identifiant"));
     const auto secret = rogner_espaces_unicode(lire_texte(corps, "reconnect_secret"));
     const auto appareil = lire_libelle_appareil(corps);

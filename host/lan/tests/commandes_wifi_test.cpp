@@ -78,7 +78,7 @@ TEST_F(SnapshotWifi, RejoueLesEcrituresNonTireesSurLesTablesDuProprietaire) {
         etat().mutations = c.journal;
         pousser(rt, {{"tables", c.tables}});
         json obtenu = json::object();
-        for (const auto& [nom, lignes] : etat().tables) obtenu[nom] = lignes;
+        for (const auto& [nom, lignes] : etat().tables) obtenu[nom] = lignes.en_json();
         EXPECT_EQ(obtenu, c.attendu) << c.nom;
         EXPECT_EQ(etat().mutations, c.journal) << c.nom << ": le journal ne change pas";
     }
@@ -113,6 +113,14 @@ TEST_F(SnapshotWifi, TexteInvalideRefuseSansRienToucher) {
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().starts_with("Snapshot JSON invalide : ")) << r.error();
     EXPECT_EQ(r.error().find("[json.exception"), std::string::npos) << r.error();
+    EXPECT_EQ(etat().revision, 1u);
+
+    // Nested deeper than the bounded reader allows: refused before any tree is built.
+    const auto profond = maj_snapshot_wifi(
+        rt, R"({"app_nom":"X","tables":{"t":)" + std::string(63, '[') + std::string(63, ']') + "}}");
+    ASSERT_FALSE(profond.has_value());
+    EXPECT_EQ(profond.error(), "Snapshot JSON invalide : plus de 64 niveaux d'imbrication");
+    EXPECT_EQ(etat().app_nom, "ZORVEL");
     EXPECT_EQ(etat().revision, 1u);
 }
 

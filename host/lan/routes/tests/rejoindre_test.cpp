@@ -184,5 +184,30 @@ TEST_F(Rejoindre, DemandeInconnue) {
     EXPECT_EQ(statut("dem-y").corps["statut"], "en_attente");
 }
 
+// Join codes and request ids tried one after the other from one address.
+TEST_F(Rejoindre, DevinerDesCodesEstRalenti) {
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(rejoindre("00000" + std::to_string(i)).statut, 404) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(statut("dem-" + std::to_string(i)).statut, 404) << i;
+    avancer(1'000);
+    auto r = rejoindre("111111");  // the right code waits too
+    EXPECT_EQ(r.statut, 429);
+    EXPECT_EQ(r.reessayer_apres_s, 59u);
+    EXPECT_EQ(r.corps, (json{{"erreur", "Trop de tentatives. Réessayez dans 59 s."}, {"ok", false}}));
+    EXPECT_EQ(statut("dem-x").statut, 429);
+
+    // Another address goes on.
+    adresse = "10.47.0.7";
+    EXPECT_EQ(rejoindre("111111").statut, 200);
+    // A known code is not a guess, nor is a code that finds its invitation but no account.
+    etat().invitations.push_back({{"code", "333333"}, {"collaborateur_id", "absent"}, {"statut", "active"}});
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(rejoindre("333333").statut, 404) << i;
+    EXPECT_EQ(rejoindre("111111").statut, 200);
+
+    // The window slides: a minute after the first unknown code, the first address may try again.
+    adresse = "10.47.0.2";
+    avancer(59'000);
+    EXPECT_EQ(rejoindre("111111").statut, 200);
+}
+
 }  // namespace
 }  // namespace zorvel::test
