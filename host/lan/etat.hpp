@@ -32,6 +32,16 @@ inline constexpr std::uint16_t PORT_WIFI_DEFAUT = 47820;
 inline constexpr std::string_view ROLE_PAR_DEFAUT = "operateur";
 inline constexpr std::string_view APPAREIL_PAR_DEFAUT = "Appareil collaborateur";
 
+/// What the owner's last snapshot gave, before the pending log was replayed onto it: with the state
+/// file, what the state is rebuilt from when a write fails (so the change that could not be saved
+/// is not kept in memory either). The rows are shared with the tables, not copied.
+struct BaseSnapshot {
+    std::map<std::string, VueTable> tables;
+    std::vector<nlohmann::json> tombstones;
+    std::vector<nlohmann::json> comptes;
+    std::vector<nlohmann::json> invitations;
+};
+
 struct EtatHoteWifi {
     std::string app_nom = "ZORVEL";
     std::string app_version = "1.2.0";
@@ -58,6 +68,13 @@ struct EtatHoteWifi {
     std::uint16_t port = PORT_WIFI_DEFAUT;
     bool comptes_modifies = false;
     bool invitations_modifiees = false;
+    /// Accounts whose credentials or reconnection secret the host changed since the owner's last pull.
+    std::vector<std::string> comptes_modifies_ids;
+    /// Reconnection secrets of devices the owner revoked: refused on this host for good.
+    std::vector<std::string> secrets_refuses;
+    /// Pending-log entries handed to the owner since its last snapshot with tables (memory only).
+    std::vector<nlohmann::json> remises;
+    BaseSnapshot base;
 };
 
 // A whole-value assignment must not throw, so a change built aside can always be committed.
@@ -129,6 +146,9 @@ std::string ecrire_json(const nlohmann::json& valeur);
 /// Milliseconds since 1970 through the platform clock; 0 when the clock reads before 1970.
 std::uint64_t maintenant_ms();
 
+/// The current time (platform clock) as ISO 8601 UTC with milliseconds, e.g. 2026-03-07T09:05:01.042Z.
+std::string horodatage_iso_utc();
+
 /// Not revoked, not expired at `maintenant`, and idle at most five minutes.
 bool est_session_vivante(const nlohmann::json& session, std::uint64_t maintenant);
 
@@ -157,6 +177,17 @@ std::string generer_jeton_session();
 
 /// Compares two secrets in a time that does not depend on where they differ.
 bool textes_egaux_temps_constant(std::string_view a, std::string_view b);
+
+/// Marks the account `id` as changed by the host (its credentials or its reconnection secret),
+/// so the owner's next snapshot does not overwrite the change before the owner has pulled it.
+void noter_compte_modifie(EtatHoteWifi& etat, const std::string& id);
+
+/// Reconnection secrets of revoked devices remembered at most; the oldest are forgotten first.
+inline constexpr std::size_t SECRETS_REFUSES_MAX = 1000;
+
+/// Refuses `secret` for reconnection on this host from now on.
+void refuser_secret(EtatHoteWifi& etat, const std::string& secret);
+bool secret_refuse(const EtatHoteWifi& etat, std::string_view secret);
 
 /// A new `SessionWifi` for `compte`, created at `maintenant`, with a fresh token.
 nlohmann::json creer_session(const nlohmann::json& compte, const std::string& device_label,

@@ -42,23 +42,47 @@ using TicketEtatWifi = std::uint64_t;
 
 /// Under the state lock: records one change already made to `etat`, as a journal line
 /// {"seq": n, …`changement`}. The kinds of change, as the read-back replays them:
-/// - {"mutation": pending-log entry, "revision": r}: the entry is appended to the pending log and its
-///   op_uuid to the applied ones (cut as the mutation route cuts them);
+/// - {"mutation": pending-log entry, "revision": r, "tombstone": t (deletes)}: the entry is appended
+///   to the pending log and its op_uuid to the applied ones (cut as the mutation route cuts them);
+///   the pair's tombstone is lifted, a delete's own added;
 /// - {"session": session}: a new session;
 /// - {"revoquer": [tokens]}: those sessions are revoked;
-/// - {"tirage": true}: the owner took the pending log.
+/// - {"tirage": true}: the owner took the pending log and the host's account and invitation changes;
+/// - {"remplacer": champs_de_l_hote(etat)}: the host's own lists (noter_changements_hote_wifi).
 /// The whole state is written instead when this file has not been written yet by this process, when
 /// an earlier write of it failed, or when its journal has grown past the file's size.
 TicketEtatWifi noter_changement_wifi(EtatHoteWifi& etat, nlohmann::json changement);
 
-/// Under the state lock: the whole state {applied_op_uuids, mutations, revision, sequence, sessions},
-/// folding the journal into the file. 0 when there is no path.
+/// Under the state lock: the whole state {applied_op_uuids, …champs_de_l_hote, mutations, revision,
+/// sequence, sessions, tombstones}, folding the journal into the file. 0 when there is no path.
 TicketEtatWifi programmer_etat_wifi(EtatHoteWifi& etat);
+
+/// The lists the host changes itself and keeps until the owner pulls them: its accounts (while it
+/// changed some) and the ids it changed, its invitations (while it changed some), the join requests,
+/// the refused reconnection secrets, and the two change flags.
+nlohmann::json champs_de_l_hote(const EtatHoteWifi& etat);
+
+/// Under the state lock: records the host's own lists after it changed one of them.
+TicketEtatWifi noter_changements_hote_wifi(EtatHoteWifi& etat);
 
 /// Without the state lock: returns once a write holding `ticket`'s change has been made (file: a
 /// temporary file, fsync and rename; journal: append and fdatasync; folder 0700 and files 0600, as
-/// they hold bearer tokens). False when that write failed: the change is not on disk.
+/// they hold bearer tokens). False when that write failed, or any write before it that it was made
+/// on top of: the change is not on disk, and the state must be rebuilt (retablir_etat_durable).
 bool attendre_etat_wifi(TicketEtatWifi ticket);
+
+/// Under the state lock, after a failed wait: rebuilds the state from the owner's last snapshot,
+/// what was handed over since and what the disk holds, so a change that could not be saved is not
+/// kept in memory either (a revocation excepted: a device refused stays refused). Once per failure:
+/// later calls for the same failure change nothing. Memory stays as it is when the disk cannot be read.
+void retablir_etat_durable(EtatHoteWifi& etat);
+
+/// Waits for `ticket` without the lock; when the write failed, rebuilds the state (taking the lock)
+/// and returns texte_echec_enregistrement().
+std::optional<std::string> confirmer_ecriture_wifi(WifiRuntime& rt, TicketEtatWifi ticket);
+
+/// "Enregistrement impossible sur le poste du patron : " and the system's text for the last failure.
+std::string texte_echec_enregistrement();
 
 /// What the file at `chemin` and its journal hold together: the file's object with the journal's
 /// lines replayed onto it, in order, up to the first line that is not whole (a crash in the middle

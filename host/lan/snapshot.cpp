@@ -8,7 +8,7 @@ using nlohmann::json;
 
 namespace {
 
-/// The value of `cle` when it has the JSON type `type`, taken out of the snapshot.
+/// The value of `cle` when it has the JSON type `type`, to be taken out of the snapshot.
 json* trouver(json& objet, const char* cle, json::value_t type) {
     if (!objet.is_object()) return nullptr;
     const auto it = objet.find(cle);
@@ -21,22 +21,63 @@ std::vector<json> en_liste(json&& tableau) {
                              std::make_move_iterator(elements.end()));
 }
 
+bool meme_paire(const json& tombstone, const std::string& table, const std::string& id) {
+    return lire_texte_opt(tombstone, "table") == table && lire_texte_opt(tombstone, "id") == id;
+}
+
+/// The keys the host itself changes on an account (a first access, a new reconnection secret).
+constexpr const char* CLES_DE_L_HOTE[] = {"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex", "premier_acces",
+                                          "reconnect_secret"};
+
 }  // namespace
 
-void rejouer_journal(std::map<std::string, TableHote>& tables, const std::vector<json>& journal) {
+void rejouer_journal(std::map<std::string, TableHote>& tables, std::vector<json>& tombstones,
+                     const std::vector<json>& journal, const std::vector<json>& connues) {
     for (const auto& entree : journal) {
         const auto table = lire_texte(entree, "table");
-        if (table.empty()) continue;
-        auto& lignes = tables.try_emplace(table).first->second;
-        if (!lignes.est_liste()) continue;
+        const auto it = tables.find(table);
+        if (table.empty() || it == tables.end() || !it->second.est_liste()) continue;
+        auto& lignes = it->second;
         const auto type = lire_texte_opt(entree, "type");
         if (type == "delete") {
-            lignes.supprimer(lire_texte(entree, "id"));
+            const auto id = lire_texte(entree, "id");
+            lignes.supprimer(id);
+            std::erase_if(tombstones, [&](const json& t) { return meme_paire(t, table, id); });
+            const auto connue = std::find_if(connues.rbegin(), connues.rend(),
+                                             [&](const json& t) { return meme_paire(t, table, id); });
+            tombstones.push_back(
+                connue != connues.rend()
+                    ? *connue
+                    : json{{"deleted_at", horodatage_iso_utc()},
+                           {"deleted_by", lire_texte_opt(entree, "utilisateur").value_or("collab")},
+                           {"id", id},
+                           {"table", table}});
         } else if (type == "upsert" && entree.contains("record")) {
             const auto& record = entree["record"];
-            lignes.ecrire(lire_texte(record, "id"), record);
+            const auto id = lire_texte(record, "id");
+            lignes.ecrire(id, record);
+            std::erase_if(tombstones, [&](const json& t) { return meme_paire(t, table, id); });
         }
     }
+}
+
+std::vector<json> fusionner_comptes(std::vector<json> comptes, const std::vector<json>& hote,
+                                    const std::vector<std::string>& modifies) {
+    for (auto& compte : comptes) {
+        if (!compte.is_object()) continue;
+        const auto id = lire_texte_opt(compte, "id");
+        if (!id || std::find(modifies.begin(), modifies.end(), *id) == modifies.end()) continue;
+        const auto sien = std::find_if(hote.begin(), hote.end(),
+                                       [&](const json& c) { return lire_texte_opt(c, "id") == *id; });
+        if (sien == hote.end() || !sien->is_object()) continue;
+        for (const char* cle : CLES_DE_L_HOTE) {
+            if (const auto v = sien->find(cle); v != sien->end())
+                compte[cle] = *v;
+            else
+                compte.erase(cle);
+        }
+    }
+    return comptes;
 }
 
 std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
@@ -53,16 +94,18 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
         nouveau.identifiant_paquet = v->get<std::string>();
 
     auto* structure = trouver(snapshot, "structure", json::value_t::object);
-    auto* comptes = etat.comptes_modifies ? nullptr : trouver(snapshot, "comptes", json::value_t::array);
-    auto* invitations =
-        etat.invitations_modifiees ? nullptr : trouver(snapshot, "invitations", json::value_t::array);
+    auto* comptes = trouver(snapshot, "comptes", json::value_t::array);
+    auto* invitations = trouver(snapshot, "invitations", json::value_t::array);
     auto* tables = trouver(snapshot, "tables", json::value_t::object);
     auto* tombstones = trouver(snapshot, "tombstones", json::value_t::array);
 
+    nouveau.base = etat.base;
     std::vector<json> revoques;
     std::vector<json> sessions;
     if (comptes) {
-        nouveau.comptes = en_liste(std::move(*comptes));
+        nouveau.base.comptes = en_liste(std::move(*comptes));
+        nouveau.comptes = fusionner_comptes(nouveau.base.comptes, etat.comptes, etat.comptes_modifies_ids);
+        // The owner's deactivation or removal takes effect at once, host changes pending or not.
         sessions = etat.sessions;
         for (auto& session : sessions) {
             if (!session.is_object()) continue;
@@ -75,28 +118,47 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
             }
         }
     }
+    if (invitations) {
+        nouveau.base.invitations = en_liste(std::move(*invitations));
+        if (!etat.invitations_modifiees) nouveau.invitations = nouveau.base.invitations;
+    }
+    if (tombstones) nouveau.base.tombstones = en_liste(std::move(*tombstones));
     if (tables) {
-        for (auto& [nom, valeur] : tables->get_ref<json::object_t&>())
-            nouveau.tables.emplace(nom, TableHote(std::move(valeur)));
-        rejouer_journal(nouveau.tables, etat.mutations);
+        nouveau.base.tables.clear();
+        for (auto& [nom, valeur] : tables->get_ref<json::object_t&>()) {
+            TableHote table(std::move(valeur));
+            nouveau.base.tables.emplace(nom, table.vue());
+            nouveau.tables.emplace(nom, std::move(table));
+        }
+    }
+    if (tables || tombstones) {
+        // The owner's copy wins for every row no pending write touches; every write the owner has
+        // not pulled yet stays visible, its tombstone with it.
+        if (!tables)
+            for (const auto& [nom, table] : etat.tables) nouveau.tables.emplace(nom, table);
+        nouveau.tombstones = tombstones ? nouveau.base.tombstones : etat.tombstones;
+        rejouer_journal(nouveau.tables, nouveau.tombstones, etat.mutations, etat.tombstones);
     }
     if (structure) nouveau.structure = std::move(*structure);
-    if (invitations) nouveau.invitations = en_liste(std::move(*invitations));
-    if (tombstones) nouveau.tombstones = en_liste(std::move(*tombstones));
     json changement = {{"revoquer", revoques}};
 
     // Commit: moves of values already built, none of which can throw.
     etat.app_nom = std::move(nouveau.app_nom);
     etat.app_version = std::move(nouveau.app_version);
     etat.identifiant_paquet = std::move(nouveau.identifiant_paquet);
+    etat.base = std::move(nouveau.base);
     if (structure) etat.structure = std::move(nouveau.structure);
     if (comptes) {
         etat.comptes = std::move(nouveau.comptes);
         etat.sessions = std::move(sessions);
     }
-    if (invitations) etat.invitations = std::move(nouveau.invitations);
-    if (tables) etat.tables = std::move(nouveau.tables);
-    if (tombstones) etat.tombstones = std::move(nouveau.tombstones);
+    if (invitations && !etat.invitations_modifiees) etat.invitations = std::move(nouveau.invitations);
+    if (tables || tombstones) {
+        etat.tables = std::move(nouveau.tables);
+        etat.tombstones = std::move(nouveau.tombstones);
+    }
+    // The pulled writes are in the owner's tables now.
+    if (tables) etat.remises.clear();
     ++etat.revision;
     if (structure || tables || tombstones) marquer_donnees_changees(etat);
 

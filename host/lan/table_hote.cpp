@@ -59,6 +59,16 @@ TableHote::TableHote(json valeur) {
     }
 }
 
+TableHote::TableHote(const VueTable& vue) : autre_(vue.autre) {
+    if (autre_) return;
+    lignes_.reserve(vue.lignes.size());
+    for (const auto& ligne : vue.lignes) {
+        if (!ligne) continue;
+        lignes_.push_back(ligne);
+        indexer(lignes_.size() - 1);
+    }
+}
+
 std::size_t TableHote::position(std::string_view id) const {
     std::size_t premiere = AUCUNE;
     const auto [debut, fin] = index_.equal_range(std::string(id));

@@ -39,6 +39,8 @@ public:
     /// The owner's value: an array gives the rows in order; any other value is kept as it came and
     /// takes no write (the owner's snapshots always carry lists).
     TableHote(nlohmann::json valeur);  // NOLINT: implicit, tables are assigned from JSON
+    /// The table a reader kept: the same rows, shared, indexed again.
+    explicit TableHote(const VueTable& vue);
 
     bool est_liste() const { return !autre_; }
     /// Rows held (0 for a value that is not a list).

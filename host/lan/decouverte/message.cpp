@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "json/lecture_bornee.hpp"
+#include "lan/invitations.hpp"
 #include "texte/utf8.hpp"
 
 namespace zorvel {
@@ -60,13 +61,15 @@ std::optional<DemandeDecouverte> lire_demande_decouverte(std::string_view octets
     return demande;
 }
 
-bool demande_pour_cet_hote(const DemandeDecouverte& demande, const EtatHoteWifi& etat) {
+bool demande_pour_cet_hote(const DemandeDecouverte& demande, const EtatHoteWifi& etat,
+                           std::uint64_t maintenant) {
     if (!demande.paquet.empty() && !etat.identifiant_paquet.empty() &&
         !egaux_sans_casse_ascii(demande.paquet, etat.identifiant_paquet))
         return false;
     if (demande.code.empty()) return true;
     return std::any_of(etat.invitations.begin(), etat.invitations.end(), [&](const json& invitation) {
-        return lire_texte_opt(invitation, "code") == demande.code;
+        return lire_texte_opt(invitation, "code") == demande.code &&
+               invitation_utilisable(invitation, maintenant);
     });
 }
 

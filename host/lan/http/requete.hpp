@@ -75,7 +75,4 @@ std::string decoder_composant_url(std::string_view texte);
 /// The first parameter named exactly `nom` in `chaine_requete`, decoded; "" when absent.
 std::string lire_parametre_requete(std::string_view chaine_requete, std::string_view nom);
 
-/// The current time (platform clock) as ISO 8601 UTC with milliseconds, e.g. 2026-03-07T09:05:01.042Z.
-std::string horodatage_iso_utc();
-
 }  // namespace zorvel

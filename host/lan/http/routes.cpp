@@ -77,8 +77,10 @@ ReponseWifi repondre_requete_wifi(const RequeteWifi& requete, const ContexteHttp
                 // The state was left as it was; the peer learns only that the host failed.
                 return reponse_erreur(500, ERREUR_INTERNE_WIFI);
             }
-            // Outside the lock: other devices go on while this change reaches the disk.
-            attendre_etat_wifi(reponse.ecriture_etat);
+            // Outside the lock: other devices go on while this change reaches the disk. A change that
+            // could not be saved is not acknowledged, nor kept in memory.
+            if (auto echec = confirmer_ecriture_wifi(wifi, reponse.ecriture_etat))
+                return reponse_erreur(503, *echec);
             return reponse;
         }
     }

@@ -1,6 +1,6 @@
 #include "lan/routes/commun.hpp"
 
-#include "lan/routes/identifiants.hpp"
+#include "lan/identifiants.hpp"
 
 namespace zorvel {
 

@@ -20,12 +20,20 @@ void retirer_tombstones(std::vector<json>& tombstones, const std::string& table,
 }
 
 /// Records the applied change for the state file; the reply goes out once it is on disk.
-ReponseWifi acquitter(EtatHoteWifi& etat, json entree, json reponse) {
+ReponseWifi acquitter(EtatHoteWifi& etat, json entree, json reponse, json tombstone = nullptr) {
     ReponseWifi acquittement = reponse_json(200, reponse);
-    acquittement.ecriture_etat =
-        noter_changement_wifi(etat, json{{"mutation", std::move(entree)}, {"revision", etat.revision}});
+    json changement = {{"mutation", std::move(entree)}, {"revision", etat.revision}};
+    if (!tombstone.is_null()) changement["tombstone"] = std::move(tombstone);
+    acquittement.ecriture_etat = noter_changement_wifi(etat, std::move(changement));
     return acquittement;
 }
+
+/// Rights as an allow-list of the exact role texts the owner's front end gives: any other text,
+/// whatever its spelling, is a reader's.
+bool peut_ecrire(std::string_view role) {
+    return role == "proprietaire" || role == "gestionnaire" || role == "operateur";
+}
+bool peut_supprimer(std::string_view role) { return role == "proprietaire" || role == "gestionnaire"; }
 
 ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::string& table,
                              const std::string& op_uuid, const std::string& utilisateur,
@@ -98,6 +106,7 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const json& corps, const s
     json entree = {
         {"id", id}, {"op_uuid", op_uuid}, {"table", table}, {"type", "delete"}, {"utilisateur", utilisateur}};
     json entree_fichier = entree;
+    json tombstone_fichier = tombstone;
     etat.tombstones.reserve(etat.tombstones.size() + 1);
     etat.applied_op_uuids.reserve(etat.applied_op_uuids.size() + 1);
     etat.mutations.reserve(etat.mutations.size() + 1);
@@ -110,7 +119,8 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const json& corps, const s
     etat.mutations.push_back(std::move(entree));
     ++etat.revision;
     marquer_donnees_changees(etat);
-    return acquitter(etat, std::move(entree_fichier), json{{"ok", true}, {"revision", etat.revision}});
+    return acquitter(etat, std::move(entree_fichier), json{{"ok", true}, {"revision", etat.revision}},
+                     std::move(tombstone_fichier));
 }
 
 }  // namespace
@@ -164,8 +174,8 @@ ReponseWifi route_mutation(const RequeteWifi& requete, const json& corps, EtatHo
     const auto role = lire_texte_opt(porteur->compte, "role").value_or("lecteur");
     auto utilisateur = lire_texte_opt(porteur->compte, "identifiant").value_or("collab");
 
-    if (role == "lecteur") return reponse_erreur(403, "Rôle Lecteur : accès strictement en lecture seule.");
-    if (type == "delete" && role == "operateur")
+    if (!peut_ecrire(role)) return reponse_erreur(403, "Rôle Lecteur : accès strictement en lecture seule.");
+    if (type == "delete" && !peut_supprimer(role))
         return reponse_erreur(403,
                               "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
     if (table.empty() || op_uuid.empty())

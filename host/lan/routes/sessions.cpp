@@ -2,8 +2,9 @@
 
 #include "lan/commandes_wifi.hpp"
 #include "lan/fichier_etat.hpp"
+#include "lan/identifiants.hpp"
+#include "lan/invitations.hpp"
 #include "lan/routes/commun.hpp"
-#include "lan/routes/identifiants.hpp"
 #include "texte/utf8.hpp"
 
 namespace zorvel {
@@ -17,8 +18,10 @@ ReponseWifi refus_reconnexion(std::string_view texte) {
     return reponse_json(401, json{{"erreur", texte}, {"ok", false}, {"revoque", true}});
 }
 
-/// Appends a new session for `compte`, queues the state file's write and gives the reply of a log-in.
-ReponseWifi ouvrir_session(EtatHoteWifi& etat, const json& compte, const std::string& appareil) {
+/// Appends a new session for `compte`, queues the state file's write (with the host's own lists
+/// when the log-in changed one) and gives the reply of a log-in.
+ReponseWifi ouvrir_session(EtatHoteWifi& etat, const json& compte, const std::string& appareil,
+                           bool listes_changees = false) {
     json session = creer_session(compte, appareil, maintenant_ms());
     ReponseWifi reponse = reponse_json(200, json{{"compte", copier_compte_sans_secrets(compte)},
                                                  {"ok", true},
@@ -27,16 +30,9 @@ ReponseWifi ouvrir_session(EtatHoteWifi& etat, const json& compte, const std::st
                                                  {"token", session["token"]}});
     json changement = {{"session", session}};
     etat.sessions.push_back(std::move(session));
+    if (listes_changees) changement["remplacer"] = champs_de_l_hote(etat);
     reponse.ecriture_etat = noter_changement_wifi(etat, std::move(changement));
     return reponse;
-}
-
-/// An invitation made for this account: by its id, else by its log-in name.
-bool invitation_du_compte(const json& invitation, const json& compte) {
-    const auto collaborateur = lire_texte(invitation, "collaborateur_id");
-    if (!collaborateur.empty()) return collaborateur == lire_texte(compte, "id");
-    const auto identifiant = minuscules_unicode(lire_texte(invitation, "identifiant"));
-    return !identifiant.empty() && identifiant == minuscules_unicode(lire_texte(compte, "identifiant"));
 }
 
 }  // namespace
@@ -114,6 +110,7 @@ ReponseWifi connecter(const json& corps, const std::string& identifiant, EtatHot
     const auto nouveau_pin = lire_texte(corps, "nouveau_pin_hash_hex");
     const auto nouveau_mdp = lire_texte(corps, "nouveau_mdp_hash_hex");
     const auto appareil = lire_libelle_appareil(corps);
+    bool listes_changees = false;
 
     json* compte = trouver_compte_par_identifiant(etat.comptes, identifiant);
     if (!compte) return reponse_erreur(401, "Identifiant introuvable sur l'appareil maître.");
@@ -140,24 +137,18 @@ ReponseWifi connecter(const json& corps, const std::string& identifiant, EtatHot
         nouveau["mot_de_passe_hash_hex"] = nouveau_mdp;
         nouveau["premier_acces"] = false;
         *compte = std::move(nouveau);
-        etat.comptes_modifies = true;
+        noter_compte_modifie(etat, lire_texte(*compte, "id"));
+        listes_changees = true;
     }
 
-    if (!code_invite.empty()) {
-        // Only this account's invitations are used up: a code someone else holds must not let this
-        // collaborator cancel it.
-        bool marquee = false;
-        for (auto& invitation : etat.invitations) {
-            if (!invitation.is_object() || !invitation_du_compte(invitation, *compte)) continue;
-            const auto code = lire_texte_opt(invitation, "code");
-            if (code && secrets_egaux(*code, code_invite)) {
-                invitation["statut"] = "consommee";
-                marquee = true;
-            }
-        }
-        if (marquee) etat.invitations_modifiees = true;
+    // Only this account's invitations are used up: a code someone else holds must not let this
+    // collaborator cancel it.
+    if (!code_invite.empty() &&
+        marquer_invitations_du_compte(etat.invitations, code_invite, *compte, "consommee")) {
+        etat.invitations_modifiees = true;
+        listes_changees = true;
     }
-    return ouvrir_session(etat, *compte, appareil);
+    return ouvrir_session(etat, *compte, appareil, listes_changees);
 }
 
 }  // namespace
@@ -206,7 +197,8 @@ ReponseWifi route_reconnexion(const RequeteWifi&, const json& corps, EtatHoteWif
         return refus_reconnexion(
             "Votre session a été révoquée par le patron : demandez-lui une nouvelle invitation si besoin.");
     const auto attendu = lire_texte(*compte, "reconnect_secret");
-    if (attendu.empty() || !secrets_egaux(secret, attendu))
+    // A secret the owner revoked stays refused here, even when a snapshot brings it back.
+    if (attendu.empty() || !secrets_egaux(secret, attendu) || secret_refuse(etat, attendu))
         return refus_reconnexion("Votre session a été révoquée : saisissez un nouveau code à 6 chiffres.");
     return ouvrir_session(etat, *compte, appareil);
 }

@@ -91,11 +91,13 @@ TEST_F(FichierEtatWifi, ContenuCompactTrieEtDroitsPrives) {
     etat().applied_op_uuids = {"op"};
     ecrire_entier(etat());
     const std::string texte = contenu(fichier());
-    EXPECT_EQ(texte.rfind(R"({"applied_op_uuids":["op"],"mutations":[],"revision":1,"sequence":0,)"
-                          R"("sessions":[{"compte_id":"c1",)",
+    EXPECT_EQ(texte.rfind(R"({"applied_op_uuids":["op"],"comptes_modifies":false,"comptes_modifies_ids":[],)"
+                          R"("demandes":[],"invitations_modifiees":false,"mutations":[],"revision":1,)"
+                          R"("secrets_refuses":[],"sequence":0,"sessions":[{"compte_id":"c1",)",
                           0),
               0u)
         << texte;
+    EXPECT_TRUE(texte.ends_with(R"(],"tombstones":[]})")) << texte;
     EXPECT_EQ(mode_de(fichier()), 0600u);
     EXPECT_EQ(mode_de(fichier().parent_path()), 0700u);
     // The rename leaves no temporary file behind.
@@ -261,11 +263,14 @@ TEST_F(FichierEtatWifi, UneEcritureRegroupeeGardeLeDernierEtatDeChaqueFichier) {
     EXPECT_LT(premier, dernier);
 
     attendre_etat_wifi(premier);  // one write covers every change queued so far
-    EXPECT_EQ(contenu(fichier("club.a")), ecrire_json(json{{"applied_op_uuids", etat().applied_op_uuids},
-                                                           {"mutations", etat().mutations},
-                                                           {"revision", 12},
-                                                           {"sequence", 0},
-                                                           {"sessions", etat().sessions}}));
+    json attendu = champs_de_l_hote(etat());
+    attendu.update(json{{"applied_op_uuids", etat().applied_op_uuids},
+                        {"mutations", etat().mutations},
+                        {"revision", 12},
+                        {"sequence", 0},
+                        {"sessions", etat().sessions},
+                        {"tombstones", json::array()}});
+    EXPECT_EQ(contenu(fichier("club.a")), ecrire_json(attendu));
     EXPECT_EQ(lire_fichier("club.b")["revision"], 11);
 
     std::filesystem::remove(fichier("club.a"));

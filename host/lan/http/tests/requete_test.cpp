@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lan/etat.hpp"
 #include "platform/plateforme.hpp"
 
 using namespace zorvel;

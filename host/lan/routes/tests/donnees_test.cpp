@@ -338,5 +338,42 @@ TEST_F(Donnees, OpUuidsGardesCoupesParLesUpserts) {
     EXPECT_EQ(etat().applied_op_uuids.back(), "op-u");
 }
 
+// Rights are an allow-list of the exact role texts: any other spelling is a reader's.
+TEST_F(Donnees, DroitsParListeBlancheDesRoles) {
+    const std::string lecture = "Rôle Lecteur : accès strictement en lecture seule.";
+    const std::string suppr = "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.";
+    const struct {
+        json role;
+        int ecrire;
+        int supprimer;
+    } cas[] = {
+        {"proprietaire", 200, 200},
+        {"gestionnaire", 200, 200},
+        {"operateur", 200, 403},
+        {"lecteur", 403, 403},
+        {"Lecteur", 403, 403},
+        {"LECTEUR ", 403, 403},
+        {"", 403, 403},
+        {"observateur", 403, 403},
+        {"Gestionnaire", 403, 403},
+        {42, 403, 403},
+        {nullptr, 403, 403},
+    };
+    int n = 0;
+    for (const auto& c : cas) {
+        if (c.role.is_null())
+            etat().comptes[0].erase("role");
+        else
+            etat().comptes[0]["role"] = c.role;
+        const std::string op = "op-droit-" + std::to_string(++n);
+        auto r = muter(upsert(op + "-u", "m1"));
+        EXPECT_EQ(r.statut, c.ecrire) << c.role;
+        if (r.statut == 403) EXPECT_EQ(r.corps["erreur"], lecture) << c.role;
+        r = muter(suppression(op + "-s", "absent"));
+        EXPECT_EQ(r.statut, c.supprimer) << c.role;
+        if (r.statut == 403) EXPECT_EQ(r.corps["erreur"], c.ecrire == 200 ? suppr : lecture) << c.role;
+    }
+}
+
 }  // namespace
 }  // namespace zorvel::test

@@ -345,5 +345,39 @@ TEST_F(Sessions, LesAttentesPlafonnentAQuinzeMinutesEtSOublient) {
     EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", "x"}}).statut, 401);
 }
 
+// The owner revokes a device: its stored reconnection secret no longer opens a session here, even
+// when the owner's next snapshot still carries it; a new express join gives a new one.
+TEST_F(Sessions, UnAppareilRevoqueNeSeReconnectePlus) {
+    const auto jeton = connecter("awa");
+    const json corps = {{"identifiant", "awa"}, {"reconnect_secret", std::string(64, 'c')}};
+    ASSERT_EQ(appeler("POST", "/api/wifi/reconnexion", corps).statut, 200);
+    ASSERT_TRUE(revoquer_session_wifi(rt, jeton).has_value());
+    const json refus = {{"erreur", "Votre session a été révoquée : saisissez un nouveau code à 6 chiffres."},
+                        {"ok", false},
+                        {"revoque", true}};
+    for (int i = 0; i < 3; ++i) {
+        const auto r = appeler("POST", "/api/wifi/reconnexion", corps);
+        EXPECT_EQ(r.statut, 401);
+        EXPECT_EQ(r.corps, refus);
+    }
+    ASSERT_TRUE(maj_snapshot_wifi(rt, json{{"comptes", etat().comptes}}.dump()).has_value());
+    EXPECT_EQ(appeler("POST", "/api/wifi/reconnexion", corps).corps, refus)
+        << "the owner's copy does not revive it";
+    EXPECT_EQ(lire_fichier()["secrets_refuses"], json::array({std::string(64, 'c')}))
+        << "kept across a restart";
+
+    // A new express join: accepted, the device gets a new secret, which works.
+    etat().comptes[0]["express_wifi"] = true;
+    etat().invitations = {{{"code", "555555"}, {"collaborateur_id", "c1"}, {"statut", "active"}}};
+    const auto demande = appeler("POST", "/api/wifi/rejoindre", {{"code", "555555"}}).corps["demande_id"];
+    ASSERT_TRUE(decider_demande_wifi(rt, demande, true).has_value());
+    const auto accepte = appeler("GET", "/api/wifi/statut-demande?demande_id=" + demande.get<std::string>());
+    const auto secret = accepte.corps["reconnect_secret"].get<std::string>();
+    EXPECT_NE(secret, std::string(64, 'c'));
+    EXPECT_EQ(appeler("POST", "/api/wifi/reconnexion", {{"identifiant", "awa"}, {"reconnect_secret", secret}})
+                  .statut,
+              200);
+}
+
 }  // namespace
 }  // namespace zorvel::test
