@@ -1,10 +1,313 @@
-import { identiteApplication } from '../identite';
+// The application's root: it starts the application, holds the state several screens share, picks
+// the gate or the frame at every render and hands each screen its data and callbacks. Each concern
+// lives in its own hook; this component wires them together.
+import { lazy, Suspense, useCallback, useRef, useState } from 'react';
+import type { StructureOrganisation } from '../documents/modele';
+import { estShellNatif } from '../pont';
+import type { ConflitSync } from '../store';
+import { baseLocale } from '../store';
+import { creerProprietaire } from '../team/proprietaire';
+import type { CompteUtilisateur } from '../team/roles';
+import {
+  expirerSession,
+  memoriserSessionUid,
+  oublierSessionUid,
+  verrouillerSession,
+  type CauseExpiration,
+} from '../team/session';
+import { useVerrouillageAutomatique } from '../team/useVerrouillageAutomatique';
+import { CadreApplication } from './cadre/CadreApplication';
+import { TELEPHONE_INVITATION_PAR_DEFAUT, type ResultatDemarrage } from './demarrage';
+import { EcranCourant, type ContexteEcrans } from './EcranCourant';
+import { etatServeurWifiParDefaut, pageServieParHote, type EtatServeurWifi } from './emplacements';
+import { ModaleProtectionNavigation } from './ModaleProtectionNavigation';
+import { ModaleSauvegarde } from './ModaleSauvegarde';
+import { PortesAcces } from './PortesAcces';
+import { appliquerTheme } from './preferences';
+import { choisirPremierEcran } from './premier-ecran';
+import { structureSurDefauts } from './structure';
+import { useClavierVirtuel } from './useClavierVirtuel';
+import { useComptagesModules } from './useComptagesModules';
+import { useCompteCourant } from './useCompteCourant';
+import { useDemarrage } from './useDemarrage';
+import { useDocumentShell } from './useDocumentShell';
+import { useEtatParametres } from './useEtatParametres';
+import { useModeCollaborateur } from './useModeCollaborateur';
+import { useNavigation, type Navigation } from './useNavigation';
+import { usePreferencesAppareil } from './usePreferencesAppareil';
+import { useSauvegardeChiffree } from './useSauvegardeChiffree';
 
-/** The application's root. Start-up gating and the screens mount here. */
+const VisualiseurShell = lazy(() => import('./VisualiseurShell'));
+
+const ignorer = () => undefined;
+
 export function RacineApplication() {
+  const compte = useCompteCourant();
+  const { utilisateurCourant, droitsCourants } = compte;
+  const [structureCourante, setStructureCourante] = useState<StructureOrganisation>(() => structureSurDefauts(null));
+  const [listeInvitations, setListeInvitations] = useState<unknown[]>([]);
+  const [telephoneInvitation, setTelephoneInvitation] = useState(TELEPHONE_INVITATION_PAR_DEFAUT);
+  const [etatServeurWifi, setEtatServeurWifi] = useState<EtatServeurWifi>(etatServeurWifiParDefaut);
+  const [modeFormationActif, setModeFormationActif] = useState(false);
+  const [menuLateralReplie, setMenuLateralReplie] = useState(false);
+  const [conflitsEnAttente, setConflitsEnAttente] = useState<ConflitSync[]>([]);
+  const parametres = useEtatParametres();
+  const documentShell = useDocumentShell();
+  const titreRef = useRef<HTMLHeadingElement>(null);
+
+  // Hooks below reach one another's actions at call time, through this ref, never during a render.
+  const lies = useRef<{ nav?: Navigation; marquerActivite?: () => void; recompterFiches?: () => Promise<void> }>({});
+
+  const collab = useModeCollaborateur({
+    setUtilisateurCourant: compte.setUtilisateurCourant,
+    setStructureCourante,
+    setComptagesModules: (c) => comptages.setComptagesModules(c),
+    marquerActivite: () => lies.current.marquerActivite?.(),
+    afficherAccueil: () => lies.current.nav?.afficherAccueil(),
+  });
+  const { modeSecondaire } = collab;
+  const comptages = useComptagesModules(modeSecondaire, collab.tablesSnapshot);
+  const { recompterFiches } = comptages;
+
+  const sauvegarde = useSauvegardeChiffree({
+    structure: structureCourante,
+    utilisateur: utilisateurCourant?.identifiant,
+    appliquerStructure: (s) => setStructureCourante(structureSurDefauts(s)),
+    recompterFiches,
+    afficherMessage: parametres.setMessageParametres,
+  });
+
+  const nav = useNavigation({
+    droits: droitsCourants,
+    modeSecondaire,
+    chargerEcran: (ecran) => {
+      if (ecran === 'accueil') void recompterFiches().catch(ignorer);
+      else if (ecran === 'parametres') parametres.chargerParametres();
+      else if (ecran === 'equipe')
+        void baseLocale.comptes.toArray().then((c) => compte.setComptesCharges(c as unknown as CompteUtilisateur[]), ignorer);
+    },
+    couches: {
+      documentShellOuvert: documentShell.documentShell !== null,
+      fermerDocumentShell: documentShell.fermerDocumentShell,
+      sauvegardeOuverte: sauvegarde.modaleSauvegarde !== null,
+      fermerSauvegarde: sauvegarde.fermerModaleSauvegarde,
+      conflitsEnAttente: conflitsEnAttente.length > 0,
+      viderConflits: () => setConflitsEnAttente([]),
+    },
+  });
+
+  const demarrage = useDemarrage({
+    appliquer: (r: ResultatDemarrage) => {
+      setStructureCourante(r.structure ?? structureSurDefauts(null));
+      if (r.mode === 'collaborateur') {
+        collab.initialiser(r);
+        compte.initialiser({ utilisateur: r.utilisateur, verrouille: false, raison: '' });
+        if (r.comptages) comptages.setComptagesModules(r.comptages);
+        return;
+      }
+      compte.initialiser({ utilisateur: r.utilisateur, comptes: r.comptes, verrouille: r.verrouille, raison: r.raisonVerrouillage });
+      setTelephoneInvitation(r.telephoneInvitation);
+      setListeInvitations(r.invitations ?? []);
+      if (r.etatServeurWifi) setEtatServeurWifi(r.etatServeurWifi);
+      comptages.setComptagesModules(r.comptages);
+    },
+  });
+
+  const prefs = usePreferencesAppareil({
+    compteId: utilisateurCourant?.id,
+    verrouille: compte.sessionVerrouillee,
+    applicationPrete: demarrage.applicationPrete,
+    ecranCourant: nav.ecranCourant,
+    titreRef,
+  });
+  useClavierVirtuel();
+
+  const onExpiration = useCallback(
+    (cause: CauseExpiration) =>
+      void expirerSession(cause, {
+        modeCollaborateur: modeSecondaire,
+        verrouiller: compte.verrouiller,
+        deconnecterCollaborateur: collab.deconnecterCollaborateur,
+      }),
+    [modeSecondaire, compte.verrouiller, collab.deconnecterCollaborateur],
+  );
+  const { marquerActivite } = useVerrouillageAutomatique({
+    actif: demarrage.applicationPrete && utilisateurCourant !== null && (modeSecondaire || !compte.sessionVerrouillee),
+    modeCollaborateur: modeSecondaire,
+    utilisateurId: utilisateurCourant?.id ?? null,
+    jeton: collab.jetonWifi || null,
+    onExpiration,
+  });
+  lies.current = { nav, marquerActivite, recompterFiches };
+
+  const verrouiller = () =>
+    void verrouillerSession({
+      modeCollaborateur: modeSecondaire,
+      memoriserTheme: () => appliquerTheme(prefs.themeCourant, utilisateurCourant?.id),
+      verrouiller: compte.verrouiller,
+      fermerMenus: nav.fermerDrawers,
+      deconnecterCollaborateur: collab.deconnecterCollaborateur,
+    });
+
+  /** Unlocking and joining land on home, with the counts read again. */
+  const ouvrirSession = (c: CompteUtilisateur) => {
+    marquerActivite();
+    compte.deverrouiller(c);
+    nav.afficherAccueil();
+    void recompterFiches().catch(ignorer);
+  };
+
+  // Joining a team from a gate: the owner's account stays behind, never signed in on the frame.
+  const entrerModeSecondaire = () => {
+    oublierSessionUid();
+    compte.setUtilisateurCourant(null);
+    collab.entrerModeSecondaire();
+  };
+  const quitterModeSecondaire = () => {
+    collab.quitterModeSecondaire();
+    compte.setUtilisateurCourant(null);
+    demarrage.relancer();
+  };
+
+  const choix = choisirPremierEcran({
+    applicationPrete: demarrage.applicationPrete,
+    erreurDemarrage: demarrage.erreurDemarrage !== null,
+    modeSecondaire,
+    aUnCompte: utilisateurCourant !== null,
+    nombreComptes: compte.comptesCharges.length,
+    sessionVerrouillee: compte.sessionVerrouillee,
+  });
+
+  if (choix !== 'cadre') {
+    const detection = collab.detectionSecondaire;
+    return (
+      <PortesAcces
+        choix={choix}
+        erreurDemarrage={demarrage.erreurDemarrage}
+        onReessayer={demarrage.relancer}
+        rejoindre={{
+          structureNom: typeof detection?.structure_nom === 'string' ? detection.structure_nom : '',
+          inviteParam: detection?.inviteParam ?? '',
+          messageInitial: collab.messageRejoindre,
+          onConnecteWifi: collab.onConnecteWifi,
+          onQuitterModeSecondaire: estShellNatif() || !pageServieParHote() ? quitterModeSecondaire : undefined,
+        }}
+        assistant={{
+          onTerminer: (identifiant, pin, structure) =>
+            creerProprietaire(identifiant, pin, structure, {
+              ouvrirSessionProprietaire: (c, s) => {
+                compte.setComptesCharges([c]);
+                setStructureCourante(structureSurDefauts(s));
+                ouvrirSession(c);
+              },
+            }),
+          onRejoindreEquipe: entrerModeSecondaire,
+        }}
+        verrouillage={{
+          comptes: compte.comptesCharges,
+          raisonVerrouillage: compte.raisonVerrouillageCourante,
+          onRejoindreEquipe: entrerModeSecondaire,
+          onConnecte: (c) => {
+            memoriserSessionUid(c.id);
+            ouvrirSession(c);
+          },
+        }}
+      />
+    );
+  }
+
+  const contexte: ContexteEcrans = {
+    nav,
+    droits: droitsCourants,
+    modeSecondaire,
+    utilisateur: utilisateurCourant,
+    structure: structureCourante,
+    comptagesModules: comptages.comptagesModules,
+    modeFormationActif,
+    tablesExternes: modeSecondaire ? collab.tablesSnapshot : undefined,
+    donneesModifiees: () => void recompterFiches().catch(ignorer),
+    entrainerFormulaire: (moduleId) => {
+      nav.choisirModuleCourant(moduleId);
+      setModeFormationActif(true);
+    },
+    demarrerPratique: (moduleId) => {
+      setModeFormationActif(true);
+      nav.ouvrirModule(moduleId);
+    },
+    acquitterRappelMaj: ignorer,
+    ouvrirDocumentShell: documentShell.ouvrirDocumentShell,
+    recompterFiches,
+    setStructureCourante,
+    preferences: prefs,
+    parametres,
+    sauvegarde,
+    equipe: {
+      comptesCharges: compte.comptesCharges,
+      setComptesCharges: compte.setComptesCharges,
+      listeInvitations,
+      setListeInvitations,
+      telephoneInvitation,
+      setTelephoneInvitation,
+      etatServeurWifi,
+      setEtatServeurWifi,
+    },
+  };
+
   return (
-    <main className="zorvel-racine" data-testid="racine-application">
-      <h1>{identiteApplication.nom}</h1>
-    </main>
+    <CadreApplication
+      nav={nav}
+      droits={droitsCourants}
+      modeSecondaire={modeSecondaire}
+      identifiant={utilisateurCourant?.identifiant ?? ''}
+      themeCourant={prefs.themeCourant}
+      basculerTheme={prefs.basculerTheme}
+      menuLateralReplie={menuLateralReplie}
+      basculerMenuLateral={() => setMenuLateralReplie((r) => !r)}
+      rappelMajVisible={false}
+      titreRef={titreRef}
+      verrouiller={verrouiller}
+      collaborateur={
+        modeSecondaire
+          ? {
+              synchroEnCours: collab.synchroWifiEnCours,
+              joignable: collab.wifiJoignable,
+              nomComplet: utilisateurCourant?.nom_complet ?? '',
+              role: utilisateurCourant?.role ?? '',
+              enAttente: collab.fileHorsLigneCourante.length,
+              onSynchroniser: () => void collab.rafraichirSnapshot(),
+              onDeconnexion: verrouiller,
+            }
+          : null
+      }
+      modeFormationActif={modeFormationActif}
+      quitterModeFormation={() => setModeFormationActif(false)}
+      couches={
+        <>
+          {documentShell.documentShell && (
+            <Suspense fallback={null}>
+              <VisualiseurShell
+                document={documentShell.documentShell}
+                numero={documentShell.numero}
+                structure={structureCourante}
+                statut={documentShell.statutDocumentShell}
+                onChangerOrientation={documentShell.changerOrientationDocumentShell}
+                onFermer={documentShell.fermerDocumentShell}
+                onStatut={documentShell.signalerStatutDocumentShell}
+              />
+            </Suspense>
+          )}
+          <ModaleSauvegarde
+            modale={sauvegarde.modaleSauvegarde}
+            enCours={sauvegarde.enCours}
+            onChangerPhrase={sauvegarde.modifierPhraseSauvegarde}
+            onSoumettre={() => void sauvegarde.traiterModaleSauvegarde()}
+            onFermer={sauvegarde.fermerModaleSauvegarde}
+          />
+          {nav.navigationEnAttente && <ModaleProtectionNavigation onContinuer={nav.continuerSaisie} onQuitter={nav.quitterSansEnregistrer} />}
+        </>
+      }
+    >
+      <EcranCourant contexte={contexte} />
+    </CadreApplication>
   );
 }

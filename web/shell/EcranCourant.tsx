@@ -1,0 +1,77 @@
+// The screen the frame shows for `ecranCourant`, with the data and callbacks the root hands it. The
+// three administrative screens render nothing unless the account may open them.
+import type { StructureOrganisation } from '../documents/modele';
+import { modulesMetier, trouverModule } from '../modules/definitions';
+import type { DefinitionModule } from '../modules/types';
+import type { CompteUtilisateur, DroitsRole } from '../team/roles';
+import type { ComptagesModules, TablesSnapshot } from './comptages';
+import type { DocumentShell } from './document-shell';
+import type { EtatServeurWifi } from './emplacements';
+import { peutOuvrirEcran, registreEcrans, type EcranId } from './registre';
+import type { EtatParametres } from './useEtatParametres';
+import type { Navigation } from './useNavigation';
+import type { PreferencesAppareil } from './usePreferencesAppareil';
+import type { SauvegardeChiffree } from './useSauvegardeChiffree';
+
+/** What the root hands the screens; each screen takes the part its Part names. */
+export interface ContexteEcrans {
+  nav: Navigation;
+  droits: DroitsRole;
+  modeSecondaire: boolean;
+  utilisateur: CompteUtilisateur | null;
+  structure: StructureOrganisation;
+  comptagesModules: ComptagesModules;
+  modeFormationActif: boolean;
+  /** The host's tables on a collaborator's device; absent on the owner's. */
+  tablesExternes: TablesSnapshot | undefined;
+  /** The record screen's `onDonneesModifiees`: recount, and on the owner's running host one cycle. */
+  donneesModifiees(): void;
+  /** The record screen's `onEntrainerFormulaire`: that module, in training mode. */
+  entrainerFormulaire(moduleId: string): void;
+  /** Training's `onDemarrerPratique`: training mode on, then the module's list. */
+  demarrerPratique(moduleId: string): void;
+  /** The updates screen's `onRappelAcquitte`. */
+  acquitterRappelMaj(): void;
+  /** Shows a report in the shell's A4 viewer. */
+  ouvrirDocumentShell(document: DocumentShell): void;
+  recompterFiches(): Promise<void>;
+  /** The settings screen edits the settings every screen shows; only its save stores them. */
+  setStructureCourante(structure: StructureOrganisation): void;
+  /** Theme and form metrics (the settings screen's display card). */
+  preferences: PreferencesAppareil;
+  /** The settings screen's tab, message line and document orientations. */
+  parametres: EtatParametres;
+  /** The encrypted backup's dialog and actions (the settings screen's two buttons). */
+  sauvegarde: SauvegardeChiffree;
+  /** The Équipe screen's data: accounts, invitations, the invitation form's telephone, the host. */
+  equipe: {
+    comptesCharges: CompteUtilisateur[];
+    setComptesCharges(comptes: CompteUtilisateur[]): void;
+    listeInvitations: unknown[];
+    setListeInvitations(liste: unknown[]): void;
+    telephoneInvitation: string;
+    setTelephoneInvitation(telephone: string): void;
+    etatServeurWifi: EtatServeurWifi;
+    setEtatServeurWifi(etat: EtatServeurWifi): void;
+  };
+}
+
+/** The record screen's module: the current one, the first of the catalogue when none matches. */
+export function moduleAffiche(moduleId: string): DefinitionModule {
+  return trouverModule(moduleId) ?? modulesMetier[0];
+}
+
+/** A screen whose own issue has not landed yet: its section and title. */
+function EcranAVenir({ ecran }: { ecran: EcranId }) {
+  return (
+    <section className="zorvel-card" data-testid="ecran-a-venir" data-ecran={ecran}>
+      <h2>{registreEcrans[ecran].titreDefaut}</h2>
+    </section>
+  );
+}
+
+export function EcranCourant({ contexte }: { contexte: ContexteEcrans }) {
+  const ecran = contexte.nav.ecranCourant;
+  if (!peutOuvrirEcran(ecran, contexte.droits, contexte.modeSecondaire)) return null;
+  return <EcranAVenir ecran={ecran} />;
+}

@@ -1,0 +1,73 @@
+// What shows before the frame: the loading text, a start-up that could not read the device's data,
+// and the three gates (join, first run, lock) under the gate header.
+import { useEffect, useRef, type ReactNode } from 'react';
+import { identiteApplication } from '../identite';
+import { AssistantPremierDemarrage, type ProprietesAssistantPremierDemarrage } from '../team/AssistantPremierDemarrage';
+import { EcranVerrouillage, type ProprietesEcranVerrouillage } from '../team/EcranVerrouillage';
+import { EnteteGarde } from './cadre/EnteteGarde';
+import { EcranRejoindreEquipe, type ProprietesEcranRejoindreEquipe } from './emplacements-ecrans';
+import type { PremierEcran } from './premier-ecran';
+
+export interface ProprietesPortesAcces {
+  choix: Exclude<PremierEcran, 'cadre'>;
+  erreurDemarrage: string | null;
+  onReessayer(): void;
+  rejoindre: ProprietesEcranRejoindreEquipe;
+  assistant: ProprietesAssistantPremierDemarrage;
+  verrouillage: ProprietesEcranVerrouillage;
+}
+
+function Porte({ nom, children }: { nom: string; children: ReactNode }) {
+  return (
+    <div className="zorvel-porte" data-testid={`porte-${nom}`}>
+      <EnteteGarde />
+      {children}
+    </div>
+  );
+}
+
+function ErreurDemarrage({ erreur, onReessayer }: { erreur: string; onReessayer(): void }) {
+  const bouton = useRef<HTMLButtonElement>(null);
+  useEffect(() => bouton.current?.focus(), []);
+  return (
+    <div style={{ padding: 24 }} data-testid="erreur-demarrage">
+      <p className="zorvel-error" role="alert">
+        {erreur}
+      </p>
+      <button ref={bouton} type="button" className="zorvel-btn primaire" data-testid="btn-reessayer-demarrage" onClick={onReessayer}>
+        Réessayer
+      </button>
+    </div>
+  );
+}
+
+export function PortesAcces(p: ProprietesPortesAcces) {
+  switch (p.choix) {
+    case 'erreur':
+      return <ErreurDemarrage erreur={p.erreurDemarrage ?? ''} onReessayer={p.onReessayer} />;
+    case 'chargement':
+      return (
+        <div style={{ padding: 24 }} data-testid="chargement-application">
+          Chargement de {identiteApplication.nom}...
+        </div>
+      );
+    case 'rejoindre':
+      return (
+        <Porte nom="rejoindre">
+          <EcranRejoindreEquipe {...p.rejoindre} />
+        </Porte>
+      );
+    case 'assistant':
+      return (
+        <Porte nom="assistant">
+          <AssistantPremierDemarrage {...p.assistant} />
+        </Porte>
+      );
+    case 'verrouillage':
+      return (
+        <Porte nom="verrouillage">
+          <EcranVerrouillage {...p.verrouillage} />
+        </Porte>
+      );
+  }
+}
