@@ -1,5 +1,7 @@
 // The screen the frame shows for `ecranCourant`, with the data and callbacks the root hands it. The
-// three administrative screens render nothing unless the account may open them.
+// three administrative screens render nothing unless the account may open them. Screens are loaded
+// on first use: none but the home screen is on the start-up path.
+import { lazy, Suspense, type ReactNode } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
 import { modulesMetier, trouverModule } from '../modules/definitions';
 import type { DefinitionModule } from '../modules/types';
@@ -7,6 +9,7 @@ import type { CompteUtilisateur, DroitsRole } from '../team/roles';
 import type { ComptagesModules, TablesSnapshot } from './comptages';
 import type { DocumentShell } from './document-shell';
 import type { EtatServeurWifi } from './emplacements';
+import { LimiteErreur } from './LimiteErreur';
 import { peutOuvrirEcran, registreEcrans, type EcranId } from './registre';
 import type { EtatParametres } from './useEtatParametres';
 import type { Navigation } from './useNavigation';
@@ -32,6 +35,9 @@ export interface ContexteEcrans {
   demarrerPratique(moduleId: string): void;
   /** The updates screen's `onRappelAcquitte`. */
   acquitterRappelMaj(): void;
+  /** The version whose welcome card the home screen shows, and the card's dismissal. */
+  versionBienvenue: string | null;
+  acquitterBienvenue(): void;
   /** Shows a report in the shell's A4 viewer. */
   ouvrirDocumentShell(document: DocumentShell): void;
   recompterFiches(): Promise<void>;
@@ -70,8 +76,24 @@ function EcranAVenir({ ecran }: { ecran: EcranId }) {
   );
 }
 
+const EcranMisesAJour = lazy(() => import('../updates/EcranMisesAJour').then((m) => ({ default: m.EcranMisesAJour })));
+
+function ecranDe(c: ContexteEcrans): ReactNode {
+  const ecran = c.nav.ecranCourant;
+  switch (ecran) {
+    case 'mises_a_jour':
+      return <EcranMisesAJour utilisateur={c.utilisateur?.identifiant} onRappelAcquitte={c.acquitterRappelMaj} />;
+    default:
+      return <EcranAVenir ecran={ecran} />;
+  }
+}
+
 export function EcranCourant({ contexte }: { contexte: ContexteEcrans }) {
   const ecran = contexte.nav.ecranCourant;
   if (!peutOuvrirEcran(ecran, contexte.droits, contexte.modeSecondaire)) return null;
-  return <EcranAVenir ecran={ecran} />;
+  return (
+    <LimiteErreur key={ecran}>
+      <Suspense fallback={<div aria-busy="true" style={{ minHeight: 120 }} />}>{ecranDe(contexte)}</Suspense>
+    </LimiteErreur>
+  );
 }

@@ -1,7 +1,7 @@
 // The application's root: it starts the application, holds the state several screens share, picks
 // the gate or the frame at every render and hands each screen its data and callbacks. Each concern
 // lives in its own hook; this component wires them together.
-import { lazy, Suspense, useCallback, useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
 import { estShellNatif } from '../pont';
 import type { ConflitSync } from '../store';
@@ -17,11 +17,10 @@ import {
 } from '../team/session';
 import { useVerrouillageAutomatique } from '../team/useVerrouillageAutomatique';
 import { CadreApplication } from './cadre/CadreApplication';
+import { CouchesRacine } from './CouchesRacine';
 import { TELEPHONE_INVITATION_PAR_DEFAUT, type ResultatDemarrage } from './demarrage';
 import { EcranCourant, type ContexteEcrans } from './EcranCourant';
 import { etatServeurWifiParDefaut, pageServieParHote, type EtatServeurWifi } from './emplacements';
-import { ModaleProtectionNavigation } from './ModaleProtectionNavigation';
-import { ModaleSauvegarde } from './ModaleSauvegarde';
 import { PortesAcces } from './PortesAcces';
 import { appliquerTheme } from './preferences';
 import { choisirPremierEcran } from './premier-ecran';
@@ -36,8 +35,7 @@ import { useModeCollaborateur } from './useModeCollaborateur';
 import { useNavigation, type Navigation } from './useNavigation';
 import { usePreferencesAppareil } from './usePreferencesAppareil';
 import { useSauvegardeChiffree } from './useSauvegardeChiffree';
-
-const VisualiseurShell = lazy(() => import('./VisualiseurShell'));
+import { useBienvenueMaj, useRappelMaj } from '../updates/useRappelMaj';
 
 const ignorer = () => undefined;
 
@@ -121,6 +119,8 @@ export function RacineApplication() {
     titreRef,
   });
   useClavierVirtuel();
+  const rappelMaj = useRappelMaj(!modeSecondaire);
+  const bienvenueMaj = useBienvenueMaj();
 
   const onExpiration = useCallback(
     (cause: CauseExpiration) =>
@@ -234,7 +234,9 @@ export function RacineApplication() {
       setModeFormationActif(true);
       nav.ouvrirModule(moduleId);
     },
-    acquitterRappelMaj: ignorer,
+    acquitterRappelMaj: rappelMaj.acquitterRappel,
+    versionBienvenue: bienvenueMaj.versionBienvenue,
+    acquitterBienvenue: bienvenueMaj.acquitterBienvenue,
     ouvrirDocumentShell: documentShell.ouvrirDocumentShell,
     recompterFiches,
     setStructureCourante,
@@ -263,7 +265,7 @@ export function RacineApplication() {
       basculerTheme={prefs.basculerTheme}
       menuLateralReplie={menuLateralReplie}
       basculerMenuLateral={() => setMenuLateralReplie((r) => !r)}
-      rappelMajVisible={false}
+      rappelMajVisible={rappelMaj.rappelVisible}
       titreRef={titreRef}
       verrouiller={verrouiller}
       collaborateur={
@@ -281,31 +283,7 @@ export function RacineApplication() {
       }
       modeFormationActif={modeFormationActif}
       quitterModeFormation={() => setModeFormationActif(false)}
-      couches={
-        <>
-          {documentShell.documentShell && (
-            <Suspense fallback={null}>
-              <VisualiseurShell
-                document={documentShell.documentShell}
-                numero={documentShell.numero}
-                structure={structureCourante}
-                statut={documentShell.statutDocumentShell}
-                onChangerOrientation={documentShell.changerOrientationDocumentShell}
-                onFermer={documentShell.fermerDocumentShell}
-                onStatut={documentShell.signalerStatutDocumentShell}
-              />
-            </Suspense>
-          )}
-          <ModaleSauvegarde
-            modale={sauvegarde.modaleSauvegarde}
-            enCours={sauvegarde.enCours}
-            onChangerPhrase={sauvegarde.modifierPhraseSauvegarde}
-            onSoumettre={() => void sauvegarde.traiterModaleSauvegarde()}
-            onFermer={sauvegarde.fermerModaleSauvegarde}
-          />
-          {nav.navigationEnAttente && <ModaleProtectionNavigation onContinuer={nav.continuerSaisie} onQuitter={nav.quitterSansEnregistrer} />}
-        </>
-      }
+      couches={<CouchesRacine document={documentShell} structure={structureCourante} sauvegarde={sauvegarde} nav={nav} />}
     >
       <EcranCourant contexte={contexte} />
     </CadreApplication>

@@ -1,5 +1,5 @@
 // EMPLACEMENTS PROVISOIRES — stand-ins, with the names and signatures the other areas give them, for
-// modules that have not reached this branch yet (web/lan/, web/updates/). Each goes, and its
+// modules that have not reached this branch yet (web/lan/). Each goes, and its
 // importers take the real module, as soon as that module lands. Nothing here may survive them.
 import { obtenirPontBureau } from '../pont';
 
@@ -80,6 +80,3 @@ export const memoriserModeSecondaire = (_actif: boolean): void => undefined;
 export async function deconnecterWifi(_jeton: string): Promise<void> {}
 export const pageServieParHote = (): boolean => false;
 
-// ---- web/updates/PointRappelMaj.tsx ------------------------------------------------------------------
-
-export { PointRappelMaj } from './cadre/PointRappelMaj';

@@ -3,7 +3,7 @@
 // width is the style sheet's business; this component says which exist, in which order.
 import type { ReactNode, RefObject } from 'react';
 import type { DroitsRole } from '../../team/roles';
-import { PointRappelMaj } from '../emplacements';
+import { PointRappelMaj } from '../../updates/PointRappelMaj';
 import type { Theme } from '../preferences';
 import { registreEcrans } from '../registre';
 import type { Navigation } from '../useNavigation';
