@@ -1,12 +1,17 @@
 // What shows before the frame: the loading text, a start-up that could not read the device's data,
 // and the three gates (join, first run, lock) under the gate header.
-import { useEffect, useRef, type ReactNode } from 'react';
+import { lazy, Suspense, useEffect, useRef, type ReactNode } from 'react';
 import { identiteApplication } from '../identite';
-import { AssistantPremierDemarrage, type ProprietesAssistantPremierDemarrage } from '../team/AssistantPremierDemarrage';
+import type { ProprietesAssistantPremierDemarrage } from '../team/AssistantPremierDemarrage';
 import { EcranVerrouillage, type ProprietesEcranVerrouillage } from '../team/EcranVerrouillage';
 import { EnteteGarde } from './cadre/EnteteGarde';
 import { EcranRejoindreEquipe, type ProprietesEcranRejoindreEquipe } from './emplacements-ecrans';
 import type { PremierEcran } from './premier-ecran';
+
+// Shown once in a device's life: loaded only then.
+const AssistantPremierDemarrage = lazy(() =>
+  import('../team/AssistantPremierDemarrage').then((m) => ({ default: m.AssistantPremierDemarrage })),
+);
 
 export interface ProprietesPortesAcces {
   choix: Exclude<PremierEcran, 'cadre'>;
@@ -22,6 +27,15 @@ function Porte({ nom, children }: { nom: string; children: ReactNode }) {
     <div className="zorvel-porte" data-testid={`porte-${nom}`}>
       <EnteteGarde />
       {children}
+    </div>
+  );
+}
+
+/** Start-up's text, also shown while the frame's code loads. */
+export function Chargement() {
+  return (
+    <div style={{ padding: 24 }} data-testid="chargement-application">
+      Chargement de {identiteApplication.nom}...
     </div>
   );
 }
@@ -46,11 +60,7 @@ export function PortesAcces(p: ProprietesPortesAcces) {
     case 'erreur':
       return <ErreurDemarrage erreur={p.erreurDemarrage ?? ''} onReessayer={p.onReessayer} />;
     case 'chargement':
-      return (
-        <div style={{ padding: 24 }} data-testid="chargement-application">
-          Chargement de {identiteApplication.nom}...
-        </div>
-      );
+      return <Chargement />;
     case 'rejoindre':
       return (
         <Porte nom="rejoindre">
@@ -60,7 +70,9 @@ export function PortesAcces(p: ProprietesPortesAcces) {
     case 'assistant':
       return (
         <Porte nom="assistant">
-          <AssistantPremierDemarrage {...p.assistant} />
+          <Suspense fallback={<Chargement />}>
+            <AssistantPremierDemarrage {...p.assistant} />
+          </Suspense>
         </Porte>
       );
     case 'verrouillage':

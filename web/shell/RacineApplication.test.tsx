@@ -61,7 +61,9 @@ function monter() {
 }
 
 const ecranCourant = () => document.querySelector('main.zorvel-main')?.getAttribute('data-ecran');
+// Gates and the frame load their code on first use: a loaded machine may take a while.
 const porte = async (nom: string) => screen.findByTestId(`porte-${nom}`, undefined, { timeout: 5_000 });
+const cadre = async () => screen.findByTestId('cadre-application', undefined, { timeout: 5_000 });
 
 describe('le premier écran', () => {
   it('sans compte : le chargement, puis le premier démarrage', async () => {
@@ -76,7 +78,7 @@ describe('le premier écran', () => {
     await baseLocale.comptes.bulkPut([compte('chef', 'proprietaire'), compte('awa', 'operateur', false)] as never[]);
     sessionStorage.setItem('zorvel-session-uid', 'id-chef');
     monter();
-    await screen.findByTestId('cadre-application');
+    await cadre();
     expect(ecranCourant()).toBe('accueil');
     cleanup();
 
@@ -93,7 +95,7 @@ describe('verrouiller et déverrouiller', () => {
     await baseLocale.comptes.put(compte('chef', 'proprietaire') as never);
     sessionStorage.setItem('zorvel-session-uid', 'id-chef');
     monter();
-    await screen.findByTestId('cadre-application');
+    await cadre();
     fireEvent.click(screen.getByTestId('nav-aide'));
     expect(ecranCourant()).toBe('aide');
 
@@ -104,7 +106,7 @@ describe('verrouiller et déverrouiller', () => {
 
     fireEvent.change(screen.getByTestId('login-pin'), { target: { value: '123456' } });
     fireEvent.click(screen.getByTestId('bouton-deverrouiller'));
-    await screen.findByTestId('cadre-application', undefined, { timeout: 5_000 });
+    await cadre();
     expect(ecranCourant()).toBe('accueil');
     expect(sessionStorage.getItem('zorvel-session-uid')).toBe('id-chef');
 
@@ -162,7 +164,7 @@ describe('le poste d’un collaborateur', () => {
       tables: { membres_farnolt: [{ id: 'a' }, { id: 'b', est_formation: true }], autre_table: [{ id: 'x' }] },
     });
     monter();
-    await screen.findByTestId('cadre-application');
+    await cadre();
     expect(screen.getByTestId('statut-wifi-secondaire').textContent).toBe('Connecté');
     expect(screen.getByTestId('banniere-wifi-secondaire').textContent).toContain('Nom bruno (Gestionnaire)');
     const verrou = screen.getByTestId('bouton-verrouiller');

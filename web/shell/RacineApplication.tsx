@@ -1,12 +1,11 @@
 // The application's root: it starts the application, holds the state several screens share, picks
 // the gate or the frame at every render and hands each screen its data and callbacks. Each concern
 // lives in its own hook; this component wires them together.
-import { useCallback, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useRef, useState } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
 import { estShellNatif } from '../pont';
-import type { ConflitSync } from '../store';
-import { baseLocale } from '../store';
-import { creerProprietaire } from '../team/proprietaire';
+import { baseLocale } from '../store/base';
+import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur } from '../team/roles';
 import {
   expirerSession,
@@ -16,12 +15,10 @@ import {
   type CauseExpiration,
 } from '../team/session';
 import { useVerrouillageAutomatique } from '../team/useVerrouillageAutomatique';
-import { CadreApplication } from './cadre/CadreApplication';
-import { CouchesRacine } from './CouchesRacine';
 import { TELEPHONE_INVITATION_PAR_DEFAUT, type ResultatDemarrage } from './demarrage';
-import { EcranCourant, type ContexteEcrans } from './EcranCourant';
+import type { ContexteEcrans } from './EcranCourant';
 import { etatServeurWifiParDefaut, pageServieParHote, type EtatServeurWifi } from './emplacements';
-import { PortesAcces } from './PortesAcces';
+import { Chargement, PortesAcces } from './PortesAcces';
 import { appliquerTheme } from './preferences';
 import { choisirPremierEcran } from './premier-ecran';
 import { structureSurDefauts } from './structure';
@@ -36,6 +33,8 @@ import { useNavigation, type Navigation } from './useNavigation';
 import { usePreferencesAppareil } from './usePreferencesAppareil';
 import { useSauvegardeChiffree } from './useSauvegardeChiffree';
 import { useBienvenueMaj, useRappelMaj } from '../updates/useRappelMaj';
+
+const CadreRacine = lazy(() => import('./CadreRacine'));
 
 const ignorer = () => undefined;
 
@@ -193,14 +192,16 @@ export function RacineApplication() {
           onQuitterModeSecondaire: estShellNatif() || !pageServieParHote() ? quitterModeSecondaire : undefined,
         }}
         assistant={{
-          onTerminer: (identifiant, pin, structure) =>
-            creerProprietaire(identifiant, pin, structure, {
+          onTerminer: async (identifiant, pin, structure) => {
+            const { creerProprietaire } = await import('../team/proprietaire');
+            await creerProprietaire(identifiant, pin, structure, {
               ouvrirSessionProprietaire: (c, s) => {
                 compte.setComptesCharges([c]);
                 setStructureCourante(structureSurDefauts(s));
                 ouvrirSession(c);
               },
-            }),
+            });
+          },
           onRejoindreEquipe: entrerModeSecondaire,
         }}
         verrouillage={{
@@ -256,36 +257,37 @@ export function RacineApplication() {
   };
 
   return (
-    <CadreApplication
-      nav={nav}
-      droits={droitsCourants}
-      modeSecondaire={modeSecondaire}
-      identifiant={utilisateurCourant?.identifiant ?? ''}
-      themeCourant={prefs.themeCourant}
-      basculerTheme={prefs.basculerTheme}
-      menuLateralReplie={menuLateralReplie}
-      basculerMenuLateral={() => setMenuLateralReplie((r) => !r)}
-      rappelMajVisible={rappelMaj.rappelVisible}
-      titreRef={titreRef}
-      verrouiller={verrouiller}
-      collaborateur={
-        modeSecondaire
-          ? {
-              synchroEnCours: collab.synchroWifiEnCours,
-              joignable: collab.wifiJoignable,
-              nomComplet: utilisateurCourant?.nom_complet ?? '',
-              role: utilisateurCourant?.role ?? '',
-              enAttente: collab.fileHorsLigneCourante.length,
-              onSynchroniser: () => void collab.rafraichirSnapshot(),
-              onDeconnexion: verrouiller,
-            }
-          : null
-      }
-      modeFormationActif={modeFormationActif}
-      quitterModeFormation={() => setModeFormationActif(false)}
-      couches={<CouchesRacine document={documentShell} structure={structureCourante} sauvegarde={sauvegarde} nav={nav} />}
-    >
-      <EcranCourant contexte={contexte} />
-    </CadreApplication>
+    <Suspense fallback={<Chargement />}>
+      <CadreRacine
+        contexte={contexte}
+        couches={{ document: documentShell, structure: structureCourante, sauvegarde, nav }}
+        cadre={{
+          nav,
+          droits: droitsCourants,
+          modeSecondaire,
+          identifiant: utilisateurCourant?.identifiant ?? '',
+          themeCourant: prefs.themeCourant,
+          basculerTheme: prefs.basculerTheme,
+          menuLateralReplie,
+          basculerMenuLateral: () => setMenuLateralReplie((r) => !r),
+          rappelMajVisible: rappelMaj.rappelVisible,
+          titreRef,
+          verrouiller,
+          collaborateur: modeSecondaire
+            ? {
+                synchroEnCours: collab.synchroWifiEnCours,
+                joignable: collab.wifiJoignable,
+                nomComplet: utilisateurCourant?.nom_complet ?? '',
+                role: utilisateurCourant?.role ?? '',
+                enAttente: collab.fileHorsLigneCourante.length,
+                onSynchroniser: () => void collab.rafraichirSnapshot(),
+                onDeconnexion: verrouiller,
+              }
+            : null,
+          modeFormationActif,
+          quitterModeFormation: () => setModeFormationActif(false),
+        }}
+      />
+    </Suspense>
   );
 }

@@ -1,7 +1,7 @@
 // Records per module for the home screen: from the host's tables on a collaborator's device, from
 // the local database on the owner's. Training records never count; samples do.
 import { modulesMetier } from '../modules/definitions';
-import { compterFichesHorsFormation } from '../store';
+import { compterFichesHorsFormation } from '../store/lecture-demarrage';
 
 /** Module id → number of records. */
 export type ComptagesModules = Readonly<Record<string, number>>;

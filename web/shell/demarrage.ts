@@ -4,7 +4,7 @@
 import type { StructureOrganisation } from '../documents/modele';
 import { trouverPays } from '../forms/monnaie';
 import { estShellNatif } from '../pont';
-import { lireDonneesDemarrage, type DonneesDemarrage } from '../store';
+import { lireDonneesDemarrage, type DonneesDemarrage } from '../store/lecture-demarrage';
 import { lireSessionUid, RAISON_DEMARRAGE } from '../team/session';
 import type { CompteUtilisateur } from '../team/roles';
 import {

@@ -1,0 +1,19 @@
+// The frame, its layers and the current screen, as one piece loaded once the user is in: none of it
+// is needed to show the loading text or a gate.
+import { CadreApplication, type ProprietesCadre } from './cadre/CadreApplication';
+import { CouchesRacine, type ProprietesCouchesRacine } from './CouchesRacine';
+import { EcranCourant, type ContexteEcrans } from './EcranCourant';
+
+export interface ProprietesCadreRacine {
+  cadre: Omit<ProprietesCadre, 'couches' | 'children'>;
+  couches: ProprietesCouchesRacine;
+  contexte: ContexteEcrans;
+}
+
+export default function CadreRacine({ cadre, couches, contexte }: ProprietesCadreRacine) {
+  return (
+    <CadreApplication {...cadre} couches={<CouchesRacine {...couches} />}>
+      <EcranCourant contexte={contexte} />
+    </CadreApplication>
+  );
+}
