@@ -8,7 +8,8 @@ import type { DefinitionModule } from '../modules/types';
 import type { CompteUtilisateur, DroitsRole } from '../team/roles';
 import type { ComptagesModules, TablesSnapshot } from './comptages';
 import type { DocumentShell } from './document-shell';
-import type { EtatServeurWifi } from './emplacements';
+import type { EtatServeurWifi } from '../lan/types';
+import type { CycleProprietaire } from '../lan/useCycleProprietaire';
 import { LimiteErreur } from './LimiteErreur';
 import { peutOuvrirEcran, registreEcrans, type EcranId } from './registre';
 import type { EtatParametres } from './useEtatParametres';
@@ -29,6 +30,8 @@ export interface ContexteEcrans {
   tablesExternes: TablesSnapshot | undefined;
   /** The record screen's `onDonneesModifiees`: recount, and on the owner's running host one cycle. */
   donneesModifiees(): void;
+  /** One pull-and-publish on the owner's running host (after a settings save, a withdrawal…). */
+  tirerEtAppliquerMutations(): Promise<void>;
   /** The record screen's `onEntrainerFormulaire`: that module, in training mode. */
   entrainerFormulaire(moduleId: string): void;
   /** Training's `onDemarrerPratique`: training mode on, then the module's list. */
@@ -59,6 +62,11 @@ export interface ContexteEcrans {
     setTelephoneInvitation(telephone: string): void;
     etatServeurWifi: EtatServeurWifi;
     setEtatServeurWifi(etat: EtatServeurWifi): void;
+    /** The Équipe screen's message line (join decisions write it too). */
+    messageEquipe: string;
+    setMessageEquipe(message: string): void;
+    /** Stop of sharing, snapshot pushes and join decisions. */
+    cycle: CycleProprietaire;
   };
 }
 

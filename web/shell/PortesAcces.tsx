@@ -2,12 +2,14 @@
 // and the three gates (join, first run, lock) under the gate header.
 import { lazy, Suspense, useEffect, useRef, type ReactNode } from 'react';
 import { identiteApplication } from '../identite';
+import type { ProprietesEcranRejoindreEquipe } from '../lan/EcranRejoindreEquipe';
 import type { ProprietesAssistantPremierDemarrage } from '../team/AssistantPremierDemarrage';
 import { EcranVerrouillage, type ProprietesEcranVerrouillage } from '../team/EcranVerrouillage';
 import { EnteteGarde } from './cadre/EnteteGarde';
-import { EcranRejoindreEquipe, type ProprietesEcranRejoindreEquipe } from './emplacements-ecrans';
 import type { PremierEcran } from './premier-ecran';
 
+// Only a collaborator's device without a session shows it.
+const EcranRejoindreEquipe = lazy(() => import('../lan/EcranRejoindreEquipe').then((m) => ({ default: m.EcranRejoindreEquipe })));
 // Shown once in a device's life: loaded only then.
 const AssistantPremierDemarrage = lazy(() =>
   import('../team/AssistantPremierDemarrage').then((m) => ({ default: m.AssistantPremierDemarrage })),
@@ -64,7 +66,9 @@ export function PortesAcces(p: ProprietesPortesAcces) {
     case 'rejoindre':
       return (
         <Porte nom="rejoindre">
-          <EcranRejoindreEquipe {...p.rejoindre} />
+          <Suspense fallback={<Chargement />}>
+            <EcranRejoindreEquipe {...p.rejoindre} />
+          </Suspense>
         </Porte>
       );
     case 'assistant':

@@ -6,21 +6,24 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { baseLocale } from '../store';
 import { hacherPbkdf2, type CompteUtilisateur } from '../team/roles';
 import { RAISON_DEMARRAGE } from '../team/session';
-import * as lan from './emplacements';
+import * as lan from '../lan/connexion-collaborateur';
 import { RacineApplication } from './RacineApplication';
 
-vi.mock('./emplacements', async (original) => {
-  const vrai = await original<typeof import('./emplacements')>();
+// The network side of a collaborator's device; its storage is the real one.
+vi.mock('../lan/connexion-collaborateur', async (original) => {
+  const vrai = await original<typeof import('../lan/connexion-collaborateur')>();
   return {
     ...vrai,
-    detecterModeSecondaire: vi.fn(vrai.detecterModeSecondaire),
-    lireJetonWifi: vi.fn(vrai.lireJetonWifi),
-    memoriserJetonWifi: vi.fn(),
-    lireReconnexion: vi.fn(vrai.lireReconnexion),
-    lireSnapshotMaitre: vi.fn(vrai.lireSnapshotMaitre),
-    deconnecterWifi: vi.fn(async () => undefined),
+    detecterModeSecondaire: vi.fn(async () => ({ estSecondaire: false })),
+    reconnecterSilencieusement: vi.fn(async () => ({ ok: false })),
+    lireSnapshotMaitre: vi.fn(async () => ({ ok: false })),
+    deconnecterWifi: vi.fn(async () => {
+      sessionStorage.removeItem('zorvel-wifi-secondary-token');
+    }),
   };
 });
+
+const JETON = 'zorvel-wifi-secondary-token';
 
 const SEL = '000102030405060708090a0b0c0d0e0f';
 let hash = '';
@@ -49,7 +52,7 @@ beforeEach(async () => {
 });
 afterEach(() => {
   cleanup();
-  vi.resetAllMocks();
+  vi.clearAllMocks();
 });
 
 function monter() {
@@ -121,38 +124,39 @@ describe('verrouiller et déverrouiller', () => {
     fireEvent.click(screen.getByTestId('btn-rejoindre-equipe-connexion'));
     await porte('rejoindre');
     expect(screen.queryByTestId('cadre-application')).toBeNull();
-    expect(localStorage.getItem('zorvel-wifi-mode-secondaire')).toBeNull();
+    expect(localStorage.getItem('zorvel-wifi-mode-secondaire')).toBe('1');
 
     // Back to the owner's mode: start-up runs again and the device's accounts lead to the lock.
-    fireEvent.click(screen.getByTestId('btn-retour-mode-maitre'));
+    fireEvent.click(await screen.findByTestId('btn-retour-mode-maitre', undefined, { timeout: 5_000 }));
     await porte('verrouillage');
+    expect(localStorage.getItem('zorvel-wifi-mode-secondaire')).toBeNull();
   });
 });
 
 describe('le poste d’un collaborateur', () => {
   const collaborateur = (jeton: string) => {
-    vi.mocked(lan.detecterModeSecondaire).mockResolvedValue({ estSecondaire: true, inviteParam: '' });
-    vi.mocked(lan.lireJetonWifi).mockReturnValue(jeton);
-    vi.mocked(lan.lireReconnexion).mockReturnValue(null);
+    vi.mocked(lan.detecterModeSecondaire).mockResolvedValueOnce({ estSecondaire: true, inviteParam: '' });
+    localStorage.setItem('zorvel-wifi-mode-secondaire', '1');
+    sessionStorage.setItem(JETON, jeton);
   };
 
   it('un jeton refusé, sans reconnexion possible : l’écran d’adhésion avec le texte du refus', async () => {
     collaborateur('jeton-refuse');
-    vi.mocked(lan.lireSnapshotMaitre).mockResolvedValue({ ok: false, revoque: true, erreur: 'Votre session a été révoquée par le patron.' });
+    vi.mocked(lan.lireSnapshotMaitre).mockResolvedValueOnce({ ok: false, revoque: true, erreur: 'Votre session a été révoquée par le patron.' });
     monter();
     await porte('rejoindre');
-    expect(screen.getByRole('alert').textContent).toBe('Votre session a été révoquée par le patron.');
+    expect((await screen.findByRole('alert')).textContent).toBe('Votre session a été révoquée par le patron.');
     expect(lan.lireSnapshotMaitre).toHaveBeenCalledWith('jeton-refuse');
-    expect(lan.memoriserJetonWifi).toHaveBeenCalledWith(null);
+    expect(sessionStorage.getItem(JETON)).toBeNull();
   });
 
   it('un hôte injoignable garde le jeton stocké', async () => {
     collaborateur('jeton-valide');
-    vi.mocked(lan.lireSnapshotMaitre).mockResolvedValue({ ok: false, erreur: 'Hors du réseau : vos saisies sont gardées sur cet appareil.' });
+    vi.mocked(lan.lireSnapshotMaitre).mockResolvedValueOnce({ ok: false, erreur: 'Hors du réseau : vos saisies sont gardées sur cet appareil.' });
     monter();
     await porte('rejoindre');
-    expect(screen.getByRole('alert').textContent).toMatch(/^Hors du réseau/);
-    expect(lan.memoriserJetonWifi).not.toHaveBeenCalled();
+    expect((await screen.findByRole('alert')).textContent).toMatch(/^Hors du réseau/);
+    expect(sessionStorage.getItem(JETON)).toBe('jeton-valide');
   });
 
   it('le cadre du collaborateur : son bandeau, sa déconnexion, aucune entrée d’administration ni de mises à jour', async () => {
@@ -182,8 +186,9 @@ describe('le poste d’un collaborateur', () => {
 
     fireEvent.click(screen.getByTestId('btn-deconnexion-wifi'));
     await porte('rejoindre');
-    expect(screen.getByRole('alert').textContent).toBe("Vous avez été déconnecté de l'équipe.");
+    expect((await screen.findByRole('alert')).textContent).toBe("Vous avez été déconnecté de l'équipe.");
     expect(lan.deconnecterWifi).toHaveBeenCalledWith('jeton');
+    expect(sessionStorage.getItem(JETON)).toBeNull();
   });
 });
 

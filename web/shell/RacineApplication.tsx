@@ -17,11 +17,13 @@ import {
 import { useVerrouillageAutomatique } from '../team/useVerrouillageAutomatique';
 import { TELEPHONE_INVITATION_PAR_DEFAUT, type ResultatDemarrage } from './demarrage';
 import type { ContexteEcrans } from './EcranCourant';
-import { etatServeurWifiParDefaut, pageServieParHote, type EtatServeurWifi } from './emplacements';
+import { pageServieParHote } from '../lan/stockage-collaborateur';
+import type { CycleProprietaire, EntreesCycleProprietaire } from '../lan/useCycleProprietaire';
+import { etatServeurWifiParDefaut, type EtatServeurWifi } from '../lan/types';
 import { Chargement, PortesAcces } from './PortesAcces';
 import { appliquerTheme } from './preferences';
 import { choisirPremierEcran } from './premier-ecran';
-import { structureSurDefauts } from './structure';
+import { structureParDefaut, structureSurDefauts } from './structure';
 import { useClavierVirtuel } from './useClavierVirtuel';
 import { useComptagesModules } from './useComptagesModules';
 import { useCompteCourant } from './useCompteCourant';
@@ -35,8 +37,19 @@ import { useSauvegardeChiffree } from './useSauvegardeChiffree';
 import { useBienvenueMaj, useRappelMaj } from '../updates/useRappelMaj';
 
 const CadreRacine = lazy(() => import('./CadreRacine'));
+const CycleProprietaireRacine = lazy(() => import('./CycleProprietaireRacine'));
 
 const ignorer = () => undefined;
+
+/** Before the cycle's code has loaded, and on devices that have no host to drive. */
+const cycleInactif: CycleProprietaire = {
+  tirerEtAppliquerMutations: async () => undefined,
+  deciderDemande: async () => undefined,
+  arreterPartageWifi: async () => undefined,
+  suivreModifications: () => ignorer,
+  publierSnapshot: async () => false,
+  decisionEnCours: false,
+};
 
 export function RacineApplication() {
   const compte = useCompteCourant();
@@ -48,6 +61,7 @@ export function RacineApplication() {
   const [modeFormationActif, setModeFormationActif] = useState(false);
   const [menuLateralReplie, setMenuLateralReplie] = useState(false);
   const [conflitsEnAttente, setConflitsEnAttente] = useState<ConflitSync[]>([]);
+  const [messageEquipe, setMessageEquipe] = useState('');
   const parametres = useEtatParametres();
   const documentShell = useDocumentShell();
   const titreRef = useRef<HTMLHeadingElement>(null);
@@ -65,6 +79,9 @@ export function RacineApplication() {
   const { modeSecondaire } = collab;
   const comptages = useComptagesModules(modeSecondaire, collab.tablesSnapshot);
   const { recompterFiches } = comptages;
+
+  // The owner's collaboration cycle (every 2 s while the host runs), as its component reports it.
+  const [cycle, setCycle] = useState<CycleProprietaire>(cycleInactif);
 
   const sauvegarde = useSauvegardeChiffree({
     structure: structureCourante,
@@ -177,9 +194,31 @@ export function RacineApplication() {
     sessionVerrouillee: compte.sessionVerrouillee,
   });
 
+  const entreesCycle: EntreesCycleProprietaire = {
+    etatServeurWifi,
+    setEtatServeurWifi,
+    modeSecondaire,
+    structureParDefaut: structureParDefaut as unknown as EntreesCycleProprietaire['structureParDefaut'],
+    structureCourante: structureCourante as unknown as EntreesCycleProprietaire['structureCourante'],
+    listeInvitations,
+    setListeInvitations,
+    setComptesCharges: (c) => compte.setComptesCharges(c as unknown as CompteUtilisateur[]),
+    recompterFiches,
+    setMessageEquipe,
+    utilisateurCourant,
+  };
+  // It keeps running behind the lock screen: a collaborator's write is never left waiting.
+  const cycleProprietaire = demarrage.applicationPrete && !modeSecondaire && estShellNatif() && (
+    <Suspense fallback={null}>
+      <CycleProprietaireRacine entrees={entreesCycle} onCycle={setCycle} />
+    </Suspense>
+  );
+
   if (choix !== 'cadre') {
     const detection = collab.detectionSecondaire;
     return (
+      <>
+      {cycleProprietaire}
       <PortesAcces
         choix={choix}
         erreurDemarrage={demarrage.erreurDemarrage}
@@ -214,6 +253,7 @@ export function RacineApplication() {
           },
         }}
       />
+      </>
     );
   }
 
@@ -226,7 +266,12 @@ export function RacineApplication() {
     comptagesModules: comptages.comptagesModules,
     modeFormationActif,
     tablesExternes: modeSecondaire ? collab.tablesSnapshot : undefined,
-    donneesModifiees: () => void recompterFiches().catch(ignorer),
+    donneesModifiees: () => {
+      void recompterFiches().catch(ignorer);
+      // One pull-and-publish at once; the cycle itself returns unless the host runs on a native device.
+      if (!modeSecondaire) void cycle.tirerEtAppliquerMutations();
+    },
+    tirerEtAppliquerMutations: cycle.tirerEtAppliquerMutations,
     entrainerFormulaire: (moduleId) => {
       nav.choisirModuleCourant(moduleId);
       setModeFormationActif(true);
@@ -253,10 +298,15 @@ export function RacineApplication() {
       setTelephoneInvitation,
       etatServeurWifi,
       setEtatServeurWifi,
+      messageEquipe,
+      setMessageEquipe,
+      cycle,
     },
   };
 
   return (
+    <>
+    {cycleProprietaire}
     <Suspense fallback={<Chargement />}>
       <CadreRacine
         contexte={contexte}
@@ -286,8 +336,15 @@ export function RacineApplication() {
             : null,
           modeFormationActif,
           quitterModeFormation: () => setModeFormationActif(false),
+          demandesWifi: {
+            etatServeurWifi,
+            modeSecondaire,
+            decisionEnCours: cycle.decisionEnCours,
+            onDecider: (id, accepter, nom) => void cycle.deciderDemande(id, accepter, nom),
+          },
         }}
       />
     </Suspense>
+    </>
   );
 }

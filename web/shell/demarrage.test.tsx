@@ -6,7 +6,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { CompteUtilisateur } from '../team/roles';
 import { RAISON_DEMARRAGE } from '../team/session';
 import { demarrerApplication, type ResultatDemarrage, type ServicesDemarrage } from './demarrage';
-import { etatServeurWifiParDefaut } from './emplacements';
+import { etatServeurWifiParDefaut } from '../lan/types';
 import { PREFIXE_ERREUR_DEMARRAGE, useDemarrage } from './useDemarrage';
 
 const compte = (id: string, actif = true) => ({ id, identifiant: id, role: 'proprietaire', actif }) as unknown as CompteUtilisateur;

@@ -14,18 +14,9 @@ import {
   type ComptagesModules,
   type TablesSnapshot,
 } from './comptages';
-import {
-  detecterModeSecondaire,
-  lireEtatServeurWifi,
-  lireJetonWifi,
-  lireReconnexion,
-  lireSnapshotMaitre,
-  memoriserJetonWifi,
-  reconnecterSilencieusement,
-  type DetectionSecondaire,
-  type EtatServeurWifi,
-  type ReponseHote,
-} from './emplacements';
+import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
+import { lireJetonWifi, lireReconnexion, memoriserJetonWifi } from '../lan/stockage-collaborateur';
+import type { EtatServeurWifi } from '../lan/types';
 import { structureSurDefauts } from './structure';
 
 /** Telephone field of the invitation form when the settings name no country. */
@@ -45,17 +36,20 @@ export interface ServicesDemarrage {
   memoriserJetonWifi(jeton: string | null): void;
 }
 
+// The host's code loads with start-up, beside the database reads, not with the entry script.
+const connexion = () => import('../lan/connexion-collaborateur');
+
 export const servicesDemarrage: ServicesDemarrage = {
-  detecterModeSecondaire,
+  detecterModeSecondaire: async () => (await connexion()).detecterModeSecondaire(),
   lireDonnees: lireDonneesDemarrage,
   lireSessionUid,
   estShellNatif,
-  lireEtatServeurWifi,
+  lireEtatServeurWifi: async () => (await import('../lan/commandes')).lireEtatServeurWifi(),
   compterFichesLocales,
   lireJetonWifi,
   lireReconnexion,
-  reconnecterSilencieusement,
-  lireSnapshotMaitre,
+  reconnecterSilencieusement: async () => (await connexion()).reconnecterSilencieusement(),
+  lireSnapshotMaitre: async (jeton) => (await connexion()).lireSnapshotMaitre(jeton),
   memoriserJetonWifi: (jeton) => memoriserJetonWifi(jeton),
 };
 

@@ -6,16 +6,11 @@ import type { StructureOrganisation } from '../documents/modele';
 import type { CompteUtilisateur } from '../team/roles';
 import { compterFichesSnapshot, tablesModulesDuSnapshot, type ComptagesModules, type TablesSnapshot } from './comptages';
 import type { DemarrageCollaborateur } from './demarrage';
-import {
-  deconnecterWifi,
-  lireJetonWifi,
-  lireSnapshotMaitre,
-  memoriserJetonWifi,
-  memoriserModeSecondaire,
-  type DetectionSecondaire,
-  type ReponseHote,
-} from './emplacements';
+import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
+import { lireJetonWifi, memoriserJetonWifi, memoriserModeSecondaire } from '../lan/stockage-collaborateur';
 import { structureSurDefauts } from './structure';
+
+const connexion = () => import('../lan/connexion-collaborateur');
 
 export const MESSAGE_REVOCATION_SNAPSHOT = 'Votre session a été révoquée par le patron.';
 
@@ -91,7 +86,7 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
       const numero = session.current;
       setSynchro(true);
       try {
-        const reponse = await lireSnapshotMaitre(utilise);
+        const reponse = await (await connexion()).lireSnapshotMaitre(utilise);
         if (numero !== session.current) return;
         const stocke = lireJetonWifi();
         if (stocke !== '' && stocke !== utilise) changerJeton(stocke);
@@ -175,7 +170,7 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
       async (message: string) => {
         const courant = jeton.current;
         terminerSession(message);
-        if (courant !== '') await deconnecterWifi(courant);
+        if (courant !== '') await (await connexion()).deconnecterWifi(courant);
       },
       [terminerSession],
     ),

@@ -2,6 +2,7 @@
 // phone's context and bottom bars, and the layers above the screen. Which element shows at which
 // width is the style sheet's business; this component says which exist, in which order.
 import type { ReactNode, RefObject } from 'react';
+import { BanniereDemandeWifi, type ProprietesBanniereDemandeWifi } from '../../lan/BanniereDemandeWifi';
 import type { DroitsRole } from '../../team/roles';
 import { PointRappelMaj } from '../../updates/PointRappelMaj';
 import type { Theme } from '../preferences';
@@ -29,8 +30,8 @@ export interface ProprietesCadre {
   titreRef: RefObject<HTMLHeadingElement>;
   /** `verrouillerSession`: the owner locks, a collaborator logs out. */
   verrouiller(): void;
-  /** The owner's pending join request, drawn first. */
-  banniereDemandes?: ReactNode;
+  /** The owner's pending join requests: the first one is drawn above everything. */
+  demandesWifi: ProprietesBanniereDemandeWifi;
   /** The collaborator's connection strip; none on the owner's device. */
   collaborateur: ProprietesBanniereCollaborateur | null;
   modeFormationActif: boolean;
@@ -61,7 +62,7 @@ export function CadreApplication(p: ProprietesCadre) {
 
   return (
     <div className="zorvel-shell" data-testid="cadre-application">
-      {p.banniereDemandes}
+      <BanniereDemandeWifi {...p.demandesWifi} />
       {p.collaborateur && <BanniereCollaborateur {...p.collaborateur} />}
       {p.modeFormationActif && <BanniereFormation onQuitter={p.quitterModeFormation} />}
       <EnteteCadre
