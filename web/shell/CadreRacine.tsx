@@ -3,6 +3,7 @@
 import { CadreApplication, type ProprietesCadre } from './cadre/CadreApplication';
 import { CouchesRacine, type ProprietesCouchesRacine } from './CouchesRacine';
 import { EcranCourant, type ContexteEcrans } from './EcranCourant';
+import { MarquePremierEcran } from './MarquePremierEcran';
 
 export interface ProprietesCadreRacine {
   cadre: Omit<ProprietesCadre, 'couches' | 'children'>;
@@ -14,6 +15,7 @@ export default function CadreRacine({ cadre, couches, contexte }: ProprietesCadr
   return (
     <CadreApplication {...cadre} couches={<CouchesRacine {...couches} />}>
       <EcranCourant contexte={contexte} />
+      <MarquePremierEcran />
     </CadreApplication>
   );
 }

@@ -6,6 +6,7 @@ import type { ProprietesEcranRejoindreEquipe } from '../lan/EcranRejoindreEquipe
 import type { ProprietesAssistantPremierDemarrage } from '../team/AssistantPremierDemarrage';
 import { EcranVerrouillage, type ProprietesEcranVerrouillage } from '../team/EcranVerrouillage';
 import { EnteteGarde } from './cadre/EnteteGarde';
+import { MarquePremierEcran } from './MarquePremierEcran';
 import type { PremierEcran } from './premier-ecran';
 
 // Only a collaborator's device without a session shows it.
@@ -68,6 +69,7 @@ export function PortesAcces(p: ProprietesPortesAcces) {
         <Porte nom="rejoindre">
           <Suspense fallback={<Chargement />}>
             <EcranRejoindreEquipe {...p.rejoindre} />
+            <MarquePremierEcran />
           </Suspense>
         </Porte>
       );
@@ -76,6 +78,7 @@ export function PortesAcces(p: ProprietesPortesAcces) {
         <Porte nom="assistant">
           <Suspense fallback={<Chargement />}>
             <AssistantPremierDemarrage {...p.assistant} />
+            <MarquePremierEcran />
           </Suspense>
         </Porte>
       );
@@ -83,6 +86,7 @@ export function PortesAcces(p: ProprietesPortesAcces) {
       return (
         <Porte nom="verrouillage">
           <EcranVerrouillage {...p.verrouillage} />
+          <MarquePremierEcran />
         </Porte>
       );
   }

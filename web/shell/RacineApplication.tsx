@@ -9,6 +9,7 @@ import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur } from '../team/roles';
 import {
   expirerSession,
+  lireSessionUid,
   memoriserSessionUid,
   oublierSessionUid,
   verrouillerSession,
@@ -36,7 +37,10 @@ import { usePreferencesAppareil } from './usePreferencesAppareil';
 import { useSauvegardeChiffree } from './useSauvegardeChiffree';
 import { useBienvenueMaj, useRappelMaj } from '../updates/useRappelMaj';
 
-const CadreRacine = lazy(() => import('./CadreRacine'));
+const chargerCadre = () => import('./CadreRacine');
+// A reload within an unlocked session goes straight to the frame: its code loads beside start-up.
+if (lireSessionUid() !== null) void chargerCadre().catch(() => undefined);
+const CadreRacine = lazy(chargerCadre);
 const CycleProprietaireRacine = lazy(() => import('./CycleProprietaireRacine'));
 
 const ignorer = () => undefined;

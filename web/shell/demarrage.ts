@@ -36,8 +36,18 @@ export interface ServicesDemarrage {
   memoriserJetonWifi(jeton: string | null): void;
 }
 
-// The host's code loads with start-up, beside the database reads, not with the entry script.
-const connexion = () => import('../lan/connexion-collaborateur');
+// The host's code: every start asks it whether this device is a collaborator's, so it starts
+// loading as soon as this module is evaluated, beside the page's other work. A failed load is
+// tried again at the next call (a retried start-up).
+let chargementConnexion: Promise<typeof import('../lan/connexion-collaborateur')> | null = null;
+function connexion() {
+  chargementConnexion ??= import('../lan/connexion-collaborateur').catch((e: unknown) => {
+    chargementConnexion = null;
+    throw e;
+  });
+  return chargementConnexion;
+}
+void connexion().catch(() => undefined);
 
 export const servicesDemarrage: ServicesDemarrage = {
   detecterModeSecondaire: async () => (await connexion()).detecterModeSecondaire(),
@@ -94,7 +104,12 @@ export async function demarrerApplication(s: ServicesDemarrage = servicesDemarra
   const detection = await s.detecterModeSecondaire();
   if (detection.estSecondaire) return demarrerCollaborateur(s, detection);
 
-  const donnees = await s.lireDonnees();
+  // Independent reads, run together: none changes what another finds.
+  const [donnees, etatServeurWifi, comptages] = await Promise.all([
+    s.lireDonnees(),
+    s.estShellNatif() ? s.lireEtatServeurWifi() : null,
+    s.compterFichesLocales(),
+  ]);
   const comptes = donnees.comptes as unknown as CompteUtilisateur[];
   let utilisateur: CompteUtilisateur | null = null;
   let verrouille = false;
@@ -112,8 +127,6 @@ export async function demarrerApplication(s: ServicesDemarrage = servicesDemarra
   const stockee = estObjet(donnees.structureStockee) ? donnees.structureStockee : null;
   const structure = stockee ? structureSurDefauts(stockee) : null;
   const telephoneInvitation = structure ? `${trouverPays(structure.paysCode).indicatif} ` : TELEPHONE_INVITATION_PAR_DEFAUT;
-  const etatServeurWifi = s.estShellNatif() ? await s.lireEtatServeurWifi() : null;
-  const comptages = await s.compterFichesLocales();
   return {
     mode: 'proprietaire',
     comptes,
