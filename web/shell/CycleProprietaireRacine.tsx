@@ -6,8 +6,8 @@ import { useCycleProprietaire, type CycleProprietaire, type EntreesCyclePropriet
 
 export interface ProprietesCycleProprietaireRacine {
   entrees: EntreesCycleProprietaire;
-  /** Called again whenever an action or the decision flag changes. */
-  onCycle(cycle: CycleProprietaire): void;
+  /** Called again whenever an action or the decision flag changes; with null when the cycle goes. */
+  onCycle(cycle: CycleProprietaire | null): void;
 }
 
 export default function CycleProprietaireRacine({ entrees, onCycle }: ProprietesCycleProprietaireRacine) {
@@ -17,5 +17,7 @@ export default function CycleProprietaireRacine({ entrees, onCycle }: Proprietes
     () => onCycle({ tirerEtAppliquerMutations, deciderDemande, arreterPartageWifi, suivreModifications, publierSnapshot, decisionEnCours }),
     [onCycle, tirerEtAppliquerMutations, deciderDemande, arreterPartageWifi, suivreModifications, publierSnapshot, decisionEnCours],
   );
+  // Its actions must not outlive it: the root falls back to the inactive cycle.
+  useEffect(() => () => onCycle(null), [onCycle]);
   return null;
 }

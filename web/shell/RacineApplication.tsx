@@ -1,28 +1,19 @@
 // The application's root: it starts the application, holds the state several screens share, picks
 // the gate or the frame at every render and hands each screen its data and callbacks. Each concern
 // lives in its own hook; this component wires them together.
-import { lazy, Suspense, useCallback, useRef, useState } from 'react';
+import { lazy, Suspense, useRef, useState } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
+import { pageServieParHote } from '../lan/stockage-collaborateur';
+import { etatServeurWifiParDefaut, type EtatServeurWifi } from '../lan/types';
+import type { CycleProprietaire, EntreesCycleProprietaire } from '../lan/useCycleProprietaire';
 import { estShellNatif } from '../pont';
-import { baseLocale } from '../store/base';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur } from '../team/roles';
-import {
-  expirerSession,
-  lireSessionUid,
-  memoriserSessionUid,
-  oublierSessionUid,
-  verrouillerSession,
-  type CauseExpiration,
-} from '../team/session';
-import { useVerrouillageAutomatique } from '../team/useVerrouillageAutomatique';
+import { lireSessionUid } from '../team/session';
+import { useBienvenueMaj, useRappelMaj } from '../updates/useRappelMaj';
 import { TELEPHONE_INVITATION_PAR_DEFAUT, type ResultatDemarrage } from './demarrage';
 import type { ContexteEcrans } from './EcranCourant';
-import { pageServieParHote } from '../lan/stockage-collaborateur';
-import type { CycleProprietaire, EntreesCycleProprietaire } from '../lan/useCycleProprietaire';
-import { etatServeurWifiParDefaut, type EtatServeurWifi } from '../lan/types';
 import { Chargement, PortesAcces } from './PortesAcces';
-import { appliquerTheme } from './preferences';
 import { choisirPremierEcran } from './premier-ecran';
 import { structureParDefaut, structureSurDefauts } from './structure';
 import { useClavierVirtuel } from './useClavierVirtuel';
@@ -35,7 +26,7 @@ import { useModeCollaborateur } from './useModeCollaborateur';
 import { useNavigation, type Navigation } from './useNavigation';
 import { usePreferencesAppareil } from './usePreferencesAppareil';
 import { useSauvegardeChiffree } from './useSauvegardeChiffree';
-import { useBienvenueMaj, useRappelMaj } from '../updates/useRappelMaj';
+import { useSessionRacine } from './useSessionRacine';
 
 const chargerCadre = () => import('./CadreRacine');
 // A reload within an unlocked session goes straight to the frame: its code loads beside start-up.
@@ -56,22 +47,25 @@ const cycleInactif: CycleProprietaire = {
 };
 
 export function RacineApplication() {
+  // ---- State shared by several screens ---------------------------------------------------------
   const compte = useCompteCourant();
   const { utilisateurCourant, droitsCourants } = compte;
   const [structureCourante, setStructureCourante] = useState<StructureOrganisation>(() => structureSurDefauts(null));
   const [listeInvitations, setListeInvitations] = useState<unknown[]>([]);
   const [telephoneInvitation, setTelephoneInvitation] = useState(TELEPHONE_INVITATION_PAR_DEFAUT);
   const [etatServeurWifi, setEtatServeurWifi] = useState<EtatServeurWifi>(etatServeurWifiParDefaut);
+  const [messageEquipe, setMessageEquipe] = useState('');
   const [modeFormationActif, setModeFormationActif] = useState(false);
   const [menuLateralReplie, setMenuLateralReplie] = useState(false);
   const [conflitsEnAttente, setConflitsEnAttente] = useState<ConflitSync[]>([]);
-  const [messageEquipe, setMessageEquipe] = useState('');
+  const [cycleLance, setCycle] = useState<CycleProprietaire | null>(null);
+  const cycle = cycleLance ?? cycleInactif;
   const parametres = useEtatParametres();
   const documentShell = useDocumentShell();
   const titreRef = useRef<HTMLHeadingElement>(null);
 
-  // Hooks below reach one another's actions at call time, through this ref, never during a render.
-  const lies = useRef<{ nav?: Navigation; marquerActivite?: () => void; recompterFiches?: () => Promise<void> }>({});
+  // Some hooks reach others' actions at call time through this ref, never while rendering.
+  const lies = useRef<{ nav?: Navigation; marquerActivite?: () => void }>({});
 
   const collab = useModeCollaborateur({
     setUtilisateurCourant: compte.setUtilisateurCourant,
@@ -83,9 +77,6 @@ export function RacineApplication() {
   const { modeSecondaire } = collab;
   const comptages = useComptagesModules(modeSecondaire, collab.tablesSnapshot);
   const { recompterFiches } = comptages;
-
-  // The owner's collaboration cycle (every 2 s while the host runs), as its component reports it.
-  const [cycle, setCycle] = useState<CycleProprietaire>(cycleInactif);
 
   const sauvegarde = useSauvegardeChiffree({
     structure: structureCourante,
@@ -101,8 +92,11 @@ export function RacineApplication() {
     chargerEcran: (ecran) => {
       if (ecran === 'accueil') void recompterFiches().catch(ignorer);
       else if (ecran === 'parametres') parametres.chargerParametres();
-      else if (ecran === 'equipe')
-        void baseLocale.comptes.toArray().then((c) => compte.setComptesCharges(c as unknown as CompteUtilisateur[]), ignorer);
+      else if (ecran === 'equipe') {
+        void import('../store/lecteurs-lan')
+          .then(({ lireComptes }) => lireComptes())
+          .then((c) => compte.setComptesCharges(c as unknown as CompteUtilisateur[]), ignorer);
+      }
     },
     couches: {
       documentShellOuvert: documentShell.documentShell !== null,
@@ -114,6 +108,7 @@ export function RacineApplication() {
     },
   });
 
+  // ---- Start-up, device preferences, timers ------------------------------------------------------
   const demarrage = useDemarrage({
     appliquer: (r: ResultatDemarrage) => {
       setStructureCourante(r.structure ?? structureSurDefauts(null));
@@ -130,7 +125,6 @@ export function RacineApplication() {
       comptages.setComptagesModules(r.comptages);
     },
   });
-
   const prefs = usePreferencesAppareil({
     compteId: utilisateurCourant?.id,
     verrouille: compte.sessionVerrouillee,
@@ -141,63 +135,20 @@ export function RacineApplication() {
   useClavierVirtuel();
   const rappelMaj = useRappelMaj(!modeSecondaire);
   const bienvenueMaj = useBienvenueMaj();
-
-  const onExpiration = useCallback(
-    (cause: CauseExpiration) =>
-      void expirerSession(cause, {
-        modeCollaborateur: modeSecondaire,
-        verrouiller: compte.verrouiller,
-        deconnecterCollaborateur: collab.deconnecterCollaborateur,
-      }),
-    [modeSecondaire, compte.verrouiller, collab.deconnecterCollaborateur],
-  );
-  const { marquerActivite } = useVerrouillageAutomatique({
-    actif: demarrage.applicationPrete && utilisateurCourant !== null && (modeSecondaire || !compte.sessionVerrouillee),
-    modeCollaborateur: modeSecondaire,
-    utilisateurId: utilisateurCourant?.id ?? null,
-    jeton: collab.jetonWifi || null,
-    onExpiration,
-  });
-  lies.current = { nav, marquerActivite, recompterFiches };
-
-  const verrouiller = () =>
-    void verrouillerSession({
-      modeCollaborateur: modeSecondaire,
-      memoriserTheme: () => appliquerTheme(prefs.themeCourant, utilisateurCourant?.id),
-      verrouiller: compte.verrouiller,
-      fermerMenus: nav.fermerDrawers,
-      deconnecterCollaborateur: collab.deconnecterCollaborateur,
-    });
-
-  /** Unlocking and joining land on home, with the counts read again. */
-  const ouvrirSession = (c: CompteUtilisateur) => {
-    marquerActivite();
-    compte.deverrouiller(c);
-    nav.afficherAccueil();
-    void recompterFiches().catch(ignorer);
-  };
-
-  // Joining a team from a gate: the owner's account stays behind, never signed in on the frame.
-  const entrerModeSecondaire = () => {
-    oublierSessionUid();
-    compte.setUtilisateurCourant(null);
-    collab.entrerModeSecondaire();
-  };
-  const quitterModeSecondaire = () => {
-    collab.quitterModeSecondaire();
-    compte.setUtilisateurCourant(null);
-    demarrage.relancer();
-  };
-
-  const choix = choisirPremierEcran({
+  const session = useSessionRacine({
+    compte,
+    collab,
+    nav,
+    themeCourant: prefs.themeCourant,
     applicationPrete: demarrage.applicationPrete,
-    erreurDemarrage: demarrage.erreurDemarrage !== null,
-    modeSecondaire,
-    aUnCompte: utilisateurCourant !== null,
-    nombreComptes: compte.comptesCharges.length,
-    sessionVerrouillee: compte.sessionVerrouillee,
+    recompterFiches,
+    setStructureCourante,
+    relancerDemarrage: demarrage.relancer,
   });
+  lies.current = { nav, marquerActivite: session.marquerActivite };
 
+  // The owner's collaboration cycle, only where a host can run; it goes on behind the lock screen
+  // too, so that a collaborator's write never waits for the owner to unlock.
   const entreesCycle: EntreesCycleProprietaire = {
     etatServeurWifi,
     setEtatServeurWifi,
@@ -211,52 +162,53 @@ export function RacineApplication() {
     setMessageEquipe,
     utilisateurCourant,
   };
-  // It keeps running behind the lock screen: a collaborator's write is never left waiting.
   const cycleProprietaire = demarrage.applicationPrete && !modeSecondaire && estShellNatif() && (
     <Suspense fallback={null}>
       <CycleProprietaireRacine entrees={entreesCycle} onCycle={setCycle} />
     </Suspense>
   );
 
+  // ---- The gate or the frame -----------------------------------------------------------------
+  const choix = choisirPremierEcran({
+    applicationPrete: demarrage.applicationPrete,
+    erreurDemarrage: demarrage.erreurDemarrage !== null,
+    modeSecondaire,
+    aUnCompte: utilisateurCourant !== null,
+    nombreComptes: compte.comptesCharges.length,
+    sessionVerrouillee: compte.sessionVerrouillee,
+  });
+
   if (choix !== 'cadre') {
     const detection = collab.detectionSecondaire;
     return (
       <>
-      {cycleProprietaire}
-      <PortesAcces
-        choix={choix}
-        erreurDemarrage={demarrage.erreurDemarrage}
-        onReessayer={demarrage.relancer}
-        rejoindre={{
-          structureNom: typeof detection?.structure_nom === 'string' ? detection.structure_nom : '',
-          inviteParam: detection?.inviteParam ?? '',
-          messageInitial: collab.messageRejoindre,
-          onConnecteWifi: collab.onConnecteWifi,
-          onQuitterModeSecondaire: estShellNatif() || !pageServieParHote() ? quitterModeSecondaire : undefined,
-        }}
-        assistant={{
-          onTerminer: async (identifiant, pin, structure) => {
-            const { creerProprietaire } = await import('../team/proprietaire');
-            await creerProprietaire(identifiant, pin, structure, {
-              ouvrirSessionProprietaire: (c, s) => {
-                compte.setComptesCharges([c]);
-                setStructureCourante(structureSurDefauts(s));
-                ouvrirSession(c);
-              },
-            });
-          },
-          onRejoindreEquipe: entrerModeSecondaire,
-        }}
-        verrouillage={{
-          comptes: compte.comptesCharges,
-          raisonVerrouillage: compte.raisonVerrouillageCourante,
-          onRejoindreEquipe: entrerModeSecondaire,
-          onConnecte: (c) => {
-            memoriserSessionUid(c.id);
-            ouvrirSession(c);
-          },
-        }}
-      />
+        {cycleProprietaire}
+        <PortesAcces
+          choix={choix}
+          erreurDemarrage={demarrage.erreurDemarrage}
+          onReessayer={demarrage.relancer}
+          rejoindre={{
+            structureNom: typeof detection?.structure_nom === 'string' ? detection.structure_nom : '',
+            inviteParam: detection?.inviteParam ?? '',
+            messageInitial: collab.messageRejoindre,
+            onConnecteWifi: collab.onConnecteWifi,
+            // A browser page served by the owner's host cannot become an owner's device.
+            onQuitterModeSecondaire: estShellNatif() || !pageServieParHote() ? session.quitterModeSecondaire : undefined,
+          }}
+          assistant={{
+            onTerminer: async (identifiant, pin, structure) => {
+              const { creerProprietaire } = await import('../team/proprietaire');
+              await creerProprietaire(identifiant, pin, structure, { ouvrirSessionProprietaire: session.ouvrirSessionProprietaire });
+            },
+            onRejoindreEquipe: session.entrerModeSecondaire,
+          }}
+          verrouillage={{
+            comptes: compte.comptesCharges,
+            raisonVerrouillage: compte.raisonVerrouillageCourante,
+            onRejoindreEquipe: session.entrerModeSecondaire,
+            onConnecte: session.onConnecte,
+          }}
+        />
       </>
     );
   }
@@ -267,7 +219,9 @@ export function RacineApplication() {
     modeSecondaire,
     utilisateur: utilisateurCourant,
     structure: structureCourante,
+    setStructureCourante,
     comptagesModules: comptages.comptagesModules,
+    recompterFiches,
     modeFormationActif,
     tablesExternes: modeSecondaire ? collab.tablesSnapshot : undefined,
     donneesModifiees: () => {
@@ -288,8 +242,6 @@ export function RacineApplication() {
     versionBienvenue: bienvenueMaj.versionBienvenue,
     acquitterBienvenue: bienvenueMaj.acquitterBienvenue,
     ouvrirDocumentShell: documentShell.ouvrirDocumentShell,
-    recompterFiches,
-    setStructureCourante,
     preferences: prefs,
     parametres,
     sauvegarde,
@@ -310,45 +262,45 @@ export function RacineApplication() {
 
   return (
     <>
-    {cycleProprietaire}
-    <Suspense fallback={<Chargement />}>
-      <CadreRacine
-        contexte={contexte}
-        couches={{ document: documentShell, structure: structureCourante, sauvegarde, nav }}
-        cadre={{
-          nav,
-          droits: droitsCourants,
-          modeSecondaire,
-          identifiant: utilisateurCourant?.identifiant ?? '',
-          themeCourant: prefs.themeCourant,
-          basculerTheme: prefs.basculerTheme,
-          menuLateralReplie,
-          basculerMenuLateral: () => setMenuLateralReplie((r) => !r),
-          rappelMajVisible: rappelMaj.rappelVisible,
-          titreRef,
-          verrouiller,
-          collaborateur: modeSecondaire
-            ? {
-                synchroEnCours: collab.synchroWifiEnCours,
-                joignable: collab.wifiJoignable,
-                nomComplet: utilisateurCourant?.nom_complet ?? '',
-                role: utilisateurCourant?.role ?? '',
-                enAttente: collab.fileHorsLigneCourante.length,
-                onSynchroniser: () => void collab.rafraichirSnapshot(),
-                onDeconnexion: verrouiller,
-              }
-            : null,
-          modeFormationActif,
-          quitterModeFormation: () => setModeFormationActif(false),
-          demandesWifi: {
-            etatServeurWifi,
+      {cycleProprietaire}
+      <Suspense fallback={<Chargement />}>
+        <CadreRacine
+          contexte={contexte}
+          couches={{ document: documentShell, structure: structureCourante, sauvegarde, nav }}
+          cadre={{
+            nav,
+            droits: droitsCourants,
             modeSecondaire,
-            decisionEnCours: cycle.decisionEnCours,
-            onDecider: (id, accepter, nom) => void cycle.deciderDemande(id, accepter, nom),
-          },
-        }}
-      />
-    </Suspense>
+            identifiant: utilisateurCourant?.identifiant ?? '',
+            themeCourant: prefs.themeCourant,
+            basculerTheme: prefs.basculerTheme,
+            menuLateralReplie,
+            basculerMenuLateral: () => setMenuLateralReplie((r) => !r),
+            rappelMajVisible: rappelMaj.rappelVisible,
+            titreRef,
+            verrouiller: session.verrouiller,
+            demandesWifi: {
+              etatServeurWifi,
+              modeSecondaire,
+              decisionEnCours: cycle.decisionEnCours,
+              onDecider: (id, accepter, nom) => void cycle.deciderDemande(id, accepter, nom),
+            },
+            collaborateur: modeSecondaire
+              ? {
+                  synchroEnCours: collab.synchroWifiEnCours,
+                  joignable: collab.wifiJoignable,
+                  nomComplet: utilisateurCourant?.nom_complet ?? '',
+                  role: utilisateurCourant?.role ?? '',
+                  enAttente: collab.fileHorsLigneCourante.length,
+                  onSynchroniser: () => void collab.rafraichirSnapshot(),
+                  onDeconnexion: session.verrouiller,
+                }
+              : null,
+            modeFormationActif,
+            quitterModeFormation: () => setModeFormationActif(false),
+          }}
+        />
+      </Suspense>
     </>
   );
 }
