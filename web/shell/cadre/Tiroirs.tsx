@@ -1,6 +1,6 @@
 // The two menu drawers: "Modules" from the header's menu button, "Plus" from the phone's bottom bar.
 // Both carry the same destinations as the sidebar, under section labels.
-import { useEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { modulesMetier } from '../../modules/definitions';
 import type { DefinitionModule } from '../../modules/types';
 import { imageIcone } from '../icones';
@@ -45,8 +45,16 @@ const Section = ({ children }: { children: ReactNode }) => <div className="zorve
 
 function Tiroir({ type, titre, libelle, onFermer, children }: { type: 'modules' | 'plus'; titre: string; libelle: string; onFermer(): void; children: ReactNode }) {
   const panneau = useRef<HTMLElement>(null);
-  // The keyboard starts inside the drawer it opened; Escape closes it.
-  useEffect(() => panneau.current?.querySelector<HTMLButtonElement>('.zorvel-menu-item')?.focus({ preventScroll: true }), []);
+  // Whatever had the focus when the drawer opened (its button), read at the first render.
+  const [ouvreur] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  // The keyboard starts inside the drawer and, once it closes, goes back to the button that opened it.
+  useEffect(() => {
+    panneau.current?.querySelector<HTMLButtonElement>('.zorvel-menu-item')?.focus({ preventScroll: true });
+    return () => {
+      const perdu = document.activeElement === null || document.activeElement === document.body;
+      if (perdu && ouvreur?.isConnected) ouvreur.focus({ preventScroll: true });
+    };
+  }, [ouvreur]);
   const touche = (e: KeyboardEvent) => {
     if (e.key === 'Escape') {
       e.stopPropagation();
