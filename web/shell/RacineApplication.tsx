@@ -15,7 +15,7 @@ import { TELEPHONE_INVITATION_PAR_DEFAUT, type ResultatDemarrage } from './demar
 import type { ContexteEcrans } from './EcranCourant';
 import { Chargement, PortesAcces } from './PortesAcces';
 import { choisirPremierEcran } from './premier-ecran';
-import { structureParDefaut, structureSurDefauts } from './structure';
+import { structureParDefaut, superposerStructure } from './parametres/structure';
 import { useClavierVirtuel } from './useClavierVirtuel';
 import { useComptagesModules } from './useComptagesModules';
 import { useCompteCourant } from './useCompteCourant';
@@ -50,7 +50,7 @@ export function RacineApplication() {
   // ---- State shared by several screens ---------------------------------------------------------
   const compte = useCompteCourant();
   const { utilisateurCourant, droitsCourants } = compte;
-  const [structureCourante, setStructureCourante] = useState<StructureOrganisation>(() => structureSurDefauts(null));
+  const [structureCourante, setStructureCourante] = useState<StructureOrganisation>(() => superposerStructure(null));
   const [listeInvitations, setListeInvitations] = useState<unknown[]>([]);
   const [telephoneInvitation, setTelephoneInvitation] = useState(TELEPHONE_INVITATION_PAR_DEFAUT);
   const [etatServeurWifi, setEtatServeurWifi] = useState<EtatServeurWifi>(etatServeurWifiParDefaut);
@@ -81,7 +81,7 @@ export function RacineApplication() {
   const sauvegarde = useSauvegardeChiffree({
     structure: structureCourante,
     utilisateur: utilisateurCourant?.identifiant,
-    appliquerStructure: (s) => setStructureCourante(structureSurDefauts(s)),
+    appliquerStructure: (s) => setStructureCourante(superposerStructure(s)),
     recompterFiches,
     afficherMessage: parametres.setMessageParametres,
   });
@@ -111,7 +111,7 @@ export function RacineApplication() {
   // ---- Start-up, device preferences, timers ------------------------------------------------------
   const demarrage = useDemarrage({
     appliquer: (r: ResultatDemarrage) => {
-      setStructureCourante(r.structure ?? structureSurDefauts(null));
+      setStructureCourante(r.structure ?? superposerStructure(null));
       if (r.mode === 'collaborateur') {
         collab.initialiser(r);
         compte.initialiser({ utilisateur: r.utilisateur, verrouille: false, raison: '' });

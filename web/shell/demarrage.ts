@@ -17,7 +17,7 @@ import {
 import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
 import { lireJetonWifi, lireReconnexion, memoriserJetonWifi } from '../lan/stockage-collaborateur';
 import type { EtatServeurWifi } from '../lan/types';
-import { structureSurDefauts } from './structure';
+import { superposerStructure } from './parametres/structure';
 
 /** Telephone field of the invitation form when the settings name no country. */
 export const TELEPHONE_INVITATION_PAR_DEFAUT = '+242 ';
@@ -125,7 +125,7 @@ export async function demarrerApplication(s: ServicesDemarrage = servicesDemarra
   }
 
   const stockee = estObjet(donnees.structureStockee) ? donnees.structureStockee : null;
-  const structure = stockee ? structureSurDefauts(stockee) : null;
+  const structure = stockee ? superposerStructure(stockee) : null;
   const telephoneInvitation = structure ? `${trouverPays(structure.paysCode).indicatif} ` : TELEPHONE_INVITATION_PAR_DEFAUT;
   return {
     mode: 'proprietaire',
@@ -166,7 +166,7 @@ async function demarrerCollaborateur(s: ServicesDemarrage, detection: DetectionS
     resultat.jeton = s.lireJetonWifi() || jeton;
     resultat.wifiJoignable = true;
     resultat.utilisateur = snapshot.compte as unknown as CompteUtilisateur;
-    if (estObjet(snapshot.structure)) resultat.structure = structureSurDefauts(snapshot.structure);
+    if (estObjet(snapshot.structure)) resultat.structure = superposerStructure(snapshot.structure);
     if (estObjet(snapshot.tables)) {
       resultat.tablesSnapshot = tablesModulesDuSnapshot(snapshot.tables);
       resultat.comptages = compterFichesSnapshot(resultat.tablesSnapshot);

@@ -1,4 +1,4 @@
-// The root's pure rules: the settings laid over their defaults, the first-screen choice, the counts,
+// The root's pure rules: the first-screen choice, the counts,
 // the viewer's status line and the menu entries each account sees.
 import { describe, expect, it } from 'vitest';
 import { droitsDuRole } from '../team/roles';
@@ -6,26 +6,6 @@ import { entreesAdministration, barreBasMasquee, estActif } from './cadre/entree
 import { compterFichesSnapshot, tablesModulesDuSnapshot } from './comptages';
 import { choisirPremierEcran, type EtatPortes } from './premier-ecran';
 import { statutApresAction } from './statut-document';
-import { structureParDefaut, structureSurDefauts } from './structure';
-
-describe('structureSurDefauts', () => {
-  it('un enregistrement sans un champ récent prend sa valeur par défaut ; les champs inconnus restent', () => {
-    const s = structureSurDefauts({ nomOrganisme: 'Club Awa', paysCode: 'GA', champFutur: 7 });
-    expect(s).toMatchObject({ nomOrganisme: 'Club Awa', paysCode: 'GA', signataireFonction: 'Le Responsable', champFutur: 7 });
-    expect(s.niveaux).toEqual([]);
-  });
-
-  it('un champ du mauvais type garde sa valeur par défaut ; tout sauf un objet donne les valeurs par défaut', () => {
-    const s = structureSurDefauts({ nomOrganisme: 5, afficherLogo: 'oui', niveaux: ['Ligne', 3], logoDataUrl: null });
-    expect([s.nomOrganisme, s.afficherLogo, s.niveaux, 'logoDataUrl' in s]).toEqual(['Mon Entreprise', false, ['Ligne'], false]);
-    for (const brut of [null, 'texte', [1], 42]) expect(structureSurDefauts(brut)).toEqual({ ...structureParDefaut, niveaux: [] });
-  });
-
-  it('« __proto__ » venu d’un JSON ne change pas le prototype', () => {
-    const s = structureSurDefauts(JSON.parse('{"__proto__": {"piege": true}, "devise": "CDF"}'));
-    expect([(s as unknown as Record<string, unknown>).piege, s.devise]).toEqual([undefined, 'CDF']);
-  });
-});
 
 describe('choisirPremierEcran', () => {
   const base: EtatPortes = {

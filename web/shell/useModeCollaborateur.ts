@@ -8,7 +8,7 @@ import { compterFichesSnapshot, tablesModulesDuSnapshot, type ComptagesModules, 
 import type { DemarrageCollaborateur } from './demarrage';
 import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
 import { lireJetonWifi, memoriserJetonWifi, memoriserModeSecondaire } from '../lan/stockage-collaborateur';
-import { structureSurDefauts } from './structure';
+import { superposerStructure } from './parametres/structure';
 
 const connexion = () => import('../lan/connexion-collaborateur');
 
@@ -99,7 +99,7 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
           return;
         }
         setWifiJoignable(true);
-        if (estObjet(reponse.structure)) l.current.setStructureCourante(structureSurDefauts(reponse.structure));
+        if (estObjet(reponse.structure)) l.current.setStructureCourante(superposerStructure(reponse.structure));
         if (estObjet(reponse.compte)) l.current.setUtilisateurCourant(reponse.compte as unknown as CompteUtilisateur);
         if (estObjet(reponse.tables)) {
           const tables = tablesModulesDuSnapshot(reponse.tables);
@@ -158,7 +158,7 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
         setWifiJoignable(true);
         l.current.setUtilisateurCourant(reponse.compte as unknown as CompteUtilisateur);
         setMessageRejoindre('');
-        if (estObjet(reponse.structure)) l.current.setStructureCourante(structureSurDefauts(reponse.structure));
+        if (estObjet(reponse.structure)) l.current.setStructureCourante(superposerStructure(reponse.structure));
         l.current.marquerActivite();
         l.current.afficherAccueil();
         void rafraichirSnapshot(jetonRecu);

@@ -7,7 +7,7 @@ import type { CompteUtilisateur } from '../team/roles';
 import { expirerSession, memoriserSessionUid, oublierSessionUid, verrouillerSession, type CauseExpiration } from '../team/session';
 import { useVerrouillageAutomatique } from '../team/useVerrouillageAutomatique';
 import { appliquerTheme, type Theme } from './preferences';
-import { structureSurDefauts } from './structure';
+import { superposerStructure } from './parametres/structure';
 import type { CompteCourant } from './useCompteCourant';
 import type { ModeCollaborateur } from './useModeCollaborateur';
 import type { Navigation } from './useNavigation';
@@ -83,7 +83,7 @@ export function useSessionRacine(o: OptionsSessionRacine): SessionRacine {
     },
     ouvrirSessionProprietaire: (c, structure) => {
       compte.setComptesCharges([c]);
-      o.setStructureCourante(structureSurDefauts(structure));
+      o.setStructureCourante(superposerStructure(structure));
       ouvrir(c);
     },
     // The owner's account stays behind the lock: a collaborator's gate never shows it signed in.
