@@ -5,6 +5,7 @@ import { lazy, Suspense, type ReactNode } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
 import { modulesMetier, trouverModule } from '../modules/definitions';
 import type { DefinitionModule } from '../modules/types';
+import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur, DroitsRole } from '../team/roles';
 import type { ComptagesModules, TablesSnapshot } from './comptages';
 import type { DocumentShell } from './document-shell';
@@ -28,6 +29,12 @@ export interface ContexteEcrans {
   modeFormationActif: boolean;
   /** The host's tables on a collaborator's device; absent on the owner's. */
   tablesExternes: TablesSnapshot | undefined;
+  /** A collaborator's device reaches the host. */
+  wifiJoignable: boolean;
+  /** The updates reminder dot shows. */
+  rappelMajVisible: boolean;
+  /** Appends conflicts (an imported sync package's) to the waiting list of the conflict dialog. */
+  ajouterConflits(conflits: readonly ConflitSync[]): void;
   /** The record screen's `onDonneesModifiees`: recount, and on the owner's running host one cycle. */
   donneesModifiees(): void;
   /** One pull-and-publish on the owner's running host (after a settings save, a withdrawal…). */

@@ -224,6 +224,9 @@ export function RacineApplication() {
     recompterFiches,
     modeFormationActif,
     tablesExternes: modeSecondaire ? collab.tablesSnapshot : undefined,
+    wifiJoignable: collab.wifiJoignable,
+    rappelMajVisible: rappelMaj.rappelVisible,
+    ajouterConflits: (conflits) => setConflitsEnAttente((attente) => [...attente, ...conflits]),
     donneesModifiees: () => {
       void recompterFiches().catch(ignorer);
       // One pull-and-publish at once; the cycle itself returns unless the host runs on a native device.
