@@ -206,6 +206,10 @@ describe('les mises en page', () => {
     expect(await page.getByTestId('barre-contextuelle-ecran').count()).toBe(0);
     expect(await page.getByTestId('btn-retour-header').count()).toBe(0);
     expect(await page.locator('.zorvel-sidebar').isVisible()).toBe(false);
+    // The header's title is fitted to one line on a phone, once the frame's code has loaded.
+    const titre = page.getByTestId('titre-app-header');
+    await expect.poll(() => titre.evaluate((h) => h.style.fontSize)).toMatch(/^\d+(\.\d+)?px$/);
+    expect(await titre.evaluate((h) => h.scrollWidth <= h.clientWidth + 1)).toBe(true);
 
     await page.getByTestId('bouton-menu-mobile').click();
     expect(await visible('drawer-modules')).toBe(true);
@@ -230,6 +234,7 @@ describe('les mises en page', () => {
     expect(await laterale.isVisible()).toBe(true);
     expect(await page.getByTestId('barre-navigation-bas').isVisible()).toBe(false);
     expect(await page.locator('.zorvel-header-pill').isVisible()).toBe(true);
+    expect(await page.getByTestId('titre-app-header').evaluate((h) => h.style.fontSize)).toBe('');
     await page.getByRole('button', { name: 'Masquer menu' }).click();
     expect(await laterale.getAttribute('class')).toBe('zorvel-sidebar replie');
     expect(await laterale.isVisible()).toBe(false);

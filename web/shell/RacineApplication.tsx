@@ -59,6 +59,7 @@ export function RacineApplication() {
   const [menuLateralReplie, setMenuLateralReplie] = useState(false);
   const [conflitsEnAttente, setConflitsEnAttente] = useState<ConflitSync[]>([]);
   const [cycleLance, setCycle] = useState<CycleProprietaire | null>(null);
+  const [cadreAffiche, setCadreAffiche] = useState(false);
   const cycle = cycleLance ?? cycleInactif;
   const parametres = useEtatParametres();
   const documentShell = useDocumentShell();
@@ -128,7 +129,8 @@ export function RacineApplication() {
   const prefs = usePreferencesAppareil({
     compteId: utilisateurCourant?.id,
     verrouille: compte.sessionVerrouillee,
-    applicationPrete: demarrage.applicationPrete,
+    // The frame's code loads after start-up: the phone watcher runs again once its header exists.
+    applicationPrete: demarrage.applicationPrete && cadreAffiche,
     ecranCourant: nav.ecranCourant,
     titreRef,
   });
@@ -269,6 +271,7 @@ export function RacineApplication() {
       <Suspense fallback={<Chargement />}>
         <CadreRacine
           contexte={contexte}
+          onAffiche={setCadreAffiche}
           couches={{ document: documentShell, structure: structureCourante, sauvegarde, nav }}
           cadre={{
             nav,
