@@ -17,6 +17,7 @@ import {
 import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
 import { lireJetonWifi, lireReconnexion, memoriserJetonWifi } from '../lan/stockage-collaborateur';
 import type { EtatServeurWifi } from '../lan/types';
+import { lireCompteHote } from './compte-hote';
 import { superposerStructure } from './parametres/structure';
 
 /** Telephone field of the invitation form when the settings name no country. */
@@ -162,10 +163,11 @@ async function demarrerCollaborateur(s: ServicesDemarrage, detection: DetectionS
   if (jeton === '') return resultat;
 
   const snapshot = await s.lireSnapshotMaitre(jeton);
-  if (snapshot.ok === true && estObjet(snapshot.compte)) {
+  const compte = snapshot.ok === true ? lireCompteHote(snapshot.compte) : null;
+  if (compte) {
     resultat.jeton = s.lireJetonWifi() || jeton;
     resultat.wifiJoignable = true;
-    resultat.utilisateur = snapshot.compte as unknown as CompteUtilisateur;
+    resultat.utilisateur = compte;
     if (estObjet(snapshot.structure)) resultat.structure = superposerStructure(snapshot.structure);
     if (estObjet(snapshot.tables)) {
       resultat.tablesSnapshot = tablesModulesDuSnapshot(snapshot.tables);

@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { droitsDuRole } from '../team/roles';
 import { entreesAdministration, barreBasMasquee, estActif } from './cadre/entrees';
 import { compterFichesSnapshot, tablesModulesDuSnapshot } from './comptages';
+import { lireCompteHote } from './compte-hote';
 import { choisirPremierEcran, type EtatPortes } from './premier-ecran';
 import { statutApresAction } from './statut-document';
 
@@ -77,5 +78,13 @@ describe('entrées du cadre', () => {
       true,
       true,
     ]);
+  });
+});
+
+describe('lireCompteHote', () => {
+  it('les champs affichés sont des textes ; sans identifiant, ce n’est pas un compte', () => {
+    const c = lireCompteHote({ id: 7, identifiant: 'awa', nom_complet: { piege: 1 }, role: ['gestionnaire'], actif: 'oui' });
+    expect(c).toMatchObject({ id: '7', identifiant: 'awa', nom_complet: 'awa', nom_affiche: 'awa', role: '', actif: true });
+    for (const brut of [null, [], 'awa', { identifiant: '' }, { identifiant: Number.POSITIVE_INFINITY }]) expect(lireCompteHote(brut)).toBeNull();
   });
 });

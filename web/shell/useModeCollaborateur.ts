@@ -8,6 +8,7 @@ import { compterFichesSnapshot, tablesModulesDuSnapshot, type ComptagesModules, 
 import type { DemarrageCollaborateur } from './demarrage';
 import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
 import { lireJetonWifi, memoriserJetonWifi, memoriserModeSecondaire } from '../lan/stockage-collaborateur';
+import { lireCompteHote } from './compte-hote';
 import { superposerStructure } from './parametres/structure';
 
 const connexion = () => import('../lan/connexion-collaborateur');
@@ -100,7 +101,8 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
         }
         setWifiJoignable(true);
         if (estObjet(reponse.structure)) l.current.setStructureCourante(superposerStructure(reponse.structure));
-        if (estObjet(reponse.compte)) l.current.setUtilisateurCourant(reponse.compte as unknown as CompteUtilisateur);
+        const compte = lireCompteHote(reponse.compte);
+        if (compte) l.current.setUtilisateurCourant(compte);
         if (estObjet(reponse.tables)) {
           const tables = tablesModulesDuSnapshot(reponse.tables);
           setTablesSnapshot(tables);
@@ -152,11 +154,12 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
     onConnecteWifi: useCallback(
       (reponse: ReponseHote) => {
         const jetonRecu = texte(reponse.token);
-        if (jetonRecu === '' || !estObjet(reponse.compte)) return;
+        const compte = lireCompteHote(reponse.compte);
+        if (jetonRecu === '' || !compte) return;
         session.current++;
         changerJeton(jetonRecu);
         setWifiJoignable(true);
-        l.current.setUtilisateurCourant(reponse.compte as unknown as CompteUtilisateur);
+        l.current.setUtilisateurCourant(compte);
         setMessageRejoindre('');
         if (estObjet(reponse.structure)) l.current.setStructureCourante(superposerStructure(reponse.structure));
         l.current.marquerActivite();
