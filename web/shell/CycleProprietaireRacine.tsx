@@ -11,11 +11,37 @@ export interface ProprietesCycleProprietaireRacine {
 }
 
 export default function CycleProprietaireRacine({ entrees, onCycle }: ProprietesCycleProprietaireRacine) {
-  const { tirerEtAppliquerMutations, deciderDemande, arreterPartageWifi, suivreModifications, publierSnapshot, decisionEnCours } =
-    useCycleProprietaire(entrees);
+  // Each field named: the hook hands a new object at every render, its fields change only with the cycle.
+  const {
+    tirerEtAppliquerMutations,
+    deciderDemande,
+    demarrerPartageWifi,
+    arreterPartageWifi,
+    suivreModifications,
+    publierSnapshot,
+    decisionEnCours,
+  } = useCycleProprietaire(entrees);
   useEffect(
-    () => onCycle({ tirerEtAppliquerMutations, deciderDemande, arreterPartageWifi, suivreModifications, publierSnapshot, decisionEnCours }),
-    [onCycle, tirerEtAppliquerMutations, deciderDemande, arreterPartageWifi, suivreModifications, publierSnapshot, decisionEnCours],
+    () =>
+      onCycle({
+        tirerEtAppliquerMutations,
+        deciderDemande,
+        demarrerPartageWifi,
+        arreterPartageWifi,
+        suivreModifications,
+        publierSnapshot,
+        decisionEnCours,
+      }),
+    [
+      onCycle,
+      tirerEtAppliquerMutations,
+      deciderDemande,
+      demarrerPartageWifi,
+      arreterPartageWifi,
+      suivreModifications,
+      publierSnapshot,
+      decisionEnCours,
+    ],
   );
   // Its actions must not outlive it: the root falls back to the inactive cycle.
   useEffect(() => () => onCycle(null), [onCycle]);

@@ -40,6 +40,7 @@ const ignorer = () => undefined;
 const cycleInactif: CycleProprietaire = {
   tirerEtAppliquerMutations: async () => undefined,
   deciderDemande: async () => undefined,
+  demarrerPartageWifi: async () => Promise.reject(new Error('Partage Wi-Fi indisponible sur cet appareil.')),
   arreterPartageWifi: async () => undefined,
   suivreModifications: () => ignorer,
   publierSnapshot: async () => false,
@@ -94,9 +95,7 @@ export function RacineApplication() {
       if (ecran === 'accueil') void recompterFiches().catch(ignorer);
       else if (ecran === 'parametres') parametres.chargerParametres();
       else if (ecran === 'equipe') {
-        void import('../store/lecteurs-lan')
-          .then(({ lireComptes }) => lireComptes())
-          .then((c) => compte.setComptesCharges(c as unknown as CompteUtilisateur[]), ignorer);
+        void import('../team/equipe').then(({ lireComptes }) => lireComptes()).then(compte.setComptesCharges, ignorer);
       }
     },
     couches: {
