@@ -103,3 +103,14 @@ describe('useCycleCollaborateur', () => {
     expect(tables).toEqual([]);
   });
 });
+
+it('une connexion : la lecture lancée avec le nouveau jeton, avant le rendu qui l’apporte, s’affiche', async () => {
+  const { result, rerender } = renderHook((e: EntreesCycleCollaborateur) => useCycleCollaborateur(e), {
+    initialProps: entrees({ jetonWifi: '', utilisateurCourant: null }),
+  });
+  const lecture = result.current.rafraichirSnapshot('j-nouveau');
+  rerender(entrees({ jetonWifi: 'j-nouveau', utilisateurCourant: { identifiant: 'kadi' } }));
+  await act(() => lecture);
+  expect(requetes).toEqual(['snapshot Bearer j-nouveau']);
+  expect(tables).toHaveLength(1);
+});

@@ -94,7 +94,20 @@ export function useCycleCollaborateur(entrees: EntreesCycleCollaborateur): Pilot
       recompterFiches: () => d().recompterFiches(),
       setMessageEquipe: (message) => d().setMessageEquipe(message),
     };
-    return creerPiloteCollaborateur(ports);
+    const p = creerPiloteCollaborateur(ports);
+    return {
+      ...p,
+      // A token handed in that the pilot does not hold yet is a session the root just opened (a
+      // log-in): the pilot takes it now, before the render that brings it, so that the read's
+      // answer belongs to that session.
+      rafraichirSnapshot: (jeton) => {
+        if (jeton !== undefined && jeton !== '' && jeton !== vu.current.jeton) {
+          vu.current.jeton = jeton;
+          vu.current.session++;
+        }
+        return p.rafraichirSnapshot(jeton);
+      },
+    };
   });
 
   const { modeSecondaire, jetonWifi } = entrees;
