@@ -1,12 +1,12 @@
 // The collaborator's working copy: the host's module tables with the device's queued changes laid
 // on top, so that what the user typed offline shows at once. Pure functions; nothing is stored.
-import { modulesMetier } from '../modules/definitions';
+import { tablesModulesDuSnapshot, type TablesSnapshot } from '../shell/comptages';
 import { lireIdExterne } from '../store/externe';
 import type { MutationWifi } from './file-hors-ligne';
 import { estObjet } from './types';
 
 /** Module table name → its rows. */
-export type TablesTravail = Readonly<Record<string, readonly unknown[]>>;
+export type TablesTravail = TablesSnapshot;
 
 /** Whether a row is the record of this id (5 and "5" are one record). */
 const aPourId = (ligne: unknown, id: string) => estObjet(ligne) && lireIdExterne(ligne.id) === id;
@@ -40,25 +40,10 @@ export function appliquerFile(tables: TablesTravail, file: readonly MutationWifi
 }
 
 /**
- * The five module tables of a host's answer, in menu order, each a copy of its list (an empty one
- * when absent or not a list); tables of other names are dropped: a collaborator's device shows only
- * the owner's business records.
- */
-export function tablesModulesDuSnapshot(tables: unknown): TablesTravail {
-  const source = estObjet(tables) ? tables : {};
-  const resultat: Record<string, readonly unknown[]> = {};
-  for (const m of modulesMetier) {
-    const lignes = Object.prototype.hasOwnProperty.call(source, m.table) ? source[m.table] : undefined;
-    resultat[m.table] = Array.isArray(lignes) ? [...lignes] : [];
-  }
-  return resultat;
-}
-
-/**
  * The working copy: the host's five module tables with the queued operations of those tables
  * applied, oldest first.
  */
 export function copieDeTravail(tablesHote: unknown, file: readonly MutationWifi[]): TablesTravail {
-  const tables = tablesModulesDuSnapshot(tablesHote);
+  const tables = tablesModulesDuSnapshot(estObjet(tablesHote) ? tablesHote : {});
   return appliquerFile(tables, file.filter((op) => Object.prototype.hasOwnProperty.call(tables, op.table)));
 }

@@ -3,14 +3,12 @@
 // back into the working copy; conflicts found on the way are settled through the host (or, for a
 // sync package's, in this device's database). The root component owns one pilot
 // (useCycleCollaborateur) and hands it its state through `PortsCollaborateur`.
-import { ecrireResolutionConflit, utilisateurActeur } from '../store';
 import { uuidV4 } from '../store/aleatoire';
 import type { ConflitSync } from '../store/paquet-sync';
 import { isoMaintenant } from '../store/types';
-import { lireSnapshotMaitre } from './connexion-collaborateur';
-import { ligneResolue, messageResolution, versionDe, type ChoixConflit } from './conflits-regles';
+import type { ChoixConflit } from './conflits-regles';
 import { appliquerOperation, copieDeTravail, type TablesTravail } from './copie-travail';
-import { envoyerMutationMaitre, type ReponseMutation } from './envoi-mutation';
+import type { ReponseMutation } from './envoi-mutation';
 import {
   ajouterFileHorsLigne,
   fileDuCompte,
@@ -21,6 +19,13 @@ import {
 } from './file-hors-ligne';
 import { lireJetonWifi } from './stockage-collaborateur';
 import { estObjet, texteOu } from './types';
+
+// The network client, the database and the dialog's rules load when first needed: the root holds a
+// pilot from start-up, and an owner's device may never use one.
+const envoi = () => import('./envoi-mutation');
+const connexion = () => import('./connexion-collaborateur');
+const regles = () => import('./conflits-regles');
+const magasin = () => import('../store');
 
 export const TEXTES_COLLABORATEUR = {
   sessionInactive: 'Session Wi-Fi non active.',
@@ -126,7 +131,7 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     lecturesEnCours++;
     ports.setSynchroWifiEnCours(true);
     try {
-      const reponse = await lireSnapshotMaitre(jeton);
+      const reponse = await (await connexion()).lireSnapshotMaitre(jeton);
       if (ports.session() !== session) return;
       suivreJeton();
       if (reponse.revoque === true) {
@@ -161,6 +166,7 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     const conflits: { op_uuid: string; conflit: ConflitSync }[] = [];
     let jeton = jetonDemande;
 
+    const { envoyerMutationMaitre } = await envoi();
     for (const op of file) {
       const r = await envoyerMutationMaitre(jeton, op, false);
       if (r.revoque === true) {
@@ -218,7 +224,7 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     if (jeton === '' || !auteur) return { ok: false, message: TEXTES_COLLABORATEUR.sessionInactive };
     const session = ports.session();
     const op = operationDuChangement(changement, auteur);
-    const r = await envoyerMutationMaitre(jeton, op, false);
+    const r = await (await envoi()).envoyerMutationMaitre(jeton, op, false);
     const memeSession = ports.session() === session;
 
     if (r.revoque === true) {
@@ -257,7 +263,7 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     // A collaborator's conflict is settled by the host only: nothing is written on this device.
     if (!ports.modeSecondaire() || jeton === '' || !auteur) throw new Error(TEXTES_COLLABORATEUR.sessionInactive);
     if (choix === 'local') {
-      const base = versionDe(conflit.distant);
+      const base = (await regles()).versionDe(conflit.distant);
       const op: MutationWifi = {
         op_uuid: uuidV4(),
         type: 'upsert',
@@ -267,7 +273,7 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
         cree_le: isoMaintenant(),
         auteur,
       };
-      const r = await envoyerMutationMaitre(jeton, op, true);
+      const r = await (await envoi()).envoyerMutationMaitre(jeton, op, true);
       if (r.revoque === true) {
         const message = texteOu(r.erreur, TEXTES_COLLABORATEUR.revoqueSaisie);
         ports.terminerSession(message);
@@ -286,6 +292,8 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
   }
 
   async function resoudreConflitPaquet(conflit: ConflitSync, choix: ChoixConflit): Promise<void> {
+    const { ligneResolue, messageResolution } = await regles();
+    const { ecrireResolutionConflit, utilisateurActeur } = await magasin();
     const { ligne, version } = ligneResolue(conflit, choix, uuidV4(), isoMaintenant());
     const action = choix === 'local' ? 'CONFLIT_RESOLU_LOCAL' : 'CONFLIT_RESOLU_DISTANT';
     const utilisateur = utilisateurActeur(ports.identifiantCourant());
