@@ -9,7 +9,7 @@ import type { MutationWifi } from '../../web/lan/file-hors-ligne';
 import { ouvrirChromium, type Navigateur } from '../../e2e/outils/chromium';
 import type { ServeurDev } from '../../e2e/outils/vite-dev';
 import { hacher } from '../../e2e/lan/collaborateur-node';
-import { servirPageCollaborateur } from '../../e2e/lan/page-collaborateur';
+import { connecterSurPage, servirPageCollaborateur } from '../../e2e/lan/page-collaborateur';
 import { compte, ouvrirPosteProprietaire, type PosteProprietaire } from '../../e2e/lan/poste-proprietaire';
 import { LIGNES, tablesCompletes } from './donnees';
 
@@ -54,10 +54,7 @@ beforeAll(async () => {
   // The queue stays as it is: every replay meets the host "out of reach".
   await page.route('**/api/wifi/mutate', (route) => route.abort('internetdisconnected'));
   await page.goto(`${vite.url}/e2e/pages/lan-collaboration.html`);
-  await id('onglet-connexion-directe').click({ timeout: 20_000 });
-  await id('wifi-login-identifiant').fill('mesure');
-  await id('wifi-login-pin').fill('135790');
-  await id('btn-connexion-collaborateur-wifi').click();
+  await connecterSurPage(page, 'mesure', '135790');
   await id('banniere-wifi-secondaire').waitFor({ timeout: 60_000 });
   await page.evaluate((file) => localStorage.setItem('zorvel-wifi-offline-queue', JSON.stringify(file)), fileEnAttente());
 }, 180_000);

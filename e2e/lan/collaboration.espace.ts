@@ -3,16 +3,13 @@
 // replay, and a conflict with another collaborator settled through the host.
 // Runs inside a private network namespace only (lan-collaboration.e2e.ts starts it).
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdir } from 'node:fs/promises';
-import { join } from 'node:path';
 import type { Page, Route } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from '../outils/chromium';
 import type { ServeurDev } from '../outils/vite-dev';
 import { connecter, hacher, requete } from './collaborateur-node';
-import { servirPageCollaborateur } from './page-collaborateur';
+import { capturerPage, connecterSurPage, servirPageCollaborateur } from './page-collaborateur';
 import { compte, ouvrirPosteProprietaire, type PosteProprietaire } from './poste-proprietaire';
 
-const CAPTURES = process.env.ZORVEL_CAPTURES;
 const T = 'rencontres_club_entrepreneurs';
 const TEINTE_DIFFERENCE = 'rgba(217, 119, 6, 0.12)';
 
@@ -59,22 +56,7 @@ async function modifier(ident: string, titre: string, attendre = true) {
   if (attendre) await id('formulaire-fiche').waitFor({ state: 'detached', timeout: 10_000 });
 }
 
-async function capturer(nom: string) {
-  if (!CAPTURES) return;
-  await mkdir(CAPTURES, { recursive: true });
-  for (const [largeur, hauteur] of [
-    [390, 844],
-    [1280, 800],
-  ]) {
-    for (const theme of ['clair', 'sombre']) {
-      await page.setViewportSize({ width: largeur, height: hauteur });
-      await page.evaluate((t) => (document.documentElement.dataset.theme = t), theme);
-      await page.screenshot({ path: join(CAPTURES, `${nom}-${largeur}-${theme}.png`) });
-    }
-  }
-  await page.evaluate(() => (document.documentElement.dataset.theme = 'clair'));
-  await page.setViewportSize({ width: 1200, height: 800 });
-}
+const capturer = (nom: string) => capturerPage(page, nom, 1280, false);
 
 beforeAll(async () => {
   poste = await ouvrirPosteProprietaire({
@@ -92,10 +74,7 @@ beforeAll(async () => {
   page = nav.page;
 
   await page.goto(`${vite.url}/e2e/pages/lan-collaboration.html`);
-  await id('onglet-connexion-directe').click({ timeout: 20_000 });
-  await id('wifi-login-identifiant').fill('kadi');
-  await id('wifi-login-pin').fill('135790');
-  await id('btn-connexion-collaborateur-wifi').click();
+  await connecterSurPage(page, 'kadi', '135790');
   await expect.poll(statut, { timeout: 30_000 }).toBe('Connecté');
   await page.locator('tr[data-id="rencontre-5"]').waitFor();
 });

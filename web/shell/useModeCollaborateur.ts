@@ -5,7 +5,7 @@
 // device.
 import { useCallback, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
-import { appliquerFile } from '../lan/copie-travail';
+import { copieDeTravail } from '../lan/copie-travail';
 import { fileDuCompte, lireFileHorsLigne, type MutationWifi } from '../lan/file-hors-ligne';
 import type { PiloteCollaborateur } from '../lan/pilote-collaborateur';
 import { useCycleCollaborateur } from '../lan/useCycleCollaborateur';
@@ -102,8 +102,8 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
     l.current.setComptagesModules(compterFichesSnapshot(tables));
   }, []);
 
-  // The pilot reads the session from what the root renders; it answers whether a read, a send or a
-  // replay still belongs to the session that began it.
+  // One pilot for the root's life, fed the state the root renders: it drops an answer that comes
+  // back after the session that asked for it has ended.
   const pilote = useCycleCollaborateur({
     modeSecondaire,
     jetonWifi,
@@ -145,7 +145,7 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
         // The account's changes still queued from a former visit show on the host's tables at once.
         const file = fileDuCompte(lireFileHorsLigne(), r.utilisateur?.identifiant);
         setFileHorsLigneCourante(file);
-        if (r.tablesSnapshot) montrerTables(appliquerFile(r.tablesSnapshot, file));
+        if (r.tablesSnapshot) montrerTables(copieDeTravail(r.tablesSnapshot, file));
       },
       [changerJeton, montrerTables],
     ),
