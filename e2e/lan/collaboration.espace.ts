@@ -75,7 +75,7 @@ beforeAll(async () => {
 
   await page.goto(`${vite.url}/e2e/pages/lan-collaboration.html`);
   await connecterSurPage(page, 'kadi', '135790');
-  await expect.poll(statut, { timeout: 30_000 }).toBe('Connecté');
+  await id('statut-wifi-secondaire').filter({ hasText: /^Connecté$/ }).waitFor({ timeout: 30_000 });
   await page.locator('tr[data-id="rencontre-5"]').waitFor();
 });
 
@@ -187,7 +187,8 @@ describe('conflit avec un autre collaborateur', () => {
     expect(await dialogue.getByText('Conflit Wi-Fi (HTTP 409)').textContent()).toBe('Conflit Wi-Fi (HTTP 409)');
     expect(await dialogue.getByRole('heading').textContent()).toBe('Conflit de synchronisation (1 restant)');
     const differentes = dialogue.locator('tr[data-differe="oui"]');
-    expect(await differentes.locator('th').allTextContents()).toEqual(['Thème de la rencontre', 'Lieu ou entreprise hôte']);
+    // Rows follow the local record's keys, in the order the host's JSON gave them.
+    expect((await differentes.locator('th').allTextContents()).sort()).toEqual(['Lieu ou entreprise hôte', 'Thème de la rencontre']);
     expect(await differentes.first().evaluate((tr) => getComputedStyle(tr).backgroundColor)).toBe(TEINTE_DIFFERENCE);
     await capturer('conflit');
 
