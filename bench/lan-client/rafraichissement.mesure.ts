@@ -75,6 +75,18 @@ it('lecture de l’instantané : 5 × 2 000 fiches et 50 opérations en attente'
   const temps: number[] = [];
   for (let i = 0; i < MESURES; i++) temps.push(await mesurer());
 
+  // The same request and JSON reading alone: what the working copy adds is the difference.
+  const requete = () =>
+    page.evaluate(async () => {
+      const jeton = sessionStorage.getItem('zorvel-wifi-secondary-token') ?? '';
+      const t0 = performance.now();
+      const r = await fetch('/api/wifi/snapshot', { headers: { Authorization: `Bearer ${jeton}` }, cache: 'no-store' });
+      await r.json();
+      return performance.now() - t0;
+    });
+  const seules: number[] = [];
+  for (let i = 0; i < MESURES; i++) seules.push(await requete());
+
   // Every module's table, with the 25 new records of the queue on top of the host's.
   const tailles = await page.evaluate(() => window.collab.tailles());
   expect(Object.values(tailles).reduce((a, b) => a + b, 0)).toBe(modulesMetier.length * LIGNES + EN_ATTENTE / 2);
@@ -83,5 +95,6 @@ it('lecture de l’instantané : 5 × 2 000 fiches et 50 opérations en attente'
   console.log(
     `[bench] lecture de l’instantané, 5 × ${LIGNES} fiches et ${EN_ATTENTE} opérations en attente : médiane ${mediane(temps).toFixed(0)} ms (${temps.map((v) => v.toFixed(0)).join(', ')})`,
   );
+  console.log(`[bench] dont la requête et sa lecture JSON seules : médiane ${mediane(seules).toFixed(0)} ms (${seules.map((v) => v.toFixed(0)).join(', ')})`);
   expect(mediane(temps)).toBeLessThan(CIBLE_MS);
 });
