@@ -9,6 +9,7 @@ import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur, DroitsRole } from '../team/roles';
 import type { ComptagesModules, TablesSnapshot } from './comptages';
 import type { DocumentShell } from './document-shell';
+import type { ChangementExterne, ResultatMutationExterne } from '../lan/pilote-collaborateur';
 import type { EtatServeurWifi } from '../lan/types';
 import type { CycleProprietaire } from '../lan/useCycleProprietaire';
 import { LimiteErreur } from './LimiteErreur';
@@ -29,6 +30,11 @@ export interface ContexteEcrans {
   modeFormationActif: boolean;
   /** The host's tables on a collaborator's device; absent on the owner's. */
   tablesExternes: TablesSnapshot | undefined;
+  /**
+   * The record screen's `onMutationExterne` on a collaborator's device (absent on the owner's): each
+   * change goes to the host, or waits in the offline queue and shows in `tablesExternes`.
+   */
+  onMutationExterne: ((operation: ChangementExterne) => Promise<ResultatMutationExterne>) | undefined;
   /** A collaborator's device reaches the host. */
   wifiJoignable: boolean;
   /** The updates reminder dot shows. */

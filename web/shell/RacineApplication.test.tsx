@@ -192,6 +192,51 @@ describe('le poste d’un collaborateur', () => {
   });
 });
 
+describe('le collaborateur et sa file', () => {
+  const T = 'rencontres_club_entrepreneurs';
+  const ligne = (titre: string, version: number) => ({ id: 'r1', titre_rencontre: titre, version_enregistrement: version });
+  let envois: string[];
+
+  beforeEach(() => {
+    envois = [];
+    vi.mocked(lan.detecterModeSecondaire).mockResolvedValueOnce({ estSecondaire: true, inviteParam: '' });
+    localStorage.setItem('zorvel-wifi-mode-secondaire', '1');
+    sessionStorage.setItem(JETON, 'jeton');
+    vi.mocked(lan.lireSnapshotMaitre).mockResolvedValue({
+      ok: true,
+      compte: { ...compte('kadi', 'operateur'), pin_hash_hex: '' },
+      tables: { [T]: [ligne('Chez l’hôte', 3)] },
+    });
+    // The first queued change is stale on the host; the second goes through.
+    vi.stubGlobal('fetch', async (_url: string, init: RequestInit) => {
+      const op = JSON.parse(String(init.body)) as { op_uuid: string };
+      envois.push(op.op_uuid);
+      const corps = op.op_uuid === 'op-1' ? { ok: false, current: ligne('Chez l’hôte', 3) } : { ok: true };
+      return new Response(JSON.stringify(corps), { status: op.op_uuid === 'op-1' ? 409 : 200, headers: { 'Content-Type': 'application/json' } });
+    });
+    const op = (n: number, titre: string) => ({ op_uuid: `op-${n}`, type: 'upsert', table: T, record: ligne(titre, 3), base_version: 2, cree_le: '', auteur: 'kadi' });
+    localStorage.setItem('zorvel-wifi-offline-queue', JSON.stringify([op(1, 'Hors ligne'), op(2, 'Hors ligne, encore')]));
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('la file du compte comptée dans le bandeau ; « Synchroniser » la rejoue ; un 409 ouvre la fenêtre de conflit, « Reporter » la ferme', async () => {
+    monter();
+    await cadre();
+    expect(screen.getByTestId('compteur-brouillons-wifi').textContent).toBe('· 2 opération(s) en attente');
+
+    fireEvent.click(screen.getByTestId('btn-sync-wifi-maintenant'));
+    const dialogue = await screen.findByRole('dialog', { name: 'Résolution de conflit de synchronisation' }, { timeout: 5_000 });
+    expect(envois).toEqual(['op-1', 'op-2']);
+    expect(dialogue.textContent).toContain('Conflit de synchronisation (1 restant)');
+    expect(dialogue.textContent).toContain('Conflit Wi-Fi (HTTP 409)');
+    expect(screen.queryByTestId('compteur-brouillons-wifi')).toBeNull();
+    expect(localStorage.getItem('zorvel-wifi-offline-queue')).toBe('[]');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Reporter' }));
+    expect(screen.queryByTestId('modal-conflits-sync')).toBeNull();
+  });
+});
+
 describe('une base illisible au démarrage', () => {
   it('montre l’erreur et « Réessayer », qui rouvre vraiment la base', async () => {
     baseLocale.close({ disableAutoOpen: false });

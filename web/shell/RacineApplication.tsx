@@ -13,6 +13,7 @@ import { lireSessionUid } from '../team/session';
 import { useBienvenueMaj, useRappelMaj } from '../updates/useRappelMaj';
 import { TELEPHONE_INVITATION_PAR_DEFAUT, type ResultatDemarrage } from './demarrage';
 import type { ContexteEcrans } from './EcranCourant';
+import { LimiteErreur } from './LimiteErreur';
 import { Chargement, PortesAcces } from './PortesAcces';
 import { choisirPremierEcran } from './premier-ecran';
 import { structureParDefaut, superposerStructure } from './parametres/structure';
@@ -33,6 +34,7 @@ const chargerCadre = () => import('./CadreRacine');
 if (lireSessionUid() !== null) void chargerCadre().catch(() => undefined);
 const CadreRacine = lazy(chargerCadre);
 const CycleProprietaireRacine = lazy(() => import('./CycleProprietaireRacine'));
+const ModaleConflitsSync = lazy(() => import('../lan/ModaleConflitsSync').then((m) => ({ default: m.ModaleConflitsSync })));
 
 const ignorer = () => undefined;
 
@@ -70,11 +72,15 @@ export function RacineApplication() {
   const lies = useRef<{ nav?: Navigation; marquerActivite?: () => void }>({});
 
   const collab = useModeCollaborateur({
+    utilisateurCourant,
     setUtilisateurCourant: compte.setUtilisateurCourant,
     setStructureCourante,
     setComptagesModules: (c) => comptages.setComptagesModules(c),
     marquerActivite: () => lies.current.marquerActivite?.(),
     afficherAccueil: () => lies.current.nav?.afficherAccueil(),
+    setConflitsEnAttente,
+    recompterFiches: () => comptages.recompterFiches(),
+    setMessageEquipe,
   });
   const { modeSecondaire } = collab;
   const comptages = useComptagesModules(modeSecondaire, collab.tablesSnapshot);
@@ -115,7 +121,6 @@ export function RacineApplication() {
       if (r.mode === 'collaborateur') {
         collab.initialiser(r);
         compte.initialiser({ utilisateur: r.utilisateur, verrouille: false, raison: '' });
-        if (r.comptages) comptages.setComptagesModules(r.comptages);
         return;
       }
       compte.initialiser({ utilisateur: r.utilisateur, comptes: r.comptes, verrouille: r.verrouille, raison: r.raisonVerrouillage });
@@ -225,6 +230,7 @@ export function RacineApplication() {
     recompterFiches,
     modeFormationActif,
     tablesExternes: modeSecondaire ? collab.tablesSnapshot : undefined,
+    onMutationExterne: modeSecondaire ? collab.soumettreMutationExterne : undefined,
     wifiJoignable: collab.wifiJoignable,
     rappelMajVisible: rappelMaj.rappelVisible,
     ajouterConflits: (conflits) => setConflitsEnAttente((attente) => [...attente, ...conflits]),
@@ -271,7 +277,23 @@ export function RacineApplication() {
         <CadreRacine
           contexte={contexte}
           onAffiche={setCadreAffiche}
-          couches={{ document: documentShell, structure: structureCourante, sauvegarde, nav }}
+          couches={{
+            conflits: conflitsEnAttente.length > 0 && (
+              <LimiteErreur>
+                <Suspense fallback={null}>
+                  <ModaleConflitsSync
+                    conflits={conflitsEnAttente}
+                    onResoudre={collab.resoudreConflit}
+                    onFermer={() => setConflitsEnAttente([])}
+                  />
+                </Suspense>
+              </LimiteErreur>
+            ),
+            document: documentShell,
+            structure: structureCourante,
+            sauvegarde,
+            nav,
+          }}
           cadre={{
             nav,
             droits: droitsCourants,
@@ -297,7 +319,7 @@ export function RacineApplication() {
                   nomComplet: utilisateurCourant?.nom_complet ?? '',
                   role: utilisateurCourant?.role ?? '',
                   enAttente: collab.fileHorsLigneCourante.length,
-                  onSynchroniser: () => void collab.rafraichirSnapshot(),
+                  onSynchroniser: () => void collab.synchroniser(),
                   onDeconnexion: session.verrouiller,
                 }
               : null,
