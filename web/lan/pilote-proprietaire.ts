@@ -62,6 +62,11 @@ export interface PortsProprietaire {
 export interface PiloteProprietaire {
   /** One collaboration cycle; a call while one runs gets that cycle's promise. Never rejects. */
   tirerEtAppliquerMutations(): Promise<void>;
+  /**
+   * One cycle that starts after this call: a running one is awaited first, as its pull may predate
+   * what the caller needs the host to have handed over. Never rejects.
+   */
+  cycleApresAppel(): Promise<void>;
   /** The owner's answer to a join request; reports through the message line. Never rejects. */
   deciderDemande(demandeId: string, accepter: boolean, nom: string): Promise<void>;
   /** Stops the host, then takes back what collaborators wrote up to the stop. Rejects if the stop fails. */
@@ -249,6 +254,11 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
     return lancerCycle();
   }
 
+  async function cycleApresAppel(): Promise<void> {
+    while (cycleEnCours) await cycleEnCours;
+    await tirerEtAppliquerMutations();
+  }
+
   function deciderDemande(demandeId: string, accepter: boolean, nom: string): Promise<void> {
     if (decisionEnCours) return decisionEnCours;
     const p = (async () => {
@@ -302,5 +312,5 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
     return true;
   }
 
-  return { tirerEtAppliquerMutations, deciderDemande, arreterPartageWifi, suivreModifications, publierSnapshot };
+  return { tirerEtAppliquerMutations, cycleApresAppel, deciderDemande, arreterPartageWifi, suivreModifications, publierSnapshot };
 }
