@@ -338,7 +338,7 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
           >
             <summary>Options facultatives (WhatsApp ou identifiants initiaux personnalisés)</summary>
             <div className="zorvel-form-grid">
-              <div className="zorvel-field" {...place(34, 'full')}>
+              <div className="zorvel-field" {...place(34, 'half')}>
                 <label htmlFor="collab-id">Identifiant initial</label>
                 <input
                   id="collab-id"
@@ -360,13 +360,12 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
                   type="password"
                   inputMode="numeric"
                   autoComplete="new-password"
-                  maxLength={6}
                   data-testid="collab-pin"
                   value={e.champs.pin}
                   onChange={(ev) => e.changerChamp('pin', chiffresSeulement(ev.target.value))}
                 />
               </div>
-              <div className="zorvel-field" {...place(33, 'half')}>
+              <div className="zorvel-field" {...place(33, 'full')}>
                 <label htmlFor="collab-mdp">Mot de passe initial</label>
                 <input
                   id="collab-mdp"
@@ -425,7 +424,6 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
             type="text"
             inputMode="numeric"
             autoComplete="off"
-            maxLength={6}
             placeholder="Code à 6 chiffres"
             aria-label="Code d'invitation à 6 chiffres"
             data-testid="input-rejoindre-code"
