@@ -2,7 +2,7 @@
 import { expect, it } from 'vitest';
 import { lancerDansEspaceReseau } from './lan/espace';
 
-it('l’écran Équipe pilote le partage, invite, révoque et valide avec le vrai hôte', () => {
-  const { reussi, sortie } = lancerDansEspaceReseau('e2e/lan/equipe.espace.ts', 170_000);
+it('l’écran Équipe pilote le partage, invite, révoque et valide avec le vrai hôte', async () => {
+  const { reussi, sortie } = await lancerDansEspaceReseau('e2e/lan/equipe.espace.ts', 170_000);
   expect(reussi, sortie).toBe(true);
 }, 180_000);

@@ -91,6 +91,7 @@ export function useCycleProprietaire(entrees: EntreesCycleProprietaire): CyclePr
     tirerEtAppliquerMutations: pilote.tirerEtAppliquerMutations,
     cycleApresAppel: pilote.cycleApresAppel,
     deciderDemande,
+    demarrerPartageWifi: pilote.demarrerPartageWifi,
     arreterPartageWifi: pilote.arreterPartageWifi,
     suivreModifications: pilote.suivreModifications,
     publierSnapshot: pilote.publierSnapshot,
