@@ -38,25 +38,26 @@ const espions = { recompter: vi.fn(), conflits: vi.fn(), document: vi.fn<(d: Doc
 function Racine({ etatInitial = etatWifiInactif, comptes = [PROPRIETAIRE], visible = true }: { etatInitial?: EtatServeurWifi; comptes?: CompteUtilisateur[]; visible?: boolean }) {
   etatEquipe = useEtatEquipe();
   const [comptesCharges, setComptesCharges] = useState(comptes);
-  const [listeInvitations, setListeInvitations] = useState<unknown[]>([]);
+  const [, setListeInvitations] = useState<unknown[]>([]);
   const [telephone, setTelephone] = useState('+242 ');
   const [etatServeurWifi, setEtatServeurWifi] = useState(etatInitial);
+  const [messageEquipe, setMessageEquipe] = useState('');
   if (!visible) return null;
   return (
     <EcranEquipe
       etat={etatEquipe}
       utilisateur={PROPRIETAIRE}
       structureCourante={structureEssai()}
-      structureParDefaut={structureEssai()}
       comptesCharges={comptesCharges}
       setComptesCharges={setComptesCharges}
-      listeInvitations={listeInvitations}
       setListeInvitations={setListeInvitations}
       telephoneInvitation={telephone}
       setTelephoneInvitation={setTelephone}
       etatServeurWifi={etatServeurWifi}
       setEtatServeurWifi={setEtatServeurWifi}
-      pilote={{ cycleApresAppel: vi.fn(), arreterPartageWifi: vi.fn(), publierSnapshot: vi.fn() }}
+      messageEquipe={messageEquipe}
+      setMessageEquipe={setMessageEquipe}
+      pilote={{ demarrerPartageWifi: vi.fn(), cycleApresAppel: vi.fn(), arreterPartageWifi: vi.fn(), publierSnapshot: vi.fn() }}
       telephoneCompact={false}
       recompterFiches={espions.recompter}
       onConflits={espions.conflits}

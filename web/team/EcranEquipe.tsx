@@ -1,14 +1,14 @@
 // The Équipe screen: sharing on the local network, connected devices, inviting collaborators with a
 // code, a QR Code and a WhatsApp message, the owner's check of a code, the accounts, sync packages and
-// the access report. Its form and message live in the root (useEtatEquipe), so they outlive a visit.
+// the access report. Its form and message live in the root (useEtatEquipe, `messageEquipe`), so they
+// outlive a visit.
 import { useMemo, useRef, useState, type ChangeEvent, type CSSProperties, type FormEvent } from 'react';
 import { texteErreur } from '../documents/fichiers';
 import { imprimerDocumentA4 } from '../documents/impression';
 import type { DocumentA4, StructureOrganisation } from '../documents/modele';
 import type { Orientation } from '../documents/preferences';
 import { dateDuJour } from '../forms/dates';
-import { demarrerServeurWifi, revoquerSessionWifi } from '../lan/commandes';
-import { construireSnapshotWifi } from '../lan/snapshot';
+import { revoquerSessionWifi } from '../lan/commandes';
 import { etatWifiInactif, type EtatServeurWifi } from '../lan/types';
 import type { PiloteProprietaire } from '../lan/pilote-proprietaire';
 import { imageIcone } from '../shell/icones';
@@ -50,19 +50,19 @@ export interface ProprietesEcranEquipe {
   /** The unlocked account: journal entries and the owner's name in the WhatsApp message. */
   utilisateur: CompteUtilisateur | null;
   structureCourante: StructureOrganisation;
-  /** The settings every reader lays the stored row over (the snapshot's fallback). */
-  structureParDefaut: StructureOrganisation;
   comptesCharges: readonly CompteUtilisateur[];
   setComptesCharges: (comptes: CompteUtilisateur[]) => void;
-  listeInvitations: readonly unknown[];
   setListeInvitations: (liste: InvitationEquipe[]) => void;
   /** The invitation form's WhatsApp number, set at start-up from the organisation's country. */
   telephoneInvitation: string;
   setTelephoneInvitation: (telephone: string) => void;
   etatServeurWifi: EtatServeurWifi;
   setEtatServeurWifi: (etat: EtatServeurWifi) => void;
+  /** The message line; join decisions write it too. */
+  messageEquipe: string;
+  setMessageEquipe: (message: string) => void;
   /** The root's collaboration pilot (useCycleProprietaire). */
-  pilote: Pick<PiloteProprietaire, 'cycleApresAppel' | 'arreterPartageWifi' | 'publierSnapshot'>;
+  pilote: Pick<PiloteProprietaire, 'demarrerPartageWifi' | 'cycleApresAppel' | 'arreterPartageWifi' | 'publierSnapshot'>;
   /** The compact phone layout: the invitation block in one column. */
   telephoneCompact: boolean;
   recompterFiches: () => Promise<void> | void;
@@ -105,14 +105,7 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
       etatServeur: () => etatServeur.current,
       origine: window.location.origin,
       hote: {
-        demarrer: async () =>
-          demarrerServeurWifi(
-            await construireSnapshotWifi({
-              structureParDefaut: d().structureParDefaut as unknown as Record<string, unknown>,
-              structureCourante: d().structureCourante as unknown as Record<string, unknown>,
-              listeInvitations: d().listeInvitations,
-            }),
-          ),
+        demarrer: () => d().pilote.demarrerPartageWifi(),
         publierSnapshot: () => d().pilote.publierSnapshot(),
         cycle: () => d().pilote.cycleApresAppel(),
         revoquerSession: revoquerSessionWifi,
@@ -131,7 +124,7 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
       invitationCouranteModifiee: (invitation) => d().etat.setInvitationCourante(invitation),
       viderFormulaire: () => d().etat.viderIdentite(),
       viderCode: () => d().etat.setCodeSaisi(''),
-      message: (texte) => d().etat.setMessageEquipe(texte),
+      message: (texte) => d().setMessageEquipe(texte),
     };
   }
 
@@ -181,9 +174,9 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
     setImpression(true);
     try {
       const r = await imprimerDocumentA4(construireOptions('portrait'));
-      if (!r.ok) e.setMessageEquipe(r.message);
+      if (!r.ok) derniers.current.setMessageEquipe(r.message);
     } catch (err) {
-      e.setMessageEquipe(MESSAGES_ECRAN_EQUIPE.echecAction + texteErreur(err));
+      derniers.current.setMessageEquipe(MESSAGES_ECRAN_EQUIPE.echecAction + texteErreur(err));
     } finally {
       setImpression(false);
     }
@@ -191,7 +184,7 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
 
   async function copierCode(code: string) {
     const copie = await copierTexte(code);
-    e.setMessageEquipe(copie ? MESSAGES_ECRAN_EQUIPE.codeCopie : MESSAGES_ECRAN_EQUIPE.copieImpossible);
+    derniers.current.setMessageEquipe(copie ? MESSAGES_ECRAN_EQUIPE.codeCopie : MESSAGES_ECRAN_EQUIPE.copieImpossible);
   }
 
   const actif = etatServeurWifi.actif === true;
@@ -252,9 +245,9 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
         </div>
 
         <div aria-live="polite">
-          {e.messageEquipe !== '' && (
+          {p.messageEquipe !== '' && (
             <p className="zorvel-alert-info" data-testid="message-equipe">
-              {e.messageEquipe}
+              {p.messageEquipe}
             </p>
           )}
         </div>

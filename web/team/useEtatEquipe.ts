@@ -1,7 +1,8 @@
 // The Équipe screen's state, held by the root so that it outlives a visit to the screen: the
-// invitation form as typed, the code to validate, the message line, the invitation shown, and the one
-// team action allowed to run at a time.
-import { useCallback, useMemo, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+// invitation form as typed, the code to validate, the invitation shown, and the one team action
+// allowed to run at a time. The message line is the root's own `messageEquipe`, as join decisions
+// write it too.
+import { useCallback, useMemo, useRef, useState } from 'react';
 import type { InvitationEquipe } from './invitations';
 
 /** The invitation form's fields the screen keeps (the WhatsApp number is the root's `telephoneInvitation`). */
@@ -30,8 +31,6 @@ export interface EtatEquipe {
   viderIdentite(): void;
   codeSaisi: string;
   setCodeSaisi(code: string): void;
-  messageEquipe: string;
-  setMessageEquipe: Dispatch<SetStateAction<string>>;
   invitationCourante: InvitationEquipe | null;
   setInvitationCourante(invitation: InvitationEquipe | null): void;
   /** The folded optional fields are shown. */
@@ -49,7 +48,6 @@ export interface EtatEquipe {
 export function useEtatEquipe(): EtatEquipe {
   const [champs, setChamps] = useState<ChampsInvitation>(() => ({ ...CHAMPS_INVITATION_INITIAUX }));
   const [codeSaisi, setCodeSaisi] = useState('');
-  const [messageEquipe, setMessageEquipe] = useState('');
   const [invitationCourante, setInvitationCourante] = useState<InvitationEquipe | null>(null);
   const [optionsOuvertes, setOptionsOuvertes] = useState(false);
   const [actionEnCours, setActionEnCours] = useState(false);
@@ -81,8 +79,6 @@ export function useEtatEquipe(): EtatEquipe {
       viderIdentite,
       codeSaisi,
       setCodeSaisi,
-      messageEquipe,
-      setMessageEquipe,
       invitationCourante,
       setInvitationCourante,
       optionsOuvertes,
@@ -90,6 +86,6 @@ export function useEtatEquipe(): EtatEquipe {
       actionEnCours,
       uneAction,
     }),
-    [champs, changerChamp, viderIdentite, codeSaisi, messageEquipe, invitationCourante, optionsOuvertes, actionEnCours, uneAction],
+    [champs, changerChamp, viderIdentite, codeSaisi, invitationCourante, optionsOuvertes, actionEnCours, uneAction],
   );
 }
