@@ -1,14 +1,16 @@
-// The Équipe screen in a plain browser (no native back-end): the switch only explains, an invitation
-// links to the page's own origin and its QR Code reads back, the message outlives a visit, the access
-// report is a PDF with one row per account, and the screen at phone and desktop widths, light and dark.
+// The Équipe screen in the whole application, in a plain browser (no native back-end): the switch
+// only explains, an invitation links to the page's own origin and its QR Code reads back, the message
+// and the invitation outlive a visit to another screen, the access report comes out of the A4 viewer
+// as a PDF with one row per account, and the screen at phone and desktop widths, light and dark.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
 import { demarrerViteDev, type ServeurDev } from './outils/vite-dev';
+import { allerEquipe, ouvrirApplicationEquipe, type CompteSeme } from './outils/application-equipe';
 
 const DOSSIER_CAPTURES = 'e2e/captures';
 let serveur: ServeurDev;
@@ -16,17 +18,15 @@ let nav: Navigateur;
 let page: Page;
 let dossier: string;
 
+const COMPTES: CompteSeme[] = [
+  { id: '0-chef', identifiant: 'chef', nom_complet: 'Jean Mabiala', role: 'proprietaire' },
+  { id: '1-zoe', identifiant: 'zoe', nom_complet: 'Zoé Nkounkou', role: 'lecteur', actif: false, premier_acces: false },
+];
+
 function outil(programme: string, args: string[]): string {
   const r = spawnSync(programme, args, { encoding: 'utf8' });
   if (r.status !== 0) throw new Error(`${programme} ${args.join(' ')} : ${r.stderr}`);
   return r.stdout;
-}
-
-/** The page afresh, with the owner and two collaborators stored, at a width and a theme. */
-async function ouvrir(largeur: number, theme: 'clair' | 'sombre' = 'clair') {
-  await page.setViewportSize({ width: largeur, height: 900 });
-  await page.goto(`${serveur.url}/e2e/pages/equipe.html?theme=${theme}`);
-  await page.waitForSelector('body[data-pret="1"]', { state: 'attached', timeout: 30_000 });
 }
 
 const message = () => page.getByTestId('message-equipe').textContent();
@@ -34,17 +34,10 @@ const message = () => page.getByTestId('message-equipe').textContent();
 beforeAll(async () => {
   dossier = mkdtempSync(join(tmpdir(), 'zorvel-equipe-'));
   mkdirSync(DOSSIER_CAPTURES, { recursive: true });
-  [serveur, nav] = await Promise.all([demarrerViteDev(), ouvrirChromium()]);
+  [serveur, nav] = await Promise.all([demarrerViteDev(), ouvrirChromium({ largeur: 1280, hauteur: 900 })]);
   page = nav.page;
-  await ouvrir(1280);
-  await page.evaluate(async () => {
-    const base = window.equipe.magasin.baseLocale;
-    await base.comptes.bulkPut([
-      { id: '0-chef', identifiant: 'chef', nom_affiche: 'chef', nom_complet: 'Jean Mabiala', role: 'proprietaire', actif: true, sel_hex: '00', pin_hash_hex: '00', cree_le: '' },
-      { id: '1-zoe', identifiant: 'zoe', nom_affiche: 'zoe', nom_complet: 'Zoé Nkounkou', role: 'lecteur', actif: false, premier_acces: false, sel_hex: '00', pin_hash_hex: '00', cree_le: '' },
-    ]);
-    await window.equipe.recharger();
-  });
+  await ouvrirApplicationEquipe(page, serveur.url, COMPTES, '0-chef');
+  await allerEquipe(page);
 }, 90_000);
 afterAll(async () => {
   await nav?.fermer();
@@ -68,6 +61,7 @@ describe('sans hôte natif', () => {
     const lien = `${serveur.url}/rejoindre-equipe?invite=${code}&express=1`;
     const stockee = await page.evaluate(async () => (await window.equipe.magasin.baseLocale.meta.get('invitations_equipe'))?.valeur);
     expect(stockee).toEqual([expect.objectContaining({ code, lien_local: lien, identifiant: 'awa_mbemba', express: true })]);
+    expect(await page.getByTestId('table-comptes-equipe').getByText('awa_mbemba', { exact: true }).count()).toBe(1);
 
     const qr = page.getByTestId('qr-invitation-wifi');
     expect(await qr.boundingBox()).toMatchObject({ width: 176, height: 176 });
@@ -76,14 +70,15 @@ describe('sans hôte natif', () => {
     expect(outil('zbarimg', ['--raw', '-q', image]).trim()).toBe(lien);
   });
 
-  it('le message reste après une sortie de l’écran ; un code lu est validé une fois', async () => {
+  it('le message et l’invitation restent après un passage par l’accueil ; un code lu est validé une fois', async () => {
     const avant = await message();
-    await page.evaluate(() => window.equipe.afficher(false));
-    await page.getByTestId('ecran-equipe').waitFor({ state: 'detached' });
-    await page.evaluate(() => window.equipe.afficher(true));
-    expect(await message()).toBe(avant);
-
     const code = (await page.getByTestId('code-invitation-genere').textContent()) ?? '';
+    await page.getByTestId('nav-accueil').click();
+    await page.getByTestId('ecran-equipe').waitFor({ state: 'detached' });
+    await allerEquipe(page);
+    expect(await message()).toBe(avant);
+    expect(await page.getByTestId('code-invitation-genere').textContent()).toBe(code);
+
     await page.getByTestId('input-rejoindre-code').fill(` ${code}x`);
     expect(await page.getByTestId('input-rejoindre-code').inputValue()).toBe(code);
     await page.getByTestId('input-rejoindre-code').press('Enter');
@@ -96,12 +91,16 @@ describe('sans hôte natif', () => {
     await expect.poll(message, { timeout: 10_000 }).toBe('Cette invitation a déjà été utilisée.');
   });
 
-  it('le rapport des accès : un PDF, une ligne par compte', async () => {
+  it('le rapport des accès : le visualiseur A4, un PDF téléchargé, une ligne par compte', async () => {
     await page.getByTestId('btn-pdf-equipe').click();
-    const base64 = await page.evaluate(() => window.equipe.pdfRapport());
-    expect(base64).not.toBeNull();
+    await page.getByTestId('visualiseur-a4-interne').waitFor({ timeout: 30_000 });
+    const [telechargement] = await Promise.all([
+      page.waitForEvent('download', { timeout: 60_000 }),
+      page.getByTestId('apercu-telecharger-pdf').click(),
+    ]);
+    expect(telechargement.suggestedFilename()).toBe('Equipe-WiFi-vln-portrait.pdf');
     const pdf = join(dossier, 'rapport.pdf');
-    writeFileSync(pdf, Buffer.from(base64 ?? '', 'base64'));
+    await telechargement.saveAs(pdf);
     const texte = outil('pdftotext', ['-layout', pdf, '-']);
     expect(texte).toContain("ÉTAT DES ACCÈS D'ÉQUIPE & PARTAGE WI-FI LOCAL");
     expect(texte).toContain('Serveur Wi-Fi local arrêté');
@@ -114,6 +113,8 @@ describe('sans hôte natif', () => {
       expect(lignes.filter((l) => new RegExp(`^\\s*${identifiant}\\s`).test(l)), identifiant).toHaveLength(1);
       expect(texte).toMatch(attendu);
     }
+    await page.getByTestId('fermer-apercu').click();
+    await page.getByTestId('visualiseur-a4-interne').waitFor({ state: 'detached' });
   });
 });
 
@@ -124,9 +125,13 @@ describe('captures', () => {
     [1280, 'clair'],
     [1280, 'sombre'],
   ] as const)('%i px, thème %s : rien ne déborde', async (largeur, theme) => {
-    await ouvrir(largeur, theme);
+    await page.setViewportSize({ width: largeur, height: 900 });
+    await page.evaluate((t) => localStorage.setItem('zorvel-theme', t), theme);
+    await page.reload();
+    await page.getByTestId('cadre-application').waitFor({ timeout: 30_000 });
+    await allerEquipe(page);
     await page.getByTestId('collab-nom').fill('Awa Mbemba');
-    await page.locator('summary').click();
+    await page.getByText('Options facultatives (WhatsApp ou identifiants initiaux personnalisés)').click();
     await page.getByTestId('btn-creer-collab').click();
     await page.getByTestId('bloc-invitation').waitFor({ timeout: 30_000 });
     const debordement = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);

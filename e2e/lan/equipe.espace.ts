@@ -1,7 +1,7 @@
-// The Équipe screen with the native harness and the real LAN host, a recording xdg-open first on PATH:
-// the switch, a quick invitation read back from its QR Code and used to join, WhatsApp's recipient, a
-// custom-access collaborator logging in from Node and withdrawn by the owner, and a code validated
-// while a device touches it. Runs inside a private network namespace only (equipe-hote.e2e.ts starts it).
+// The Équipe screen in the whole application with the native harness and the real LAN host, a
+// recording xdg-open first on PATH: the switch, a quick invitation read back from its QR Code and used
+// to join, WhatsApp's recipient, a custom-access collaborator logging in from Node and withdrawn by the
+// owner, and a code validated while a device touches it. Runs inside a private network namespace only (equipe-hote.e2e.ts starts it).
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from '../outils/chromium';
 import { demarrerHarnais, installerPontBureau, type Harnais } from '../outils/harnais';
+import { allerEquipe, ouvrirApplicationEquipe } from '../outils/application-equipe';
 import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
 import { hacher, HOTE, requete } from './collaborateur-node';
 
@@ -84,22 +85,8 @@ beforeAll(async () => {
   ]);
   page = nav.page;
   await installerPontBureau(page, harnais.url);
-  await page.goto(`${vite.url}/e2e/pages/equipe.html`);
-  await page.waitForSelector('body[data-pret="1"]', { state: 'attached', timeout: 30_000 });
-  await page.evaluate(async () => {
-    await window.equipe.magasin.baseLocale.comptes.put({
-      id: '0-chef',
-      identifiant: 'chef',
-      nom_affiche: 'chef',
-      nom_complet: 'Jean Mabiala',
-      role: 'proprietaire',
-      actif: true,
-      sel_hex: '00',
-      pin_hash_hex: '00',
-      cree_le: '',
-    });
-    await window.equipe.recharger();
-  });
+  await ouvrirApplicationEquipe(page, vite.url, [{ id: '0-chef', identifiant: 'chef', nom_complet: 'Jean Mabiala', role: 'proprietaire' }], '0-chef');
+  await allerEquipe(page);
 }, 90_000);
 afterAll(async () => {
   await nav?.fermer();
