@@ -112,12 +112,13 @@ describe('l’écran Équipe avec le vrai hôte', () => {
     await page.getByTestId('btn-toggle-wifi').click();
     await expect.poll(badge, { timeout: 15_000 }).toBe('Partage arrêté');
     const arret = Date.now();
-    expect(await message()).toBe('Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.');
-    expect(await dernierJournal()).toEqual(['chef', 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete']);
     while (await portOuvert()) {
       expect(Date.now() - arret).toBeLessThan(1000);
       await attendre(50);
     }
+    // The badge follows the stop; the journal entry and the message come after it.
+    await expect.poll(message, { timeout: 5000 }).toBe('Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.');
+    expect(await dernierJournal()).toEqual(['chef', 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete']);
     expect(await page.getByText(/Collaborateurs connectés/).count()).toBe(0);
   });
 
