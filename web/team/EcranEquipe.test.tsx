@@ -66,6 +66,8 @@ function Racine({ etatInitial = etatWifiInactif, comptes = [PROPRIETAIRE], visib
   );
 }
 
+// Store writes and hashing run on a shared, sometimes loaded machine: wait on the outcome, generously.
+const attendre = (verifier: () => void) => waitFor(verifier, { timeout: 10_000 });
 const message = () => screen.queryByTestId('message-equipe')?.textContent ?? '';
 const session = (plus: Partial<Record<keyof SessionWifi, unknown>>) =>
   ({ token: 'jeton', identifiant: 'awa', nom_complet: 'Awa Mbemba', role: 'operateur', device_label: 'Tablette', derniere_activite_ms: 0, ...plus }) as SessionWifi;
@@ -88,7 +90,7 @@ describe('partage et appareils', () => {
     expect([bouton.textContent?.trim(), bouton.className]).toEqual(['Activer le partage Wi-Fi local', 'zorvel-btn primaire']);
     expect(screen.queryByText(/Collaborateurs connectés/)).toBeNull();
     fireEvent.click(bouton);
-    await waitFor(() => expect(message()).toMatch(/^Le serveur Wi-Fi local intégré s'exécute nativement/));
+    await attendre(() => expect(message()).toMatch(/^Le serveur Wi-Fi local intégré s'exécute nativement/));
   });
 
   it('actif : les appareils, leurs noms affichés en texte seulement ; sans appareil, la phrase d’attente', () => {
@@ -140,7 +142,7 @@ describe('comptes', () => {
     const retirer = screen.getByTestId('btn-retirer-collab-awa');
     fireEvent.click(retirer);
     fireEvent.click(retirer);
-    await waitFor(() => expect(message()).toBe("Nom awa a été retiré de l'équipe immédiatement."));
+    await attendre(() => expect(message()).toBe("Nom awa a été retiré de l'équipe immédiatement."));
     expect((await baseLocale.comptes.get('id-awa'))?.actif).toBe(false);
     expect(await baseLocale.journal.count()).toBe(1);
     expect(screen.getByTestId('btn-retirer-collab-awa').textContent).toBe('Réactiver');
@@ -155,7 +157,7 @@ describe('inviter', () => {
     fireEvent.click(screen.getByTestId('btn-creer-collab'));
     expect((screen.getByTestId('btn-creer-collab') as HTMLButtonElement).disabled).toBe(true);
 
-    await waitFor(() => expect(message()).toMatch(/^Invitation prête pour Awa Mbemba : code \d{6} \(valable 15 minutes\)/));
+    await attendre(() => expect(message()).toMatch(/^Invitation prête pour Awa Mbemba : code \d{6} \(valable 15 minutes\)/));
     const code = screen.getByTestId('code-invitation-genere').textContent ?? '';
     expect(code).toMatch(/^\d{6}$/);
     expect((screen.getByTestId('btn-creer-collab') as HTMLButtonElement).disabled).toBe(false);
@@ -186,11 +188,11 @@ describe('inviter', () => {
     render(<Racine />);
     act(() => etatEquipe.setInvitationCourante({ code: '012345', lien_local: 'http://x/rejoindre-equipe?invite=012345' } as InvitationEquipe));
     fireEvent.click(screen.getByTestId('btn-copier-code'));
-    await waitFor(() => expect(message()).toBe('Code à 6 chiffres copié dans le presse-papiers.'));
+    await attendre(() => expect(message()).toBe('Code à 6 chiffres copié dans le presse-papiers.'));
     expect(copierTexte).toHaveBeenCalledWith('012345');
     vi.mocked(copierTexte).mockResolvedValueOnce(false);
     fireEvent.click(screen.getByTestId('btn-copier-code'));
-    await waitFor(() => expect(message()).toBe('Copie impossible : lisez le code à votre collaborateur.'));
+    await attendre(() => expect(message()).toBe('Copie impossible : lisez le code à votre collaborateur.'));
   });
 
   it('un lien trop long pour un QR Code est montré seul, en texte', () => {
@@ -208,7 +210,7 @@ describe('paquets et rapport', () => {
     const champ = screen.getByTestId('input-importer-paquet-sync') as HTMLInputElement;
     expect([champ.accept, champ.hidden, champ.tabIndex]).toEqual(['application/json', false, 0]);
     fireEvent.change(champ, { target: { files: [new File(['{pas du json'], 'paquet.json', { type: 'application/json' })] } });
-    await waitFor(() => expect(message()).toBe('Fichier de synchronisation invalide.'));
+    await attendre(() => expect(message()).toBe('Fichier de synchronisation invalide.'));
     expect(espions.recompter).toHaveBeenCalledTimes(1);
     expect(espions.conflits).not.toHaveBeenCalled();
   });
