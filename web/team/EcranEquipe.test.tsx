@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { structureEssai } from '../documents/documentsEssai';
 import { etatWifiInactif, type EtatServeurWifi, type SessionWifi } from '../lan/types';
 import { baseLocale } from '../store';
+import { imprimerDocumentA4 } from '../documents/impression';
 import { copierTexte } from '../shell/presse-papiers';
 import { EcranEquipe, type DocumentEquipe } from './EcranEquipe';
 import type { InvitationEquipe } from './invitations';
@@ -16,6 +17,7 @@ vi.mock('./roles', async (original) => {
   return { ...vrai, hacherPbkdf2: (secret: string, sel: string) => vrai.hacherPbkdf2(secret, sel, 1) };
 });
 vi.mock('../shell/presse-papiers', () => ({ copierTexte: vi.fn(async () => true) }));
+vi.mock('../documents/impression', () => ({ imprimerDocumentA4: vi.fn(async () => ({ ok: true, message: '' })) }));
 
 const compte = (identifiant: string, role: string, plus: Partial<CompteUtilisateur> = {}): CompteUtilisateur => ({
   id: `id-${identifiant}`,
@@ -213,6 +215,22 @@ describe('paquets et rapport', () => {
     await attendre(() => expect(message()).toBe('Fichier de synchronisation invalide.'));
     expect(espions.recompter).toHaveBeenCalledTimes(1);
     expect(espions.conflits).not.toHaveBeenCalled();
+  });
+
+  it('« Imprimer » imprime le rapport aussitôt, en portrait ; un échec s’affiche', async () => {
+    render(<Racine />);
+    fireEvent.click(screen.getByTestId('btn-imprimer-equipe'));
+    await attendre(() => expect(imprimerDocumentA4).toHaveBeenCalledTimes(1));
+    expect(vi.mocked(imprimerDocumentA4).mock.calls[0][0]).toMatchObject({
+      orientation: 'portrait',
+      titre: "État des accès d'équipe & partage Wi-Fi local",
+      lignes: [['chef', 'Nom chef', 'Propriétaire', '—', 'Actif']],
+    });
+    await attendre(() => expect((screen.getByTestId('btn-imprimer-equipe') as HTMLButtonElement).disabled).toBe(false));
+    expect(message()).toBe('');
+    vi.mocked(imprimerDocumentA4).mockResolvedValueOnce({ ok: false, message: 'Impression impossible : x', definition: {} as never });
+    fireEvent.click(screen.getByTestId('btn-imprimer-equipe'));
+    await attendre(() => expect(message()).toBe('Impression impossible : x'));
   });
 
   it('« Aperçu & PDF A4 » confie au visualiseur le rapport en portrait, une ligne par compte', () => {
