@@ -7,6 +7,7 @@ import { modulesMetier, trouverModule } from '../modules/definitions';
 import type { DefinitionModule } from '../modules/types';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur, DroitsRole } from '../team/roles';
+import type { EtatEquipe } from '../team/useEtatEquipe';
 import type { ComptagesModules, TablesSnapshot } from './comptages';
 import type { DocumentShell } from './document-shell';
 import type { ChangementExterne, ResultatMutationExterne } from '../lan/pilote-collaborateur';
@@ -78,6 +79,8 @@ export interface ContexteEcrans {
     /** The Équipe screen's message line (join decisions write it too). */
     messageEquipe: string;
     setMessageEquipe(message: string): void;
+    /** The invitation form, the code to validate and the invitation shown. */
+    etat: EtatEquipe;
     /** Stop of sharing, snapshot pushes and join decisions. */
     cycle: CycleProprietaire;
   };
@@ -98,12 +101,28 @@ function EcranAVenir({ ecran }: { ecran: EcranId }) {
 }
 
 const EcranMisesAJour = lazy(() => import('../updates/EcranMisesAJour').then((m) => ({ default: m.EcranMisesAJour })));
+const EcranEquipe = lazy(() => import('../team/EcranEquipe').then((m) => ({ default: m.EcranEquipe })));
 
 function ecranDe(c: ContexteEcrans): ReactNode {
   const ecran = c.nav.ecranCourant;
   switch (ecran) {
     case 'mises_a_jour':
       return <EcranMisesAJour utilisateur={c.utilisateur?.identifiant} onRappelAcquitte={c.acquitterRappelMaj} />;
+    case 'equipe': {
+      const { cycle, ...equipe } = c.equipe;
+      return (
+        <EcranEquipe
+          {...equipe}
+          pilote={cycle}
+          utilisateur={c.utilisateur}
+          structureCourante={c.structure}
+          telephoneCompact={c.preferences.telephoneCompact}
+          recompterFiches={c.recompterFiches}
+          onConflits={c.ajouterConflits}
+          onAfficherDocument={c.ouvrirDocumentShell}
+        />
+      );
+    }
     default:
       return <EcranAVenir ecran={ecran} />;
   }

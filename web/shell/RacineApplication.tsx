@@ -10,6 +10,7 @@ import { estShellNatif } from '../pont';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur } from '../team/roles';
 import { lireSessionUid } from '../team/session';
+import { useEtatEquipe } from '../team/useEtatEquipe';
 import { useBienvenueMaj, useRappelMaj } from '../updates/useRappelMaj';
 import { TELEPHONE_INVITATION_PAR_DEFAUT, type ResultatDemarrage } from './demarrage';
 import type { ContexteEcrans } from './EcranCourant';
@@ -41,6 +42,7 @@ const ignorer = () => undefined;
 /** Before the cycle's code has loaded, and on devices that have no host to drive. */
 const cycleInactif: CycleProprietaire = {
   tirerEtAppliquerMutations: async () => undefined,
+  cycleApresAppel: async () => undefined,
   deciderDemande: async () => undefined,
   demarrerPartageWifi: async () => Promise.reject(new Error('Partage Wi-Fi indisponible sur cet appareil.')),
   arreterPartageWifi: async () => undefined,
@@ -58,6 +60,7 @@ export function RacineApplication() {
   const [telephoneInvitation, setTelephoneInvitation] = useState(TELEPHONE_INVITATION_PAR_DEFAUT);
   const [etatServeurWifi, setEtatServeurWifi] = useState<EtatServeurWifi>(etatServeurWifiParDefaut);
   const [messageEquipe, setMessageEquipe] = useState('');
+  const etatEquipe = useEtatEquipe();
   const [modeFormationActif, setModeFormationActif] = useState(false);
   const [menuLateralReplie, setMenuLateralReplie] = useState(false);
   const [conflitsEnAttente, setConflitsEnAttente] = useState<ConflitSync[]>([]);
@@ -266,6 +269,7 @@ export function RacineApplication() {
       setEtatServeurWifi,
       messageEquipe,
       setMessageEquipe,
+      etat: etatEquipe,
       cycle,
     },
   };
