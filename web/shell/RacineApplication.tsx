@@ -1,7 +1,7 @@
 // The application's root: it starts the application, holds the state several screens share, picks
 // the gate or the frame at every render and hands each screen its data and callbacks. Each concern
 // lives in its own hook; this component wires them together.
-import { lazy, Suspense, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useRef, useState } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
 import { pageServieParHote } from '../lan/stockage-collaborateur';
 import { etatServeurWifiParDefaut, type EtatServeurWifi } from '../lan/types';
@@ -136,6 +136,13 @@ export function RacineApplication() {
   useClavierVirtuel();
   const rappelMaj = useRappelMaj(!modeSecondaire);
   const bienvenueMaj = useBienvenueMaj();
+  const { fermerDocumentShell } = documentShell;
+  const { fermerModaleSauvegarde } = sauvegarde;
+  const fermerCouches = useCallback(() => {
+    fermerDocumentShell();
+    fermerModaleSauvegarde();
+    setConflitsEnAttente([]);
+  }, [fermerDocumentShell, fermerModaleSauvegarde]);
   const session = useSessionRacine({
     compte,
     collab,
@@ -145,6 +152,7 @@ export function RacineApplication() {
     recompterFiches,
     setStructureCourante,
     relancerDemarrage: demarrage.relancer,
+    fermerCouches,
   });
   lies.current = { nav, marquerActivite: session.marquerActivite };
 
