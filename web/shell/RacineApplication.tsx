@@ -13,7 +13,7 @@ import { lireSessionUid } from '../team/session';
 import { useBienvenueMaj, useRappelMaj } from '../updates/useRappelMaj';
 import { TELEPHONE_INVITATION_PAR_DEFAUT, type ResultatDemarrage } from './demarrage';
 import type { ContexteEcrans } from './EcranCourant';
-import { Chargement, PortesAcces } from './PortesAcces';
+import { CodeCharge, PortesAcces } from './PortesAcces';
 import { choisirPremierEcran } from './premier-ecran';
 import { structureParDefaut, superposerStructure } from './parametres/structure';
 import { useClavierVirtuel } from './useClavierVirtuel';
@@ -275,7 +275,7 @@ export function RacineApplication() {
   return (
     <>
       {cycleProprietaire}
-      <Suspense fallback={<Chargement />}>
+      <CodeCharge>
         <CadreRacine
           contexte={contexte}
           onAffiche={setCadreAffiche}
@@ -313,7 +313,7 @@ export function RacineApplication() {
             quitterModeFormation: () => setModeFormationActif(false),
           }}
         />
-      </Suspense>
+      </CodeCharge>
     </>
   );
 }

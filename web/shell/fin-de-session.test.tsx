@@ -29,7 +29,7 @@ vi.mock('./EcranCourant', async (original) => {
             contexte.ouvrirDocumentShell({
               nomBaseFichier: 'Rapport',
               orientation: 'portrait',
-              construireOptions: () => ({ titre: 'Rapport du journal', sousTitre: '', reference: '', dateDocument: '', entetes: [], lignes: [] }),
+              construireOptions: () => ({ titre: 'Rapport du journal', sousTitre: '', reference: '', dateDocument: '', entetes: [], lignes: [], signable: false }),
             })
           }
         >
