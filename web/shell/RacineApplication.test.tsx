@@ -4,9 +4,9 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { StrictMode } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from '../store';
-import { hacherPbkdf2, type CompteUtilisateur } from '../team/roles';
 import { RAISON_DEMARRAGE } from '../team/session';
 import * as lan from '../lan/connexion-collaborateur';
+import { compteEssai, hacherPinEssai } from './comptes-essai';
 import { RacineApplication } from './RacineApplication';
 
 // The network side of a collaborator's device; its storage is the real one.
@@ -25,23 +25,8 @@ vi.mock('../lan/connexion-collaborateur', async (original) => {
 
 const JETON = 'zorvel-wifi-secondary-token';
 
-const SEL = '000102030405060708090a0b0c0d0e0f';
-let hash = '';
-beforeAll(async () => {
-  hash = await hacherPbkdf2('123456', SEL);
-});
-
-const compte = (identifiant: string, role: string, actif = true): CompteUtilisateur => ({
-  id: `id-${identifiant}`,
-  identifiant,
-  nom_affiche: identifiant,
-  nom_complet: `Nom ${identifiant}`,
-  role,
-  sel_hex: SEL,
-  pin_hash_hex: hash,
-  actif,
-  cree_le: '2026-01-01T00:00:00.000Z',
-});
+beforeAll(hacherPinEssai);
+const compte = compteEssai;
 
 beforeEach(async () => {
   window.scrollTo = vi.fn() as typeof window.scrollTo;

@@ -6,8 +6,8 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { StrictMode } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from '../store';
-import { hacherPbkdf2, type CompteUtilisateur } from '../team/roles';
 import type { ContexteEcrans } from './EcranCourant';
+import { compteEssai, hacherPinEssai } from './comptes-essai';
 import { RacineApplication } from './RacineApplication';
 
 vi.mock('../lan/connexion-collaborateur', async (original) => ({
@@ -43,23 +43,8 @@ vi.mock('./EcranCourant', async (original) => {
   };
 });
 
-const SEL = '000102030405060708090a0b0c0d0e0f';
-let hash = '';
-beforeAll(async () => {
-  hash = await hacherPbkdf2('123456', SEL);
-});
-
-const compte = (identifiant: string, role: string): CompteUtilisateur => ({
-  id: `id-${identifiant}`,
-  identifiant,
-  nom_affiche: identifiant,
-  nom_complet: `Nom ${identifiant}`,
-  role,
-  sel_hex: SEL,
-  pin_hash_hex: hash,
-  actif: true,
-  cree_le: '2026-01-01T00:00:00.000Z',
-});
+beforeAll(hacherPinEssai);
+const compte = compteEssai;
 
 beforeEach(async () => {
   window.scrollTo = vi.fn() as typeof window.scrollTo;
