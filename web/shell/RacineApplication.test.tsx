@@ -6,7 +6,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { baseLocale } from '../store';
 import { RAISON_DEMARRAGE } from '../team/session';
 import * as lan from '../lan/connexion-collaborateur';
-import { compteEssai, hacherPinEssai } from './comptes-essai';
+import { compteEssai, hacherPinEssai, viderAppareil } from './essais-racine';
 import { RacineApplication } from './RacineApplication';
 
 // The network side of a collaborator's device; its storage is the real one.
@@ -28,13 +28,7 @@ const JETON = 'zorvel-wifi-secondary-token';
 beforeAll(hacherPinEssai);
 const compte = compteEssai;
 
-beforeEach(async () => {
-  window.scrollTo = vi.fn() as typeof window.scrollTo;
-  localStorage.clear();
-  sessionStorage.clear();
-  history.replaceState(null, '', '/');
-  await Promise.all(baseLocale.tables.map((t) => t.clear()));
-});
+beforeEach(viderAppareil);
 afterEach(() => {
   cleanup();
   vi.clearAllMocks();

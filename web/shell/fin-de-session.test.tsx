@@ -7,7 +7,7 @@ import { StrictMode } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from '../store';
 import type { ContexteEcrans } from './EcranCourant';
-import { compteEssai, hacherPinEssai } from './comptes-essai';
+import { compteEssai, hacherPinEssai, viderAppareil } from './essais-racine';
 import { RacineApplication } from './RacineApplication';
 
 vi.mock('../lan/connexion-collaborateur', async (original) => ({
@@ -47,11 +47,7 @@ beforeAll(hacherPinEssai);
 const compte = compteEssai;
 
 beforeEach(async () => {
-  window.scrollTo = vi.fn() as typeof window.scrollTo;
-  localStorage.clear();
-  sessionStorage.clear();
-  history.replaceState(null, '', '/');
-  await Promise.all(baseLocale.tables.map((t) => t.clear()));
+  await viderAppareil();
   await baseLocale.comptes.bulkPut([compte('chef', 'proprietaire'), compte('zoe', 'lecteur')] as never[]);
   sessionStorage.setItem('zorvel-session-uid', 'id-chef');
 });

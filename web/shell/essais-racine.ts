@@ -1,6 +1,17 @@
-// Accounts for the root's tests, stored as the first run and the Équipe screen store them; each one
-// unlocks with the PIN "123456".
+// What the root's tests start from: a device never used, and accounts stored as the first run and
+// the Équipe screen store them, each one unlocking with the PIN "123456".
+import { vi } from 'vitest';
+import { baseLocale } from '../store';
 import { hacherPbkdf2, type CompteUtilisateur } from '../team/roles';
+
+/** Storage, history and database emptied; jsdom's missing scroll stood in for. */
+export async function viderAppareil(): Promise<void> {
+  window.scrollTo = vi.fn() as typeof window.scrollTo;
+  localStorage.clear();
+  sessionStorage.clear();
+  history.replaceState(null, '', '/');
+  await Promise.all(baseLocale.tables.map((t) => t.clear()));
+}
 
 export const PIN_ESSAI = '123456';
 const SEL = '000102030405060708090a0b0c0d0e0f';
