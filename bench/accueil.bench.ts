@@ -6,42 +6,28 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { ouvrirChromium, type Navigateur } from '../e2e/outils/chromium';
 import { demarrerHarnais, installerPontBureau, type Harnais } from '../e2e/outils/harnais';
 import { servirDist, type ServeurStatique } from '../e2e/outils/serveur-statique';
 import { modulesMetier } from '../web/modules/definitions';
 import { afficherCharge } from './banc-magasin';
+import { construirePagesEssai } from './construction';
 
-const RACINE = fileURLToPath(new URL('..', import.meta.url));
-const SORTIE = mkdtempSync(join(tmpdir(), 'zorvel-banc-accueil-'));
 const DOCUMENTS = mkdtempSync(join(tmpdir(), 'zorvel-banc-accueil-docs-'));
 const FICHES_PAR_MODULE = 2000;
 const CIBLE_ACCUEIL_MS = 1000;
 const CIBLE_SYNTHESE_MS = 3000;
 
+let sortie: string | undefined;
 let serveur: ServeurStatique;
 let harnais: Harnais;
 let nav: Navigateur;
 
 beforeAll(async () => {
-  await build({
-    configFile: false,
-    root: RACINE,
-    base: './',
-    logLevel: 'warn',
-    esbuild: { jsx: 'automatic' },
-    build: {
-      outDir: SORTIE,
-      emptyOutDir: true,
-      chunkSizeWarningLimit: 4096,
-      rollupOptions: { input: { accueil: join(RACINE, 'e2e/pages/accueil.html') } },
-    },
-  });
+  sortie = await construirePagesEssai({ accueil: 'e2e/pages/accueil.html' }, 'zorvel-banc-accueil-');
   [serveur, harnais] = await Promise.all([
-    servirDist({}, SORTIE),
+    servirDist({}, sortie),
     demarrerHarnais({ env: { HOME: DOCUMENTS, USERPROFILE: DOCUMENTS } }),
   ]);
   nav = await ouvrirChromium({ largeur: 1280, hauteur: 900 });
@@ -51,7 +37,7 @@ beforeAll(async () => {
 afterAll(async () => {
   await nav?.fermer();
   await Promise.all([serveur?.fermer(), harnais?.fermer()]);
-  rmSync(SORTIE, { recursive: true, force: true });
+  if (sortie) rmSync(sortie, { recursive: true, force: true });
   rmSync(DOCUMENTS, { recursive: true, force: true });
 });
 

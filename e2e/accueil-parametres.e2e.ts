@@ -59,6 +59,24 @@ const structureStockee = () =>
   page.evaluate(async () => (await window.magasin.baseLocale.parametres.get('structure'))?.valeur as Record<string, unknown> | undefined);
 const messageParametres = () => page.getByTestId('message-parametres').locator('span').textContent();
 
+/** A 300 × 120 picture with a wide stroke of `couleur`, encoded by Chromium in `type`. */
+async function imageDessinee(type: 'image/png' | 'image/webp', couleur: string): Promise<Buffer> {
+  const dataUrl = await page.evaluate(
+    ({ type, couleur }) => {
+      const toile = document.createElement('canvas');
+      toile.width = 300;
+      toile.height = 120;
+      const c = toile.getContext('2d')!;
+      c.fillStyle = couleur;
+      c.fillRect(10, 40, 280, 40);
+      return toile.toDataURL(type);
+    },
+    { type, couleur },
+  );
+  expect(dataUrl.startsWith(`data:${type};base64,`)).toBe(true);
+  return Buffer.from(dataUrl.split(',')[1], 'base64');
+}
+
 /** Saves the shown shell document as PDF through the harness; its path in the test Documents folder. */
 async function enregistrerPdf(): Promise<string> {
   await page.getByTestId('apercu-telecharger-pdf').click();
@@ -158,33 +176,16 @@ describe('paramètres', () => {
     const s = await structureStockee();
     expect([s?.signatureDataUrl, s?.cachetDataUrl, s?.apposerSignature]).toEqual([undefined, undefined, false]);
 
-    const webp = await page.evaluate(() => {
-      const toile = document.createElement('canvas');
-      toile.width = 40;
-      toile.height = 20;
-      const c = toile.getContext('2d')!;
-      c.fillStyle = '#1d3f91';
-      c.fillRect(0, 0, 40, 20);
-      return toile.toDataURL('image/webp');
-    });
-    expect(webp).toMatch(/^data:image\/webp;base64,/);
-    await page.getByTestId('input-cachetDataUrl').setInputFiles({ name: 'cachet.webp', mimeType: 'image/webp', buffer: Buffer.from(webp.split(',')[1], 'base64') });
+    const webp = await imageDessinee('image/webp', '#1d3f91');
+    await page.getByTestId('input-cachetDataUrl').setInputFiles({ name: 'cachet.webp', mimeType: 'image/webp', buffer: webp });
     await expect.poll(async () => String((await structureStockee())?.cachetDataUrl ?? '')).toMatch(/^data:image\/png;base64,iVBORw0KGgo/);
     expect((await structureStockee())?.apposerCachet).toBe(true);
   });
 
   it('the signature reaches the PDF only while its box is ticked', async () => {
     // A wide black stroke, easy to find on the page's image.
-    const signature = await page.evaluate(() => {
-      const toile = document.createElement('canvas');
-      toile.width = 300;
-      toile.height = 120;
-      const c = toile.getContext('2d')!;
-      c.fillStyle = '#000000';
-      c.fillRect(10, 40, 280, 40);
-      return toile.toDataURL('image/png');
-    });
-    await page.getByTestId('input-signatureDataUrl').setInputFiles({ name: 'signature.png', mimeType: 'image/png', buffer: Buffer.from(signature.split(',')[1], 'base64') });
+    const signature = await imageDessinee('image/png', '#000000');
+    await page.getByTestId('input-signatureDataUrl').setInputFiles({ name: 'signature.png', mimeType: 'image/png', buffer: signature });
     await expect.poll(messageParametres).toBe('Visuel importé et activé pour vos documents A4.');
 
     let tour = 0;

@@ -23,6 +23,35 @@ export interface ProprietesCarteAffichage {
   exemplesEnCours: boolean;
 }
 
+interface ProprietesCurseur {
+  id: string;
+  testId: string;
+  libelle: string;
+  min: number;
+  max: number;
+  valeur: number;
+  onChange(valeur: number): void;
+}
+
+/** A short field, half the line on phones: its label shows the value and the unit. */
+function Curseur({ id, testId, libelle, min, max, valeur, onChange }: ProprietesCurseur) {
+  return (
+    <div className="zorvel-field court" data-mob-col="half">
+      <label htmlFor={id}>{libelle}</label>
+      <input
+        id={id}
+        type="range"
+        min={min}
+        max={max}
+        data-testid={testId}
+        style={{ width: '100%', accentColor: 'var(--zorvel-accent)' }}
+        value={valeur}
+        onChange={(e) => onChange(Number(e.currentTarget.value))}
+      />
+    </div>
+  );
+}
+
 export function CarteAffichage(p: ProprietesCarteAffichage) {
   const unite = p.telephoneCompact ? 'dp' : 'px';
   const { hauteurChampPx, espacementLibellePx } = p.affichage;
@@ -30,36 +59,24 @@ export function CarteAffichage(p: ProprietesCarteAffichage) {
     <div id="param-affichage" className="zorvel-card">
       <h3 style={{ marginTop: 0 }}>Affichage des formulaires, sauvegardes chiffrées et mises à jour</h3>
       <div className="zorvel-form-grid">
-        <div className="zorvel-field court" data-mob-col="half">
-          <label htmlFor="reg-hauteur">
-            Hauteur ({hauteurChampPx} {unite})
-          </label>
-          <input
-            id="reg-hauteur"
-            type="range"
-            min={40}
-            max={56}
-            data-testid="slider-hauteur-champs"
-            style={{ width: '100%' }}
-            value={hauteurChampPx}
-            onChange={(e) => p.onChangerAffichage({ ...p.affichage, hauteurChampPx: Number(e.currentTarget.value) })}
-          />
-        </div>
-        <div className="zorvel-field court" data-mob-col="half">
-          <label htmlFor="reg-esp">
-            Écart libellé ({espacementLibellePx} {unite})
-          </label>
-          <input
-            id="reg-esp"
-            type="range"
-            min={2}
-            max={16}
-            data-testid="slider-espacement-libelle"
-            style={{ width: '100%' }}
-            value={espacementLibellePx}
-            onChange={(e) => p.onChangerAffichage({ ...p.affichage, espacementLibellePx: Number(e.currentTarget.value) })}
-          />
-        </div>
+        <Curseur
+          id="reg-hauteur"
+          testId="slider-hauteur-champs"
+          libelle={`Hauteur (${hauteurChampPx} ${unite})`}
+          min={40}
+          max={56}
+          valeur={hauteurChampPx}
+          onChange={(v) => p.onChangerAffichage({ ...p.affichage, hauteurChampPx: v })}
+        />
+        <Curseur
+          id="reg-esp"
+          testId="slider-espacement-libelle"
+          libelle={`Écart libellé (${espacementLibellePx} ${unite})`}
+          min={2}
+          max={16}
+          valeur={espacementLibellePx}
+          onChange={(v) => p.onChangerAffichage({ ...p.affichage, espacementLibellePx: v })}
+        />
       </div>
 
       <div
