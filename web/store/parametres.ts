@@ -2,8 +2,7 @@
 // with its journal entry.
 import { baseLocale } from './base';
 import { journaliser } from './journal';
-
-export const CLE_STRUCTURE = 'structure';
+import { CLE_STRUCTURE } from './lecteurs-lan';
 
 /** The stored settings as they are (any shape: a backup or an older version may have written them), or undefined. */
 export async function lireStructureStockee(): Promise<unknown> {
