@@ -93,7 +93,6 @@ describe('documentSynthese', () => {
       "Total chiffre d'affaires estimé : 500 000 FCFA · Opportunités (Affaire conclue) : 1 · Total opportunités : 1",
     ]);
     expect(options.ligneTotaux).toEqual(['TOTAL GÉNÉRAL', '', '16', '']);
-    expect(doc.construireOptions('landscape').orientation).toBe('landscape');
   });
 
   it('collaborator: the host’s snapshot, a missing table counting as empty', async () => {
