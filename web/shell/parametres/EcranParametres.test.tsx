@@ -7,7 +7,8 @@ import { lireOrientations, type PreferencesOrientation } from '../../documents/p
 import { baseLocale } from '../../store/base';
 import { lireJournalEnOrdre } from '../../store/journal';
 import { lireStructureStockee } from '../../store/parametres';
-import { EcranParametres, type OngletParametres, type ProprietesEcranParametres } from './EcranParametres';
+import type { OngletParametres } from '../useEtatParametres';
+import { EcranParametres, type ProprietesEcranParametres } from './EcranParametres';
 import { structureParDefaut } from './structure';
 
 beforeEach(async () => {

@@ -9,6 +9,7 @@ import { effacerExemples, genererExemples } from '../../store/exemples';
 import { utilisateurActeur } from '../../store/journal';
 import type { AffichageFormulaire } from '../preferences';
 import type { EcranId } from '../registre';
+import type { OngletParametres } from '../useEtatParametres';
 import { useTacheExclusive } from '../useTacheExclusive';
 import { CarteAffichage } from './CarteAffichage';
 import { CarteIdentite } from './CarteIdentite';
@@ -22,8 +23,6 @@ import {
   type ContexteEnregistrement,
 } from './enregistrement';
 import type { CleImage } from './structure';
-
-export type OngletParametres = 'tous' | 'identite' | 'visuels' | 'orientation' | 'affichage';
 
 const ONGLETS: readonly { cle: Exclude<OngletParametres, 'tous'>; libelle: string }[] = [
   { cle: 'identite', libelle: 'Identité' },
@@ -61,7 +60,7 @@ export interface ProprietesEcranParametres {
   onExporterSauvegarde(): void;
   onChoisirFichierSauvegarde(evenement: ChangeEvent<HTMLInputElement>): void;
   recompterFiches(): unknown;
-  /** Given only while the local-network host runs (owner's device): one pull-and-publish after a save. */
+  /** One pull-and-publish after a save, so collaborators get the settings; it returns at once unless the local-network host runs. */
   tirerEtAppliquerMutations?: () => Promise<unknown>;
 }
 

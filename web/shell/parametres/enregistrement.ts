@@ -23,8 +23,8 @@ export interface ContexteEnregistrement {
   /** The settings screen's message box (`messageParametres`). */
   afficherMessage(message: string): void;
   /**
-   * Given only while the local-network host runs: one pull-and-publish, so that collaborators
-   * receive the new settings without waiting for the next cycle.
+   * One pull-and-publish, so that collaborators receive the new settings without waiting for the
+   * next cycle; it returns at once unless the local-network host runs. Absent: nothing to publish.
    */
   tirerEtAppliquerMutations?: () => Promise<unknown>;
 }
