@@ -149,8 +149,11 @@ describe('accueil et paramètres dans l’application', () => {
   it('DRC chosen and saved: its currency and notes stored, MAJ_PARAMETRES with the name last, the chain intact', async () => {
     await ouvrirParametres();
     await page.getByTestId('param-nom-org').fill('Club de Kinshasa-Gombe');
-    // Typing changes what the whole application shows at once.
-    await expect(page.getByTestId('titre-app-header').textContent()).resolves.toBeTruthy();
+    // Typing changes what the whole application shows at once, and leaving the screen keeps it.
+    await page.getByTestId('nav-accueil').click();
+    await expect(page.getByTestId('accueil').getByRole('heading', { level: 2 }).textContent()).resolves.toBe('Tableau de bord — Club de Kinshasa-Gombe');
+    await ouvrirParametres();
+    await expect(page.getByTestId('param-nom-org').inputValue()).resolves.toBe('Club de Kinshasa-Gombe');
     await page.getByLabel('Pays & devise').selectOption('CD');
     await page.getByTestId('btn-sauver-structure').click();
     await expect.poll(messageParametres).toBe(MESSAGE_ENREGISTRE);
@@ -226,6 +229,28 @@ describe('accueil et paramètres dans l’application', () => {
     await page.getByLabel('Apposer ma signature').uncheck();
     await expect.poll(async () => (await structureStockee())?.apposerSignature).toBe(false);
     expect(await imagesDuPdf()).toBe(logo);
+  });
+
+  it('the backup buttons: exported to Documents, then restored from that file; the settings come back with it', async () => {
+    const PHRASE = 'phrase du club 2026';
+    const nomSauvegarde = String((await structureStockee())?.nomOrganisme);
+    await page.getByTestId('btn-exporter-sauvegarde').click();
+    await page.getByTestId('input-phrase-sauvegarde').fill(PHRASE);
+    await page.getByTestId('confirmer-sauvegarde').click();
+    await expect.poll(messageParametres, { timeout: 30_000 }).toMatch(/^Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .+\.json$/);
+    const chemin = /Fichier enregistré dans : (.+)$/.exec((await messageParametres()) ?? '')![1];
+
+    await page.getByTestId('param-nom-org').fill('Nom changé après la sauvegarde');
+    await page.getByTestId('btn-sauver-structure').click();
+    await expect.poll(async () => (await structureStockee())?.nomOrganisme).toBe('Nom changé après la sauvegarde');
+
+    await page.getByTestId('input-restaurer-sauvegarde').setInputFiles(chemin);
+    await page.getByTestId('input-phrase-sauvegarde').fill(PHRASE);
+    await page.getByTestId('confirmer-sauvegarde').click();
+    // The backup holds every row, the training one included.
+    await expect.poll(messageParametres, { timeout: 30_000 }).toBe('Sauvegarde restaurée : 5 module(s), 17 fiche(s).');
+    await expect(page.getByTestId('param-nom-org').inputValue()).resolves.toBe(nomSauvegarde);
+    expect((await structureStockee())?.nomOrganisme).toBe(nomSauvegarde);
   });
 
   it.each([
