@@ -1,10 +1,13 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from '../../store/base';
 import { lireJournalEnOrdre } from '../../store/journal';
 import { droitsDuRole } from '../../team/roles';
 import { structureParDefaut } from '../parametres/structure';
 import { EcranAccueil, type ProprietesEcranAccueil } from './EcranAccueil';
+
+// The samples write fifteen records with their journal: on a loaded machine that takes more than a second.
+configure({ asyncUtilTimeout: 10_000 });
 
 beforeEach(async () => {
   await Promise.all(baseLocale.tables.map((t) => t.clear()));

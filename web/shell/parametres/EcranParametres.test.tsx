@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PNG_1PX } from '../../documents/documentsEssai';
@@ -10,6 +10,9 @@ import { lireStructureStockee } from '../../store/parametres';
 import type { OngletParametres } from '../useEtatParametres';
 import { EcranParametres, type ProprietesEcranParametres } from './EcranParametres';
 import { structureParDefaut } from './structure';
+
+// The samples write fifteen records with their journal: on a loaded machine that takes more than a second.
+configure({ asyncUtilTimeout: 10_000 });
 
 beforeEach(async () => {
   await Promise.all(baseLocale.tables.map((t) => t.clear()));
