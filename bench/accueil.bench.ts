@@ -86,10 +86,13 @@ it('home shown over 5 × 2,000 records, after unlocking and on a reload; the syn
   }
 
   const synthese: number[] = [];
+  const apercu: number[] = [];
   for (let essai = 0; essai < 2; essai++) {
     if (essai > 0) await page.getByTestId('fermer-apercu').click();
     const t0 = Date.now();
     await page.getByTestId('btn-pdf-synthese-accueil').click();
+    await page.getByTestId('apercu-telecharger-pdf').waitFor();
+    apercu.push(Date.now() - t0);
     await page.getByTestId('apercu-telecharger-pdf').click();
     await page.getByText(/Fichier enregistré dans : .*Synthese-vln-portrait\.pdf$/).waitFor({ timeout: 60_000 });
     synthese.push(Date.now() - t0);
@@ -97,7 +100,7 @@ it('home shown over 5 × 2,000 records, after unlocking and on a reload; the syn
 
   console.log(`[bench] accueil après déverrouillage (PIN vérifié compris, ${TOTAL} fiches) : ${apresDeverrouillage.join(' / ')} ms`);
   console.log(`[bench] accueil au rechargement (depuis la navigation) : ${rechargement.map((x) => x.toFixed(0)).join(' / ')} ms`);
-  console.log(`[bench] synthèse, du bouton au PDF enregistré : ${synthese[0]} ms (premier chargement de pdfmake compris), puis ${synthese[1]} ms`);
+  console.log(`[bench] synthèse, du bouton au PDF enregistré : ${synthese[0]} ms (premier chargement de pdfmake compris), puis ${synthese[1]} ms ; aperçu affiché après ${apercu.join(' / ')} ms`);
   expect(Math.min(...apresDeverrouillage)).toBeLessThan(CIBLE_ACCUEIL_MS);
   expect(synthese[0]).toBeLessThan(CIBLE_SYNTHESE_MS);
 });

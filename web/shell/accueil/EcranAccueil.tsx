@@ -60,6 +60,9 @@ export function EcranAccueil(p: ProprietesEcranAccueil) {
   const afficherSynthese = () =>
     synthese.lancer(async () => {
       setErreur('');
+      // The report is shown to be printed or saved: the PDF library loads while the rows are read and
+      // the viewer opens, not after. A failed load is retried by the viewer, which reports it.
+      void import('../../documents/chargeurPdf').then((m) => m.chargerPdfmake()).catch(() => undefined);
       try {
         p.onAfficherDocument(
           await documentSynthese({ structure: p.structure, modeSecondaire: p.modeSecondaire, tablesSnapshot: p.tablesSnapshot }),
