@@ -442,7 +442,7 @@ describe('captures', () => {
         await entrer('module5', { theme });
         await sonder(() => lignes('module5').count()).toBe(3);
         await page.getByTestId('ajouter-module5').click();
-        await champ('membre_concerne').fill('Mme Nadège Bakala');
+        await champ('membre_concerne').fill(`Mme Nadège Bakala (${largeur}, ${theme})`);
         await page.getByTestId('bouton-enregistrer').click();
         await erreurDe('num_operation').waitFor();
         await page.screenshot({ path: `e2e/captures/fiche-formulaire-${largeur}-${theme}.png`, fullPage: true });

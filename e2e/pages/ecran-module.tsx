@@ -129,6 +129,8 @@ declare global {
   }
 }
 window.magasin = magasin;
+// No frame header on this page: bars that stick under it stick to the top here.
+document.documentElement.style.setProperty('--zorvel-header-h', '0px');
 window.ecranTest = { afficher, verrouillerTable, collab };
 
 void magasin.baseLocale.open().then(() => {
