@@ -276,6 +276,16 @@ describe('fiche et suppression', () => {
     await sonder(message).toBe('2 élément(s) supprimé(s) définitivement.');
     await sonder(() => lignes('module1').count()).toBe(1);
     expect(await page.getByRole('button', { name: /^Supprimer \(/ }).count()).toBe(0);
+
+    // The database refuses the deletion: it says so and nothing changes.
+    await afficher({ tableCassee: true });
+    await sonder(message).toBe('Lecture des données locales impossible.');
+    await page.getByLabel('Sélectionner B').check();
+    await page.getByRole('button', { name: 'Supprimer (1)' }).click();
+    await page.getByTestId('confirmer-suppression').click();
+    await sonder(message).toBe('Suppression non appliquée.');
+    expect(await page.getByLabel('Sélectionner B').isChecked()).toBe(true);
+    expect((await lire(MEMBRES)).map((f) => f.num_membre)).toEqual(['B']);
   });
 
   it('menu d’actions du téléphone : titre par référence, fermeture au toucher extérieur, suppression', async () => {
@@ -368,6 +378,24 @@ describe('retour', () => {
     await page.getByTestId('btn-outils-mobile').evaluate((b) => (b as HTMLButtonElement).click());
     expect(await retour()).toBe(true);
     expect(await retour()).toBe(false);
+  });
+});
+
+describe('défilement', () => {
+  it('la fiche s’ouvre en haut; la liste revient où elle était', async () => {
+    await charger('module1');
+    await ecrire(MEMBRES, Array.from({ length: 60 }, (_, i) => ({ num_membre: `N-${String(i).padStart(2, '0')}` })));
+    await entrer('module1');
+    await sonder(() => lignes('module1').count()).toBe(60);
+    await page.evaluate(() => window.scrollTo(0, 1500));
+    await sonder(() => page.evaluate(() => window.scrollY)).toBe(1500);
+    const visible = page.locator('[data-testid="liste-module1"] tbody tr').filter({ has: page.getByRole('button', { name: 'Ouvrir' }) });
+    const n = await visible.evaluateAll((trs) => trs.findIndex((tr) => tr.getBoundingClientRect().top > 0));
+    await visible.nth(n).getByRole('button', { name: 'Ouvrir' }).click();
+    await page.getByTestId('fiche-module1').waitFor();
+    await sonder(() => page.evaluate(() => window.scrollY)).toBe(0);
+    await page.getByTestId('btn-fermer-vue-module').click();
+    await sonder(() => page.evaluate(() => window.scrollY)).toBe(1500);
   });
 });
 
