@@ -102,6 +102,7 @@ function EcranAVenir({ ecran }: { ecran: EcranId }) {
 }
 
 const EcranParametres = lazy(() => import('./parametres/EcranParametres').then((m) => ({ default: m.EcranParametres })));
+const EcranModule = lazy(() => import('../modules/ecran/EcranModule').then((m) => ({ default: m.EcranModule })));
 const EcranMisesAJour = lazy(() => import('../updates/EcranMisesAJour').then((m) => ({ default: m.EcranMisesAJour })));
 const EcranEquipe = lazy(() => import('../team/EcranEquipe').then((m) => ({ default: m.EcranEquipe })));
 
@@ -148,6 +149,22 @@ function ecranDe(c: ContexteEcrans): ReactNode {
           onChoisirFichierSauvegarde={(e) => void c.sauvegarde.choisirFichierSauvegarde(e)}
           recompterFiches={c.recompterFiches}
           tirerEtAppliquerMutations={c.tirerEtAppliquerMutations}
+        />
+      );
+    case 'module':
+      return (
+        <EcranModule
+          config={moduleAffiche(c.nav.moduleCourantId)}
+          role={c.utilisateur?.role ?? null}
+          utilisateur={c.utilisateur?.identifiant}
+          devise={c.structure.devise}
+          modeFormation={c.modeFormationActif}
+          tablesExternes={c.tablesExternes}
+          onMutationExterne={c.modeSecondaire ? c.onMutationExterne : undefined}
+          onDonneesModifiees={c.donneesModifiees}
+          onDirtyChange={c.nav.signalerFormulaireModifie}
+          onVueChange={c.nav.signalerVueModule}
+          onEntrainerFormulaire={c.entrainerFormulaire}
         />
       );
     case 'mises_a_jour':
