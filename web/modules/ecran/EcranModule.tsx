@@ -1,7 +1,7 @@
 // The one screen that shows the records of any module: its list here; the form, the record sheet,
 // the documents and the alignment mode take their places in the same section.
 import { useCallback, useDeferredValue, useEffect, useMemo, useReducer, useRef } from 'react';
-import { lireAlignementsModule } from '../../documents/preferences';
+import { lireAlignementsModule, orientationDuType } from '../../documents/preferences';
 import { DEVISE_PAR_DEFAUT } from '../../forms/monnaie';
 import { lireEtatEcran, memoriserEtatEcran, type MemoireListe } from '../../shell/memoire-liste';
 import { droitsDuRole } from '../../team/roles';
@@ -39,6 +39,7 @@ const actionEntree = (config: DefinitionModule, modeFormation: boolean): Extract
   triDefaut: config.triDefaut,
   memoire: lireEtatEcran(config.id),
   alignements: lireAlignementsModule(config.id),
+  orientations: { fiche: orientationDuType('fiche'), liste: orientationDuType('liste'), vierge: orientationDuType('vierge') },
 });
 
 export function EcranModule({ config, role, devise, modeFormation, tablesExternes }: ProprietesEcranModule) {
