@@ -2,7 +2,10 @@
 // the documents and the alignment mode take their places in the same section.
 import { useCallback, useDeferredValue, useEffect, useMemo, useReducer, useRef } from 'react';
 import { lireAlignementsModule, orientationDuType } from '../../documents/preferences';
+import type { StructureOrganisation } from '../../documents/modele';
 import { DEVISE_PAR_DEFAUT } from '../../forms/monnaie';
+import { superposerStructure } from '../../shell/parametres/structure';
+import { enregistrerFiche } from '../../store/fiches';
 import { lireEtatEcran, memoriserEtatEcran, type MemoireListe } from '../../shell/memoire-liste';
 import { droitsDuRole } from '../../team/roles';
 import type { DefinitionModule, IdModule } from '../types';
@@ -10,7 +13,9 @@ import { lireFichesEcran, litTablesExternes, type TablesExternes } from './charg
 import { etatEntree, reduireEcran, type ActionEcran, type EtatEcranModule, type VueModule } from './etat-ecran';
 import { fichesFiltrees } from './filtre-tri';
 import { MessageInfo } from './MessageInfo';
+import { ApercuModule } from './ApercuModule';
 import { TeteListe } from './TeteListe';
+import { useDocumentsModule } from './useDocumentsModule';
 import { useModeTelephone } from './useModeTelephone';
 import { VueListe } from './VueListe';
 
@@ -26,6 +31,8 @@ export interface ProprietesEcranModule {
   tablesExternes?: TablesExternes;
   /** Identifier of the signed-in account, written into the journal by saves and deletions. */
   utilisateur?: string;
+  /** The organisation settings that head every document; the defaults when absent. */
+  structure?: StructureOrganisation;
   onDonneesModifiees?: () => void;
   onDirtyChange?: (modifie: boolean) => void;
   onVueChange?: (vue: VueModule, titre: string) => void;
@@ -42,7 +49,10 @@ const actionEntree = (config: DefinitionModule, modeFormation: boolean): Extract
   orientations: { fiche: orientationDuType('fiche'), liste: orientationDuType('liste'), vierge: orientationDuType('vierge') },
 });
 
-export function EcranModule({ config, role, devise, modeFormation, tablesExternes }: ProprietesEcranModule) {
+const structureDefaut = superposerStructure(null);
+
+export function EcranModule(props: ProprietesEcranModule) {
+  const { config, role, devise, modeFormation, tablesExternes, utilisateur, onDonneesModifiees } = props;
   const [etat, dispatch] = useReducer(reduireEcran, undefined, () => etatEntree(actionEntree(config, modeFormation)));
   // Entering another module (or mode) starts the screen again before anything of the old one is
   // drawn under the new name.
@@ -87,6 +97,27 @@ export function EcranModule({ config, role, devise, modeFormation, tablesExterne
 
   useMemoireListe(etat, dispatch);
 
+  const ecrireNouvelle = useCallback(
+    async (fiche: Record<string, unknown>) => {
+      await enregistrerFiche(config.table, fiche, utilisateur ?? 'proprietaire', modeFormation);
+      return { ok: true };
+    },
+    [config.table, utilisateur, modeFormation],
+  );
+  const structure = props.structure ?? structureDefaut;
+  const documents = useDocumentsModule({
+    config,
+    etat,
+    dispatch,
+    affichees,
+    structure,
+    devise: deviseAffichee,
+    peutEcrire: droits.peutEcrire,
+    ecrireFiche: ecrireNouvelle,
+    chargerFiches,
+    onDonneesModifiees,
+  });
+
   return (
     <section
       className="zorvel-module"
@@ -100,6 +131,10 @@ export function EcranModule({ config, role, devise, modeFormation, tablesExterne
           affichees={affichees}
           peutEcrire={droits.peutEcrire}
           outilsOuverts={etat.outilsOuverts}
+          orientationListe={etat.orientations.liste}
+          alignements={etat.alignements}
+          modeAlignement={etat.modeAlignement}
+          outils={documents.actions}
           dispatch={dispatch}
         />
       )}
@@ -112,6 +147,17 @@ export function EcranModule({ config, role, devise, modeFormation, tablesExterne
           devise={deviseAffichee}
           telephone={telephone}
           dispatch={dispatch}
+          alignement={documents.actions}
+        />
+      )}
+      {etat.apercu && documents.docApercu && documents.actionsApercu && (
+        <ApercuModule
+          config={config}
+          apercu={etat.apercu}
+          document={documents.docApercu}
+          statut={etat.statutApercu}
+          actions={documents.actionsApercu}
+          onFermer={documents.actions.fermerApercu}
         />
       )}
     </section>

@@ -1,6 +1,8 @@
 // The list view: key figures, search and filter, then the records in the wide or the phone table.
 import { useMemo } from 'react';
 import type { DefinitionModule } from '../types';
+import type { ChoixAlignement, PorteeAlignement } from './alignement';
+import { BarreAlignement } from './BarreAlignement';
 import type { FicheListe } from './chargement';
 import type { ActionEcran, EtatEcranModule } from './etat-ecran';
 import { TOUS_STATUTS } from './filtre-tri';
@@ -15,6 +17,11 @@ interface Proprietes {
   devise: string;
   telephone: boolean;
   dispatch: (action: ActionEcran) => void;
+  alignement: {
+    cibler: (ligneId: string, colCle: string, estEntete: boolean, rang: number) => void;
+    appliquerAlignement: (choix: ChoixAlignement) => void;
+    reinitialiserAlignements: () => void;
+  };
 }
 
 export function VueListe(p: Proprietes) {
@@ -69,7 +76,7 @@ export function VueListe(p: Proprietes) {
   );
 }
 
-function Contenu({ config, etat, affichees, devise, telephone, dispatch }: Proprietes) {
+function Contenu({ config, etat, affichees, devise, telephone, dispatch, alignement }: Proprietes) {
   // A reload keeps the rows in place; the loading card only stands in for rows not read yet.
   if (etat.chargement && etat.fiches.length === 0) {
     return <div className="zorvel-card">Chargement des données locales...</div>;
@@ -96,7 +103,22 @@ function Contenu({ config, etat, affichees, devise, telephone, dispatch }: Propr
   }
   // Rows enough to hold the window where it is, or where it is about to scroll back to.
   const defilement = etat.defilementARestaurer ? etat.scrollY : window.scrollY;
-  const tableau = { config, etat, affichees, devise, defilement, dispatch };
-  // The alignment toolbar stands here while the alignment mode is on.
-  return telephone && !etat.modeAlignement ? <TableMobile {...tableau} /> : <TableLarge {...tableau} />;
+  const tableau = { config, etat, affichees, devise, defilement, dispatch, onCibler: alignement.cibler };
+  if (telephone && !etat.modeAlignement) return <TableMobile {...tableau} />;
+  return (
+    <>
+      {etat.modeAlignement && (
+        <BarreAlignement
+          config={config}
+          alignements={etat.alignements}
+          cible={etat.cibleAlignement}
+          portee={etat.porteeAlignement}
+          onPortee={(portee: PorteeAlignement) => dispatch({ type: 'porteeAlignement', portee })}
+          onChoix={alignement.appliquerAlignement}
+          onReinitialiser={alignement.reinitialiserAlignements}
+        />
+      )}
+      <TableLarge {...tableau} />
+    </>
+  );
 }

@@ -103,7 +103,8 @@ export type ActionEcran =
   | { type: 'ouvrirApercu'; apercu: ApercuDocument }
   | { type: 'fermerApercu' }
   | { type: 'resultatDocument'; message: string }
-  | { type: 'orientationChangee'; typeDocument: TypeDocumentA4; orientation: Orientation };
+  | { type: 'orientationChangee'; typeDocument: TypeDocumentA4; orientation: Orientation }
+  | { type: 'restaurerTri'; triColonne: string; triSens: SensTri };
 
 const estSens = (v: unknown): v is SensTri => v === 'asc' || v === 'desc';
 const texteOu = (v: unknown, defaut: string): string => (typeof v === 'string' ? v : defaut);
@@ -226,6 +227,8 @@ function reduireDocuments(etat: EtatEcranModule, action: ActionEcran): EtatEcran
         cibleAlignement: action.cible,
         porteeAlignement: action.cible.estEntete ? 'colonne' : 'cellule',
       };
+    case 'restaurerTri':
+      return { ...etat, triColonne: action.triColonne, triSens: action.triSens };
     case 'porteeAlignement':
       return { ...etat, porteeAlignement: action.portee };
     case 'alignementsChanges':

@@ -16,6 +16,8 @@ export interface ProprietesTable {
   /** Window scroll the first rows must cover. */
   defilement: number;
   dispatch: (action: ActionEcran) => void;
+  /** Makes a heading or a cell the alignment target (the wide table's clicks). */
+  onCibler?: (ligneId: string, colCle: string, estEntete: boolean, rang: number) => void;
 }
 
 /** What every row of either table gets. */
@@ -81,13 +83,15 @@ export function CaseLigne(p: { id: string; libelle: string; cochee: boolean; onC
 
 /**
  * A column title that sorts on click, and from the keyboard with Enter or Space. `marques` are the
- * texts added after the title of the sorted column, ascending then descending.
+ * texts added after the title of the sorted column, ascending then descending. `onTrier` gets the
+ * click's count (2 for the second click of a double click; none from the keyboard).
  */
 export function TitreTriable(p: {
   trie: boolean;
   sens: SensTri;
   marques: readonly [string, string];
-  onTrier: () => void;
+  onTrier: (clics?: number) => void;
+  onDoubleClick?: () => void;
   className?: string;
   style?: CSSProperties;
   title?: string;
@@ -107,7 +111,8 @@ export function TitreTriable(p: {
       className={p.className}
       style={p.style}
       title={p.title}
-      onClick={p.onTrier}
+      onClick={(e) => p.onTrier(e.detail)}
+      onDoubleClick={p.onDoubleClick}
       onKeyDown={auClavier}
     >
       {p.children}
