@@ -1,22 +1,34 @@
 // The one screen that shows the records of any module: its list here; the form, the record sheet,
 // the documents and the alignment mode take their places in the same section.
-import { useCallback, useDeferredValue, useEffect, useMemo, useReducer, useRef } from 'react';
-import { lireAlignementsModule, orientationDuType } from '../../documents/preferences';
+import { useCallback, useDeferredValue, useEffect, useMemo, useReducer, useRef, type ReactNode } from 'react';
 import type { StructureOrganisation } from '../../documents/modele';
+import { lireAlignementsModule, orientationDuType } from '../../documents/preferences';
 import { DEVISE_PAR_DEFAUT } from '../../forms/monnaie';
 import { superposerStructure } from '../../shell/parametres/structure';
-import { enregistrerFiche } from '../../store/fiches';
 import { lireEtatEcran, memoriserEtatEcran, type MemoireListe } from '../../shell/memoire-liste';
+import { EVENEMENT_RETOUR_MODULE } from '../../shell/retour';
 import { droitsDuRole } from '../../team/roles';
 import type { DefinitionModule, IdModule } from '../types';
-import { lireFichesEcran, litTablesExternes, type TablesExternes } from './chargement';
+import { BarreContextuelleModule } from './BarreContextuelleModule';
+import { lireFichesEcran, litTablesExternes, type FicheListe, type TablesExternes } from './chargement';
+import { ConfirmationSuppression, ModaleProtectionSaisie } from './Dialogues';
+import { ecrireFiche, type MutationExterne } from './ecriture';
 import { etatEntree, reduireEcran, type ActionEcran, type EtatEcranModule, type VueModule } from './etat-ecran';
 import { fichesFiltrees } from './filtre-tri';
+import { valeursCalculees } from './formulaire';
+import { MenuActionsLigne } from './MenuActionsLigne';
 import { MessageInfo } from './MessageInfo';
 import { ApercuModule } from './ApercuModule';
+import { ActionsFicheDocuments, ActionsSelectionDocuments, ElementsMenuDocuments } from './BoutonsDocuments';
+import type { ActionsLigne } from './parties-table';
+import { referenceFiche } from './reference';
+import { etapeRetourModule, titreVue } from './retour-module';
 import { TeteListe } from './TeteListe';
+import { useActionsFiches, type ActionsFiches } from './useActionsFiches';
 import { useDocumentsModule } from './useDocumentsModule';
 import { useModeTelephone } from './useModeTelephone';
+import { VueFiche } from './VueFiche';
+import { VueFormulaire } from './VueFormulaire';
 import { VueListe } from './VueListe';
 
 export interface ProprietesEcranModule {
@@ -33,10 +45,30 @@ export interface ProprietesEcranModule {
   utilisateur?: string;
   /** The organisation settings that head every document; the defaults when absent. */
   structure?: StructureOrganisation;
+  /** On a collaborator's device: hands each change to the owner's computer (or its offline queue). */
+  onMutationExterne?: MutationExterne;
   onDonneesModifiees?: () => void;
   onDirtyChange?: (modifie: boolean) => void;
   onVueChange?: (vue: VueModule, titre: string) => void;
   onEntrainerFormulaire?: (moduleId: IdModule) => void;
+}
+
+/**
+ * Where the record documents, CSV, WhatsApp and alignment controls go, each given what it acts on.
+ * A preview that is open (`apercuOuvert`) is closed by the back request (`onFermerApercu`) before
+ * the view is left.
+ */
+interface EmplacementsDocuments {
+  /** The record sheet's actions after "Modifier": orientation, "WhatsApp", "Imprimer", "Aperçu & PDF A4". */
+  actionsFiche?: (fiche: FicheListe) => ReactNode;
+  /** The selection bar after "Supprimer (n)": "PDF / Imprimer la sélection (n)" and "Imprimer". */
+  actionsSelection?: (ids: readonly string[]) => ReactNode;
+  /** The phone action sheet's "Aperçu & PDF A4" and "Imprimer A4"; each item calls `fermer` first. */
+  elementsMenuLigne?: (fiche: FicheListe, fermer: () => void) => ReactNode;
+  /** The dialogs of the documents (the A4 preview), drawn after the screen's own. */
+  dialogues?: ReactNode;
+  apercuOuvert?: boolean;
+  onFermerApercu?: () => void;
 }
 
 const actionEntree = (config: DefinitionModule, modeFormation: boolean): Extract<ActionEcran, { type: 'entrer' }> => ({
@@ -52,7 +84,7 @@ const actionEntree = (config: DefinitionModule, modeFormation: boolean): Extract
 const structureDefaut = superposerStructure(null);
 
 export function EcranModule(props: ProprietesEcranModule) {
-  const { config, role, devise, modeFormation, tablesExternes, utilisateur, onDonneesModifiees } = props;
+  const { config, role, devise, modeFormation, tablesExternes } = props;
   const [etat, dispatch] = useReducer(reduireEcran, undefined, () => etatEntree(actionEntree(config, modeFormation)));
   // Entering another module (or mode) starts the screen again before anything of the old one is
   // drawn under the new name.
@@ -97,15 +129,39 @@ export function EcranModule(props: ProprietesEcranModule) {
 
   useMemoireListe(etat, dispatch);
 
-  const ecrireNouvelle = useCallback(
-    async (fiche: Record<string, unknown>) => {
-      await enregistrerFiche(config.table, fiche, utilisateur ?? 'proprietaire', modeFormation);
-      return { ok: true };
-    },
-    [config.table, utilisateur, modeFormation],
+  const ecriture = useMemo(
+    () => ({ utilisateur: props.utilisateur || 'proprietaire', modeFormation, onMutationExterne: props.onMutationExterne }),
+    [props.utilisateur, modeFormation, props.onMutationExterne],
   );
+  const actions = useActionsFiches({
+    config,
+    etat,
+    dispatch,
+    droits,
+    ecriture,
+    chargerFiches,
+    onDonneesModifiees: props.onDonneesModifiees,
+  });
+  const actionsLigne = useMemo<ActionsLigne>(
+    () => ({
+      ouvrir: actions.ouvrirFiche,
+      modifier: actions.ouvrirModification,
+      basculerMenu: (id) => dispatch({ type: 'basculerMenuLigne', id }),
+    }),
+    [actions],
+  );
+
+  useNotificationsRacine(props, etat);
+
+  const valeursFormulaire = useMemo(() => valeursCalculees(config, etat.valeurs), [config, etat.valeurs]);
+  const { onEntrainerFormulaire } = props;
+  const entrainer =
+    etat.idEdite === null && !modeFormation && onEntrainerFormulaire ? () => onEntrainerFormulaire(config.id) : undefined;
+  const ficheMenu = etat.menuLigne === null ? undefined : affichees.find((f) => String(f.id ?? '') === etat.menuLigne);
+  const fermerMenu = () => dispatch({ type: 'fermerMenuLigne' });
+
   const structure = props.structure ?? structureDefaut;
-  const documents = useDocumentsModule({
+  const docs = useDocumentsModule({
     config,
     etat,
     dispatch,
@@ -113,10 +169,51 @@ export function EcranModule(props: ProprietesEcranModule) {
     structure,
     devise: deviseAffichee,
     peutEcrire: droits.peutEcrire,
-    ecrireFiche: ecrireNouvelle,
+    ecrireFiche: (fiche) => ecrireFiche(ecriture, config.table, fiche),
     chargerFiches,
-    onDonneesModifiees,
+    onDonneesModifiees: props.onDonneesModifiees,
   });
+  const documents: EmplacementsDocuments = {
+    actionsFiche: (fiche) => (
+      <ActionsFicheDocuments
+        moduleId={config.id}
+        orientation={etat.orientations.fiche}
+        onOrientation={(o) => docs.actions.changerOrientation('fiche', o)}
+        onWhatsApp={() => docs.actions.partagerWhatsApp(fiche)}
+        onImprimer={() => docs.actions.imprimerFiche(fiche)}
+        onApercu={() => docs.actions.ouvrirApercuFiche(fiche)}
+      />
+    ),
+    actionsSelection: (ids) => (
+      <ActionsSelectionDocuments
+        moduleId={config.id}
+        nombre={ids.length}
+        onApercu={docs.actions.ouvrirApercuSelection}
+        onImprimer={docs.actions.imprimerSelection}
+      />
+    ),
+    elementsMenuLigne: (fiche, fermer) => (
+      <ElementsMenuDocuments
+        moduleId={config.id}
+        fermer={fermer}
+        onApercu={() => docs.actions.ouvrirApercuFiche(fiche)}
+        onImprimer={() => docs.actions.imprimerFiche(fiche)}
+      />
+    ),
+    dialogues: etat.apercu && docs.docApercu && docs.actionsApercu && (
+      <ApercuModule
+        config={config}
+        apercu={etat.apercu}
+        document={docs.docApercu}
+        statut={etat.statutApercu}
+        actions={docs.actionsApercu}
+        onFermer={docs.actions.fermerApercu}
+      />
+    ),
+    apercuOuvert: etat.apercu !== null,
+    onFermerApercu: docs.actions.fermerApercu,
+  };
+  useRetourModule(etat, dispatch, actions, documents);
 
   return (
     <section
@@ -134,8 +231,16 @@ export function EcranModule(props: ProprietesEcranModule) {
           orientationListe={etat.orientations.liste}
           alignements={etat.alignements}
           modeAlignement={etat.modeAlignement}
-          outils={documents.actions}
+          outils={docs.actions}
           dispatch={dispatch}
+        />
+      )}
+      {etat.vue !== 'liste' && (
+        <BarreContextuelleModule
+          vue={etat.vue}
+          nouvelle={etat.idEdite === null}
+          objetCentral={config.objetCentral}
+          onQuitter={() => actions.quitterVue(false)}
         />
       )}
       {etat.message !== '' && <MessageInfo message={etat.message} onFermer={() => dispatch({ type: 'fermerMessage' })} />}
@@ -147,19 +252,69 @@ export function EcranModule(props: ProprietesEcranModule) {
           devise={deviseAffichee}
           telephone={telephone}
           dispatch={dispatch}
-          alignement={documents.actions}
+          actions={actionsLigne}
+          peutEcrire={droits.peutEcrire}
+          peutSupprimer={droits.peutSupprimer}
+          onNouvelle={actions.ouvrirNouvelleFiche}
+          onSupprimerSelection={actions.supprimerSelection}
+          actionsSelection={documents.actionsSelection?.(etat.selection)}
+          alignement={docs.actions}
         />
       )}
-      {etat.apercu && documents.docApercu && documents.actionsApercu && (
-        <ApercuModule
+      {etat.vue === 'formulaire' && (
+        <VueFormulaire
           config={config}
-          apercu={etat.apercu}
-          document={documents.docApercu}
-          statut={etat.statutApercu}
-          actions={documents.actionsApercu}
-          onFermer={documents.actions.fermerApercu}
+          valeurs={valeursFormulaire}
+          erreurs={etat.erreurs}
+          nouvelle={etat.idEdite === null}
+          devise={deviseAffichee}
+          onEntrainer={entrainer}
+          onChamp={actions.modifierChamp}
+          onEnregistrer={() => void actions.enregistrerFormulaire()}
+          onAnnuler={() => actions.quitterVue(false)}
         />
       )}
+      {etat.vue === 'fiche' && etat.ficheAffichee && (
+        <VueFiche
+          config={config}
+          fiche={etat.ficheAffichee}
+          devise={deviseAffichee}
+          peutEcrire={droits.peutEcrire}
+          peutSupprimer={droits.peutSupprimer}
+          onSupprimer={actions.supprimerFicheAffichee}
+          onModifier={() => etat.ficheAffichee && actions.ouvrirModification(etat.ficheAffichee)}
+          actionsDocuments={documents.actionsFiche?.(etat.ficheAffichee)}
+        />
+      )}
+
+      {etat.vue === 'liste' && ficheMenu && (
+        <MenuActionsLigne
+          moduleId={config.id}
+          reference={referenceFiche(ficheMenu)}
+          peutEcrire={droits.peutEcrire}
+          peutSupprimer={droits.peutSupprimer}
+          onFermer={fermerMenu}
+          onOuvrir={() => actions.ouvrirFiche(ficheMenu)}
+          onModifier={() => actions.ouvrirModification(ficheMenu)}
+          onSupprimer={() => actions.supprimerDepuisMenu(ficheMenu)}
+          elementsDocuments={documents.elementsMenuLigne ? (fermer) => documents.elementsMenuLigne?.(ficheMenu, fermer) : undefined}
+        />
+      )}
+      {etat.modaleSaisie && (
+        <ModaleProtectionSaisie
+          onContinuer={() => dispatch({ type: 'fermerModaleSaisie' })}
+          onAbandonner={() => actions.quitterVue(true)}
+          onEnregistrer={() => void actions.enregistrerFormulaire()}
+        />
+      )}
+      {etat.suppression && (
+        <ConfirmationSuppression
+          label={etat.suppression.label}
+          onAnnuler={() => dispatch({ type: 'fermerSuppression' })}
+          onConfirmer={() => void actions.confirmerSuppression()}
+        />
+      )}
+      {documents.dialogues}
     </section>
   );
 }
@@ -210,4 +365,55 @@ function useMemoireListe(etat: EtatEcranModule, dispatch: (a: ActionEcran) => vo
     });
     return () => cancelAnimationFrame(image);
   }, [defilementARestaurer, chargement, vue, scrollY, dispatch]);
+}
+
+/** The root is told the view, its title and whether a changed form is open. */
+function useNotificationsRacine(props: ProprietesEcranModule, etat: EtatEcranModule) {
+  const { onDirtyChange, onVueChange, config } = props;
+  const formulaireModifie = etat.vue === 'formulaire' && etat.modifie;
+  useEffect(() => {
+    onDirtyChange?.(formulaireModifie);
+  }, [formulaireModifie, onDirtyChange]);
+  const titre = titreVue(etat.vue, etat.idEdite, config);
+  useEffect(() => {
+    onVueChange?.(etat.vue, titre);
+  }, [etat.vue, titre, onVueChange]);
+}
+
+/**
+ * The root's back request: the first layer open closes, else the form or the sheet goes back to
+ * the list. The event is cancelled only when the screen acted; on the plain list it stays the root's.
+ */
+function useRetourModule(
+  etat: EtatEcranModule,
+  dispatch: (a: ActionEcran) => void,
+  actions: ActionsFiches,
+  documents: EmplacementsDocuments,
+) {
+  const courant = useRef({ etat, documents });
+  courant.current = { etat, documents };
+  useEffect(() => {
+    const surRetour = (e: Event) => {
+      const { etat, documents } = courant.current;
+      const etape = etapeRetourModule(etat, documents.apercuOuvert === true);
+      if (etape === null) return;
+      e.preventDefault();
+      switch (etape) {
+        case 'fermerMenuLigne':
+          return dispatch({ type: 'fermerMenuLigne' });
+        case 'fermerModaleSaisie':
+          return dispatch({ type: 'fermerModaleSaisie' });
+        case 'fermerOutils':
+          return dispatch({ type: 'fermerOutils' });
+        case 'fermerSuppression':
+          return dispatch({ type: 'fermerSuppression' });
+        case 'fermerApercu':
+          return documents.onFermerApercu?.();
+        case 'quitterVue':
+          return actions.quitterVue(false);
+      }
+    };
+    window.addEventListener(EVENEMENT_RETOUR_MODULE, surRetour);
+    return () => window.removeEventListener(EVENEMENT_RETOUR_MODULE, surRetour);
+  }, [dispatch, actions]);
 }

@@ -118,7 +118,7 @@ export function useDocumentsModule(e: EntreesDocuments) {
         const { config, affichees, dispatch } = courant.current;
         dispatch({ type: 'fermerOutils' });
         const message = await exporterCsv(config, affichees, dateDuJour());
-        if (message !== null) dispatch({ type: 'message', message });
+        if (message !== null) dispatch({ type: 'afficherMessage', message });
       },
       importerCsv: async (fichier: Blob | null | undefined) => {
         // A second file chosen while one is being written would interleave two imports.
@@ -131,14 +131,14 @@ export function useDocumentsModule(e: EntreesDocuments) {
             champs: config.champs,
             peutEcrire,
             ecrire: ecrireFiche,
-            progression: (faites, total) => dispatch({ type: 'message', message: `Import CSV en cours : ${faites} / ${total} ligne(s)…` }),
+            progression: (faites, total) => dispatch({ type: 'afficherMessage', message: `Import CSV en cours : ${faites} / ${total} ligne(s)…` }),
           });
           if (!issue) return;
           if (issue.recharger) {
             await courant.current.chargerFiches();
             courant.current.onDonneesModifiees?.();
           }
-          dispatch({ type: 'message', message: issue.message });
+          dispatch({ type: 'afficherMessage', message: issue.message });
         } finally {
           importEnCours.current = false;
         }
