@@ -50,6 +50,7 @@ export function TableLarge(p: ProprietesTable) {
             <CaseToutSelectionner selection={etat.selection} affichees={affichees} dispatch={dispatch} style={{ width: 38 }} />
             {colonnes.map((c) => {
               const defaut = alignementParDefaut(c.cle, c.type);
+              const aTitre = alignementEffectif(alignements, LIGNE_ENTETE, c.cle, c.type);
               return (
                 <TitreTriable
                   key={c.cle}
@@ -73,7 +74,8 @@ export function TableLarge(p: ProprietesTable) {
                     defaut === 'center' && 'centre',
                     cible?.estEntete && cible.colCle === c.cle && 'cell-align-active',
                   )}
-                  style={styleAlignement(alignementEffectif(alignements, LIGNE_ENTETE, c.cle, c.type))}
+                  style={styleAlignement(aTitre)}
+                  donnees={{ 'data-align-h': aTitre.h, 'data-align-v': aTitre.v, 'data-align-pad': aTitre.pad }}
                   title={
                     modeAlignement ? 'Cliquer pour aligner cette colonne' : 'Cliquer pour trier (double-clic pour aligner)'
                   }

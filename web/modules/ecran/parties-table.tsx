@@ -116,6 +116,8 @@ export function TitreTriable(p: {
   marques: readonly [string, string];
   onTrier: (clics?: number) => void;
   onDoubleClick?: () => void;
+  /** `data-` attributes of the title cell (its effective alignment in the wide table). */
+  donnees?: Record<`data-${string}`, string>;
   className?: string;
   style?: CSSProperties;
   title?: string;
@@ -138,6 +140,7 @@ export function TitreTriable(p: {
       onClick={(e) => p.onTrier(e.detail)}
       onDoubleClick={p.onDoubleClick}
       onKeyDown={auClavier}
+      {...p.donnees}
     >
       {p.children}
       {p.trie ? p.marques[p.sens === 'asc' ? 0 : 1] : ''}
