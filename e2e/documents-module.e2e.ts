@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
+import { ecrireFiches, type FicheEssai } from './outils/fiches';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
 import { demarrerViteDev, type ServeurDev } from './outils/vite-dev';
 import type { ReglagesPage } from './pages/ecran-module';
@@ -68,14 +69,8 @@ async function entrer(moduleId: string, reglages: Partial<ReglagesPage> = {}) {
   await page.getByTestId(`module-${moduleId}`).waitFor();
 }
 
-type Fiche = Record<string, unknown>;
-const ecrire = (table: string, fiches: Fiche[]) =>
-  page.evaluate(
-    async ({ table, fiches }) => {
-      for (const f of fiches) await window.magasin.enregistrerFiche(table, f, 'test');
-    },
-    { table, fiches },
-  );
+type Fiche = FicheEssai;
+const ecrire = (table: string, fiches: Fiche[]) => ecrireFiches(page, table, fiches);
 const lire = (table: string) =>
   page.evaluate((t) => window.magasin.baseLocale.tableModule(t).toArray() as Promise<Fiche[]>, table);
 const lignes = (id: string) => page.getByTestId(`liste-${id}`).locator('tbody tr');
