@@ -239,6 +239,41 @@ describe('documents A4', () => {
   });
 });
 
+describe('téléphone', () => {
+  it('« PDF » de la liste ferme le tiroir; la feuille d’actions ouvre la fiche A4 et son partage; le retour ferme l’aperçu', async () => {
+    await charger();
+    await ecrire(MEMBRES, [{ num_membre: 'M-5', nom_entrepreneur: 'Aline', cotisation_annuelle: 60000 }]);
+    await page.setViewportSize({ width: 390, height: 844 });
+    try {
+      await entrer('module1');
+      await sonder(() => page.locator('[data-mobile-table="1"] tbody tr').count()).toBe(1);
+      await page.getByTestId('btn-outils-mobile').click();
+      await page.getByTestId('pdf-liste-mobile-module1').click();
+      await page.getByTestId('visualiseur-a4-interne').waitFor();
+      expect(await page.getByTestId('btn-outils-mobile').getAttribute('aria-expanded')).toBe('false');
+      expect(await page.getByTestId('apercu-feuille-a4').textContent()).toContain('État — Membres, Entreprises & Adhésions');
+      // The viewer answers its own back request; the screen's request closes it too.
+      const annule = await page.evaluate(() => !window.dispatchEvent(new Event('zorvel-back-module', { cancelable: true })));
+      expect(annule).toBe(true);
+      await page.getByTestId('visualiseur-a4-interne').waitFor({ state: 'detached' });
+
+      await page.getByTestId('btn-actions-ligne-module1').click();
+      await page.getByTestId('action-pdf-ligne-module1').click();
+      await page.getByTestId('menu-actions-ligne-module1').waitFor({ state: 'detached' });
+      await page.getByTestId('visualiseur-a4-interne').waitFor();
+      expect(await page.getByTestId('apercu-feuille-a4').textContent()).toContain('60 000 FCFA');
+      const avant = ouvertures().length;
+      await page.getByTestId('apercu-partager').click();
+      await sonder(() => page.locator('.zorvel-doc-v-status').textContent()).toBe('WhatsApp ouvert avec le récapitulatif de la fiche.');
+      await sonder(() => ouvertures().length).toBe(avant + 1);
+      expect(ouvertures().at(-1)).toMatch(/^https:\/\/wa\.me\/\?text=/);
+      await fermerApercu();
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 900 });
+    }
+  });
+});
+
 describe('mode alignement', () => {
   it('double-clic sur « Nom du dirigeant », Droite : colonne et en-tête alignés, gardé au rechargement, repris par l’aperçu; Réinitialiser', async () => {
     await charger();
