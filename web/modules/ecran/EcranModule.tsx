@@ -152,6 +152,11 @@ export function EcranModule(props: ProprietesEcranModule) {
   );
 
   useNotificationsRacine(props, etat);
+  // A form or a sheet opens at its top, wherever the list was scrolled (the list comes back there).
+  const vueOuverte = etat.vue !== 'liste';
+  useEffect(() => {
+    if (vueOuverte) window.scrollTo({ top: 0, left: 0, behavior: 'instant' });
+  }, [vueOuverte, etat.idEdite, etat.ficheAffichee?.id]);
 
   const valeursFormulaire = useMemo(() => valeursCalculees(config, etat.valeurs), [config, etat.valeurs]);
   const { onEntrainerFormulaire } = props;

@@ -96,7 +96,7 @@ const LigneMobile = memo(function LigneMobile(p: ProprietesLigne) {
       <td className="zorvel-col-act">
         <button
           type="button"
-          className="zorvel-btn zorvel-btn-compact"
+          className="zorvel-row-menu-btn"
           data-testid={`btn-actions-ligne-${p.moduleId}`}
           aria-label={`Actions pour ${referenceFiche(p.fiche)}`}
           aria-expanded={p.menuOuvert}
