@@ -164,9 +164,12 @@ describe('CSV', () => {
         return put.apply(this, args);
       };
     }, MEMBRES);
+    const modifiees = () => page.evaluate(() => window.ecranTest.collab.donneesModifiees);
+    const avant = await modifiees();
     await choisirCsv('module1', 'c.csv', 'nom_entrepreneur\nA\nB\nC\nD');
     await sonder(message).toBe("Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes. 2 ligne(s) importée(s) avant l'erreur.");
     await sonder(() => lignes('module1').count()).toBe(2);
+    expect(await modifiees()).toBe(avant + 1);
   });
 });
 
