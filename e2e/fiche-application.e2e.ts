@@ -2,7 +2,7 @@
 // the desktop bridge forwarding to it, the owner signed in. Saves reach the database and the journal;
 // the root's back chain and navigation guard see the form.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -22,6 +22,7 @@ beforeAll(async () => {
   page = nav.page;
   page.on('pageerror', (e) => console.error('[page]', e.message));
   await installerPontBureau(page, harnais.url);
+  mkdirSync('e2e/captures', { recursive: true });
 });
 afterAll(async () => {
   await nav?.fermer();
@@ -94,6 +95,20 @@ describe('écran des fiches dans l’application', () => {
       ['CREATION', 'chef', 'version=1'],
       ['MODIFICATION', 'chef', 'version=2'],
     ]);
+
+    // Under the frame's header, on a phone and on a desktop.
+    for (const [largeur, hauteur] of [
+      [390, 844],
+      [1280, 900],
+    ]) {
+      await page.setViewportSize({ width: largeur, height: hauteur });
+      await page.getByTestId('modifier-ligne-module1').or(page.getByTestId('btn-actions-ligne-module1')).first().waitFor();
+      await page.getByTestId('ajouter-module1').click();
+      await champ('num_membre').waitFor();
+      await page.screenshot({ path: `e2e/captures/fiche-application-formulaire-${largeur}.png` });
+      await page.getByTestId('btn-retour-vue-module').click();
+      await page.getByTestId('ajouter-module1').waitFor();
+    }
 
     // On the plain list the back request is the root's: it goes home.
     await retourRacine();
