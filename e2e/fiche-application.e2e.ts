@@ -7,9 +7,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
+import { ouvrirEnProprietaire as ouvrirEnProprietaireApplication, BASE_APPLICATION as BASE } from './outils/application';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
-
-const BASE = 'zorvel_com_zorvel_farnolt';
 
 let harnais: Harnais;
 let nav: Navigateur;
@@ -53,38 +52,7 @@ const lireStore = (store: string) =>
     { nom: BASE, store },
   );
 
-/** The owner's account put in the database the application created; the tab counts as unlocked. */
-async function ouvrirEnProprietaire() {
-  await page.goto(`${harnais.url}/`);
-  await page.getByTestId('porte-assistant').waitFor({ timeout: 30_000 });
-  await page.evaluate(async (nom) => {
-    const base = await new Promise<IDBDatabase>((ok, ko) => {
-      const r = indexedDB.open(nom);
-      r.onsuccess = () => ok(r.result);
-      r.onerror = () => ko(r.error);
-    });
-    await new Promise((ok, ko) => {
-      const t = base.transaction('comptes', 'readwrite');
-      t.objectStore('comptes').put({
-        id: 'id-chef',
-        identifiant: 'chef',
-        nom_affiche: 'chef',
-        nom_complet: 'Chef du club',
-        role: 'proprietaire',
-        sel_hex: '00'.repeat(16),
-        pin_hash_hex: '00'.repeat(32),
-        actif: true,
-        cree_le: '2026-01-01T00:00:00.000Z',
-      });
-      t.oncomplete = ok;
-      t.onerror = () => ko(t.error);
-    });
-    base.close();
-    sessionStorage.setItem('zorvel-session-uid', 'id-chef');
-  }, BASE);
-  await page.reload();
-  await page.getByTestId('cadre-application').waitFor({ timeout: 30_000 });
-}
+const ouvrirEnProprietaire = () => ouvrirEnProprietaireApplication(page, harnais.url);
 
 const champ = (cle: string) => page.getByTestId(`champ-${cle}`);
 const retourRacine = () => page.evaluate(() => window.dispatchEvent(new Event('zorvel-back')));

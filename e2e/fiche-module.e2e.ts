@@ -312,7 +312,8 @@ describe('fiche et suppression', () => {
     await page.setViewportSize({ width: 390, height: 844 });
     await page.getByTestId('btn-actions-ligne-module1').click();
     const menu = page.getByTestId('menu-actions-ligne-module1');
-    expect(await menu.locator('.zorvel-menu-item').allTextContents()).toEqual(['Ouvrir la fiche détaillée']);
+    // The documents are anyone's: a reader may still preview and print the record.
+    expect(await menu.locator('.zorvel-menu-item').allTextContents()).toEqual(['Ouvrir la fiche détaillée', 'Aperçu & PDF A4', 'Imprimer A4']);
   });
 });
 
