@@ -1,0 +1,42 @@
+// The A4 viewer loaded on first use, and the status text of a viewer action. The course and the
+// help screen show their documents through it; the viewer's code stays off the start-up path.
+import { lazy, Suspense } from 'react';
+import type { ProprietesVisualiseurA4 } from '../../documents/VisualiseurA4';
+import { texteErreur } from '../../documents/fichiers';
+
+const VisualiseurA4 = lazy(() => import('../../documents/VisualiseurA4'));
+
+export const MESSAGE_IMPRESSION_IMPOSSIBLE = 'Impression impossible.';
+export const MESSAGE_ECHEC_EXPORT = "Échec de l'export PDF.";
+
+export function VisualiseurDiffere(props: ProprietesVisualiseurA4) {
+  return (
+    <Suspense
+      fallback={
+        <div className="zorvel-modal-backdrop" role="dialog" aria-modal="true" aria-label="Chargement du visualiseur PDF A4">
+          <p className="zorvel-card">Chargement du document…</p>
+        </div>
+      }
+    >
+      <VisualiseurA4 {...props} />
+    </Suspense>
+  );
+}
+
+/**
+ * The status line after a print or save: the service's own message, else the caller's text for
+ * success or failure. The file services report failures in their answer; an exception (the PDF
+ * library failing to load) is a failure too, with its reason.
+ */
+export async function texteIssue(
+  operation: () => Promise<{ ok: boolean; message?: string }>,
+  succes: string,
+  echec: string,
+): Promise<string> {
+  try {
+    const r = await operation();
+    return r.message || (r.ok ? succes : echec);
+  } catch (e) {
+    return `${echec} ${texteErreur(e)}`.trim();
+  }
+}
