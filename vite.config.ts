@@ -1,21 +1,40 @@
 import { defineConfig, type Plugin } from 'vitest/config';
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import editeur from './config/editeur.json';
 
 const racine = fileURLToPath(new URL('./web', import.meta.url));
+const fichierReglages = fileURLToPath(new URL('./config/editeur.json', import.meta.url));
 
-/** Fills the maker's host into index.html (the page's security policy names it). */
-function reglagesEditeurDansPage(): Plugin {
+/** Tests only: the maker's settings read from another file, which must have exactly the same keys. */
+function lireReglagesDEssai(chemin: string): typeof editeur {
+  const valeurs: unknown = JSON.parse(readFileSync(chemin, 'utf8'));
+  const attendues = Object.keys(editeur).sort().join(',');
+  if (typeof valeurs !== 'object' || valeurs === null || Object.keys(valeurs).sort().join(',') !== attendues) {
+    throw new Error(`ZORVEL_REGLAGES_EDITEUR : ${chemin} doit avoir les clés de config/editeur.json (${attendues})`);
+  }
+  return valeurs as typeof editeur;
+}
+
+/**
+ * Fills the maker's host into index.html (the page's security policy names it). For tests only, when
+ * `cheminEssai` (ZORVEL_REGLAGES_EDITEUR) names a JSON file, its values stand in for
+ * config/editeur.json everywhere: in the bundle and in the policy. A release build sets none.
+ */
+export function reglagesEditeur(cheminEssai = process.env.ZORVEL_REGLAGES_EDITEUR): Plugin {
+  const essai = cheminEssai ? lireReglagesDEssai(cheminEssai) : null;
+  const valeurs = essai ?? editeur;
   return {
     name: 'zorvel-reglages-editeur',
-    transformIndexHtml: (html) => html.replaceAll('%HOTE_EDITEUR%', editeur.hoteEditeur),
+    load: (id) => (essai && id.split('?')[0] === fichierReglages ? JSON.stringify(essai) : null),
+    transformIndexHtml: (html) => html.replaceAll('%HOTE_EDITEUR%', valeurs.hoteEditeur),
   };
 }
 
 export default defineConfig({
   root: racine,
   base: './',
-  plugins: [reglagesEditeurDansPage()],
+  plugins: [reglagesEditeur()],
   esbuild: { jsx: 'automatic' },
   build: {
     outDir: fileURLToPath(new URL('./dist', import.meta.url)),

@@ -185,7 +185,7 @@ describe('la table des largeurs', () => {
     expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe('rgb(20, 20, 23)');
     const filtres = await page.evaluate(() => {
       const f = (s: string) => getComputedStyle(document.querySelector(s)!).filter;
-      return [f('[data-testid="bouton-theme"] .zorvel-icone'), f('.zorvel-btn.primaire .zorvel-icone'), f('.zorvel-doc-preview')];
+      return [f('[data-testid="bouton-theme"] .zorvel-icone'), f('.zorvel-btn.primaire .zorvel-icone'), f('.zorvel-doc-preview .zorvel-icone')];
     });
     expect(filtres).toEqual(['brightness(0) invert(0.93)', 'brightness(0) invert(1)', 'none']);
   });

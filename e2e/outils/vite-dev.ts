@@ -3,14 +3,15 @@
 // at `${url}/e2e/pages/x.html` and may import from /web/... directly.
 import { createServer, type ViteDevServer } from 'vite';
 import { fileURLToPath } from 'node:url';
-import editeur from '../../config/editeur.json';
+import { reglagesEditeur } from '../../vite.config';
 
 export interface ServeurDev {
   url: string;
   fermer(): Promise<void>;
 }
 
-export async function demarrerViteDev(options: { hote?: string } = {}): Promise<ServeurDev> {
+/** `reglagesEditeur`: a JSON file standing in for config/editeur.json (the build's test switch). */
+export async function demarrerViteDev(options: { hote?: string; reglagesEditeur?: string } = {}): Promise<ServeurDev> {
   const serveur: ViteDevServer = await createServer({
     configFile: false,
     root: fileURLToPath(new URL('../..', import.meta.url)),
@@ -20,14 +21,12 @@ export async function demarrerViteDev(options: { hote?: string } = {}): Promise<
     optimizeDeps: {
       noDiscovery: true,
       include: [
-        'react', 'react-dom', 'react-dom/client', 'react/jsx-runtime', 'react/jsx-dev-runtime', 'dexie',
+        'react', 'react-dom', 'react-dom/client', 'react/jsx-runtime', 'react/jsx-dev-runtime', 'dexie', 'tweetnacl',
         // The PDF library's two files, loaded by dynamic import: pre-bundled like the rest.
         'pdfmake/build/pdfmake', 'pdfmake/build/vfs_fonts',
       ],
     },
-    plugins: [
-      { name: 'hote-editeur', transformIndexHtml: (html: string) => html.replaceAll('%HOTE_EDITEUR%', editeur.hoteEditeur) },
-    ],
+    plugins: [reglagesEditeur(options.reglagesEditeur)],
   });
   await serveur.listen();
   const adresse = serveur.httpServer?.address();

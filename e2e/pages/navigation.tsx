@@ -1,6 +1,8 @@
 // The navigation, preferences and keyboard hooks mounted the way the root component holds them,
 // with a stand-in record screen (its form answers the module back event) and a stand-in A4 viewer.
 // Served as navigation.html and, to exercise the join path, as rejoindre-equipe.html.
+// The application's sheet first, as the entry loads it: components' own sheets come after it.
+import '../../web/assets/style.css';
 import { StrictMode, useEffect, useRef, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { identiteApplication } from '../../web/identite';
@@ -11,7 +13,6 @@ import { EVENEMENT_RETOUR_MODULE, EVENEMENT_RETOUR_VISUALISEUR, marquerRetourTra
 import { useClavierVirtuel } from '../../web/shell/useClavierVirtuel';
 import { useNavigation, type Navigation } from '../../web/shell/useNavigation';
 import { usePreferencesAppareil } from '../../web/shell/usePreferencesAppareil';
-import '../../web/assets/style.css';
 
 const role = new URLSearchParams(location.search).get('role') ?? 'proprietaire';
 // Survives history steps within the page, not a reload.

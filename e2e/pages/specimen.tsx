@@ -1,14 +1,17 @@
 // Every class of the style sheet in one frame, as the root and the screens will lay them out, for
 // screenshots and computed-style checks. ?theme=sombre switches the theme; ?couche= opens a layer
 // ("modules", "plus", "modale", "protection", "visualiseur", "outils"); ?formation=1 shows the training banner.
+// The application's sheet first, as the entry loads it: components' own sheets come after it.
+import '../../web/assets/style.css';
 import { StrictMode, useState, type CSSProperties } from 'react';
 import { createRoot } from 'react-dom/client';
 import { ChampDateFr } from '../../web/forms/ChampDateFr';
 import { identiteApplication, logoEditeur } from '../../web/identite';
+import { documentListe } from '../../web/documents/documentsEssai';
+import { VisualiseurA4 } from '../../web/documents/VisualiseurA4';
 import { modulesMetier } from '../../web/modules/definitions';
 import { imageIcone } from '../../web/shell/icones';
 import { ModaleProtectionNavigation } from '../../web/shell/ModaleProtectionNavigation';
-import '../../web/assets/style.css';
 
 const parametres = new URLSearchParams(location.search);
 document.documentElement.setAttribute('data-theme', parametres.get('theme') === 'sombre' ? 'sombre' : 'clair');
@@ -303,98 +306,20 @@ function Formulaire() {
   );
 }
 
-function FeuilleA4() {
-  return (
-    <div className="zorvel-doc-preview zorvel-card" style={{ padding: 10 }}>
-      <div className="zorvel-doc-v-frame" style={{ width: 318, height: 450 }}>
-        <div className="zorvel-doc-a4-sheet portrait" data-orientation="portrait" style={{ transform: 'scale(0.4)' }}>
-          <div className="zorvel-doc-a4-stripe" />
-          <div className="zorvel-doc-header-3col zorvel-doc-a4-hdr">
-            <div>
-              <div style={{ fontWeight: 800, color: '#1D3F91', fontSize: 15.5 }}>Mon Entreprise</div>
-            </div>
-            <div />
-            <div>
-              République du Congo
-              <br />
-              Date : 12/03/2026
-            </div>
-          </div>
-          <h4>Bon de recommandation</h4>
-          <table className="zorvel-doc-a4-table">
-            <thead>
-              <tr>
-                <th>Référence</th>
-                <th>Entreprise</th>
-                <th>Montant</th>
-              </tr>
-            </thead>
-            <tbody>
-              <tr>
-                <td>OPP-2026-014</td>
-                <td>Kouadio Transports</td>
-                <td style={{ textAlign: 'right' }}>1 250 000 FCFA</td>
-              </tr>
-            </tbody>
-          </table>
-          <div className="zorvel-doc-a4-sign-single">
-            Fait à Brazzaville, le 12/03/2026
-            <div className="zorvel-doc-signataire">Le Responsable</div>
-          </div>
-          <div className="zorvel-doc-a4-ftr">
-            <span>Mon Entreprise</span>
-            <b>A4 Portrait · Page 1 sur 1</b>
-          </div>
-        </div>
-      </div>
-    </div>
-  );
-}
-
+/** The viewer as the screens open it, over a sample list. */
 function Visualiseur() {
+  const [orientation, setOrientation] = useState<'portrait' | 'landscape'>('portrait');
+  const rien = async () => undefined;
   return (
-    <div className="zorvel-modal-backdrop zorvel-doc-viewer-bg" role="dialog" aria-modal="true" aria-label="Visualiseur PDF A4 : Liste" data-testid="visualiseur-a4-interne">
-      <div className="zorvel-doc-viewer-box">
-        <div className="zorvel-doc-viewer-top zorvel-no-print">
-          <button type="button" className="zorvel-btn zorvel-btn-compact" aria-label="Retour à l'écran précédent">
-            {imageIcone('chevron-gauche', 16)} Retour
-          </button>
-          <h3 className="zorvel-doc-v-title" title="Opportunités & Recommandations — liste">
-            Opportunités & Recommandations — liste
-          </h3>
-          <button type="button" className="zorvel-btn zorvel-btn-compact" aria-label="Fermer le visualiseur documentaire">
-            {imageIcone('fermer', 16)} Fermer
-          </button>
-        </div>
-        <div className="zorvel-doc-viewer-zoom zorvel-no-print">
-          <span className="zorvel-doc-viewer-group" role="radiogroup" aria-label="Orientation A4">
-            <button type="button" className="zorvel-btn zorvel-btn-compact primaire">Portrait</button>
-            <button type="button" className="zorvel-btn zorvel-btn-compact">Paysage</button>
-          </span>
-          <span className="zorvel-doc-viewer-group">
-            <button type="button" className="zorvel-btn zorvel-btn-compact" aria-label="Zoom arrière">−</button>
-            <span>40 %</span>
-            <button type="button" className="zorvel-btn zorvel-btn-compact" aria-label="Zoom avant">+</button>
-          </span>
-        </div>
-        <div className="zorvel-doc-v-stage">
-          <FeuilleA4 />
-        </div>
-        <div className="zorvel-doc-viewer-foot zorvel-no-print" data-testid="barre-doc-inferieure">
-          <span className="zorvel-doc-v-status" aria-live="polite">
-            Préparation de l'impression A4 Portrait…
-          </span>
-          <div className="zorvel-doc-viewer-actions">
-            <button type="button" className="zorvel-btn">
-              {imageIcone('imprimer', 18)}Imprimer
-            </button>
-            <button type="button" className="zorvel-btn primaire">
-              {imageIcone('exporter', 18)}Enregistrer PDF
-            </button>
-          </div>
-        </div>
-      </div>
-    </div>
+    <VisualiseurA4
+      {...documentListe(24, orientation, 6)}
+      onChangerOrientation={setOrientation}
+      onImprimer={rien}
+      onTelechargerPdf={rien}
+      onOuvrirExterne={rien}
+      onFermer={() => {}}
+      statutOperation="PDF enregistré."
+    />
   );
 }
 
@@ -618,7 +543,9 @@ function Page() {
             </div>
           </div>
 
-          <FeuilleA4 />
+          <div className="zorvel-doc-preview zorvel-card" data-testid="apercu-document">
+            {imageIcone('document', 18)} Aperçu : le papier reste blanc dans les deux thèmes.
+          </div>
         </main>
       </div>
       {couche === 'modale' && <Modale />}

@@ -55,8 +55,12 @@ std::string assainir_nom_fichier(std::string_view texte, std::string_view defaut
     };
     ote(' ');
     ote('.');
-    // ".." anywhere could still name a parent folder once joined to a path.
-    if (reste.empty() || reste.find("..") != std::string_view::npos) return std::string(defaut);
+    // ".." anywhere could still name a parent folder once joined to a path. Blanks alone (left by a name
+    // of blanks and dots such as " . . ") name no file anyone could find again.
+    if (reste.find_first_not_of(' ') == std::string_view::npos ||
+        reste.find("..") != std::string_view::npos) {
+        return std::string(defaut);
+    }
     return std::string(reste);
 }
 

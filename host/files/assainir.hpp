@@ -8,8 +8,8 @@
 namespace zorvel {
 
 /// Each Unicode character becomes one ASCII character (letters, digits, space, "_", "-", "." kept;
-/// anything else "_"), then spaces and dots are trimmed from both ends. `defaut` is returned, as it
-/// is, when nothing is left or the result still holds "..". Never fails.
+/// anything else "_"), then spaces, then dots are trimmed from both ends. `defaut` is returned, as it
+/// is, when nothing but blanks is left or the result still holds "..". Never fails.
 std::string assainir_nom_fichier(std::string_view texte, std::string_view defaut);
 
 }  // namespace zorvel

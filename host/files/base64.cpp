@@ -40,8 +40,16 @@ std::expected<std::vector<std::uint8_t>, std::string> decoder_base64_tolerant(st
     octets.reserve(propre.size() / 4 * 3 + 3);
     std::uint32_t accumulateur = 0;
     int bits = 0;
-    for (const char c : propre) {
-        if (c == '=') break;
+    for (std::size_t i = 0; i < propre.size(); ++i) {
+        const char c = propre[i];
+        if (c == '=') {
+            // Only more padding may follow: data after it (two encodings joined, a tail of garbage) would
+            // otherwise be cut off silently and the save reported as a success.
+            if (propre.find_first_not_of('=', i) != std::string::npos) {
+                return std::unexpected(std::string("Caractère base64 invalide"));
+            }
+            break;
+        }
         const std::int8_t valeur = kAlphabet[static_cast<unsigned char>(c)];
         if (valeur == kHorsAlphabet) return std::unexpected(std::string("Caractère base64 invalide"));
         accumulateur = (accumulateur << 6) | static_cast<std::uint32_t>(valeur);

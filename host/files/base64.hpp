@@ -10,8 +10,8 @@
 namespace zorvel {
 
 /// Decodes standard-alphabet Base64. Spaces, tabs, line feeds, form feeds and carriage returns are
-/// skipped anywhere; the first "=" ends the data (whatever follows is ignored); missing padding is
-/// accepted. Any other character before the first "=" gives "Caractère base64 invalide".
+/// skipped anywhere; the first "=" ends the data and only more "=" may follow it; missing padding is
+/// accepted. Any other character, before the padding or after it, gives "Caractère base64 invalide".
 std::expected<std::vector<std::uint8_t>, std::string> decoder_base64_tolerant(std::string_view texte);
 
 }  // namespace zorvel

@@ -5,8 +5,14 @@
 //
 // Prints "listening on http://127.0.0.1:N" once it accepts connections. GET serves the embedded
 // files; POST /invoke {"name", "args"} answers {"ok":true,"valeur":…} or {"ok":false,"erreur":…}.
+//
+// Two variables point the update commands at a test's own service:
+//   ZORVEL_HARNAIS_HOTE_EDITEUR  the maker's host (e.g. "localhost:4443", a loopback TLS server)
+//   ZORVEL_HARNAIS_LANCEMENTS    a file: a verified installer is not started, its path and a line
+//                                feed are appended to this file instead
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,6 +22,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <future>
@@ -28,9 +35,11 @@
 #include <vector>
 
 #include "application.hpp"
+#include "files/editeur.hpp"
 #include "harness/http_harnais.hpp"
 #include "platform/descripteur.hpp"
 #include "platform/plateforme.hpp"
+#include "updates/installeur.hpp"
 
 namespace zorvel::harnais {
 namespace {
@@ -203,7 +212,28 @@ void traiter_connexion(Harnais& harnais, int fd_brut) {
     envoyer(fd.get(), ecrire_reponse(reponse, requete->methode == "HEAD"));
 }
 
+/// The test's update service and launch record, from the environment (see the head of this file).
+void appliquer_reglages_essai() {
+    if (const char* hote = std::getenv("ZORVEL_HARNAIS_HOTE_EDITEUR"); hote && *hote) {
+        remplacer_hote_editeur(std::string(hote));
+    }
+    if (const char* fichier = std::getenv("ZORVEL_HARNAIS_LANCEMENTS"); fichier && *fichier) {
+        remplacer_lanceur_installeur([journal = std::string(fichier)](const std::filesystem::path& chemin)
+                                         -> std::expected<void, std::string> {
+            Descripteur fd(::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+            if (fd.get() < 0) return std::unexpected(plateforme::texte_erreur_os(errno));
+            const std::string ligne = chemin.native() + "\n";
+            // One write with O_APPEND: two launches never interleave their lines.
+            if (::write(fd.get(), ligne.data(), ligne.size()) != static_cast<ssize_t>(ligne.size())) {
+                return std::unexpected(plateforme::texte_erreur_os(errno));
+            }
+            return {};
+        });
+    }
+}
+
 int executer(std::uint16_t port_demande) {
+    appliquer_reglages_essai();
     Harnais harnais;
     Descripteur ecoute(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (ecoute.get() < 0) {

@@ -79,8 +79,11 @@ std::string nom_installeur(std::string_view nom_fichier) {
 
 std::vector<std::string> arguments_curl_installeur(const std::filesystem::path& destination,
                                                    const std::string& url) {
-    return {"curl", "--fail",       "--silent",       "--show-error", "--location",         "--max-time",
-            "180",  "--user-agent", "ZORVEL-App/2.1", "-o",           destination.native(), url};
+    // "--globoff": "[1-25]" or "{a,b}" in an address is text, never a pattern that fans out into many
+    // downloads.
+    return {"curl",       "--globoff",          "--fail", "--silent",     "--show-error",
+            "--location", "--max-time",         "180",    "--user-agent", "ZORVEL-App/2.1",
+            "-o",         destination.native(), url};
 }
 
 std::string sha256_hex(std::string_view octets) {

@@ -21,7 +21,10 @@ bool url_manifeste_autorisee(std::string_view url) {
 
 std::vector<std::string> arguments_curl_manifeste(const std::string& url) {
     // No "--fail": an HTTP error status comes back as a status with its page, for the front end to judge.
+    // "--globoff": "[1-25]" or "{a,b}" in an address is text, never a pattern that fans out into many
+    // requests.
     return {"curl",
+            "--globoff",
             "--silent",
             "--show-error",
             "--location",

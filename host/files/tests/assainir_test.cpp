@@ -18,6 +18,9 @@ TEST(AssainirNomFichier, TraverseeDeCheminEtCaracteresHorsAscii) {
         {"...", "document-zorvel.pdf"},
         {"", "document-zorvel.pdf"},
         {"    ", "document-zorvel.pdf"},
+        {" . . ", "document-zorvel.pdf"},  // blanks left inside the dots
+        {". .", "document-zorvel.pdf"},
+        {"\t. \n", "_. _"},  // tab and line feed become "_", which are a name
         {"ZORVEL Farnolt Pro", "ZORVEL Farnolt Pro"},
         {"Ma/Structure", "Ma_Structure"},
         {"C:\\Windows\\x", "C__Windows_x"},

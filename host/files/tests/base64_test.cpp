@@ -14,8 +14,9 @@ TEST(Base64Tolerant, DecodeLesFormesAdmises) {
         {"SGVsbG8", "Hello"},           // no padding
         {"SGVs bG8=\r\n", "Hello"},     // blanks anywhere
         {"S\tG\fV\ns\rb G8", "Hello"},  // every skipped blank
-        {"SGVsbG8=%%", "Hello"},        // everything after the first "=" ignored
-        {"SGVsbG8===\x0b", "Hello"},    // even a vertical tab after the end
+        {"SGVsbG8===", "Hello"},        // the number of "=" does not matter
+        {"SGVsbG8= =\r\n", "Hello"},    // blanks after the padding
+        {"S===", ""},                   // padding after a lone final character
         {"", ""},                       // an empty file
         {" \r\n\t ", ""},               // blanks only
         {"S", ""},                      // a lone final character gives nothing
@@ -30,14 +31,14 @@ TEST(Base64Tolerant, DecodeLesFormesAdmises) {
     }
 }
 
-TEST(Base64Tolerant, RefuseToutAutreCaractereAvantLeSigneEgal) {
-    const std::string refusees[] = {"SGVsbG8-",
-                                    "SGVs_bG8",
+TEST(Base64Tolerant, RefuseToutAutreCaractereAvantOuApresLeRemplissage) {
+    const std::string refusees[] = {"SGVsbG8-", "SGVs_bG8",
                                     "SGVs\x0b"
                                     "bG8",
-                                    "SGVsbG8\xc3\xa9",
-                                    "SGVs%bG8=",
-                                    std::string("SG\0Vs", 5)};
+                                    "SGVsbG8\xc3\xa9", "SGVs%bG8=", std::string("SG\0Vs", 5),
+                                    // Data after the padding would be cut off silently.
+                                    "SGVsbG8=QnllIQ==",  // two encodings joined
+                                    "SGVsbG8=%%", "SGVsbG8= x", "SGVsbG8===\x0b", "=SGVsbG8"};
     for (const auto& entree : refusees) {
         const auto resultat = zorvel::decoder_base64_tolerant(entree);
         ASSERT_FALSE(resultat.has_value()) << "entrée « " << entree << " »";

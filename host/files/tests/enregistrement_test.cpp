@@ -68,6 +68,7 @@ TEST_F(Enregistrement, NomsAssainisAvantDeToucherLeDisque) {
         {"ZORVEL Farnolt Pro", "\xf0\x9f\x93\x84 relev\xc3\xa9.pdf", "ZORVEL Farnolt Pro/_ relev_.pdf"},
         {"Ma/Structure", "  .rapport.  ", "Ma_Structure/rapport"},
         {"..", "", "ZORVEL/document-zorvel.pdf"},
+        {" . . ", " . . ", "ZORVEL/document-zorvel.pdf"},  // blanks and dots: the defaults, not " "
     };
     for (const auto& c : cas) {
         const auto r = enregistrer(c.dossier, c.nom, "SGVsbG8");
@@ -99,10 +100,13 @@ TEST_F(Enregistrement, DossierDeBaseDeRepli) {
 }
 
 TEST_F(Enregistrement, Base64RefuseNeCreeAucunDossier) {
-    const auto r = enregistrer("ZORVEL Farnolt Pro", "a.pdf", "SGVsbG8-");
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), "Caractère base64 invalide");
-    EXPECT_FALSE(fs::exists(racine.chemin() / "home" / "Documents"));
+    // A stray character, and data after the padding (two chunks joined): neither is cut and saved.
+    for (const char* contenu : {"SGVsbG8-", "SGVsbG8=QnllIQ=="}) {
+        const auto r = enregistrer("ZORVEL Farnolt Pro", "a.pdf", contenu);
+        ASSERT_FALSE(r.has_value()) << contenu;
+        EXPECT_EQ(r.error(), "Caractère base64 invalide") << contenu;
+        EXPECT_FALSE(fs::exists(racine.chemin() / "home" / "Documents")) << contenu;
+    }
 }
 
 TEST_F(Enregistrement, UnFichierALaPlaceDuDossier) {

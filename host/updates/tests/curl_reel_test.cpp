@@ -243,4 +243,23 @@ TEST_F(CurlReel, InstalleursRefusesNeLaissentAucunFichier) {
     EXPECT_TRUE(lances.empty());
 }
 
+TEST_F(CurlReel, MotifsDAdresseJamaisDeveloppes) {
+    // Without "--globoff" curl would expand "[1-25]" into 25 requests (and "{a,b}" into two).
+    auto r = appeler(table, "verifier_manifeste_maj_http",
+                     {{"url", "https://" + hote + kManifeste + "?app=[1-25]&p={a,b}"}});
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(nlohmann::json::parse(**r)["status"], 200);
+    auto requetes = serveur->requetes();
+    ASSERT_EQ(requetes.size(), 1u);
+    EXPECT_TRUE(requetes[0].starts_with("GET " + kManifeste + "?app=[1-25]&p={a,b} HTTP/1.1\r\n"))
+        << requetes[0];
+
+    r = telecharger("/setup[1-25].exe", zorvel::sha256_hex(installeur(2048)));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "Téléchargement interrompu. Appuyez sur Réessayer.");
+    requetes = serveur->requetes();
+    ASSERT_EQ(requetes.size(), 2u);
+    EXPECT_TRUE(requetes[1].starts_with("GET /setup[1-25].exe HTTP/1.1\r\n")) << requetes[1];
+}
+
 }  // namespace

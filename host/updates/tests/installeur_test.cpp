@@ -62,6 +62,7 @@ TEST(InstalleurControles, NomDuFichier) {
         {"../setup.exe", "_setup.exe"},
         {"mise..a.jour.exe", "zorvel-update-setup.exe"},
         {"", "zorvel-update-setup.exe"},
+        {" . . ", "zorvel-update-setup.exe"},  // not " .exe"
         {"Mise à jour.exe", "Mise _ jour.exe"},
         {"C:\\Windows\\evil.exe", "C__Windows_evil.exe"},
     };
@@ -106,7 +107,7 @@ protected:
     bool echec_lancement = false;
 };
 
-TEST_F(Installeur, VerifieEtLanceAvecLesOnzeArgumentsDeCurl) {
+TEST_F(Installeur, VerifieEtLanceAvecLesArgumentsExactsDeCurl) {
     const std::string octets = installeur(2048);
     curl.repondre("corps", octets);
     const std::string empreinte = zorvel::sha256_hex(octets);
@@ -124,7 +125,8 @@ TEST_F(Installeur, VerifieEtLanceAvecLesOnzeArgumentsDeCurl) {
     EXPECT_EQ(fichiers_dans_updates(), 1u);
 
     // curl writes beside the final name, which only a verified file ever takes.
-    const std::vector<std::string> attendus = {"--fail",
+    const std::vector<std::string> attendus = {"--globoff",
+                                               "--fail",
                                                "--silent",
                                                "--show-error",
                                                "--location",

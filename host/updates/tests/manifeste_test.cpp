@@ -69,13 +69,14 @@ protected:
     zorvel::TableCommandes table;
 };
 
-TEST_F(ManifesteCommande, CurlRecoitExactementSesDouzeArguments) {
+TEST_F(ManifesteCommande, CurlRecoitExactementSesArguments) {
     CurlFactice curl(env);
     curl.repondre("sortie", "{\"version\":\"2.3.0\"}\n200");
     const auto r = appeler(table, "verifier_manifeste_maj_http", {{"url", kUrl}});
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_EQ(**r, R"j({"body":"{\"version\":\"2.3.0\"}","error":"","status":200})j");
-    const std::vector<std::string> attendus = {"--silent",
+    const std::vector<std::string> attendus = {"--globoff",
+                                               "--silent",
                                                "--show-error",
                                                "--location",
                                                "--max-time",

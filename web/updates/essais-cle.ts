@@ -1,0 +1,20 @@
+// Test support: Ed25519 key pairs made for the run. Imports nothing of the application, so a test may
+// use it inside a module mock of the identity record.
+import nacl from 'tweetnacl';
+
+export function enBase64Url(octets: Uint8Array): string {
+  let binaire = '';
+  for (const o of octets) binaire += String.fromCharCode(o);
+  return btoa(binaire).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
+/** A fresh key pair, or with `graine` the same pair every time. */
+export function pairesDeCles(graine?: number): nacl.SignKeyPair {
+  return graine === undefined ? nacl.sign.keyPair() : nacl.sign.keyPair.fromSeed(new Uint8Array(32).fill(graine));
+}
+
+/** The identity module with the maker's keys replaced by the public half of pairesDeCles(7). */
+export function identiteAvecCleEssai<T extends { identiteApplication: object }>(reel: T): T {
+  const cle = enBase64Url(pairesDeCles(7).publicKey);
+  return { ...reel, identiteApplication: { ...reel.identiteApplication, clesPubliquesBase64Url: [cle] } };
+}
