@@ -4,8 +4,8 @@ import { baseLocale, type LigneLibre } from './base';
 
 export type EtatFormation = 'reussi' | 'en_cours';
 
-/** One row of `formation`. */
-export interface ResultatFormation {
+/** One row of `formation` (a type, not an interface, so that it is a table row as it stands). */
+export type ResultatFormation = {
   /** The learner, "::" and the module id. */
   id: string;
   /** The account's full name: two accounts with one full name share their results. */
@@ -18,7 +18,7 @@ export interface ResultatFormation {
   date_reussite?: string;
   date_delivrance?: string;
   reference: string;
-}
+};
 
 /** What the screen keeps of a stored row; a field that is not of its type is left out. */
 export interface ResultatModuleFormation {
@@ -85,7 +85,7 @@ export function enregistrerResultatFormation(
     const ligne = calculer(stockee ? lireResultatModule(stockee) : undefined);
     const autres = lignes.map((l) => l.id).filter((autre): autre is string => typeof autre === 'string' && autre !== ligne.id);
     if (autres.length > 0) await baseLocale.formation.bulkDelete(autres);
-    await baseLocale.formation.put({ ...ligne });
+    await baseLocale.formation.put(ligne);
     return ligne;
   });
 }

@@ -122,7 +122,7 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
         resultatApresTentative(precedent, tentative),
       );
       setCharges((c) =>
-        c.apprenant === apprenant ? { apprenant, resultats: { ...c.resultats, [ligne.module_id]: lireResultatModule({ ...ligne }) } } : c,
+        c.apprenant === apprenant ? { apprenant, resultats: { ...c.resultats, [ligne.module_id]: lireResultatModule(ligne) } } : c,
       );
       setMessage(messageTentative(moduleQuiz.nom, correction));
       setQuiz(null);
