@@ -67,6 +67,12 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
   const [statut, setStatut] = useState('');
 
   const resultats = charges.apprenant === apprenant ? charges.resultats : {};
+  const boiteMessage = useRef<HTMLDivElement>(null);
+
+  // The message sits above the quiz, whose submit button is usually far below on a phone.
+  useEffect(() => {
+    if (message !== '') boiteMessage.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [message]);
 
   useEffect(() => {
     let actif = true;
@@ -149,7 +155,7 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
       </div>
 
       {message !== '' && (
-        <div className="zorvel-card zorvel-alert-info" role="status" data-testid="message-formation">
+        <div ref={boiteMessage} className="zorvel-card zorvel-alert-info" role="status" data-testid="message-formation">
           <span>{message}</span>
           <button type="button" className="zorvel-btn" onClick={() => setMessage('')}>
             Fermer
