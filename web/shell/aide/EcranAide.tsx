@@ -4,11 +4,10 @@ import { useCallback, useMemo, useState, type ReactNode } from 'react';
 import type { SectionDocument, StructureOrganisation } from '../../documents/modele';
 import { exporterPdf, produirePdfBase64 } from '../../documents/pdf';
 import { imprimerDocumentA4 } from '../../documents/impression';
-import type { Orientation } from '../../documents/preferences';
 import { dateDuJour } from '../../forms/dates';
 import { identiteApplication, telephoneSupportAffiche } from '../../identite';
 import type { ModuleCours } from '../formation/questions';
-import { MESSAGE_ECHEC_EXPORT, MESSAGE_IMPRESSION_IMPOSSIBLE, texteIssue, VisualiseurDiffere } from '../formation/VisualiseurDiffere';
+import { actionsApercu, useEtatApercu, VisualiseurDiffere, type EtatApercu } from '../formation/VisualiseurDiffere';
 import { imageIcone } from '../icones';
 import { champsAIndiquer, documentAssocie, documentGuide, nomFichierGuide, sectionsGuide } from './guide';
 
@@ -27,8 +26,7 @@ const SUJET_DEMARRAGE = 'demarrage';
 export function EcranAide({ modules, structure, onOuvrirModule, onOuvrirFormation, onOuvrirMisesAJour }: ProprietesEcranAide) {
   const [sujet, setSujet] = useState(SUJET_DEMARRAGE);
   const [guideOuvert, setGuideOuvert] = useState(false);
-  const [orientation, setOrientation] = useState<Orientation>('portrait');
-  const [statut, setStatut] = useState('');
+  const etatApercu = useEtatApercu();
   const moduleChoisi = modules.find((m) => m.id === sujet);
   const sections = useMemo(() => sectionsGuide(modules), [modules]);
 
@@ -47,7 +45,7 @@ export function EcranAide({ modules, structure, onOuvrirModule, onOuvrirFormatio
             className="zorvel-btn"
             data-testid="btn-pdf-aide"
             onClick={() => {
-              setStatut('');
+              etatApercu.setStatut('');
               setGuideOuvert(true);
             }}
           >
@@ -77,15 +75,7 @@ export function EcranAide({ modules, structure, onOuvrirModule, onOuvrirFormatio
       )}
 
       {guideOuvert && (
-        <Guide
-          sections={sections}
-          structure={structure}
-          orientation={orientation}
-          statut={statut}
-          onStatut={setStatut}
-          onChangerOrientation={setOrientation}
-          onFermer={() => setGuideOuvert(false)}
-        />
+        <Guide sections={sections} structure={structure} etat={etatApercu} onFermer={() => setGuideOuvert(false)} />
       )}
     </section>
   );
@@ -172,30 +162,25 @@ function PageModule({ module: m, onOuvrirModule }: { module: ModuleCours; onOuvr
 interface ProprietesGuide {
   sections: SectionDocument[];
   structure: StructureOrganisation;
-  orientation: Orientation;
-  statut: string;
-  onStatut: (statut: string) => void;
-  onChangerOrientation: (o: Orientation) => void;
+  etat: EtatApercu;
   onFermer: () => void;
 }
 
-function Guide({ sections, structure, orientation, statut, onStatut, onChangerOrientation, onFermer }: ProprietesGuide) {
-  const doc = useMemo(() => documentGuide(sections, structure, orientation, dateDuJour()), [sections, structure, orientation]);
+function Guide({ sections, structure, etat, onFermer }: ProprietesGuide) {
+  const doc = useMemo(() => documentGuide(sections, structure, etat.orientation, dateDuJour()), [sections, structure, etat.orientation]);
   const genererPdfBase64 = useCallback(() => produirePdfBase64(doc), [doc]);
   const nomFichier = nomFichierGuide();
-  const enregistrer = async (ouvrir: boolean) =>
-    onStatut(await texteIssue(() => exporterPdf(doc, nomFichier, ouvrir), 'Guide PDF enregistré.', MESSAGE_ECHEC_EXPORT));
   return (
     <VisualiseurDiffere
       {...doc}
       genererPdfBase64={genererPdfBase64}
       nomFichierPdf={nomFichier}
-      onChangerOrientation={onChangerOrientation}
-      onImprimer={async () => onStatut(await texteIssue(() => imprimerDocumentA4(doc), 'Impression prête.', MESSAGE_IMPRESSION_IMPOSSIBLE))}
-      onTelechargerPdf={() => enregistrer(false)}
-      onOuvrirExterne={() => enregistrer(true)}
+      {...actionsApercu(etat, {
+        imprimer: () => imprimerDocumentA4(doc),
+        enregistrer: (ouvrir) => exporterPdf(doc, nomFichier, ouvrir),
+        succes: { impression: 'Impression prête.', enregistre: 'Guide PDF enregistré.', ouvert: 'Guide PDF enregistré.' },
+      })}
       onFermer={onFermer}
-      statutOperation={statut}
     />
   );
 }

@@ -5,7 +5,6 @@ import type { StructureOrganisation } from '../../documents/modele';
 import { produirePdfBase64, exporterPdf } from '../../documents/pdf';
 import { definitionEnPdfBase64 } from '../../documents/chargeurPdf';
 import { imprimerDocumentA4 } from '../../documents/impression';
-import type { Orientation } from '../../documents/preferences';
 import {
   definitionTitreFormation,
   enregistrerTitreFormation,
@@ -36,7 +35,7 @@ import {
   type ReponsesQuiz,
 } from './notation';
 import { noteMinimaleFormation, questionsEvaluation, type ModuleCours } from './questions';
-import { MESSAGE_ECHEC_EXPORT, MESSAGE_IMPRESSION_IMPOSSIBLE, texteIssue, VisualiseurDiffere } from './VisualiseurDiffere';
+import { actionsApercu, useEtatApercu, VisualiseurDiffere, type EtatApercu } from './VisualiseurDiffere';
 
 export interface ProprietesEcranFormation {
   modules: readonly ModuleCours[];
@@ -63,8 +62,7 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
   const [enregistrement, setEnregistrement] = useState(false);
   const enCours = useRef(false);
   const [apercu, setApercu] = useState<Apercu | null>(null);
-  const [orientation, setOrientation] = useState<Orientation>('portrait');
-  const [statut, setStatut] = useState('');
+  const etatApercu = useEtatApercu();
 
   const resultats = charges.apprenant === apprenant ? charges.resultats : {};
   const boiteMessage = useRef<HTMLDivElement>(null);
@@ -100,9 +98,9 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
 
   function ouvrirApercu(a: Apercu) {
     setApercu(a);
-    setStatut('');
+    etatApercu.setStatut('');
     // A title always opens in portrait; a test keeps the orientation last chosen in the viewer.
-    if (a.genre === 'titre') setOrientation('portrait');
+    if (a.genre === 'titre') etatApercu.setOrientation('portrait');
   }
 
   async function soumettre(e: FormEvent) {
@@ -275,15 +273,7 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
       )}
 
       {apercu?.genre === 'titre' ? (
-        <ApercuTitre
-          titre={apercu.titre}
-          structure={structure}
-          orientation={orientation}
-          statut={statut}
-          onStatut={setStatut}
-          onChangerOrientation={setOrientation}
-          onFermer={() => setApercu(null)}
-        />
+        <ApercuTitre titre={apercu.titre} structure={structure} etat={etatApercu} onFermer={() => setApercu(null)} />
       ) : apercu ? (
         <ApercuEvaluation
           genre={apercu.genre}
@@ -291,10 +281,7 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
           apprenant={apprenant}
           noteStockee={resultats[apercu.moduleId]?.note}
           structure={structure}
-          orientation={orientation}
-          statut={statut}
-          onStatut={setStatut}
-          onChangerOrientation={setOrientation}
+          etat={etatApercu}
           onFermer={() => setApercu(null)}
         />
       ) : null}
@@ -304,17 +291,15 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
 
 interface ProprietesApercu {
   structure: StructureOrganisation;
-  orientation: Orientation;
-  statut: string;
-  onStatut: (statut: string) => void;
-  onChangerOrientation: (o: Orientation) => void;
+  etat: EtatApercu;
   onFermer: () => void;
 }
 
 function ApercuEvaluation(
   p: ProprietesApercu & { genre: GenreEvaluation; module: ModuleCours | undefined; apprenant: string; noteStockee?: number },
 ) {
-  const { genre, module, apprenant, noteStockee, structure, orientation, onStatut } = p;
+  const { genre, module, apprenant, noteStockee, structure, etat } = p;
+  const { orientation } = etat;
   const doc = useMemo(
     () =>
       module
@@ -325,40 +310,29 @@ function ApercuEvaluation(
   const genererPdfBase64 = useCallback(() => (doc ? produirePdfBase64(doc) : Promise.resolve({ ok: false })), [doc]);
   if (!doc || !module) return null;
   const nomFichier = nomFichierEvaluation(genre, module.id);
-  const enregistrer = async (ouvrir: boolean) =>
-    onStatut(
-      await texteIssue(() => exporterPdf(doc, nomFichier, ouvrir), ouvrir ? 'Document PDF ouvert.' : 'Document PDF enregistré.', MESSAGE_ECHEC_EXPORT),
-    );
   return (
     <VisualiseurDiffere
       {...doc}
       genererPdfBase64={genererPdfBase64}
       nomFichierPdf={nomFichier}
-      onChangerOrientation={p.onChangerOrientation}
-      onImprimer={async () => onStatut(await texteIssue(() => imprimerDocumentA4(doc), 'Impression prête.', MESSAGE_IMPRESSION_IMPOSSIBLE))}
-      onTelechargerPdf={() => enregistrer(false)}
-      onOuvrirExterne={() => enregistrer(true)}
+      {...actionsApercu(etat, {
+        imprimer: () => imprimerDocumentA4(doc),
+        enregistrer: (ouvrir) => exporterPdf(doc, nomFichier, ouvrir),
+        succes: { impression: 'Impression prête.', enregistre: 'Document PDF enregistré.', ouvert: 'Document PDF ouvert.' },
+      })}
       onFermer={p.onFermer}
-      statutOperation={p.statut}
     />
   );
 }
 
 function ApercuTitre(p: ProprietesApercu & { titre: TitreFormation }) {
-  const { titre, orientation, onStatut } = p;
+  const { titre, etat } = p;
+  const { orientation } = etat;
   const complet = useMemo(() => ({ ...titre, orientation }), [titre, orientation]);
   const genererPdfBase64 = useCallback(
     async () => ({ ok: true, base64: await definitionEnPdfBase64(definitionTitreFormation(complet)) }),
     [complet],
   );
-  const enregistrer = async (ouvrir: boolean) =>
-    onStatut(
-      await texteIssue(
-        () => enregistrerTitreFormation({ ...complet, ouvrirExterne: ouvrir }),
-        ouvrir ? 'Titre PDF ouvert.' : 'Titre PDF enregistré.',
-        MESSAGE_ECHEC_EXPORT,
-      ),
-    );
   return (
     <VisualiseurDiffere
       titre={texteTitreFormation(titre)}
@@ -373,14 +347,12 @@ function ApercuTitre(p: ProprietesApercu & { titre: TitreFormation }) {
       modeOfficielZorvel={modeOfficielTitre(titre)}
       genererPdfBase64={genererPdfBase64}
       nomFichierPdf={nomFichierTitreFormation(titre)}
-      onChangerOrientation={p.onChangerOrientation}
-      onImprimer={async () =>
-        onStatut(await texteIssue(() => imprimerTitreFormation(complet), 'Impression du titre officiel prête.', MESSAGE_IMPRESSION_IMPOSSIBLE))
-      }
-      onTelechargerPdf={() => enregistrer(false)}
-      onOuvrirExterne={() => enregistrer(true)}
+      {...actionsApercu(etat, {
+        imprimer: () => imprimerTitreFormation(complet),
+        enregistrer: (ouvrir) => enregistrerTitreFormation({ ...complet, ouvrirExterne: ouvrir }),
+        succes: { impression: 'Impression du titre officiel prête.', enregistre: 'Titre PDF enregistré.', ouvert: 'Titre PDF ouvert.' },
+      })}
       onFermer={p.onFermer}
-      statutOperation={p.statut}
     />
   );
 }

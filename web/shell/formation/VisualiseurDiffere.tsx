@@ -1,8 +1,9 @@
 // The A4 viewer loaded on first use, and the status text of a viewer action. The course and the
 // help screen show their documents through it; the viewer's code stays off the start-up path.
-import { lazy, Suspense } from 'react';
-import type { ProprietesVisualiseurA4 } from '../../documents/VisualiseurA4';
+import { lazy, Suspense, useState } from 'react';
+import type { ActionsVisualiseurA4, ProprietesVisualiseurA4 } from '../../documents/VisualiseurA4';
 import { texteErreur } from '../../documents/fichiers';
+import type { Orientation } from '../../documents/preferences';
 
 const VisualiseurA4 = lazy(() => import('../../documents/VisualiseurA4'));
 
@@ -39,4 +40,43 @@ export async function texteIssue(
   } catch (e) {
     return `${echec} ${texteErreur(e)}`.trim();
   }
+}
+
+/** A screen's own viewer state: the orientation chosen in it and its status line. */
+export interface EtatApercu {
+  orientation: Orientation;
+  statut: string;
+  setOrientation(orientation: Orientation): void;
+  setStatut(statut: string): void;
+}
+
+export function useEtatApercu(): EtatApercu {
+  const [orientation, setOrientation] = useState<Orientation>('portrait');
+  const [statut, setStatut] = useState('');
+  return { orientation, statut, setOrientation, setStatut };
+}
+
+type Issue = Promise<{ ok: boolean; message?: string }>;
+
+export interface OperationsApercu {
+  imprimer(): Issue;
+  enregistrer(ouvrirApres: boolean): Issue;
+  /** Status texts when the service gives none. */
+  succes: { impression: string; enregistre: string; ouvert: string };
+}
+
+/** The viewer's orientation, print, save and open actions, each reporting on the status line. */
+export function actionsApercu(
+  etat: EtatApercu,
+  op: OperationsApercu,
+): Pick<ActionsVisualiseurA4, 'onChangerOrientation' | 'onImprimer' | 'onTelechargerPdf' | 'onOuvrirExterne' | 'statutOperation'> {
+  const enregistrer = async (ouvrir: boolean) =>
+    etat.setStatut(await texteIssue(() => op.enregistrer(ouvrir), ouvrir ? op.succes.ouvert : op.succes.enregistre, MESSAGE_ECHEC_EXPORT));
+  return {
+    onChangerOrientation: etat.setOrientation,
+    onImprimer: async () => etat.setStatut(await texteIssue(op.imprimer, op.succes.impression, MESSAGE_IMPRESSION_IMPOSSIBLE)),
+    onTelechargerPdf: () => enregistrer(false),
+    onOuvrirExterne: () => enregistrer(true),
+    statutOperation: etat.statut,
+  };
 }
