@@ -1,13 +1,11 @@
 // The offline help: a getting-started page, one page per module built from its definition, and
 // the same content as a printable A4 guide.
-import { useCallback, useMemo, useState, type ReactNode } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
 import type { SectionDocument, StructureOrganisation } from '../../documents/modele';
-import { exporterPdf, produirePdfBase64 } from '../../documents/pdf';
-import { imprimerDocumentA4 } from '../../documents/impression';
 import { dateDuJour } from '../../forms/dates';
 import { identiteApplication, telephoneSupportAffiche } from '../../identite';
 import type { ModuleCours } from '../formation/questions';
-import { actionsApercu, useEtatApercu, VisualiseurDiffere, type EtatApercu } from '../formation/VisualiseurDiffere';
+import { ApercuDocumentA4, useEtatApercu, type EtatApercu } from '../formation/VisualiseurDiffere';
 import { imageIcone } from '../icones';
 import { champsAIndiquer, documentAssocie, documentGuide, nomFichierGuide, sectionsGuide } from './guide';
 
@@ -168,18 +166,12 @@ interface ProprietesGuide {
 
 function Guide({ sections, structure, etat, onFermer }: ProprietesGuide) {
   const doc = useMemo(() => documentGuide(sections, structure, etat.orientation, dateDuJour()), [sections, structure, etat.orientation]);
-  const genererPdfBase64 = useCallback(() => produirePdfBase64(doc), [doc]);
-  const nomFichier = nomFichierGuide();
   return (
-    <VisualiseurDiffere
-      {...doc}
-      genererPdfBase64={genererPdfBase64}
-      nomFichierPdf={nomFichier}
-      {...actionsApercu(etat, {
-        imprimer: () => imprimerDocumentA4(doc),
-        enregistrer: (ouvrir) => exporterPdf(doc, nomFichier, ouvrir),
-        succes: { impression: 'Impression prête.', enregistre: 'Guide PDF enregistré.', ouvert: 'Guide PDF enregistré.' },
-      })}
+    <ApercuDocumentA4
+      document={doc}
+      nomFichier={nomFichierGuide()}
+      etat={etat}
+      succes={{ impression: 'Impression prête.', enregistre: 'Guide PDF enregistré.', ouvert: 'Guide PDF enregistré.' }}
       onFermer={onFermer}
     />
   );

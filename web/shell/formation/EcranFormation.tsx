@@ -2,9 +2,7 @@
 // certificate, and the diploma once every module is passed. Results stay on this device.
 import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
 import type { StructureOrganisation } from '../../documents/modele';
-import { produirePdfBase64, exporterPdf } from '../../documents/pdf';
 import { definitionEnPdfBase64 } from '../../documents/chargeurPdf';
-import { imprimerDocumentA4 } from '../../documents/impression';
 import {
   definitionTitreFormation,
   enregistrerTitreFormation,
@@ -35,7 +33,7 @@ import {
   type ReponsesQuiz,
 } from './notation';
 import { noteMinimaleFormation, questionsEvaluation, type ModuleCours } from './questions';
-import { actionsApercu, useEtatApercu, VisualiseurDiffere, type EtatApercu } from './VisualiseurDiffere';
+import { actionsApercu, ApercuDocumentA4, useEtatApercu, VisualiseurDiffere, type EtatApercu } from './VisualiseurDiffere';
 
 export interface ProprietesEcranFormation {
   modules: readonly ModuleCours[];
@@ -307,19 +305,13 @@ function ApercuEvaluation(
         : null,
     [genre, module, apprenant, noteStockee, structure, orientation],
   );
-  const genererPdfBase64 = useCallback(() => (doc ? produirePdfBase64(doc) : Promise.resolve({ ok: false })), [doc]);
   if (!doc || !module) return null;
-  const nomFichier = nomFichierEvaluation(genre, module.id);
   return (
-    <VisualiseurDiffere
-      {...doc}
-      genererPdfBase64={genererPdfBase64}
-      nomFichierPdf={nomFichier}
-      {...actionsApercu(etat, {
-        imprimer: () => imprimerDocumentA4(doc),
-        enregistrer: (ouvrir) => exporterPdf(doc, nomFichier, ouvrir),
-        succes: { impression: 'Impression prête.', enregistre: 'Document PDF enregistré.', ouvert: 'Document PDF ouvert.' },
-      })}
+    <ApercuDocumentA4
+      document={doc}
+      nomFichier={nomFichierEvaluation(genre, module.id)}
+      etat={etat}
+      succes={{ impression: 'Impression prête.', enregistre: 'Document PDF enregistré.', ouvert: 'Document PDF ouvert.' }}
       onFermer={p.onFermer}
     />
   );

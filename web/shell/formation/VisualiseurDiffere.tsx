@@ -1,8 +1,11 @@
 // The A4 viewer loaded on first use, and the status text of a viewer action. The course and the
 // help screen show their documents through it; the viewer's code stays off the start-up path.
-import { lazy, Suspense, useState } from 'react';
+import { lazy, Suspense, useCallback, useState } from 'react';
 import type { ActionsVisualiseurA4, ProprietesVisualiseurA4 } from '../../documents/VisualiseurA4';
 import { texteErreur } from '../../documents/fichiers';
+import { imprimerDocumentA4 } from '../../documents/impression';
+import type { DocumentA4 } from '../../documents/modele';
+import { exporterPdf, produirePdfBase64 } from '../../documents/pdf';
 import type { Orientation } from '../../documents/preferences';
 
 const VisualiseurA4 = lazy(() => import('../../documents/VisualiseurA4'));
@@ -79,4 +82,29 @@ export function actionsApercu(
     onOuvrirExterne: () => enregistrer(true),
     statutOperation: etat.statut,
   };
+}
+
+/** An A4 document of the screen's own in the viewer: printed and saved as it is shown. */
+export function ApercuDocumentA4(p: {
+  document: DocumentA4;
+  nomFichier: string;
+  etat: EtatApercu;
+  succes: OperationsApercu['succes'];
+  onFermer: () => void;
+}) {
+  const { document: doc, nomFichier } = p;
+  const genererPdfBase64 = useCallback(() => produirePdfBase64(doc), [doc]);
+  return (
+    <VisualiseurDiffere
+      {...doc}
+      genererPdfBase64={genererPdfBase64}
+      nomFichierPdf={nomFichier}
+      {...actionsApercu(p.etat, {
+        imprimer: () => imprimerDocumentA4(doc),
+        enregistrer: (ouvrir) => exporterPdf(doc, nomFichier, ouvrir),
+        succes: p.succes,
+      })}
+      onFermer={p.onFermer}
+    />
+  );
 }
