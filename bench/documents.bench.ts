@@ -68,8 +68,13 @@ it('first load of the PDF library, then a 2,000-row landscape list', async () =>
       mesures.push(performance.now() - t0);
       taille = base64.length;
     }
-    return { chargementMs, mesures, taille };
+    const reseau = performance
+      .getEntriesByType('resource')
+      .filter((e) => /pdfmake|vfs_fonts/.test(e.name))
+      .map((e) => `${e.name.split('/').pop()} ${(e as PerformanceResourceTiming).duration.toFixed(0)} ms`);
+    return { chargementMs, mesures, taille, reseau };
   }, LIGNES);
+  console.log(`[bench] dont transfert : ${r.reseau.join(', ')}`);
   console.log(`[bench] premier chargement de pdfmake et de ses polices : ${r.chargementMs.toFixed(0)} ms`);
   console.log(
     `[bench] liste paysage ${LIGNES} lignes × 9 colonnes : ${r.mesures.map((x) => x.toFixed(0)).join(' / ')} ms ` +

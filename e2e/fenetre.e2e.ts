@@ -418,5 +418,5 @@ describe.skipIf(!construit)('la fenêtre de bureau', () => {
     expect(r).toMatchObject({ titre: 'Liste', attache: true });
     // WebKit's print() is a synchronous request: it returns only once the window has answered.
     expect(r.duree).toBeGreaterThanOrEqual(390);
-  });
+  }, 120_000);
 });

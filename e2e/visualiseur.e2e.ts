@@ -141,7 +141,8 @@ describe('partage et pages du téléphone', () => {
       await page.getByTestId('apercu-partager').click();
       const dossier = join(maison, 'Documents', 'ZORVEL Farnolt Pro');
       await expect
-        .poll(() => texte(page, 'barre-doc-inferieure'), { timeout: 20_000 })
+        // The first PDF loads the library in the development server: slow on a loaded machine.
+        .poll(() => texte(page, 'barre-doc-inferieure'), { timeout: 60_000 })
         .toContain(`Fichier prêt à partager : ${join(dossier, 'liste-partagee.pdf')}`);
       expect(existsSync(join(dossier, 'liste-partagee.pdf'))).toBe(true);
       expect(readdirSync(dossier)).toEqual(['liste-partagee.pdf']);
@@ -154,7 +155,7 @@ describe('partage et pages du téléphone', () => {
     } finally {
       await page.close();
     }
-  });
+  }, 120_000);
 
   it('deux PNG rendus par le greffon ; un changement d’orientation pendant un rendu lent jette le résultat tardif', async () => {
     const page = await nav.contexte.newPage();
@@ -191,7 +192,7 @@ describe('partage et pages du téléphone', () => {
       // While the portrait pages are still being drawn, the user turns the sheet.
       await page.getByTestId('orientation-apercu-landscape').click();
       const dialogue = page.getByTestId('visualiseur-a4-interne');
-      await expect.poll(() => dialogue.getAttribute('data-pdf-source'), { timeout: 20_000 }).toBe('native-pdfrenderer');
+      await expect.poll(() => dialogue.getAttribute('data-pdf-source'), { timeout: 60_000 }).toBe('native-pdfrenderer');
       expect(await texte(page, 'doc-page-ind')).toBe('Page 1 sur 1');
       await page.waitForTimeout(1_800);
       // The late portrait result (two pages) never replaced the landscape one.
@@ -199,13 +200,13 @@ describe('partage et pages du téléphone', () => {
       expect(await page.getByTestId('apercu-page-pdf-native').getAttribute('alt')).toBe('Page PDF 1 sur 1 — Liste des membres du club');
 
       await page.getByTestId('orientation-apercu-portrait').click();
-      await expect.poll(() => texte(page, 'doc-page-ind'), { timeout: 20_000 }).toBe('Page 1 sur 2');
+      await expect.poll(() => texte(page, 'doc-page-ind'), { timeout: 60_000 }).toBe('Page 1 sur 2');
       expect(await dialogue.getAttribute('data-pdf-source')).toBe('native-pdfrenderer');
       await page.screenshot({ path: join(CAPTURES, 'visualiseur-pages-natives.png') });
     } finally {
       await page.close();
     }
-  });
+  }, 120_000);
 });
 
 describe('clavier', () => {

@@ -10,14 +10,27 @@ export interface ServeurDev {
   fermer(): Promise<void>;
 }
 
-/** `reglagesEditeur`: a JSON file standing in for config/editeur.json (the build's test switch). */
-export async function demarrerViteDev(options: { hote?: string; reglagesEditeur?: string } = {}): Promise<ServeurDev> {
+/**
+ * `hote`: the address to listen on. `reglagesEditeur`: a JSON file standing in for
+ * config/editeur.json (the build's test switch). `proxy`: path prefix → origin, so that a test page
+ * can reach a server of another port as its own origin (a collaborator's page and the LAN host's routes).
+ */
+export async function demarrerViteDev(
+  options: { hote?: string; reglagesEditeur?: string; proxy?: Record<string, string> } = {},
+): Promise<ServeurDev> {
   const serveur: ViteDevServer = await createServer({
     configFile: false,
     root: fileURLToPath(new URL('../..', import.meta.url)),
     logLevel: 'error',
     esbuild: { jsx: 'automatic' },
-    server: { host: options.hote ?? '127.0.0.1', port: 0, strictPort: false, hmr: false, allowedHosts: true },
+    server: {
+      host: options.hote ?? '127.0.0.1',
+      port: 0,
+      strictPort: false,
+      hmr: false,
+      allowedHosts: true,
+      proxy: options.proxy,
+    },
     optimizeDeps: {
       noDiscovery: true,
       include: [

@@ -1,0 +1,201 @@
+// The owner's page with the real LAN host: the harness runs the native commands, a scripted
+// collaborator writes through 127.0.0.1:47820, and the owner's cycle takes the writes back.
+// Runs inside a private network namespace only (lan-proprietaire.e2e.ts starts it).
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { execFileSync } from 'node:child_process';
+import type { Page } from 'playwright-core';
+import { connecter, HOTE, requete } from './collaborateur-node';
+import { compte, invitation, ouvrirPosteProprietaire, type PosteProprietaire } from './poste-proprietaire';
+
+const TABLE = 'membres_farnolt';
+
+let poste: PosteProprietaire;
+let page: Page;
+
+const ligne = (id: string) => page.evaluate((a) => window.lan.magasin.baseLocale.table(a.table).get(a.id), { table: TABLE, id });
+const journal = () =>
+  page.evaluate(async () =>
+    (await window.lan.magasin.baseLocale.journal.orderBy('horodatage').toArray()).map(({ utilisateur, action, cible, details }) => ({
+      utilisateur,
+      action,
+      cible,
+      details,
+    })),
+  );
+const invitationStockee = (code: string) =>
+  page.evaluate(async (c) => {
+    const liste = (await window.lan.magasin.baseLocale.meta.get('invitations_equipe'))?.valeur as Array<Record<string, unknown>>;
+    return liste.find((i) => i.code === c);
+  }, code);
+const revisionHote = async () => Number((await (await fetch(`${HOTE}/api/wifi/info`)).json()).revision);
+const attendre = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+beforeAll(async () => {
+  poste = await ouvrirPosteProprietaire({
+    comptes: [
+      compte('proprio', 'patron', 'proprietaire'),
+      compte('c-awa', 'awa', 'operateur'),
+      compte('c-moussa', 'moussa', 'gestionnaire'),
+      compte('c-kouba', 'awa_kouba', 'operateur', { nom_complet: 'Awa Kouba', express_wifi: true }),
+      compte('c-ibra', 'ibra', 'lecteur', { nom_complet: 'Ibra Sow', express_wifi: true }),
+    ],
+    invitations: [invitation('246810', 'c-kouba', 'Awa Kouba', true), invitation('135791', 'c-ibra', 'Ibra Sow', true)],
+    lignes: {
+      [TABLE]: [
+        {
+          id: 'm1',
+          nom_entrepreneur: 'Diallo',
+          op_uuid: 'op-origine',
+          version_enregistrement: 3,
+          cree_le: '2026-01-01T00:00:00.000Z',
+          modifie_le: '2026-01-02T00:00:00.000Z',
+          est_formation: false,
+        },
+      ],
+    },
+  });
+  page = poste.page;
+  expect(poste.etat).toMatchObject({ actif: true, port: 47820 });
+});
+
+afterAll(() => poste?.fermer());
+
+describe('le cycle du propriétaire avec le vrai hôte', () => {
+  it('une modification et une suppression de collaborateurs arrivent dans la base du propriétaire', async () => {
+    const awa = await connecter('awa', 'pin-awa');
+    const r = await requete('POST', '/api/wifi/mutate', {
+      jeton: awa,
+      corps: { type: 'upsert', table: TABLE, op_uuid: 'op-awa-1', base_version: 3, record: { id: 'm1', nom_entrepreneur: 'Diallo Awa' } },
+    });
+    expect(r.statut).toBe(200);
+    const ecrit = Date.now();
+    await expect.poll(() => ligne('m1'), { timeout: 2500, interval: 100 }).toMatchObject({ version_enregistrement: 4, nom_entrepreneur: 'Diallo Awa' });
+    expect(Date.now() - ecrit).toBeLessThan(2500);
+    expect((await journal()).at(-1)).toEqual({ utilisateur: 'awa', action: 'MODIFICATION', cible: `${TABLE}:m1`, details: 'version=4' });
+
+    // Once pushed, the host's copy is the owner's row, with the owner's own write time.
+    const proprio = await ligne('m1');
+    await expect
+      .poll(async () => ((await requete('GET', '/api/wifi/snapshot', { jeton: awa })).corps.tables as Record<string, unknown[]>)[TABLE][0], {
+        timeout: 4000,
+      })
+      .toEqual(proprio);
+
+    const moussa = await connecter('moussa', 'pin-moussa');
+    const d = await requete('POST', '/api/wifi/mutate', { jeton: moussa, corps: { type: 'delete', table: TABLE, op_uuid: 'op-moussa-1', id: 'm1' } });
+    expect(d.statut).toBe(200);
+    await expect.poll(() => ligne('m1'), { timeout: 2500, interval: 100 }).toBeUndefined();
+    expect(await page.evaluate(() => window.lan.magasin.lireTombstones(), null)).toEqual([expect.objectContaining({ table: TABLE, id: 'm1', deleted_by: 'moussa' })]);
+    expect((await journal()).at(-1)).toEqual({ utilisateur: 'moussa', action: 'SUPPRESSION_GROUPEE', cible: TABLE, details: 'nb=1' });
+  });
+
+  it('demande express : bannière, « Accepter », jeton valide, invitation consommée et secret dans la base', async () => {
+    const rejoindre = JSON.parse(
+      execFileSync('curl', ['-s', '-X', 'POST', '-H', 'Content-Type: application/json', '--data-binary', '{"code":"246810","device_label":"Tablette test"}', `${HOTE}/api/wifi/rejoindre`], {
+        encoding: 'utf8',
+      }),
+    );
+    expect(rejoindre).toMatchObject({ ok: true, attente_approbation: true });
+    const banniere = page.getByTestId('banniere-demandes-wifi');
+    await expect.poll(() => banniere.textContent(), { timeout: 4000 }).toBe(
+      "Awa Kouba (Opérateur · Tablette test) demande à rejoindre l'équipeAccepterRefuser",
+    );
+    await page.getByTestId('btn-accepter-demande-wifi').click();
+
+    const statut = async () => (await requete('GET', `/api/wifi/statut-demande?demande_id=${encodeURIComponent(String(rejoindre.demande_id))}`)).corps;
+    await expect.poll(async () => (await statut()).statut, { timeout: 4000 }).toBe('acceptee');
+    const { token } = await statut();
+    expect((await requete('GET', '/api/wifi/snapshot', { jeton: String(token) })).statut).toBe(200);
+    await expect.poll(() => page.getByTestId('message-equipe').textContent(), { timeout: 4000 }).toBe(
+      "Awa Kouba est connecté à l'équipe : données et droits synchronisés.",
+    );
+    expect((await journal()).at(-1)).toEqual({
+      utilisateur: 'patron',
+      action: 'APPROBATION_WIFI',
+      cible: 'Awa Kouba',
+      details: String(rejoindre.demande_id).slice(0, 12),
+    });
+    await expect.poll(async () => (await invitationStockee('246810'))?.statut, { timeout: 5000 }).toBe('consommee');
+    expect((await page.evaluate(() => window.lan.magasin.baseLocale.comptes.get('c-kouba'), null))?.reconnect_secret).toMatch(/^[0-9a-f]{64}$/);
+    await expect.poll(() => banniere.count(), { timeout: 3000 }).toBe(0);
+  });
+
+  it('« Refuser » : REFUS_WIFI, la demande refusée, l’invitation annulée', async () => {
+    const r = await requete('POST', '/api/wifi/rejoindre', { corps: { code: '135791', device_label: 'Téléphone Android' } });
+    await expect.poll(() => page.getByTestId('banniere-demandes-wifi').textContent(), { timeout: 4000 }).toContain('Ibra Sow (Lecteur · Téléphone Android)');
+    await page.getByTestId('btn-refuser-demande-wifi').click();
+    await expect.poll(() => page.getByTestId('message-equipe').textContent(), { timeout: 4000 }).toBe('Demande de Ibra Sow refusée.');
+    const statut = await requete('GET', `/api/wifi/statut-demande?demande_id=${encodeURIComponent(String(r.corps.demande_id))}`);
+    expect(statut.corps).toMatchObject({ ok: false, statut: 'refusee' });
+    expect((await journal()).at(-1)).toMatchObject({ action: 'REFUS_WIFI', cible: 'Ibra Sow' });
+    await expect.poll(async () => (await invitationStockee('135791'))?.statut, { timeout: 5000 }).toBe('annulee');
+  });
+
+  it('une écriture refusée 6 s : la première passe, rien n’est poussé, puis tout dans l’ordre et une publication', async () => {
+    const awa = await connecter('awa', 'pin-awa');
+    // The database refuses the second record for six seconds from its first refusal.
+    await page.evaluate(() => {
+      let fin = Infinity;
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (this: IDBObjectStore, valeur: unknown, cle?: IDBValidKey) {
+        if ((valeur as { id?: unknown })?.id === 'p2') {
+          if (fin === Infinity) fin = Date.now() + 6000;
+          if (Date.now() < fin) throw new DOMException('Disque plein', 'QuotaExceededError');
+        }
+        return put.call(this, valeur, cle);
+      };
+    });
+    for (const id of ['p1', 'p2', 'p3']) {
+      const r = await requete('POST', '/api/wifi/mutate', {
+        jeton: awa,
+        corps: { type: 'upsert', table: TABLE, op_uuid: `op-${id}`, record: { id, nom_entrepreneur: `Collab ${id}` } },
+      });
+      expect(r.statut).toBe(200);
+    }
+    const debut = Date.now();
+    await expect.poll(() => ligne('p1'), { timeout: 2500, interval: 100 }).toBeDefined();
+    const revision = await revisionHote();
+    await attendre(Math.max(0, debut + 4500 - Date.now()));
+    expect(await ligne('p2')).toBeUndefined();
+    expect(await ligne('p3')).toBeUndefined();
+    expect(await revisionHote()).toBe(revision);
+    const copie = (await requete('GET', '/api/wifi/snapshot', { jeton: awa })).corps.tables as Record<string, Array<Record<string, unknown>>>;
+    expect(copie[TABLE].filter((l) => String(l.id).startsWith('p')).map((l) => [l.id, l.nom_entrepreneur])).toEqual([
+      ['p1', 'Collab p1'],
+      ['p2', 'Collab p2'],
+      ['p3', 'Collab p3'],
+    ]);
+    await expect.poll(() => page.getByTestId('message-equipe').textContent(), { timeout: 3000 }).toMatch(
+      /^Des modifications de collaborateurs attendent d'être enregistrées : .*Disque plein/,
+    );
+
+    await expect.poll(() => ligne('p3'), { timeout: 6000, interval: 100 }).toBeDefined();
+    const creations = (await journal()).filter((e) => e.action === 'CREATION').map((e) => e.cible);
+    expect(creations).toEqual([`${TABLE}:p1`, `${TABLE}:p2`, `${TABLE}:p3`]);
+    // The first push after the writes: exactly one, carrying the owner's rows.
+    await expect.poll(revisionHote, { timeout: 3000 }).toBe(revision + 1);
+    const apres = (await requete('GET', '/api/wifi/snapshot', { jeton: awa })).corps.tables as Record<string, Array<Record<string, unknown>>>;
+    expect(apres[TABLE].find((l) => l.id === 'p2')).toEqual(await ligne('p2'));
+    await expect.poll(() => page.getByTestId('message-equipe').count(), { timeout: 3000 }).toBe(0);
+  });
+
+  it('arreterPartageWifi 100 ms après une écriture acquittée : la ligne est dans la base du propriétaire', async () => {
+    const awa = await connecter('awa', 'pin-awa');
+    // Just after a cycle's pull, so that no ordinary cycle takes the write first.
+    const avant = await page.evaluate(() => window.lan.commandes.length);
+    await expect
+      .poll(() => page.evaluate((n) => window.lan.commandes.slice(n).includes('tirer_mutations_wifi'), avant), { timeout: 4000, interval: 20 })
+      .toBe(true);
+    await attendre(200);
+    const r = await requete('POST', '/api/wifi/mutate', {
+      jeton: awa,
+      corps: { type: 'upsert', table: TABLE, op_uuid: 'op-dernier', record: { id: 'dernier', nom_entrepreneur: 'Dernière écriture' } },
+    });
+    expect(r.statut).toBe(200);
+    await attendre(100);
+    expect(await ligne('dernier')).toBeUndefined();
+    await page.evaluate(() => window.lan.arreter());
+    expect(await ligne('dernier')).toMatchObject({ nom_entrepreneur: 'Dernière écriture' });
+    expect(await page.evaluate(() => window.lan.etat().actif)).toBe(false);
+  });
+});

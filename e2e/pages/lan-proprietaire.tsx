@@ -1,0 +1,114 @@
+// The owner's side of collaboration as the root component will wire it: root-like state, the cycle
+// hook, the join-request banner and the Équipe message line. Tests drive it through `window.lan`.
+import { StrictMode, useEffect, useState } from 'react';
+import { createRoot } from 'react-dom/client';
+import * as magasin from '../../web/store';
+import { BanniereDemandeWifi } from '../../web/lan/BanniereDemandeWifi';
+import { demarrerServeurWifi, lireEtatServeurWifi } from '../../web/lan/commandes';
+import { construireSnapshotWifi } from '../../web/lan/snapshot';
+import { etatServeurWifiParDefaut, type EtatServeurWifi } from '../../web/lan/types';
+import { useCycleProprietaire } from '../../web/lan/useCycleProprietaire';
+import '../../web/assets/style.css';
+
+const STRUCTURE_PAR_DEFAUT = { nomOrganisme: 'Mon Entreprise', devise: 'XAF' };
+const PROPRIETAIRE = { id: 'proprio', identifiant: 'patron', role: 'proprietaire' };
+
+interface Lan {
+  magasin: typeof magasin;
+  demarrer(): Promise<EtatServeurWifi>;
+  arreter(): Promise<void>;
+  /** One collaboration cycle on demand (the timer's own cycles go on unless suspended). */
+  cycle(): Promise<void>;
+  /** Stops or resumes the two-second timer, for measurements that must own every cycle. */
+  suspendre(suspendu: boolean): void;
+  etat(): EtatServeurWifi;
+  recomptes(): number;
+  /** Names of the native commands called, in order. */
+  commandes: string[];
+}
+declare global {
+  interface Window {
+    lan: Lan;
+  }
+}
+
+// Every command goes through fetch to the harness: record its name.
+const commandes: string[] = [];
+const fetchOrigine = window.fetch.bind(window);
+window.fetch = (entree, init) => {
+  if (typeof init?.body === 'string' && String(entree).endsWith('/invoke')) commandes.push(JSON.parse(init.body).name);
+  return fetchOrigine(entree, init);
+};
+
+function PageProprietaire() {
+  const [etatServeurWifi, setEtatServeurWifi] = useState<EtatServeurWifi>(etatServeurWifiParDefaut);
+  const [listeInvitations, setListeInvitations] = useState<unknown[]>([]);
+  const [, setComptesCharges] = useState<unknown[]>([]);
+  const [messageEquipe, setMessageEquipe] = useState('');
+  const [recomptes, setRecomptes] = useState(0);
+  const [suspendu, setSuspendu] = useState(false);
+  const cycle = useCycleProprietaire({
+    etatServeurWifi,
+    setEtatServeurWifi,
+    // The timer runs only outside collaborator mode: a suspended page poses as one.
+    modeSecondaire: suspendu,
+    structureParDefaut: STRUCTURE_PAR_DEFAUT,
+    structureCourante: STRUCTURE_PAR_DEFAUT,
+    listeInvitations,
+    setListeInvitations,
+    setComptesCharges,
+    recompterFiches: () => setRecomptes((n) => n + 1),
+    setMessageEquipe,
+    utilisateurCourant: PROPRIETAIRE,
+  });
+
+  useEffect(() => {
+    let vivant = true;
+    void lireEtatServeurWifi().then((e) => vivant && setEtatServeurWifi(e));
+    return () => {
+      vivant = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    window.lan = {
+      magasin,
+      commandes,
+      demarrer: async () => {
+        const etat = await demarrerServeurWifi(
+          await construireSnapshotWifi({ structureParDefaut: STRUCTURE_PAR_DEFAUT, structureCourante: STRUCTURE_PAR_DEFAUT, listeInvitations }),
+        );
+        setEtatServeurWifi(etat);
+        return etat;
+      },
+      arreter: cycle.arreterPartageWifi,
+      cycle: cycle.tirerEtAppliquerMutations,
+      suspendre: setSuspendu,
+      etat: () => etatServeurWifi,
+      recomptes: () => recomptes,
+    };
+    document.body.dataset.pret = '1';
+  }, [cycle.arreterPartageWifi, cycle.tirerEtAppliquerMutations, listeInvitations, etatServeurWifi, recomptes]);
+
+  return (
+    <div className="zorvel-shell">
+      <BanniereDemandeWifi
+        etatServeurWifi={etatServeurWifi}
+        modeSecondaire={false}
+        decisionEnCours={cycle.decisionEnCours}
+        onDecider={(id, accepter, nom) => void cycle.deciderDemande(id, accepter, nom)}
+      />
+      {messageEquipe && (
+        <p className="zorvel-alert-info" data-testid="message-equipe">
+          {messageEquipe}
+        </p>
+      )}
+    </div>
+  );
+}
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <PageProprietaire />
+  </StrictMode>,
+);

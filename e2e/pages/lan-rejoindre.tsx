@@ -1,0 +1,39 @@
+// A collaborator's page as the root component will run it: start-up detection, then the join screen
+// until the host's log-in answer arrives.
+import { StrictMode, useEffect, useState } from 'react';
+import { createRoot } from 'react-dom/client';
+import { detecterModeSecondaire, type DetectionSecondaire, type ReponseHote } from '../../web/lan/connexion-collaborateur';
+import { EcranRejoindreEquipe } from '../../web/lan/EcranRejoindreEquipe';
+import '../../web/assets/style.css';
+
+function PageCollaborateur() {
+  const [detection, setDetection] = useState<DetectionSecondaire | null>(null);
+  const [connexion, setConnexion] = useState<ReponseHote | null>(null);
+
+  useEffect(() => {
+    let vivant = true;
+    void detecterModeSecondaire().then((d) => vivant && setDetection(d));
+    return () => {
+      vivant = false;
+    };
+  }, []);
+
+  if (!detection) return <p>Chargement...</p>;
+  if (connexion) {
+    const compte = connexion.compte as { nom_complet?: unknown };
+    return <p data-testid="collaborateur-connecte">{String(compte.nom_complet)}</p>;
+  }
+  return (
+    <EcranRejoindreEquipe
+      structureNom={typeof detection.structure_nom === 'string' ? detection.structure_nom : ''}
+      inviteParam={detection.inviteParam ?? ''}
+      onConnecteWifi={setConnexion}
+    />
+  );
+}
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <PageCollaborateur />
+  </StrictMode>,
+);

@@ -1,0 +1,517 @@
+// The first screen of a collaborator's device without a session: join the owner's team with the
+// six-digit code (typed, or a pasted join link), wait for the owner's approval of an express code,
+// or log in with identifier, PIN and password, replacing the initial credentials at a first access.
+import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
+import { identiteApplication, logoEditeur } from '../identite';
+import { imageIcone } from '../shell/icones';
+import { connecterCollaborateur, demanderRejoindre, lireSelCompte, lireStatutDemande, type ReponseHote } from './connexion-collaborateur';
+import { libelleAppareil, lireInvitation } from './invitation';
+import {
+  chiffresSeulement,
+  connexionAcceptee,
+  contientLien,
+  erreurAvantEnvoi,
+  erreurIdentifiantPin,
+  issueStatutDemande,
+  issueValidationCode,
+  libelleBoutonConnexion,
+  TEXTES_REJOINDRE,
+  titreRejoindre,
+  type VueRejoindre,
+} from './rejoindre-regles';
+import './EcranRejoindreEquipe.css';
+
+/** How often the waiting view asks the host whether the owner decided. */
+export const PERIODE_SONDAGE_DEMANDE_MS = 1200;
+
+export interface ProprietesEcranRejoindreEquipe {
+  /** The organisation's name from the host search; may be empty. */
+  structureNom?: string;
+  /** The `invite` value of the page address. */
+  inviteParam?: string;
+  /** Shown as the error when the screen opens, and again whenever it changes. */
+  messageInitial?: string;
+  /** Called with the host's log-in answer (it has `token` and `compte`). */
+  onConnecteWifi: (reponse: ReponseHote) => void;
+  /** When given, offers to use this device as an independent owner's device. */
+  onQuitterModeSecondaire?: () => void;
+}
+
+const texteOu = (v: unknown, defaut: string) => (typeof v === 'string' && v !== '' ? v : defaut);
+
+export function EcranRejoindreEquipe({
+  structureNom = '',
+  inviteParam = '',
+  messageInitial = '',
+  onConnecteWifi,
+  onQuitterModeSecondaire,
+}: ProprietesEcranRejoindreEquipe) {
+  const [vue, setVue] = useState<VueRejoindre>('invitation');
+  const [code, setCode] = useState(() => chiffresSeulement(inviteParam));
+  const [demandeId, setDemandeId] = useState<string | null>(null);
+  const [nomStructure, setNomStructure] = useState(structureNom);
+  const [identifiant, setIdentifiant] = useState('');
+  const [nomAffiche, setNomAffiche] = useState('');
+  const [selHex, setSelHex] = useState<string | null>(null);
+  const [aMotDePasse, setAMotDePasse] = useState(true);
+  const [premierAcces, setPremierAcces] = useState(false);
+  const [codeValide, setCodeValide] = useState('');
+  const [motDePasse, setMotDePasse] = useState('');
+  const [pin, setPin] = useState('');
+  const [nouveauMdp, setNouveauMdp] = useState('');
+  const [nouveauMdpConfirmation, setNouveauMdpConfirmation] = useState('');
+  const [nouveauPin, setNouveauPin] = useState('');
+  const [nouveauPinConfirmation, setNouveauPinConfirmation] = useState('');
+  const [erreur, setErreur] = useState(messageInitial);
+  const [info, setInfo] = useState('');
+  const [occupe, setOccupe] = useState(false);
+
+  // A double click or Enter pressed twice must not send twice: the flag in state lags one render.
+  const enCours = useRef(false);
+  // Raised by a tab, a cancel or the screen leaving: an answer to a request sent before is dropped.
+  const generation = useRef(0);
+  useEffect(() => () => void generation.current++, []);
+  const rappelConnexion = useRef(onConnecteWifi);
+  rappelConnexion.current = onConnecteWifi;
+
+  useEffect(() => setErreur(messageInitial), [messageInitial]);
+
+  // The owner's decision: asked at once, then every 1.2 s while this view waits. An answer that
+  // arrives after the view changed or the screen went is dropped.
+  useEffect(() => {
+    if (vue !== 'attente' || demandeId === null) return;
+    let vivant = true;
+    let enVol = false;
+    const sonder = async () => {
+      if (!vivant || enVol) return;
+      enVol = true;
+      try {
+        const reponse = await lireStatutDemande(demandeId);
+        if (!vivant) return;
+        const issue = issueStatutDemande(reponse);
+        if (issue.type === 'acceptee') {
+          vivant = false;
+          rappelConnexion.current(reponse);
+        } else if (issue.type === 'refusee') {
+          vivant = false;
+          setDemandeId(null);
+          setVue('invitation');
+          setInfo('');
+          setErreur(issue.message);
+        }
+      } catch {
+        // Off the network for a moment: the next poll asks again.
+      } finally {
+        enVol = false;
+      }
+    };
+    void sonder();
+    const minuterie = setInterval(() => void sonder(), PERIODE_SONDAGE_DEMANDE_MS);
+    return () => {
+      vivant = false;
+      clearInterval(minuterie);
+    };
+  }, [vue, demandeId]);
+
+  async function occuperPendant(travail: () => Promise<void>) {
+    if (enCours.current) return;
+    enCours.current = true;
+    setOccupe(true);
+    try {
+      await travail();
+    } finally {
+      enCours.current = false;
+      setOccupe(false);
+    }
+  }
+
+  function validerCode(texte: string) {
+    if (enCours.current) return;
+    setErreur('');
+    setInfo('');
+    const { code: lu } = lireInvitation(texte);
+    if (!/^[0-9]{6}$/.test(lu)) {
+      setErreur(TEXTES_REJOINDRE.codeInvalide);
+      return;
+    }
+    const depart = generation.current;
+    void occuperPendant(async () => {
+      try {
+        const issue = issueValidationCode(await demanderRejoindre(texte, libelleAppareil()));
+        if (generation.current !== depart) return;
+        if (issue.type === 'erreur') {
+          setErreur(issue.message);
+        } else if (issue.type === 'attente') {
+          setDemandeId(issue.demandeId);
+          setNomAffiche(issue.nom);
+          if (issue.structureNom !== null) setNomStructure(issue.structureNom);
+          setInfo(TEXTES_REJOINDRE.demandeEnvoyee);
+          setVue('attente');
+        } else {
+          setIdentifiant(issue.identifiant);
+          setNomAffiche(issue.nom);
+          setSelHex(issue.selHex);
+          setAMotDePasse(issue.aMotDePasse);
+          setPremierAcces(issue.premierAcces);
+          setCodeValide(lu);
+          setInfo(TEXTES_REJOINDRE.invitationValidee(issue.nom, issue.premierAcces));
+          setVue('connexion');
+        }
+      } catch {
+        if (generation.current === depart) setErreur(TEXTES_REJOINDRE.aucunPosteTrouve);
+      }
+    });
+  }
+
+  function changerCode(texte: string) {
+    if (contientLien(texte)) {
+      setCode(lireInvitation(texte).code);
+      validerCode(texte);
+    } else {
+      setCode(chiffresSeulement(texte));
+    }
+  }
+
+  function seConnecter() {
+    if (enCours.current) return;
+    setErreur('');
+    const id = identifiant.trim().toLowerCase();
+    const refus = erreurIdentifiantPin(id, pin);
+    if (refus) {
+      setErreur(refus);
+      return;
+    }
+    const depart = generation.current;
+    const aJour = () => generation.current === depart;
+    void occuperPendant(async () => {
+      try {
+        let sel = selHex;
+        let avecMotDePasse = aMotDePasse;
+        let premier = premierAcces;
+        if (sel === null) {
+          const compte = await lireSelCompte(id);
+          if (!aJour()) return;
+          if (compte.ok !== true || typeof compte.sel_hex !== 'string' || compte.sel_hex === '') {
+            setErreur(texteOu(compte.erreur, TEXTES_REJOINDRE.compteIntrouvable));
+            return;
+          }
+          sel = compte.sel_hex;
+          avecMotDePasse = compte.a_mot_de_passe === true;
+          premier = compte.premier_acces === true;
+          setSelHex(sel);
+          setAMotDePasse(avecMotDePasse);
+          setPremierAcces(premier);
+          if (premier && (nouveauMdp === '' || nouveauPin === '')) {
+            setErreur(TEXTES_REJOINDRE.premierAccesDetecte);
+            return;
+          }
+        }
+        const avantEnvoi = erreurAvantEnvoi({
+          pin,
+          motDePasse,
+          aMotDePasse: avecMotDePasse,
+          premierAcces: premier,
+          nouveauMdp,
+          nouveauMdpConfirmation,
+          nouveauPin,
+          nouveauPinConfirmation,
+        });
+        if (avantEnvoi) {
+          setErreur(avantEnvoi);
+          return;
+        }
+        const reponse = await connecterCollaborateur({
+          identifiant: id,
+          selHex: sel,
+          pin,
+          motDePasse: avecMotDePasse ? motDePasse : '',
+          codeInvite: codeValide,
+          nouveauPin: premier ? nouveauPin : '',
+          nouveauMotDePasse: premier ? nouveauMdp : '',
+          deviceLabel: libelleAppareil(),
+        });
+        if (!aJour()) return;
+        if (!connexionAcceptee(reponse)) {
+          setErreur(texteOu(reponse.erreur, TEXTES_REJOINDRE.connexionRefusee));
+          return;
+        }
+        rappelConnexion.current(reponse);
+      } catch {
+        if (aJour()) setErreur(TEXTES_REJOINDRE.posteInjoignable);
+      }
+    });
+  }
+
+  function ongletCode() {
+    generation.current++;
+    setDemandeId(null);
+    setVue('invitation');
+    setErreur('');
+  }
+
+  function ongletConnexionDirecte() {
+    generation.current++;
+    setDemandeId(null);
+    setVue('connexion');
+    setSelHex(null);
+    setCodeValide('');
+    setPremierAcces(false);
+    setAMotDePasse(true);
+    setErreur('');
+  }
+
+  function annulerDemande() {
+    generation.current++;
+    setDemandeId(null);
+    setVue('invitation');
+  }
+
+  const soumettre = (action: () => void) => (e: FormEvent) => {
+    e.preventDefault();
+    action();
+  };
+
+  let corps: ReactNode;
+  if (vue === 'attente') {
+    corps = (
+      <div className="zorvel-rejoindre-attente" data-testid="bloc-attente-approbation-wifi">
+        <p>
+          {nomAffiche ? `${nomAffiche}, regardez` : 'Regardez'} l'écran du patron et demandez-lui de toucher{' '}
+          <strong>Accepter</strong>.
+        </p>
+        <button type="button" className="zorvel-btn" onClick={annulerDemande}>
+          Annuler la demande
+        </button>
+      </div>
+    );
+  } else if (vue === 'invitation') {
+    corps = (
+      <form className="zorvel-rejoindre-form" data-testid="form-rejoindre-code" noValidate onSubmit={soumettre(() => validerCode(code))}>
+        <p className="zorvel-rejoindre-aide">
+          Connectez-vous au même Wi-Fi ou au partage de connexion du patron, puis scannez son QR Code ou tapez les 6
+          chiffres affichés sur son écran.
+        </p>
+        <div className="zorvel-field">
+          <label htmlFor="wifi-invite-code">Code à 6 chiffres (valable 15 minutes) *</label>
+          <input
+            id="wifi-invite-code"
+            data-testid="wifi-input-code"
+            className="zorvel-input zorvel-rejoindre-code"
+            inputMode="numeric"
+            autoComplete="one-time-code"
+            placeholder="000000"
+            value={code}
+            onChange={(e) => changerCode(e.target.value)}
+          />
+        </div>
+        <button
+          type="submit"
+          className="zorvel-btn primaire zorvel-rejoindre-plein"
+          data-testid="btn-verifier-invitation-wifi"
+          disabled={occupe}
+        >
+          {occupe ? 'Recherche automatique du poste patron...' : 'Rejoindre mon équipe'}
+        </button>
+      </form>
+    );
+  } else {
+    corps = (
+      <form
+        className="zorvel-rejoindre-form"
+        data-testid="form-connexion-collaborateur"
+        noValidate
+        onSubmit={soumettre(seConnecter)}
+      >
+        {nomAffiche && (
+          <p className="zorvel-rejoindre-collaborateur">
+            Collaborateur : <strong>{nomAffiche}</strong>
+          </p>
+        )}
+        <div className="zorvel-field">
+          <label htmlFor="wifi-id">Identifiant collaborateur *</label>
+          <input
+            id="wifi-id"
+            data-testid="wifi-login-identifiant"
+            className="zorvel-input"
+            autoComplete="username"
+            autoCapitalize="none"
+            spellCheck={false}
+            readOnly={codeValide !== ''}
+            value={identifiant}
+            onChange={(e) => {
+              setIdentifiant(e.target.value);
+              if (codeValide === '') setSelHex(null);
+            }}
+          />
+        </div>
+        {aMotDePasse && (
+          <ChampSecret
+            id="wifi-mdp"
+            testId="wifi-login-mdp"
+            libelle={premierAcces ? 'Mot de passe initial (remis par le patron) *' : 'Mot de passe personnel *'}
+            autoComplete="current-password"
+            valeur={motDePasse}
+            onValeur={setMotDePasse}
+          />
+        )}
+        <ChampSecret
+          id="wifi-pin"
+          testId="wifi-login-pin"
+          libelle={premierAcces ? 'Code PIN initial à 6 chiffres *' : 'Code PIN personnel à 6 chiffres *'}
+          pin
+          placeholder="••••••"
+          valeur={pin}
+          onValeur={setPin}
+        />
+        {premierAcces && (
+          <fieldset className="zorvel-rejoindre-premier-acces" data-testid="bloc-personnalisation-premier-acces">
+            <legend>Premier accès — Personnalisation obligatoire</legend>
+            <ChampSecret
+              id="wifi-new-mdp"
+              testId="wifi-new-mdp"
+              libelle="Nouveau mot de passe personnel (6+ car.) *"
+              autoComplete="new-password"
+              valeur={nouveauMdp}
+              onValeur={setNouveauMdp}
+            />
+            <ChampSecret
+              id="wifi-new-mdp-c"
+              testId="wifi-new-mdp-confirm"
+              libelle="Confirmer le nouveau mot de passe *"
+              autoComplete="new-password"
+              valeur={nouveauMdpConfirmation}
+              onValeur={setNouveauMdpConfirmation}
+            />
+            <div className="zorvel-rejoindre-deux-colonnes">
+              <ChampSecret
+                id="wifi-new-pin"
+                testId="wifi-new-pin"
+                libelle="Nouveau PIN (6 chiffres) *"
+                pin
+                valeur={nouveauPin}
+                onValeur={setNouveauPin}
+              />
+              <ChampSecret
+                id="wifi-new-pin-c"
+                testId="wifi-new-pin-confirm"
+                libelle="Confirmer le nouveau PIN *"
+                pin
+                valeur={nouveauPinConfirmation}
+                onValeur={setNouveauPinConfirmation}
+              />
+            </div>
+          </fieldset>
+        )}
+        <button
+          type="submit"
+          className="zorvel-btn primaire zorvel-rejoindre-plein"
+          data-testid="btn-connexion-collaborateur-wifi"
+          disabled={occupe}
+        >
+          {imageIcone('cadenas', 18)}
+          {libelleBoutonConnexion(occupe, premierAcces)}
+        </button>
+      </form>
+    );
+  }
+
+  return (
+    <div className="zorvel-card zorvel-rejoindre" data-testid="ecran-rejoindre-equipe">
+      <header className="zorvel-rejoindre-entete">
+        <div className="zorvel-rejoindre-logos">
+          <img className="zorvel-rejoindre-icone" src="./favicon.svg" width={48} height={48} alt="" />
+          <span className="zorvel-rejoindre-editeur">
+            <img src={logoEditeur} alt="Logo ZORVEL" />
+          </span>
+        </div>
+        <h2 className="zorvel-rejoindre-titre">{titreRejoindre(vue)}</h2>
+        <p className="zorvel-rejoindre-sous-titre">
+          {identiteApplication.nom} · {nomStructure || structureNom || 'Même Wi-Fi ou partage de connexion'}
+        </p>
+      </header>
+
+      <div className="zorvel-rejoindre-onglets">
+        <button
+          type="button"
+          className={`zorvel-btn${vue !== 'connexion' ? ' primaire' : ''}`}
+          data-testid="onglet-rejoindre-invite"
+          aria-pressed={vue !== 'connexion'}
+          onClick={ongletCode}
+        >
+          {imageIcone('equipe', 18)}
+          Code 6 chiffres
+        </button>
+        <button
+          type="button"
+          className={`zorvel-btn${vue === 'connexion' ? ' primaire' : ''}`}
+          data-testid="onglet-connexion-directe"
+          aria-pressed={vue === 'connexion'}
+          onClick={ongletConnexionDirecte}
+        >
+          {imageIcone('cadenas', 18)}
+          Connexion directe
+        </button>
+      </div>
+
+      {info && (
+        <div className="zorvel-alert-info" data-testid="info-rejoindre">
+          {info}
+        </div>
+      )}
+      {erreur && (
+        <p className="zorvel-error" role="alert" data-testid="erreur-rejoindre">
+          {erreur}
+        </p>
+      )}
+
+      {corps}
+
+      {onQuitterModeSecondaire && (
+        <>
+          <hr className="zorvel-rejoindre-separateur" />
+          <button
+            type="button"
+            className="zorvel-btn zorvel-rejoindre-plein"
+            data-testid="btn-retour-mode-maitre"
+            onClick={onQuitterModeSecondaire}
+          >
+            Utiliser cet appareil comme poste patron indépendant
+          </button>
+        </>
+      )}
+    </div>
+  );
+}
+
+interface ProprietesChampSecret {
+  id: string;
+  testId: string;
+  libelle: string;
+  valeur: string;
+  onValeur: (valeur: string) => void;
+  /** A PIN: digits only, six at most, numeric keyboard. */
+  pin?: boolean;
+  autoComplete?: string;
+  placeholder?: string;
+}
+
+/** A password or PIN field with its label. */
+function ChampSecret({ id, testId, libelle, valeur, onValeur, pin = false, autoComplete = 'off', placeholder }: ProprietesChampSecret) {
+  return (
+    <div className="zorvel-field">
+      <label htmlFor={id}>{libelle}</label>
+      <input
+        id={id}
+        data-testid={testId}
+        className="zorvel-input"
+        type="password"
+        inputMode={pin ? 'numeric' : undefined}
+        maxLength={pin ? 6 : undefined}
+        autoComplete={autoComplete}
+        placeholder={placeholder}
+        value={valeur}
+        onChange={(e) => onValeur(pin ? chiffresSeulement(e.target.value) : e.target.value)}
+      />
+    </div>
+  );
+}

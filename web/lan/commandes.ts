@@ -1,0 +1,150 @@
+// The front end's wrappers of the LAN host's commands. Each picks its back-end at the call: the
+// desktop bridge, else the mobile plug-in (whose answers carry the JSON text in `json`), else what a
+// plain browser can do without a host.
+import { obtenirPontBureau, obtenirPontMobile } from '../pont';
+import {
+  estObjet,
+  etatWifiInactif,
+  lireEtatServeur,
+  lireReponseTirage,
+  type EtatServeurWifi,
+  type ReponseTirage,
+} from './types';
+
+export const PORT_WIFI = 47820;
+
+/** The text of a rejection: the bridge rejects with plain text, other layers with an Error. */
+export function texteErreur(e: unknown): string {
+  if (e instanceof Error) return e.message;
+  return typeof e === 'string' ? e : String(e);
+}
+
+type Lecteur<T> = (valeur: unknown) => T;
+
+/** JSON text to its value; a text that is not JSON is an error of the back-end. */
+function lireJson(texte: unknown): unknown {
+  if (typeof texte !== 'string') throw new Error('Réponse illisible du serveur Wi-Fi local.');
+  try {
+    return JSON.parse(texte) as unknown;
+  } catch {
+    throw new Error('Réponse illisible du serveur Wi-Fi local.');
+  }
+}
+
+/**
+ * One host command through the back-end present now. `lire` turns the parsed answer into the
+ * wrapper's value; `brut` keeps the mobile answer as it is (stop, revoke). Rejections become Errors
+ * carrying the back-end's own text.
+ */
+async function appeler<T>(
+  commande: string,
+  args: Record<string, unknown>,
+  methodeMobile: string,
+  lire: Lecteur<T>,
+  repli: () => T,
+  options: { brut?: boolean; nul?: T } = {},
+): Promise<T> {
+  try {
+    const bureau = obtenirPontBureau();
+    if (bureau) {
+      const texte = await bureau.invoke(commande, args);
+      if (texte === null && options.nul !== undefined) return options.nul;
+      return lire(lireJson(texte));
+    }
+    const mobile = obtenirPontMobile();
+    if (mobile) {
+      const methode = mobile[methodeMobile];
+      if (typeof methode !== 'function') throw new Error(`Fonction indisponible sur cet appareil : ${methodeMobile}.`);
+      const reponse: unknown = await (methode as unknown as (a: Record<string, unknown>) => unknown).call(mobile, args);
+      if (options.brut) return reponse as T;
+      return lire(lireJson(estObjet(reponse) ? reponse.json : undefined));
+    }
+  } catch (e) {
+    throw e instanceof Error ? e : new Error(texteErreur(e));
+  }
+  return repli();
+}
+
+const okVrai = () => ({ ok: true as const });
+
+/** Starts the host with the owner's snapshot; in a plain browser, an inactive status on this origin. */
+export function demarrerServeurWifi(snapshotJson: string, port = PORT_WIFI): Promise<EtatServeurWifi> {
+  return appeler('demarrer_serveur_wifi', { port, snapshotJson }, 'startWifiServer', lireEtatServeur, () => ({
+    ...etatWifiInactif,
+    url_base: globalThis.location?.origin ?? '',
+  }));
+}
+
+export function arreterServeurWifi(): Promise<unknown> {
+  return appeler('arreter_serveur_wifi', {}, 'stopWifiServer', okVrai, okVrai, { brut: true, nul: okVrai() });
+}
+
+/** The host's status without starting it; never rejects. */
+export async function lireEtatServeurWifi(): Promise<EtatServeurWifi> {
+  try {
+    return await appeler('etat_serveur_wifi', {}, 'wifiServerStatus', lireEtatServeur, () => etatWifiInactif);
+  } catch {
+    return etatWifiInactif;
+  }
+}
+
+export interface ReponsePublication {
+  ok: boolean;
+  revision: number;
+}
+
+function lirePublication(v: unknown): ReponsePublication {
+  if (!estObjet(v)) throw new Error('Réponse illisible du serveur Wi-Fi local.');
+  return { ok: v.ok === true, revision: typeof v.revision === 'number' ? v.revision : 0 };
+}
+
+export function publierSnapshotWifi(snapshotJson: string): Promise<ReponsePublication> {
+  return appeler('maj_snapshot_wifi', { snapshotJson }, 'updateWifiSnapshot', lirePublication, () => ({
+    ok: false,
+    revision: 0,
+  }));
+}
+
+export function deciderDemandeWifi(demandeId: string, accepter: boolean): Promise<EtatServeurWifi> {
+  return appeler(
+    'decider_demande_wifi',
+    { demandeId, accepter },
+    'decideWifiJoinRequest',
+    lireEtatServeur,
+    () => etatWifiInactif,
+  );
+}
+
+/** What discovery answered, as received; `ok` false when nothing (usable) answered. */
+export type ReponseDecouverte = { ok: boolean } & Record<string, unknown>;
+
+/** Looks for an owner's host on the network through the native back-end; never rejects. */
+export async function decouvrirMaitreWifi(pkg: string, code = ''): Promise<ReponseDecouverte> {
+  const echec = { ok: false };
+  try {
+    return await appeler(
+      'decouvrir_maitre_wifi',
+      { pkg, code },
+      'discoverWifiMaster',
+      (v) => (estObjet(v) ? { ...v, ok: v.ok === true } : echec),
+      () => echec,
+    );
+  } catch {
+    return echec;
+  }
+}
+
+export function tirerMutationsWifi(): Promise<ReponseTirage> {
+  return appeler('tirer_mutations_wifi', {}, 'pullWifiMutations', lireReponseTirage, () => ({
+    mutations: [],
+    sessions: [],
+    revision: 0,
+  }));
+}
+
+export function revoquerSessionWifi(token: string): Promise<unknown> {
+  return appeler('revoquer_session_wifi', { token }, 'revokeWifiSession', okVrai, okVrai, {
+    brut: true,
+    nul: okVrai(),
+  });
+}

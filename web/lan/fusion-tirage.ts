@@ -1,0 +1,109 @@
+// Rules for what comes back from the LAN host: which pulled entries may reach the database, which
+// account fields the host may change, and how its invitation statuses meet the owner's list.
+import { lireIdExterne, type LigneLibre } from '../store';
+import { estObjet, type EntreeTirage } from './types';
+
+/** The owner keeps at most this many invitations, newest first. */
+export const MAX_INVITATIONS = 30;
+
+/** Who a pulled change is journalled under when the host sent no identifier. */
+export const UTILISATEUR_COLLAB_PAR_DEFAUT = 'collab_wifi';
+
+/** A pulled entry sorted into what the cycle does with it. */
+export type OperationTiree =
+  | { type: 'upsert'; table: string; record: Record<string, unknown>; utilisateur: string }
+  | { type: 'delete'; table: string; id: string; utilisateur: string }
+  | { type: 'ignoree' };
+
+const texteNonVide = (v: unknown): v is string => typeof v === 'string' && v !== '';
+
+/**
+ * What to do with one pulled entry. Only the module tables named by `estTableModule` are written:
+ * an entry naming any other table (accounts, journal, meta…), or whose record has no usable id, is
+ * dropped, never retried (it would fail the same way at every cycle and hold back every later one).
+ */
+export function lireOperationTiree(entree: EntreeTirage, estTableModule: (nom: string) => boolean): OperationTiree {
+  const table = entree.table;
+  if (!texteNonVide(table) || !estTableModule(table)) return { type: 'ignoree' };
+  const utilisateur = texteNonVide(entree.utilisateur) ? entree.utilisateur : UTILISATEUR_COLLAB_PAR_DEFAUT;
+  if (entree.type === 'upsert' && estObjet(entree.record) && lireIdExterne(entree.record.id) !== null) {
+    return { type: 'upsert', table, record: entree.record, utilisateur };
+  }
+  const id = entree.type === 'delete' ? lireIdExterne(entree.id) : null;
+  if (id !== null) return { type: 'delete', table, id, utilisateur };
+  return { type: 'ignoree' };
+}
+
+const CHAMPS_TEXTE_HOTE = ['sel_hex', 'pin_hash_hex', 'mot_de_passe_hash_hex', 'reconnect_secret'] as const;
+
+/**
+ * The accounts to store after a pull of `comptes_maj`: the host may only have changed a
+ * collaborator's own credentials (first access) and the reconnection secret (an accepted join), so
+ * only those fields are taken, only for accounts the owner has and keeps active. Role, activity and
+ * every other field stay the owner's: a withdrawal made while the host held older rows is never undone.
+ */
+export function comptesMisAJourParHote(locaux: readonly LigneLibre[], maj: readonly unknown[]): LigneLibre[] {
+  const parId = new Map<string, Record<string, unknown>>();
+  for (const c of maj) if (estObjet(c) && texteNonVide(c.id) && !parId.has(c.id)) parId.set(c.id, c);
+
+  const modifies: LigneLibre[] = [];
+  for (const local of locaux) {
+    const hote = typeof local.id === 'string' ? parId.get(local.id) : undefined;
+    if (!hote || local.actif !== true) continue;
+    const suite: LigneLibre = { ...local };
+    let change = false;
+    for (const champ of CHAMPS_TEXTE_HOTE) {
+      if (typeof hote[champ] === 'string' && hote[champ] !== local[champ]) {
+        suite[champ] = hote[champ];
+        change = true;
+      }
+    }
+    if (typeof hote.premier_acces === 'boolean' && hote.premier_acces !== local.premier_acces) {
+      suite.premier_acces = hote.premier_acces;
+      change = true;
+    }
+    if (change) modifies.push(suite);
+  }
+  return modifies;
+}
+
+/** An invitation's identity on both sides: its code and the account it was made for. */
+export function cleInvitation(inv: unknown): string | null {
+  if (!estObjet(inv) || typeof inv.code !== 'string') return null;
+  return `${inv.code}|${typeof inv.collaborateur_id === 'string' ? inv.collaborateur_id : ''}`;
+}
+
+/**
+ * The owner's invitation list after the host handed its own back. The host only ever holds a copy of
+ * an earlier owner list with statuses it changed, so:
+ * - an invitation the host holds takes the host's `statut`, everything else stays the owner's;
+ * - one the host does not hold is kept when the host never had it (made since the host's copy,
+ *   typically in the same two seconds), and dropped when `clesConnuesHote` says the host had it;
+ * - order is the owner's (newest first), at most `MAX_INVITATIONS`.
+ */
+export function fusionnerInvitations(
+  locales: readonly unknown[],
+  hote: readonly unknown[],
+  clesConnuesHote: ReadonlySet<string>,
+): unknown[] {
+  const statutsHote = new Map<string, unknown[]>();
+  for (const inv of hote) {
+    const cle = cleInvitation(inv);
+    if (cle === null) continue;
+    const file = statutsHote.get(cle) ?? [];
+    file.push((inv as Record<string, unknown>).statut);
+    statutsHote.set(cle, file);
+  }
+  const resultat: unknown[] = [];
+  for (const inv of locales) {
+    const cle = cleInvitation(inv);
+    const file = cle === null ? undefined : statutsHote.get(cle);
+    if (cle !== null && file && file.length > 0) {
+      const statut = file.shift();
+      resultat.push(typeof statut === 'string' ? { ...(inv as Record<string, unknown>), statut } : inv);
+    } else if (cle === null || !clesConnuesHote.has(cle)) {
+      resultat.push(inv);
+    }
+  }
+  return resultat.slice(0, MAX_INVITATIONS);
+}

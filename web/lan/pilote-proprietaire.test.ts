@@ -1,0 +1,437 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { nomsPontBureau } from '../identite';
+import { modulesMetier } from '../modules/definitions';
+import { baseLocale, type LigneLibre } from '../store';
+import { CLE_INVITATIONS_EQUIPE } from '../store/lecteurs-lan';
+import { creerPiloteProprietaire, MESSAGES_PILOTE, type PortsProprietaire } from './pilote-proprietaire';
+import { construireSnapshotWifi } from './snapshot';
+import { CLE_TIRAGE_EN_ATTENTE } from './tirage-en-attente';
+import { etatWifiInactif, type EtatServeurWifi } from './types';
+
+const TABLE = 'membres_farnolt';
+const g = globalThis as unknown as Record<string, unknown>;
+
+/** The LAN host as the bridge shows it: each pull hands the next prepared answer. */
+class FauxHote {
+  tirages: Record<string, unknown>[] = [];
+  publications: Record<string, unknown>[] = [];
+  appels: string[] = [];
+  decision: (args: Record<string, unknown>) => string = () => JSON.stringify({ ...etatWifiInactif, actif: true });
+  tirageEchoue = false;
+
+  installer() {
+    g[nomsPontBureau.global] = {
+      core: {
+        invoke: async (nom: string, args: Record<string, unknown>) => {
+          this.appels.push(nom);
+          switch (nom) {
+            case 'tirer_mutations_wifi': {
+              if (this.tirageEchoue) throw 'Enregistrement impossible sur le poste du patron : disque plein';
+              const t = this.tirages.shift() ?? {};
+              return JSON.stringify({ comptes_maj: null, demandes: [], invitations_maj: null, mutations: [], revision: 5, sessions: [], ...t });
+            }
+            case 'maj_snapshot_wifi':
+              this.publications.push(JSON.parse(args.snapshotJson as string));
+              return '{"ok":true,"revision":6}';
+            case 'decider_demande_wifi':
+              return this.decision(args);
+            case 'arreter_serveur_wifi':
+              return null;
+            default:
+              throw `commande inattendue : ${nom}`;
+          }
+        },
+      },
+    };
+  }
+}
+
+interface Racine {
+  etat: EtatServeurWifi;
+  comptes: LigneLibre[] | null;
+  invitations: unknown[] | null;
+  message: string;
+  recomptes: number;
+  identifiant: string | null;
+}
+
+let hote: FauxHote;
+let racine: Racine;
+
+const SOURCES = {
+  structureParDefaut: { nomOrganisme: 'Mon Entreprise', devise: 'XAF' },
+  structureCourante: { nomOrganisme: 'Courante' },
+  listeInvitations: [],
+};
+
+function ports(): PortsProprietaire {
+  return {
+    etatServeur: () => racine.etat,
+    majEtatServeur: (maj) => (racine.etat = maj(racine.etat)),
+    sourcesSnapshot: () => SOURCES,
+    comptesCharges: (c) => (racine.comptes = c),
+    invitationsChargees: (l) => (racine.invitations = l),
+    recompterFiches: () => void racine.recomptes++,
+    majMessageEquipe: (maj) => (racine.message = maj(racine.message)),
+    identifiantCourant: () => racine.identifiant,
+  };
+}
+
+const upsert = (id: string, plus: Record<string, unknown> = {}) => ({
+  type: 'upsert',
+  table: TABLE,
+  op_uuid: `op-${id}`,
+  record: { id, nom_entrepreneur: `Nom ${id}`, op_uuid: `op-${id}`, version_enregistrement: 4 },
+  utilisateur: 'awa',
+  ...plus,
+});
+const journal = () => baseLocale.journal.orderBy('horodatage').toArray();
+
+beforeEach(async () => {
+  await Promise.all(baseLocale.tables.map((t) => t.clear()));
+  localStorage.clear();
+  hote = new FauxHote();
+  hote.installer();
+  racine = { etat: { ...etatWifiInactif, actif: true }, comptes: null, invitations: null, message: '', recomptes: 0, identifiant: 'patron' };
+});
+afterEach(() => {
+  delete g[nomsPontBureau.global];
+  vi.restoreAllMocks();
+});
+
+describe('tirerEtAppliquerMutations', () => {
+  it('écrit un upsert sous « collab_wifi » quand l’utilisateur est vide, recompte puis publie', async () => {
+    hote.tirages.push({ mutations: [upsert('m1', { utilisateur: '' })], sessions: [{ token: 't' }], revision: 9 });
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
+
+    expect(await baseLocale.table(TABLE).get('m1')).toMatchObject({ nom_entrepreneur: 'Nom m1', version_enregistrement: 1 });
+    expect((await journal()).map((e) => [e.utilisateur, e.action])).toEqual([['collab_wifi', 'CREATION']]);
+    expect(racine.recomptes).toBe(1);
+    expect(hote.appels).toEqual(['tirer_mutations_wifi', 'maj_snapshot_wifi']);
+    expect((hote.publications[0].tables as Record<string, unknown[]>)[TABLE]).toHaveLength(1);
+    // Status keys from the pull; a pull without `demandes` keeps the list shown.
+    expect(racine.etat).toMatchObject({ actif: true, revision: 9, sessions: [{ token: 't' }], demandes: [] });
+  });
+
+  it('le même op_uuid déjà en base : aucune entrée de journal, mais recompte et publication', async () => {
+    await baseLocale.table(TABLE).put({ id: 'm1', op_uuid: 'op-m1', version_enregistrement: 4, nom_entrepreneur: 'Déjà' });
+    hote.tirages.push({ mutations: [upsert('m1')] });
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
+
+    expect(await journal()).toEqual([]);
+    expect(await baseLocale.table(TABLE).get('m1')).toMatchObject({ nom_entrepreneur: 'Déjà', version_enregistrement: 4 });
+    expect(racine.recomptes).toBe(1);
+    expect(hote.publications).toHaveLength(1);
+  });
+
+  it('une suppression laisse une pierre tombale et une entrée au nom du collaborateur', async () => {
+    await baseLocale.table(TABLE).put({ id: 'm1', op_uuid: 'x', version_enregistrement: 3 });
+    hote.tirages.push({ mutations: [{ type: 'delete', table: TABLE, id: 'm1', op_uuid: 'op-d', utilisateur: 'gest' }] });
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
+
+    expect(await baseLocale.table(TABLE).get('m1')).toBeUndefined();
+    expect((hote.publications[0].tombstones as unknown[])[0]).toMatchObject({ table: TABLE, id: 'm1', deleted_by: 'gest' });
+    expect((await journal()).map((e) => [e.utilisateur, e.action, e.cible])).toEqual([['gest', 'SUPPRESSION_GROUPEE', TABLE]]);
+  });
+
+  it('un changement venu d’un collaborateur ne fait ni exemple ni fiche de formation', async () => {
+    await baseLocale.table(TABLE).put({ id: 'm1', op_uuid: 'x', version_enregistrement: 2, est_exemple: false, est_formation: false });
+    hote.tirages.push({
+      mutations: [
+        upsert('m1', { record: { id: 'm1', op_uuid: 'op-a', est_exemple: true, est_formation: true } }),
+        upsert('m2', { record: { id: 'm2', op_uuid: 'op-b', est_exemple: true, est_formation: true } }),
+      ],
+    });
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
+    expect(await baseLocale.table(TABLE).get('m1')).toMatchObject({ version_enregistrement: 3, est_exemple: false, est_formation: false });
+    expect(await baseLocale.table(TABLE).get('m2')).toMatchObject({ version_enregistrement: 1, est_exemple: false, est_formation: false });
+  });
+
+  it('une entrée visant une autre table est écartée pour de bon, les autres passent', async () => {
+    hote.tirages.push({
+      mutations: [
+        { type: 'upsert', table: 'comptes', record: { id: 'c9', role: 'proprietaire', actif: true } },
+        upsert('m1'),
+        { type: 'delete', table: 'journal', id: 'x' },
+      ],
+    });
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
+
+    expect(await baseLocale.comptes.count()).toBe(0);
+    expect(await baseLocale.table(TABLE).count()).toBe(1);
+    expect(localStorage.getItem(CLE_TIRAGE_EN_ATTENTE)).toBeNull();
+    expect(hote.publications).toHaveLength(1);
+  });
+
+  it('comptes_maj vide ne change rien ; non vide, seulement les champs de connexion des comptes actifs', async () => {
+    await baseLocale.comptes.bulkPut([
+      { id: 'c1', identifiant: 'awa', role: 'operateur', actif: true, sel_hex: 'aa', pin_hash_hex: 'p0', premier_acces: true },
+      { id: 'c2', identifiant: 'ibra', role: 'lecteur', actif: false, reconnect_secret: '' },
+    ]);
+    const pilote = creerPiloteProprietaire(ports());
+    hote.tirages.push({ comptes_maj: [] });
+    await pilote.tirerEtAppliquerMutations();
+    expect(racine.comptes).toBeNull();
+
+    hote.tirages.push({
+      comptes_maj: [
+        { id: 'c1', role: 'gestionnaire', sel_hex: 'bb', pin_hash_hex: 'p1', mot_de_passe_hash_hex: 'm1', premier_acces: false },
+        { id: 'c2', actif: true, reconnect_secret: 'ancien' },
+        { id: 'c3', identifiant: 'intrus', role: 'proprietaire', actif: true },
+      ],
+    });
+    await pilote.tirerEtAppliquerMutations();
+    expect(await baseLocale.comptes.toArray()).toEqual([
+      { id: 'c1', identifiant: 'awa', role: 'operateur', actif: true, sel_hex: 'bb', pin_hash_hex: 'p1', mot_de_passe_hash_hex: 'm1', premier_acces: false },
+      { id: 'c2', identifiant: 'ibra', role: 'lecteur', actif: false, reconnect_secret: '' },
+    ]);
+    expect(racine.comptes).toHaveLength(2);
+  });
+
+  it('invitations : statut de l’hôte, nouvelle invitation gardée, liste vide de l’hôte vide ce qu’il avait', async () => {
+    const inv = (code: string, statut = 'active') => ({ code, collaborateur_id: 'c1', statut, expire_le: '2026-01-01T10:15:00.000Z' });
+    await baseLocale.meta.put({ cle: CLE_INVITATIONS_EQUIPE, valeur: [inv('222222'), inv('111111')] });
+    const pilote = creerPiloteProprietaire(ports());
+
+    await pilote.tirerEtAppliquerMutations(); // pushes both invitations
+    expect((hote.publications[0].invitations as Array<Record<string, unknown>>).map((i) => i.expire_le_ms)).toEqual([
+      Date.UTC(2026, 0, 1, 10, 15),
+      Date.UTC(2026, 0, 1, 10, 15),
+    ]);
+    await pilote.tirerEtAppliquerMutations(); // nothing changed on the host: it holds both
+
+    // Made by the owner after the host's copy, then the host reports its own changes.
+    await baseLocale.meta.put({ cle: CLE_INVITATIONS_EQUIPE, valeur: [inv('333333'), inv('222222'), inv('111111')] });
+    hote.tirages.push({ invitations_maj: [inv('222222'), inv('111111', 'consommee')] });
+    await pilote.tirerEtAppliquerMutations();
+    expect(racine.invitations).toEqual([inv('333333'), inv('222222'), inv('111111', 'consommee')]);
+
+    // The next pull shows the host took that list; then it reports it holds none.
+    hote.tirages.push({}, { invitations_maj: [] });
+    await pilote.tirerEtAppliquerMutations();
+    await pilote.tirerEtAppliquerMutations();
+    expect((await baseLocale.meta.get(CLE_INVITATIONS_EQUIPE))?.valeur).toEqual([]);
+    expect(racine.invitations).toEqual([]);
+  });
+
+  it('dans un navigateur sans hôte natif, aucun cycle', async () => {
+    delete g[nomsPontBureau.global];
+    const appel = vi.fn();
+    g.fetch = appel;
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
+    expect(appel).not.toHaveBeenCalled();
+    expect(await baseLocale.journal.count()).toBe(0);
+  });
+
+  it('un appel pendant un cycle reçoit la promesse de ce cycle', async () => {
+    const pilote = creerPiloteProprietaire(ports());
+    const a = pilote.tirerEtAppliquerMutations();
+    const b = pilote.tirerEtAppliquerMutations();
+    expect(b).toBe(a);
+    await a;
+    expect(hote.appels.filter((n) => n === 'tirer_mutations_wifi')).toHaveLength(1);
+  });
+
+  it('un tirage refusé (503) ne publie rien et ne touche pas la base', async () => {
+    hote.tirageEchoue = true;
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
+    expect(hote.appels).toEqual(['tirer_mutations_wifi']);
+    expect(racine.message).toBe('');
+  });
+});
+
+describe('publication au repos, base suivie', () => {
+  it('un cycle sans rien de neuf ne pousse pas ; une écriture, un tirage, de nouvelles sources ou quinze cycles, si', async () => {
+    const pilote = creerPiloteProprietaire(ports());
+    const arreter = pilote.suivreModifications();
+    const cycles = async (n: number) => {
+      for (let i = 0; i < n; i++) await pilote.tirerEtAppliquerMutations();
+    };
+    await cycles(2);
+    expect(hote.publications).toHaveLength(1);
+
+    await baseLocale.table(TABLE).put({ id: 'x', op_uuid: 'o', version_enregistrement: 1 });
+    await cycles(2);
+    expect(hote.publications).toHaveLength(2);
+
+    // Already applied (same op_uuid): nothing written, yet the host's copy must take the owner's row.
+    hote.tirages.push({ mutations: [upsert('x', { record: { id: 'x', op_uuid: 'o' } })] });
+    await cycles(1);
+    expect(hote.publications).toHaveLength(3);
+
+    SOURCES.listeInvitations = [];
+    await cycles(1);
+    expect(hote.publications).toHaveLength(4);
+
+    await cycles(14);
+    expect(hote.publications).toHaveLength(4);
+    await cycles(1);
+    expect(hote.publications).toHaveLength(5);
+
+    arreter();
+    await cycles(1);
+    expect(hote.publications).toHaveLength(6);
+  });
+});
+
+describe('modifications en attente quand une écriture échoue', () => {
+  /** Makes IndexedDB refuse the put of one record id while `actif` holds. */
+  function refuserEcriture(id: string) {
+    const etat = { actif: true };
+    const original = IDBObjectStore.prototype.put;
+    vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(function (this: IDBObjectStore, valeur: unknown, cle?: IDBValidKey) {
+      if (etat.actif && (valeur as { id?: unknown })?.id === id) throw new DOMException('Quota dépassé', 'QuotaExceededError');
+      return original.call(this, valeur, cle);
+    });
+    return etat;
+  }
+
+  it('la première passe, la suivante et tout ce qui suit attendent, sans publication ; après trois cycles le message ; puis tout, dans l’ordre', async () => {
+    const refus = refuserEcriture('m2');
+    const pilote = creerPiloteProprietaire(ports());
+    hote.tirages.push({
+      mutations: [upsert('m1'), upsert('m2'), upsert('m3')],
+      invitations_maj: [{ code: '111111', collaborateur_id: 'c1', statut: 'consommee' }],
+    });
+    await pilote.tirerEtAppliquerMutations();
+
+    expect(await baseLocale.table(TABLE).get('m1')).toBeDefined();
+    expect(await baseLocale.table(TABLE).get('m3')).toBeUndefined();
+    expect(hote.publications).toHaveLength(0);
+    const stocke = JSON.parse(localStorage.getItem(CLE_TIRAGE_EN_ATTENTE)!);
+    expect(stocke.mutations.map((m: { op_uuid: string }) => m.op_uuid)).toEqual(['op-m2', 'op-m3']);
+    expect(stocke.invitations_maj).toHaveLength(1);
+    expect(racine.invitations).toBeNull();
+
+    hote.tirages.push({ mutations: [upsert('m4')] });
+    await pilote.tirerEtAppliquerMutations();
+    expect(racine.message).toBe('');
+    await pilote.tirerEtAppliquerMutations();
+    expect(racine.message.startsWith(MESSAGES_PILOTE.prefixeEnAttente)).toBe(true);
+    expect(racine.message).toContain('Quota dépassé');
+    expect(hote.publications).toHaveLength(0);
+
+    refus.actif = false;
+    await pilote.tirerEtAppliquerMutations();
+    const lignes = await baseLocale.table(TABLE).orderBy('cree_le').toArray();
+    expect(lignes.map((l) => l.id)).toEqual(['m1', 'm2', 'm3', 'm4']);
+    expect(hote.publications).toHaveLength(1);
+    expect(localStorage.getItem(CLE_TIRAGE_EN_ATTENTE)).toBeNull();
+    expect(racine.message).toBe('');
+    expect(racine.invitations).toEqual([]); // the owner had none; the host's unknown ones do not come in
+  });
+
+  it('ce qui attend survit à un rechargement de la page', async () => {
+    const refus = refuserEcriture('m2');
+    hote.tirages.push({ mutations: [upsert('m1'), upsert('m2')] });
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
+    refus.actif = false;
+
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations(); // a new page: memory is gone
+    expect(await baseLocale.table(TABLE).get('m2')).toMatchObject({ nom_entrepreneur: 'Nom m2' });
+    expect(hote.publications).toHaveLength(1);
+  });
+
+  it('publierSnapshot s’abstient tant que des modifications attendent', async () => {
+    const refus = refuserEcriture('m1');
+    const pilote = creerPiloteProprietaire(ports());
+    hote.tirages.push({ mutations: [upsert('m1')] });
+    await pilote.tirerEtAppliquerMutations();
+    expect(await pilote.publierSnapshot()).toBe(false);
+    refus.actif = false;
+    await pilote.tirerEtAppliquerMutations();
+    expect(await pilote.publierSnapshot()).toBe(true);
+    expect(hote.publications).toHaveLength(2);
+  });
+});
+
+describe('deciderDemande', () => {
+  it('accepte : statut de l’hôte, cycle, journal et message', async () => {
+    hote.decision = (args) => JSON.stringify({ ...etatWifiInactif, actif: true, revision: 11, args });
+    await creerPiloteProprietaire(ports()).deciderDemande('dem-0123456789abcdef', true, 'Awa Kouba');
+
+    expect(hote.appels).toEqual(['decider_demande_wifi', 'tirer_mutations_wifi', 'maj_snapshot_wifi']);
+    expect((await journal()).map((e) => [e.utilisateur, e.action, e.cible, e.details])).toEqual([
+      ['patron', 'APPROBATION_WIFI', 'Awa Kouba', 'dem-01234567'],
+    ]);
+    expect(racine.message).toBe("Awa Kouba est connecté à l'équipe : données et droits synchronisés.");
+  });
+
+  it('refuse, sans compte déverrouillé : « proprietaire »', async () => {
+    racine.identifiant = null;
+    await creerPiloteProprietaire(ports()).deciderDemande('dem-1', false, 'Awa');
+    expect((await journal()).map((e) => [e.utilisateur, e.action, e.details])).toEqual([['proprietaire', 'REFUS_WIFI', 'dem-1']]);
+    expect(racine.message).toBe('Demande de Awa refusée.');
+  });
+
+  it('un échec de l’hôte : le message d’échec, rien au journal ; un double clic ne décide qu’une fois', async () => {
+    let n = 0;
+    hote.decision = () => {
+      n++;
+      throw 'hôte indisponible';
+    };
+    const pilote = creerPiloteProprietaire(ports());
+    await Promise.all([pilote.deciderDemande('dem-1', true, 'Awa'), pilote.deciderDemande('dem-1', true, 'Awa')]);
+    expect(n).toBe(1);
+    expect(racine.message).toBe('Impossible de traiter cette demande pour le moment.');
+    expect(await journal()).toEqual([]);
+  });
+});
+
+describe('arreterPartageWifi', () => {
+  it('arrête, puis tire une dernière fois même hôte arrêté, et laisse un statut inactif', async () => {
+    hote.tirages.push({ mutations: [upsert('m1')] });
+    await creerPiloteProprietaire(ports()).arreterPartageWifi();
+    expect(hote.appels.slice(0, 2)).toEqual(['arreter_serveur_wifi', 'tirer_mutations_wifi']);
+    expect(await baseLocale.table(TABLE).get('m1')).toBeDefined();
+    expect(racine.etat).toEqual(etatWifiInactif);
+  });
+
+  it('un arrêt refusé rejette et ne tire rien', async () => {
+    g[nomsPontBureau.global] = { core: { invoke: async () => Promise.reject('refus') } };
+    await expect(creerPiloteProprietaire(ports()).arreterPartageWifi()).rejects.toThrow('refus');
+    expect(racine.etat.actif).toBe(true);
+  });
+});
+
+describe('construireSnapshotWifi', () => {
+  it('les huit clés, les comptes entiers, expire_le_ms, sans les fiches de formation', async () => {
+    await baseLocale.comptes.put({ id: 'c1', identifiant: 'awa', sel_hex: 'aa', pin_hash_hex: 'bb', reconnect_secret: 's' });
+    await baseLocale.parametres.put({ cle: 'structure', valeur: { nomOrganisme: 'Club Ndiaye' } });
+    await baseLocale.meta.put({
+      cle: CLE_INVITATIONS_EQUIPE,
+      valeur: [
+        { code: '1', expire_le_ms: 42, expire_le: '2030-01-01T00:00:00.000Z' },
+        { code: '2', expire_le: '2026-03-01T08:00:00.000Z' },
+        { code: '3', expire_le: 'demain' },
+        { code: '4' },
+      ],
+    });
+    await baseLocale.table(TABLE).bulkPut([
+      { id: 'r', est_formation: false },
+      { id: 'f', est_formation: true },
+    ]);
+    const s = JSON.parse(await construireSnapshotWifi(ports().sourcesSnapshot()));
+
+    expect(Object.keys(s)).toEqual(['app_nom', 'app_version', 'identifiant_paquet', 'structure', 'comptes', 'invitations', 'tables', 'tombstones']);
+    expect(s).toMatchObject({ app_nom: 'ZORVEL Farnolt Pro', app_version: '2.2.0', identifiant_paquet: 'com.zorvel.farnolt' });
+    expect(s.structure).toEqual({ nomOrganisme: 'Club Ndiaye', devise: 'XAF' });
+    expect(s.comptes).toEqual([{ id: 'c1', identifiant: 'awa', sel_hex: 'aa', pin_hash_hex: 'bb', reconnect_secret: 's' }]);
+    expect(s.invitations.map((i: { expire_le_ms: unknown }) => i.expire_le_ms)).toEqual([42, Date.UTC(2026, 2, 1, 8), null, null]);
+    expect(Object.keys(s.tables)).toEqual(modulesMetier.map((m) => m.table));
+    expect(s.tables[TABLE]).toEqual([{ id: 'r', est_formation: false }]);
+    expect(s.tombstones).toEqual([]);
+  });
+
+  it('sans ligne de réglages, la structure courante ; sans liste stockée, celle de la racine', async () => {
+    const s = JSON.parse(
+      await construireSnapshotWifi({
+        structureParDefaut: { a: 1 },
+        structureCourante: { nomOrganisme: 'Courante' },
+        listeInvitations: [{ code: '9', expire_le_ms: 5 }],
+      }),
+    );
+    expect(s.structure).toEqual({ nomOrganisme: 'Courante' });
+    expect(s.invitations).toEqual([{ code: '9', expire_le_ms: 5 }]);
+  });
+});

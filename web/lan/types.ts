@@ -1,0 +1,120 @@
+// What the owner's front end and the LAN host exchange through the host commands. The host is our
+// own program, but what it hands back holds collaborators' input: every reader below checks types
+// rather than trusting the shape.
+
+/** A collaborator's live session as the host lists it (tokens included: only the owner sees them). */
+export interface SessionWifi {
+  token: string;
+  compte_id: string;
+  identifiant: string;
+  nom_complet: string;
+  role: string;
+  device_label: string;
+  cree_le_ms: number;
+  derniere_activite_ms: number;
+  expire_le_ms: number;
+  revoquee: boolean;
+}
+
+/** A device waiting for the owner's approval to join with an express code. */
+export interface DemandeRejoindre {
+  id: string;
+  code: string;
+  collaborateur_id: string;
+  identifiant: string;
+  nom_complet: string;
+  role: string;
+  device_label: string;
+  statut: string;
+  cree_le_ms: number;
+}
+
+/** The host's status, as `demarrer_serveur_wifi`, `etat_serveur_wifi` and `decider_demande_wifi` give it. */
+export interface EtatServeurWifi {
+  actif: boolean;
+  ip: string;
+  port: number;
+  url_base: string;
+  sessions: readonly SessionWifi[];
+  demandes: readonly DemandeRejoindre[];
+  revision: number;
+}
+
+/** One collaborator's write as the host logged it; anything may be missing or of another type. */
+export type EntreeTirage = Readonly<Record<string, unknown>>;
+
+/** The answer of `tirer_mutations_wifi`, keys as received (a missing key means "not sent"). */
+export interface ReponseTirage {
+  mutations?: readonly EntreeTirage[];
+  comptes_maj?: readonly unknown[] | null;
+  invitations_maj?: readonly unknown[] | null;
+  sessions?: readonly SessionWifi[];
+  demandes?: readonly DemandeRejoindre[];
+  revision?: number;
+}
+
+/** The status the wrappers give where there is no host; also the root's status before any answer. */
+export const etatWifiInactif: EtatServeurWifi = Object.freeze({
+  actif: false,
+  ip: '127.0.0.1',
+  port: 47820,
+  url_base: '',
+  sessions: Object.freeze([]) as readonly SessionWifi[],
+  demandes: Object.freeze([]) as readonly DemandeRejoindre[],
+  revision: 0,
+});
+
+/** The root's initial host status: the same value. */
+export const etatServeurWifiParDefaut: EtatServeurWifi = etatWifiInactif;
+
+export function estObjet(v: unknown): v is Record<string, unknown> {
+  return typeof v === 'object' && v !== null && !Array.isArray(v);
+}
+
+const texte = (v: unknown, defaut = ''): string => (typeof v === 'string' ? v : defaut);
+const nombre = (v: unknown, defaut = 0): number => (typeof v === 'number' && Number.isFinite(v) ? v : defaut);
+
+/** Objects of a list, as they came; anything else in it is dropped. */
+function objets<T>(v: unknown): T[] {
+  return Array.isArray(v) ? (v.filter(estObjet) as unknown as T[]) : [];
+}
+
+/** A host status read from its JSON value; a field of the wrong type takes the inactive value. */
+export function lireEtatServeur(v: unknown): EtatServeurWifi {
+  if (!estObjet(v)) throw new Error('Réponse illisible du serveur Wi-Fi local.');
+  return {
+    actif: v.actif === true,
+    ip: texte(v.ip, etatWifiInactif.ip),
+    port: nombre(v.port, etatWifiInactif.port),
+    url_base: texte(v.url_base),
+    sessions: objets<SessionWifi>(v.sessions),
+    demandes: objets<DemandeRejoindre>(v.demandes),
+    revision: nombre(v.revision),
+  };
+}
+
+/** A pull's answer; keys absent or of another type are left out, so "not sent" stays visible. */
+export function lireReponseTirage(v: unknown): ReponseTirage {
+  if (!estObjet(v)) throw new Error('Réponse illisible du serveur Wi-Fi local.');
+  const r: ReponseTirage = {};
+  if (Array.isArray(v.mutations)) r.mutations = objets<EntreeTirage>(v.mutations);
+  if (Array.isArray(v.comptes_maj)) r.comptes_maj = v.comptes_maj;
+  if (Array.isArray(v.invitations_maj)) r.invitations_maj = v.invitations_maj;
+  if (Array.isArray(v.sessions)) r.sessions = objets<SessionWifi>(v.sessions);
+  if (Array.isArray(v.demandes)) r.demandes = objets<DemandeRejoindre>(v.demandes);
+  if (typeof v.revision === 'number' && Number.isFinite(v.revision)) r.revision = v.revision;
+  return r;
+}
+
+/**
+ * The status after a pull: address, port and running flag stay; sessions, requests and revision
+ * come from the pull, each only when it sent one (a pull without `demandes` keeps the banner).
+ */
+export function etatApresTirage(etat: EtatServeurWifi, tirage: ReponseTirage): EtatServeurWifi {
+  return {
+    ...etat,
+    ...(tirage.sessions !== undefined ? { sessions: tirage.sessions } : {}),
+    ...(tirage.demandes !== undefined ? { demandes: tirage.demandes } : {}),
+    ...(tirage.revision !== undefined ? { revision: tirage.revision } : {}),
+  };
+}
