@@ -30,7 +30,7 @@ lint: bootstrap
 bench: build
 	@scripts/bench
 
-fuzz: bootstrap
+fuzz: front
 	@scripts/fuzz 300
 
 clean:

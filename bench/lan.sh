@@ -4,11 +4,16 @@
 # 8089 are private. Not part of `make test`.
 #
 #   bench/lan.sh [harness, default build/zorvel-harness] [seconds per run, default 10] [rounds, default 3]
+#   LIGNES="2000 20000" bench/lan.sh     records per table, one whole measure for each (default both)
 #
-# Snapshot: 5 tables x 2,000 records. wrk with 16 connections on GET /api/wifi/info and
-# GET /api/wifi/snapshot, and POST /api/wifi/mutate (latency percentiles); nginx answers the same
-# bytes. Both close the connection after each reply (the host always sends "Connection: close";
-# nginx is given keepalive_timeout 0), so both sides pay one TCP connection per request.
+# For each size: 5 tables of that many records. wrk with 16 connections on GET /api/wifi/info and
+# GET /api/wifi/snapshot, and POST /api/wifi/mutate with 1 and 16 connections (latency
+# percentiles); nginx answers the same bytes. Both close the connection after each reply (the host
+# always sends "Connection: close"; nginx is given keepalive_timeout 0), so both sides pay one TCP
+# connection per request. Then the harness's peak memory and the sizes of its state files.
+#
+# Targets (the run fails when one is missed): snapshot at least half nginx's request rate; mutate
+# with 16 connections p99 under 25 ms at 2,000 records per table, and at 20,000 within 1.5 times that.
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 if [ -z "${ZORVEL_BENCH_ESPACE:-}" ]; then
@@ -17,6 +22,7 @@ fi
 harnais="${1:-$racine/build/zorvel-harness}"
 duree="${2:-10}"
 tours="${3:-3}"
+lignes_mesurees="${LIGNES:-2000 20000}"
 ip link set lo up
 
 dossier="$(mktemp -d)"
@@ -28,34 +34,47 @@ nettoyer() {
 }
 trap nettoyer EXIT
 
-LOCALAPPDATA="$dossier/local" "$harnais" --port 0 >"$dossier/harnais.out" 2>"$dossier/harnais.err" &
-pids+=($!)
-for _ in $(seq 150); do grep -q 'listening on' "$dossier/harnais.out" && break; sleep 0.1; done
-url="$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$dossier/harnais.out" | head -n1)"
-
-node "$racine/bench/lan/donnees.mjs" "$dossier/demarrer.json"
-curl -sf -X POST -H 'Content-Type: application/json' --data-binary @"$dossier/demarrer.json" "$url/invoke" >/dev/null
 hote=http://127.0.0.1:47820
-jeton="$(curl -sf -X POST -H 'Content-Type: application/json' \
-  --data '{"identifiant":"mesure","pin_hash_hex":"pin-mesure"}' "$hote/api/wifi/login" |
-  node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>console.log(JSON.parse(t).token))')"
+nginx_url=http://127.0.0.1:8089
+octets() { wc -c <"$1" | tr -d ' '; }
 
-# The same bytes for nginx.
-mkdir -p "$dossier/www/api/wifi" "$dossier/nginx"
-curl -sf "$hote/api/wifi/info" >"$dossier/www/api/wifi/info"
-curl -sf -H "Authorization: Bearer $jeton" "$hote/api/wifi/snapshot" >"$dossier/www/api/wifi/snapshot"
-curl -sf -X POST -H "Authorization: Bearer $jeton" -H 'Content-Type: application/json' \
-  --data '{"type":"upsert","table":"membres_farnolt","op_uuid":"bench-0","record":{"id":"membres_farnolt-00000","nom":"x"}}' \
-  "$hote/api/wifi/mutate" >"$dossier/www/api/wifi/mutate"
-cat >"$dossier/nginx/nginx.conf" <<CONF
+mesurer() {  # mesurer <title> <wrk arguments...>: one line, requests per second and percentiles
+  local titre="$1"
+  shift
+  wrk -t4 -c16 -d"${duree}s" --timeout 10s --latency "$@" | awk -v titre="$titre" '
+    function ms(v) { if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000; return v }
+    /Requests\/sec/ { debit = $2 }
+    /^ +50%/ { p50 = $2 } /^ +90%/ { p90 = $2 } /^ +99%/ { p99 = $2 }
+    /Non-2xx/ { erreurs = erreurs " non-2xx=" $5 } /Socket errors/ { erreurs = erreurs " " $0 }
+    END { printf "%-52s %10s req/s  p50 %-9s p90 %-9s p99 %-9s%s\n", titre, debit, p50, p90, p99, erreurs
+          printf "%s\t%s\t%s\n", titre, debit, ms(p99) > "/dev/stderr" }' 2>>"$dossier/chiffres.tsv"
+}
+
+# The median over the rounds of one measure: mediane <title> <column: 2 = req/s, 3 = p99 ms>.
+mediane() {
+  awk -F'\t' -v titre="$1" -v col="$2" '$1 == titre { print $col }' "$dossier/chiffres.tsv" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+echecs=0
+objectif() {  # objectif <description> <awk condition on a and b> <a> <b>
+  if awk -v a="$3" -v b="$4" "BEGIN { exit !($2) }"; then
+    printf 'objectif atteint : %s\n' "$1"
+  else
+    printf 'OBJECTIF MANQUÉ : %s\n' "$1"
+    echecs=$((echecs + 1))
+  fi
+}
+
+cat >"$dossier/nginx.conf" <<CONF
 user root;
 worker_processes auto;
-pid $dossier/nginx/nginx.pid;
-error_log $dossier/nginx/error.log;
+pid $dossier/nginx.pid;
+error_log $dossier/nginx-erreurs.log;
 events { worker_connections 1024; }
 http {
   access_log off;
-  client_body_temp_path $dossier/nginx;
+  client_body_temp_path $dossier;
   keepalive_timeout 0;
   default_type "application/json; charset=utf-8";
   server {
@@ -66,45 +85,82 @@ http {
   }
 }
 CONF
-nginx -c "$dossier/nginx/nginx.conf" -p "$dossier/nginx" -g 'daemon off;' &
-pids+=($!)
-sleep 0.5
-nginx_url=http://127.0.0.1:8089
-
-octets() { wc -c <"$1" | tr -d ' '; }
-printf 'info: %s octets, snapshot: %s octets, %s s par mesure, 16 connexions sauf mention, %s processeurs\n' \
-  "$(octets "$dossier/www/api/wifi/info")" "$(octets "$dossier/www/api/wifi/snapshot")" "$duree" "$(nproc)"
-
-mesurer() {  # mesurer <title> <wrk arguments...>: one line, requests per second and percentiles
-  local titre="$1"
-  shift
-  wrk -t4 -c16 -d"${duree}s" --latency "$@" | awk -v titre="$titre" '
-    /Requests\/sec/ { debit = $2 }
-    /^ +50%/ { p50 = $2 } /^ +90%/ { p90 = $2 } /^ +99%/ { p99 = $2 }
-    /Non-2xx/ { erreurs = erreurs " non-2xx=" $5 } /Socket errors/ { erreurs = erreurs " " $0 }
-    END { printf "%-52s %10s req/s  p50 %-9s p90 %-9s p99 %-9s%s\n", titre, debit, p50, p90, p99, erreurs }'
-}
-
-# While collaborators write, the owner's front end pulls the pending log every 2 s.
-( while :; do
-    curl -s -X POST -H 'Content-Type: application/json' --data '{"name":"tirer_mutations_wifi","args":{}}' \
-      "$url/invoke" >/dev/null
-    sleep 2
-  done ) &
+mkdir -p "$dossier/www/api/wifi"
+nginx -c "$dossier/nginx.conf" -p "$dossier" -g 'daemon off;' &
 pids+=($!)
 
-# Host and nginx alternate, so both meet the same load on the machine.
-for tour in $(seq "$tours"); do
-  printf '\n---- tour %s\n' "$tour"
-  mesurer "hôte  GET /api/wifi/info" "$hote/api/wifi/info"
-  mesurer "nginx GET /api/wifi/info" "$nginx_url/api/wifi/info"
-  mesurer "hôte  GET /api/wifi/snapshot" -H "Authorization: Bearer $jeton" "$hote/api/wifi/snapshot"
-  mesurer "nginx GET /api/wifi/snapshot" "$nginx_url/api/wifi/snapshot"
-  for connexions in 1 16; do
-    mesurer "hôte  POST /api/wifi/mutate, $connexions connexion(s)" -c"$connexions" -t1 \
-      -H "Authorization: Bearer $jeton" -H 'Content-Type: application/json' \
-      -s "$racine/bench/lan/mutation.lua" "$hote/api/wifi/mutate"
-    mesurer "nginx POST /api/wifi/mutate, $connexions connexion(s)" -c"$connexions" -t1 \
-      -s "$racine/bench/lan/mutation.lua" "$nginx_url/api/wifi/mutate"
+for lignes in $lignes_mesurees; do
+  local_="$dossier/local-$lignes"
+  LOCALAPPDATA="$local_" "$harnais" --port 0 >"$dossier/harnais.out" 2>"$dossier/harnais.err" &
+  pid_harnais=$!
+  pids+=("$pid_harnais")
+  for _ in $(seq 150); do grep -q 'listening on' "$dossier/harnais.out" && break; sleep 0.1; done
+  url="$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$dossier/harnais.out" | head -n1)"
+
+  node "$racine/bench/lan/donnees.mjs" "$dossier/demarrer.json" "$lignes"
+  curl -sf -X POST -H 'Content-Type: application/json' --data-binary @"$dossier/demarrer.json" "$url/invoke" >/dev/null
+  jeton="$(curl -sf -X POST -H 'Content-Type: application/json' \
+    --data '{"identifiant":"mesure","pin_hash_hex":"pin-mesure"}' "$hote/api/wifi/login" |
+    node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>console.log(JSON.parse(t).token))')"
+
+  # The same bytes for nginx.
+  curl -sf "$hote/api/wifi/info" >"$dossier/www/api/wifi/info"
+  curl -sf -H "Authorization: Bearer $jeton" "$hote/api/wifi/snapshot" >"$dossier/www/api/wifi/snapshot"
+  curl -sf -X POST -H "Authorization: Bearer $jeton" -H 'Content-Type: application/json' \
+    --data '{"type":"upsert","table":"membres_farnolt","op_uuid":"bench-0","record":{"id":"membres_farnolt-00000","nom":"x"}}' \
+    "$hote/api/wifi/mutate" >"$dossier/www/api/wifi/mutate"
+
+  printf '\n==== %s fiches par table : info %s octets, snapshot %s octets, %s s par mesure, %s processeurs, charge %s\n' \
+    "$lignes" "$(octets "$dossier/www/api/wifi/info")" "$(octets "$dossier/www/api/wifi/snapshot")" "$duree" \
+    "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
+
+  # While collaborators write, the owner's front end pulls the pending log every 2 s.
+  ( while :; do
+      curl -s -X POST -H 'Content-Type: application/json' --data '{"name":"tirer_mutations_wifi","args":{}}' \
+        "$url/invoke" >/dev/null
+      sleep 2
+    done ) &
+  pid_tirage=$!
+  pids+=("$pid_tirage")
+
+  export ZORVEL_BENCH_LIGNES="$lignes"  # read by mutation.lua
+  # Host and nginx alternate, so both meet the same load on the machine.
+  for tour in $(seq "$tours"); do
+    printf -- '---- tour %s\n' "$tour"
+    mesurer "$lignes hôte  GET /api/wifi/info" "$hote/api/wifi/info"
+    mesurer "$lignes nginx GET /api/wifi/info" "$nginx_url/api/wifi/info"
+    mesurer "$lignes hôte  GET /api/wifi/snapshot" -H "Authorization: Bearer $jeton" "$hote/api/wifi/snapshot"
+    mesurer "$lignes nginx GET /api/wifi/snapshot" "$nginx_url/api/wifi/snapshot"
+    for connexions in 1 16; do
+      mesurer "$lignes hôte  POST /api/wifi/mutate, $connexions connexion(s)" -c"$connexions" -t1 \
+        -H "Authorization: Bearer $jeton" -H 'Content-Type: application/json' \
+        -s "$racine/bench/lan/mutation.lua" "$hote/api/wifi/mutate"
+      mesurer "$lignes nginx POST /api/wifi/mutate, $connexions connexion(s)" -c"$connexions" -t1 \
+        -s "$racine/bench/lan/mutation.lua" "$nginx_url/api/wifi/mutate"
+    done
   done
+
+  kill "$pid_tirage" 2>/dev/null || true
+  printf 'mémoire du harnais : %s\n' "$(grep -E '^(VmHWM|VmRSS)' "/proc/$pid_harnais/status" | tr -s ' \t' ' ' | paste -sd, -)"
+  printf 'fichiers d état :\n'
+  find "$local_" -type f -printf '  %s octets  %P\n'
+  kill "$pid_harnais" 2>/dev/null || true
+  wait "$pid_harnais" 2>/dev/null || true
 done
+
+printf '\n==== objectifs (médianes de %s tours)\n' "$tours"
+for lignes in $lignes_mesurees; do
+  hote_snap="$(mediane "$lignes hôte  GET /api/wifi/snapshot" 2)"
+  nginx_snap="$(mediane "$lignes nginx GET /api/wifi/snapshot" 2)"
+  p99="$(mediane "$lignes hôte  POST /api/wifi/mutate, 16 connexion(s)" 3)"
+  printf '%s fiches : snapshot %s req/s contre %s pour nginx (rapport %s), mutate 16 connexions p99 %s ms\n' \
+    "$lignes" "$hote_snap" "$nginx_snap" "$(awk -v a="$hote_snap" -v b="$nginx_snap" 'BEGIN { printf "%.2f", a / b }')" "$p99"
+  objectif "$lignes fiches : snapshot ≥ 0,5 × nginx" 'a >= 0.5 * b' "$hote_snap" "$nginx_snap"
+done
+p99_petit="$(mediane "2000 hôte  POST /api/wifi/mutate, 16 connexion(s)" 3)"
+p99_grand="$(mediane "20000 hôte  POST /api/wifi/mutate, 16 connexion(s)" 3)"
+if [ -n "$p99_petit" ]; then objectif "mutate p99 < 25 ms à 2 000 fiches" 'a < 25' "$p99_petit" 0; fi
+if [ -n "$p99_petit" ] && [ -n "$p99_grand" ]; then
+  objectif "mutate p99 à 20 000 fiches ≤ 1,5 × celui à 2 000" 'a <= 1.5 * b' "$p99_grand" "$p99_petit"
+fi
+[ "$echecs" -eq 0 ]

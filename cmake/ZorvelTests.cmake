@@ -8,3 +8,17 @@ function(zorvel_add_tests cible)
   target_link_libraries(${cible} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${cible} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# zorvel_add_fuzz(<target> <sources...> LIBS <libs...> [DEFINITIONS <definitions...>]): one libFuzzer
+# target, built only with ZORVEL_FUZZ (scripts/fuzz configures a clang build with it).
+function(zorvel_add_fuzz cible)
+  if(NOT ZORVEL_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS;DEFINITIONS" ${ARGN})
+  add_executable(${cible} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${cible} PRIVATE ${ARG_LIBS})
+  target_compile_definitions(${cible} PRIVATE ${ARG_DEFINITIONS})
+  target_link_options(${cible} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${cible} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()

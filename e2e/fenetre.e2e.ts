@@ -10,6 +10,7 @@ import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { demarrerXvfb as demarrerServeurX } from './outils/xvfb';
 
 const RACINE = fileURLToPath(new URL('..', import.meta.url));
 const DOSSIER_BUILD = resolve(RACINE, process.env.ZORVEL_BUILD ?? 'build');
@@ -32,25 +33,11 @@ function arreter(processus: ChildProcess): void {
   if (processus.exitCode === null && processus.signalCode === null) processus.kill('SIGKILL');
 }
 
-/** An X server of its own, on the first free display (Xvfb writes the number it chose on fd 3). */
+/** An X server of its own for the test, stopped after it. */
 async function demarrerXvfb(): Promise<string> {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  aNettoyer.push(() => arreter(xvfb));
-  const numero = await new Promise<string>((ok, echec) => {
-    let lu = '';
-    const minuterie = setTimeout(() => echec(new Error('Xvfb ne démarre pas')), 10_000);
-    xvfb.stdio[3]!.on('data', (morceau: Buffer) => {
-      lu += morceau.toString();
-      if (lu.includes('\n')) {
-        clearTimeout(minuterie);
-        ok(lu.trim());
-      }
-    });
-    xvfb.on('exit', () => echec(new Error('Xvfb s’est arrêté')));
-  });
-  return `:${numero}`;
+  const x = await demarrerServeurX();
+  aNettoyer.push(x.arreter);
+  return x.display;
 }
 
 interface Lancement {

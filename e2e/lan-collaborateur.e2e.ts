@@ -3,7 +3,7 @@
 import { expect, it } from 'vitest';
 import { lancerDansEspaceReseau } from './lan/espace';
 
-it('un collaborateur rejoint l’équipe par code, par lien express et par connexion directe', () => {
-  const { reussi, sortie } = lancerDansEspaceReseau('e2e/lan/collaborateur.espace.ts', 170_000);
+it('un collaborateur rejoint l’équipe par code, par lien express et par connexion directe', async () => {
+  const { reussi, sortie } = await lancerDansEspaceReseau('e2e/lan/collaborateur.espace.ts', 170_000);
   expect(reussi, sortie).toBe(true);
 }, 180_000);

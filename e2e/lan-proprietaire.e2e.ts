@@ -2,7 +2,7 @@
 import { expect, it } from 'vitest';
 import { lancerDansEspaceReseau } from './lan/espace';
 
-it('le propriétaire reprend les écritures des collaborateurs et décide des demandes', () => {
-  const { reussi, sortie } = lancerDansEspaceReseau('e2e/lan/proprietaire.espace.ts', 170_000);
+it('le propriétaire reprend les écritures des collaborateurs et décide des demandes', async () => {
+  const { reussi, sortie } = await lancerDansEspaceReseau('e2e/lan/proprietaire.espace.ts', 170_000);
   expect(reussi, sortie).toBe(true);
 }, 180_000);

@@ -26,10 +26,24 @@ describe('la page construite', () => {
     expect(html).toMatch(/<body>\s*<div id="root"><\/div>\s*<\/body>/);
   });
 
-  it('rend la racine sous sa politique de sécurité', async () => {
+  it('rend la racine sous sa politique de sécurité : un appareil neuf montre le premier démarrage', async () => {
     const { page } = nav;
+    const erreurs: string[] = [];
+    page.on('pageerror', (e) => erreurs.push(e.message));
+    page.on('console', (m) => {
+      // Chromium does not read the page's inline empty manifest ("{}" as a data URL); the desktop
+      // web view never asks for it.
+      if (m.type() === 'error' && !m.text().startsWith('Manifest:')) erreurs.push(m.text());
+    });
     await page.goto(`${serveur.url}/`);
-    await expect.poll(() => page.getByTestId('racine-application').textContent()).toBe('ZORVEL Farnolt Pro');
+    await page.getByTestId('porte-assistant').waitFor();
+    expect(await page.locator('[data-testid="entete-garde"] h1').textContent()).toBe('ZORVEL Farnolt Pro');
+    expect(await page.getByTestId('logo-app-hdr').getAttribute('alt')).toBe('Logo HDR ZORVEL Farnolt Pro');
+    // The maker's logo is a file of the build, loaded under the page's policy (img-src 'self').
+    await expect
+      .poll(() => page.locator('.zorvel-header-pill img').evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth))
+      .toBe(292);
+    expect(erreurs).toEqual([]);
     expect(await page.title()).toBe('ZORVEL Farnolt Pro — Application hors ligne ZORVEL');
     expect(await page.getAttribute('html', 'lang')).toBe('fr');
     expect(await page.getAttribute('html', 'data-theme')).toBe('clair');

@@ -1,8 +1,6 @@
 // Who this application is, and the maker's constants given at build time (config/editeur.json).
 import editeur from '../config/editeur.json';
-import logo from '../config/images/logo-editeur.png?inline';
-import signature from '../config/images/signature-editeur.png?inline';
-import cachet from '../config/images/cachet-editeur.png?inline';
+import logo from '../config/images/logo-editeur.png?url';
 
 export interface IdentiteApplication {
   readonly nom: string;
@@ -33,10 +31,11 @@ export const sloganEditeur: string = editeur.sloganEditeur;
 export const marqueEditeur: string = editeur.marqueEditeur;
 export const titreManagerEditeur: string = editeur.titreManagerEditeur;
 export const nomManagerEditeur: string = editeur.nomManagerEditeur;
-/** PNG data URIs: logo 292 × 147, signature 460 × 356, stamp 440 × 442. */
-export const logoEditeur: string = logo;
-export const signatureEditeur: string = signature;
-export const cachetEditeur: string = cachet;
+/**
+ * The address of the maker's logo file, for the headers' image. The documents embed the logo, the
+ * signature and the stamp as data URLs from identite-images.ts, which only they load.
+ */
+export const adresseLogoEditeur: string = logo;
 
 /** Names of the globals the desktop shell puts into the page before its scripts run. */
 export const nomsPontBureau: { readonly global: string; readonly interne: string } = Object.freeze({

@@ -1,10 +1,10 @@
-// Writes the benchmark's owner snapshot: five module tables of 2,000 records each and one
-// collaborator account whose PIN hash is a fixed text (the host compares hashes, it never hashes).
-//   node bench/lan/donnees.mjs <file>
+// Writes the benchmark's owner snapshot: five module tables of 2,000 records each (or of the count
+// given) and one collaborator account whose PIN hash is a fixed text (the host never hashes).
+//   node bench/lan/donnees.mjs <file> [records per table, default 2000]
 import { writeFileSync } from 'node:fs';
 
 const TABLES = ['membres_farnolt', 'evenements_farnolt', 'cotisations_farnolt', 'partenaires_farnolt', 'projets_farnolt'];
-const LIGNES = 2000;
+const LIGNES = Number(process.argv[3] ?? 2000);
 
 const tables = {};
 for (const table of TABLES) {

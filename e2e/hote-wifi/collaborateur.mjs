@@ -4,14 +4,14 @@
 // does. Prints "ok <step>" for each step passed; the first failed check ends it with status 1.
 //
 //   unshare -n node e2e/hote-wifi/collaborateur.mjs <path of zorvel-harness>
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pbkdf2Sync } from 'node:crypto';
 import assert from 'node:assert/strict';
+import { demarrerHarnais, invoquer as invoquerCommande } from './outils-pair.mjs';
 
-const harnais = process.argv[2];
 const HOTE = 'http://127.0.0.1:47820';
 const SEL = '00112233445566778899aabbccddeeff';
 const TABLE = 'membres_farnolt';
@@ -34,39 +34,8 @@ function curl(methode, chemin, { corps, jeton } = {}) {
   return { statut: Number(sortie.slice(saut + 1)), corps: JSON.parse(sortie.slice(0, saut)) };
 }
 
-let url;
-let processus;
-async function demarrerHarnais(env) {
-  processus = spawn(harnais, ['--port', '0'], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
-  url = await new Promise((accepter, refuser) => {
-    let sortie = '';
-    const minuterie = setTimeout(() => refuser(new Error('le harnais ne répond pas')), 15_000);
-    processus.stdout.setEncoding('utf8');
-    processus.stdout.on('data', (m) => {
-      sortie += m;
-      const ligne = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(sortie);
-      if (ligne) {
-        clearTimeout(minuterie);
-        accepter(ligne[1]);
-      }
-    });
-  });
-}
-async function arreterHarnais() {
-  const fin = new Promise((r) => processus.once('exit', r));
-  processus.kill('SIGTERM');
-  await fin;
-}
-async function invoquer(name, args = {}) {
-  const r = await fetch(`${url}/invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ name, args }),
-  });
-  const reponse = await r.json();
-  assert.equal(reponse.ok, true, `${name} : ${reponse.erreur}`);
-  return reponse.valeur === null ? null : JSON.parse(reponse.valeur);
-}
+let harnais;
+const invoquer = (name, args) => invoquerCommande(harnais, name, args);
 const etape = (nom) => console.log(`ok ${nom}`);
 
 const maintenant = Date.now();
@@ -98,7 +67,7 @@ async function principal() {
   execFileSync('ip', ['link', 'set', 'lo', 'up']);
   const dossier = mkdtempSync(join(tmpdir(), 'zorvel-collab-'));
   try {
-    await demarrerHarnais({ LOCALAPPDATA: dossier });
+    harnais = await demarrerHarnais(process.argv[2], { LOCALAPPDATA: dossier });
     const etat = await invoquer('demarrer_serveur_wifi', { port: 47820, snapshotJson: JSON.stringify(snapshot) });
     assert.equal(etat.port, 47820);
     const info = curl('GET', '/api/wifi/info');
@@ -206,8 +175,8 @@ async function principal() {
     etape('demande refusée puis code annulé');
 
     // The application restarts on the same LOCALAPPDATA: the session and the op_uuids come back.
-    await arreterHarnais();
-    await demarrerHarnais({ LOCALAPPDATA: dossier });
+    await harnais.arreter();
+    harnais = await demarrerHarnais(process.argv[2], { LOCALAPPDATA: dossier });
     await invoquer('demarrer_serveur_wifi', { port: 47820, snapshotJson: JSON.stringify(snapshot) });
     r = curl('GET', '/api/wifi/snapshot', { jeton });
     assert.equal(r.statut, 200);
@@ -216,7 +185,7 @@ async function principal() {
     assert.equal(curl('GET', '/api/wifi/snapshot', { jeton: lecteur }).corps.erreur, 'Session inconnue ou expirée.');
     etape('redémarrage : jeton encore valide, opération déjà appliquée');
   } finally {
-    if (processus && processus.exitCode === null) await arreterHarnais();
+    await harnais?.arreter();
     rmSync(dossier, { recursive: true, force: true });
   }
 }

@@ -1,7 +1,7 @@
 // Runs one test file of this folder inside a private network namespace (unshare -n) with loopback up
 // and a private address on it: the LAN ports it binds are never the machine's, and a page loaded
 // from 10.47.0.1 is not a secure context (Chromium treats 127.0.0.1 as one).
-import { spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 
 export const ADRESSE_PRIVEE = '10.47.0.1';
@@ -14,13 +14,33 @@ const SCRIPT = [
   'exec node_modules/.bin/vitest run --config e2e/lan/vitest.espace.config.ts --reporter=verbose "$1"',
 ].join('\n');
 
-export function lancerDansEspaceReseau(fichier: string, delaiMs: number): { reussi: boolean; sortie: string } {
-  const r = spawnSync('unshare', ['-n', 'bash', '-c', SCRIPT, 'espace', fichier], {
-    cwd: RACINE,
-    encoding: 'utf8',
-    timeout: delaiMs,
-    env: { ...process.env, FORCE_COLOR: '0', NO_COLOR: '1' },
+/**
+ * Answers whether every test of the file passed, with its output. The run is awaited, not waited
+ * for synchronously: the calling test worker must keep answering its runner meanwhile.
+ */
+export function lancerDansEspaceReseau(fichier: string, delaiMs: number): Promise<{ reussi: boolean; sortie: string }> {
+  return new Promise((resoudre) => {
+    const enfant = spawn('unshare', ['-n', 'bash', '-c', SCRIPT, 'espace', fichier], {
+      cwd: RACINE,
+      env: { ...process.env, FORCE_COLOR: '0', NO_COLOR: '1' },
+      stdio: ['ignore', 'pipe', 'pipe'],
+      // A group of its own: a run past its time is ended with its browsers and servers.
+      detached: true,
+    });
+    let sortie = '';
+    enfant.stdout.setEncoding('utf8').on('data', (m: string) => (sortie += m));
+    enfant.stderr.setEncoding('utf8').on('data', (m: string) => (sortie += m));
+    const minuterie = setTimeout(() => {
+      sortie += `\ndélai de ${delaiMs} ms dépassé`;
+      if (enfant.pid !== undefined) process.kill(-enfant.pid, 'SIGKILL');
+    }, delaiMs);
+    enfant.on('error', (e) => {
+      clearTimeout(minuterie);
+      resoudre({ reussi: false, sortie: `${sortie}\n${e.message}` });
+    });
+    enfant.on('close', (code) => {
+      clearTimeout(minuterie);
+      resoudre({ reussi: code === 0, sortie });
+    });
   });
-  const sortie = `${r.stdout ?? ''}\n${r.stderr ?? ''}${r.error ? `\n${r.error.message}` : ''}`;
-  return { reussi: r.status === 0, sortie };
 }

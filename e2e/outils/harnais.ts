@@ -1,6 +1,7 @@
 // The test-only native harness (host/harness/): the real dispatcher and the embedded front end on
 // 127.0.0.1. `demarrerHarnais` starts the binary and waits for its "listening on" line;
-// `installerPontBureau` gives a page the desktop bridge globals, forwarding `invoke` to it.
+// `installerPontBureau` gives a page the desktop bridge globals, forwarding `invoke` to it, and may
+// record every call (and answer some in the harness's place) for the test.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { isAbsolute, resolve } from 'node:path';
@@ -73,14 +74,54 @@ export async function demarrerHarnais(options: { env?: Record<string, string> } 
   };
 }
 
+/** One `invoke` as the page made it. */
+export interface AppelPont {
+  nom: string;
+  args: Record<string, unknown>;
+}
+
+/** What a test substitutes for the harness's answer: a value, or a rejection with its text. */
+export type ReponseSubstituee = string | null | { erreur: string };
+
+/**
+ * Watches the page's calls to the bridge: each one is appended to `appels` before it reaches the
+ * harness. `repondre`, when given, may answer a call itself (a host state the test needs, a failure);
+ * returning undefined lets the call through to the real command.
+ */
+export interface EnregistreurAppels {
+  appels: AppelPont[];
+  repondre?(nom: string, args: Record<string, unknown>): ReponseSubstituee | undefined;
+}
+
+const LIAISON_ENREGISTREUR = '__zorvelEssaiAppelPont';
+
 /**
  * Defines the desktop bridge globals in every page of `page`'s future navigations, as the window's
  * injected scripts do: `invoke` resolves with a string or null and rejects with the plain error text.
  */
-export async function installerPontBureau(page: Page, urlHarnais: string): Promise<void> {
+export async function installerPontBureau(page: Page, urlHarnais: string, enregistreur?: EnregistreurAppels): Promise<void> {
+  if (enregistreur) {
+    await page.exposeFunction(LIAISON_ENREGISTREUR, (nom: string, args: Record<string, unknown>) => {
+      enregistreur.appels.push({ nom, args });
+      const reponse = enregistreur.repondre?.(nom, args);
+      return reponse === undefined ? { passe: true } : { reponse };
+    });
+  }
   await page.addInitScript(
-    ({ url, global, interne }) => {
+    ({ url, global, interne, liaison }) => {
+      type Substitution = { passe: true } | { reponse: string | null | { erreur: string } };
       const invoke = async (name: string, args?: Record<string, unknown>): Promise<string | null> => {
+        // Looked up at the call: the test's binding is in place by then, whatever the script order.
+        const enregistrer = liaison
+          ? ((window as unknown as Record<string, unknown>)[liaison] as (nom: string, args: unknown) => Promise<Substitution>)
+          : undefined;
+        if (enregistrer) {
+          const s = await enregistrer(String(name), args ?? {});
+          if ('reponse' in s) {
+            if (s.reponse !== null && typeof s.reponse === 'object') throw s.reponse.erreur;
+            return s.reponse;
+          }
+        }
         let reponse: Response;
         try {
           reponse = await fetch(`${url}/invoke`, {
@@ -101,6 +142,11 @@ export async function installerPontBureau(page: Page, urlHarnais: string): Promi
       definir(interne, { invoke });
       definir(global, { core: Object.freeze({ invoke }) });
     },
-    { url: urlHarnais, global: editeur.pontBureau.global, interne: editeur.pontBureau.interne },
+    {
+      url: urlHarnais,
+      global: editeur.pontBureau.global,
+      interne: editeur.pontBureau.interne,
+      liaison: enregistreur ? LIAISON_ENREGISTREUR : '',
+    },
   );
 }

@@ -4,8 +4,7 @@ import { StrictMode, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import * as magasin from '../../web/store';
 import { BanniereDemandeWifi } from '../../web/lan/BanniereDemandeWifi';
-import { demarrerServeurWifi, lireEtatServeurWifi } from '../../web/lan/commandes';
-import { construireSnapshotWifi } from '../../web/lan/snapshot';
+import { lireEtatServeurWifi } from '../../web/lan/commandes';
 import { etatServeurWifiParDefaut, type EtatServeurWifi } from '../../web/lan/types';
 import { useCycleProprietaire } from '../../web/lan/useCycleProprietaire';
 import '../../web/assets/style.css';
@@ -75,9 +74,7 @@ function PageProprietaire() {
       magasin,
       commandes,
       demarrer: async () => {
-        const etat = await demarrerServeurWifi(
-          await construireSnapshotWifi({ structureParDefaut: STRUCTURE_PAR_DEFAUT, structureCourante: STRUCTURE_PAR_DEFAUT, listeInvitations }),
-        );
+        const etat = await cycle.demarrerPartageWifi();
         setEtatServeurWifi(etat);
         return etat;
       },
@@ -88,7 +85,7 @@ function PageProprietaire() {
       recomptes: () => recomptes,
     };
     document.body.dataset.pret = '1';
-  }, [cycle.arreterPartageWifi, cycle.tirerEtAppliquerMutations, listeInvitations, etatServeurWifi, recomptes]);
+  }, [cycle, etatServeurWifi, recomptes]);
 
   return (
     <div className="zorvel-shell">

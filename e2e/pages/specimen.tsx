@@ -6,7 +6,7 @@ import '../../web/assets/style.css';
 import { StrictMode, useState, type CSSProperties } from 'react';
 import { createRoot } from 'react-dom/client';
 import { ChampDateFr } from '../../web/forms/ChampDateFr';
-import { identiteApplication, logoEditeur } from '../../web/identite';
+import { adresseLogoEditeur, identiteApplication } from '../../web/identite';
 import { documentListe } from '../../web/documents/documentsEssai';
 import { VisualiseurA4 } from '../../web/documents/VisualiseurA4';
 import { modulesMetier } from '../../web/modules/definitions';
@@ -41,7 +41,7 @@ function Entete() {
         </button>
         <img className="zorvel-app-hdr-logo" data-testid="logo-app-hdr" src="./favicon.svg" alt={`Logo HDR ${identiteApplication.nom}`} />
         <span className="zorvel-header-pill zorvel-desktop-only" data-testid="pastille-editeur">
-          <img src={logoEditeur} alt="Logo officiel ZORVEL" />
+          <img src={adresseLogoEditeur} alt="Logo officiel ZORVEL" />
         </span>
         <h1 className="zorvel-header-title" data-testid="titre-app-header">
           {identiteApplication.nom}

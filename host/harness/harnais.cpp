@@ -37,6 +37,7 @@
 #include "application.hpp"
 #include "files/editeur.hpp"
 #include "harness/http_harnais.hpp"
+#include "json/lecture_bornee.hpp"
 #include "platform/descripteur.hpp"
 #include "platform/plateforme.hpp"
 #include "updates/installeur.hpp"
@@ -122,9 +123,11 @@ Reponse repondre_invoke(Harnais& harnais, const Requete& requete) {
         reponse.corps = R"({"ok":false,"erreur":"Content-Type application/json attendu"})";
         return reponse;
     }
-    json corps = json::parse(requete.corps, nullptr, false);
+    // The page's arguments are outside input like any other: one bounded reader for all of it.
+    auto lu = lire_json_borne(requete.corps);
+    json corps = lu ? std::move(*lu) : json();
     ResultatCommande resultat;
-    if (corps.is_discarded() || !corps.is_object() || !corps.contains("name") || !corps["name"].is_string()) {
+    if (!corps.is_object() || !corps.contains("name") || !corps["name"].is_string()) {
         resultat = std::unexpected("Requête invalide : objet {\"name\", \"args\"} attendu");
     } else {
         auto promesse = std::make_shared<std::promise<ResultatCommande>>();

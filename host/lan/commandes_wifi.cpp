@@ -2,38 +2,15 @@
 
 #include <algorithm>
 
+#include "json/lecture_bornee.hpp"
 #include "lan/fichier_etat.hpp"
+#include "lan/invitations.hpp"
 #include "lan/snapshot.hpp"
 #include "texte/utf8.hpp"
 
 namespace zorvel {
 
 using nlohmann::json;
-
-namespace {
-
-/// The JSON reader's own description, without the library's "[json.exception…] " tag.
-std::string description_erreur_json(const json::parse_error& e) {
-    std::string_view texte = e.what();
-    if (texte.starts_with("[json.exception.")) {
-        const auto fin = texte.find("] ");
-        if (fin != std::string_view::npos) texte.remove_prefix(fin + 2);
-    }
-    return std::string(texte);
-}
-
-/// Writes `statut` on every invitation of `code`; true when at least one was written.
-bool marquer_invitations(std::vector<json>& invitations, const std::string& code, const char* statut) {
-    bool une = false;
-    for (auto& inv : invitations)
-        if (inv.is_object() && lire_texte(inv, "code") == code) {
-            inv["statut"] = statut;
-            une = true;
-        }
-    return une;
-}
-
-}  // namespace
 
 ResultatCommande etat_serveur_wifi(WifiRuntime& rt) {
     const bool actif = rt.actif->load();
@@ -45,17 +22,23 @@ ResultatCommande arreter_serveur_wifi(WifiRuntime& rt) {
     return std::nullopt;
 }
 
+std::expected<json, std::string> lire_snapshot_wifi(std::string_view snapshot_json) {
+    auto snapshot = lire_json_borne(snapshot_json);
+    if (!snapshot) return std::unexpected("Snapshot JSON invalide : " + snapshot.error().description);
+    return std::move(*snapshot);
+}
+
 ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_json) {
-    json snapshot;
-    try {
-        snapshot = json::parse(snapshot_json);
-    } catch (const json::parse_error& e) {
-        return std::unexpected("Snapshot JSON invalide : " + description_erreur_json(e));
-    }
-    std::lock_guard garde(rt.etat_hote->verrou);
+    auto snapshot = lire_snapshot_wifi(snapshot_json);
+    if (!snapshot) return std::unexpected(snapshot.error());
+    std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
-    appliquer_snapshot(etat, snapshot);
-    return ecrire_json(json{{"ok", true}, {"revision", etat.revision}});
+    auto revocation = appliquer_snapshot(etat, std::move(*snapshot));
+    const TicketEtatWifi ticket = revocation ? noter_changement_wifi(etat, std::move(*revocation)) : 0;
+    std::string reponse = ecrire_json(json{{"ok", true}, {"revision", etat.revision}});
+    garde.unlock();
+    if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);
+    return reponse;
 }
 
 ResultatCommande tirer_mutations_wifi(WifiRuntime& rt) {
@@ -71,29 +54,47 @@ ResultatCommande tirer_mutations_wifi(WifiRuntime& rt) {
     };
     std::string texte = ecrire_json(reponse);
     // The reply is built whole before anything is taken out of the state.
-    const bool journal_vide = etat.mutations.empty();
+    const bool rien = etat.mutations.empty() && !etat.comptes_modifies && !etat.invitations_modifiees;
+    std::vector<json> remises = std::move(etat.mutations);
     etat.mutations.clear();
     etat.comptes_modifies = false;
+    etat.comptes_modifies_ids.clear();
     etat.invitations_modifiees = false;
-    // The file keeps the pending log for a restart; once handed over it must not come back.
-    const TicketEtatWifi ticket = journal_vide ? 0 : programmer_etat_wifi(etat);
+    // The file keeps what the owner has not received; once handed over it must not come back.
+    const TicketEtatWifi ticket = rien ? 0 : noter_changement_wifi(etat, json{{"tirage", true}});
     garde.unlock();
-    // The owner stores the log it was handed only after the file no longer holds it.
-    attendre_etat_wifi(ticket);
+    // The owner stores what it was handed only once the file no longer holds it; when that write
+    // fails, the state is rebuilt with all of it still pending and nothing is handed over.
+    if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);
+    if (!remises.empty()) {
+        std::lock_guard garde_remises(rt.etat_hote->verrou);
+        auto& r = rt.etat_hote->etat.remises;
+        r.insert(r.end(), std::make_move_iterator(remises.begin()), std::make_move_iterator(remises.end()));
+    }
     return texte;
 }
 
 ResultatCommande revoquer_session_wifi(WifiRuntime& rt, const std::string& token) {
     std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
+    json revoques = json::array();
     if (!token.empty())
         for (auto& s : etat.sessions) {
             const auto jeton = lire_texte(s, "token");
-            if (!jeton.empty() && textes_egaux_temps_constant(jeton, token)) s["revoquee"] = true;
+            if (jeton.empty() || !textes_egaux_temps_constant(jeton, token)) continue;
+            s["revoquee"] = true;
+            revoques.push_back(jeton);
+            // The device keeps its reconnection secret: it must not open a new session with it.
+            const auto compte = std::find_if(etat.comptes.begin(), etat.comptes.end(), [&](const json& c) {
+                return lire_texte(c, "id") == lire_texte(s, "compte_id");
+            });
+            if (compte != etat.comptes.end()) refuser_secret(etat, lire_texte(*compte, "reconnect_secret"));
         }
-    const TicketEtatWifi ticket = programmer_etat_wifi(etat);
+    const TicketEtatWifi ticket = noter_changement_wifi(
+        etat, json{{"revoquer", std::move(revoques)}, {"remplacer", champs_de_l_hote(etat)}});
     garde.unlock();
-    attendre_etat_wifi(ticket);
+    // A revocation stays in memory even when it cannot be saved: the device is refused meanwhile.
+    if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);
     return std::nullopt;
 }
 
@@ -112,53 +113,61 @@ ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demand
     json demande = *demande_it;
     const auto code = lire_texte(demande, "code");
     auto invitations = etat.invitations;
-
-    if (!accepter) {
-        demande["statut"] = "refusee";
-        const bool annulees = marquer_invitations(invitations, code, "annulee");
-        etat.demandes[index] = std::move(demande);
-        etat.invitations = std::move(invitations);
-        etat.invitations_modifiees = etat.invitations_modifiees || annulees;
-        return construire_etat_serveur(etat, actif);
-    }
-
     const auto collaborateur_id = lire_texte(demande, "collaborateur_id");
-    const auto appareil = lire_texte_opt(demande, "device_label").value_or(std::string(APPAREIL_PAR_DEFAUT));
     const auto compte_it = std::find_if(etat.comptes.begin(), etat.comptes.end(), [&](const json& c) {
         return lire_texte(c, "id") == collaborateur_id;
     });
+    const json compte_demande = compte_it != etat.comptes.end() ? *compte_it : json{{"id", collaborateur_id}};
+
+    const auto enregistrer = [&](TicketEtatWifi ticket) -> ResultatCommande {
+        auto resultat = construire_etat_serveur(etat, actif);
+        garde.unlock();
+        if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);
+        return resultat;
+    };
+
+    if (!accepter) {
+        demande["statut"] = "refusee";
+        // Only this request's invitation: another account's invitation may carry the same code.
+        const bool annulees = marquer_invitations_du_compte(invitations, code, compte_demande, "annulee");
+        etat.demandes[index] = std::move(demande);
+        etat.invitations = std::move(invitations);
+        etat.invitations_modifiees = etat.invitations_modifiees || annulees;
+        return enregistrer(noter_changements_hote_wifi(etat));
+    }
+
+    const auto appareil = lire_texte_opt(demande, "device_label").value_or(std::string(APPAREIL_PAR_DEFAUT));
     if (compte_it == etat.comptes.end() || !est_vrai(*compte_it, "actif") || !compte_it->is_object()) {
         demande["statut"] = "refusee";
         etat.demandes[index] = std::move(demande);
-        return construire_etat_serveur(etat, actif);
+        return enregistrer(noter_changements_hote_wifi(etat));
     }
 
     json compte = *compte_it;
     auto secret = lire_texte(compte, "reconnect_secret");
-    const bool nouveau_secret = secret.empty();
+    // A secret refused after a revocation is never handed out again: this device gets a new one.
+    const bool nouveau_secret = secret.empty() || secret_refuse(etat, secret);
     if (nouveau_secret) {
         secret = generer_jeton_session();
         compte["reconnect_secret"] = secret;
     }
-    const bool consommees = marquer_invitations(invitations, code, "consommee");
+    const bool consommees = marquer_invitations_du_compte(invitations, code, compte, "consommee");
     auto session = creer_session(compte, appareil, maintenant_ms());
     demande["statut"] = "acceptee";
     demande["token"] = session["token"];
     demande["reconnect_secret"] = secret;
+    json changement = {{"session", session}};
     auto sessions = etat.sessions;
     sessions.push_back(std::move(session));
 
     *compte_it = std::move(compte);
-    etat.comptes_modifies = etat.comptes_modifies || nouveau_secret;
+    if (nouveau_secret) noter_compte_modifie(etat, collaborateur_id);
     etat.invitations = std::move(invitations);
     etat.invitations_modifiees = etat.invitations_modifiees || consommees;
     etat.sessions = std::move(sessions);
     etat.demandes[index] = std::move(demande);
-    const TicketEtatWifi ticket = programmer_etat_wifi(etat);
-    auto resultat = construire_etat_serveur(etat, actif);
-    garde.unlock();
-    attendre_etat_wifi(ticket);
-    return resultat;
+    changement["remplacer"] = champs_de_l_hote(etat);
+    return enregistrer(noter_changement_wifi(etat, std::move(changement)));
 }
 
 void enregistrer_commandes_lan(TableCommandes& table) {

@@ -2,7 +2,10 @@
 // The owner's commands on the LAN host: status, stop, snapshot push, pull, revocation and join
 // decisions. Each holds the state lock for its whole work and works whether the host runs or not.
 
+#include <expected>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "commandes.hpp"
 #include "lan/etat.hpp"
@@ -14,6 +17,10 @@ ResultatCommande etat_serveur_wifi(WifiRuntime& rt);
 
 /// Clears the running flag only; the host threads see it at their next pass and the state stays.
 ResultatCommande arreter_serveur_wifi(WifiRuntime& rt);
+
+/// The owner's snapshot text through the bounded reader; "Snapshot JSON invalide : …" when it is not
+/// JSON or is nested too deep.
+std::expected<nlohmann::json, std::string> lire_snapshot_wifi(std::string_view snapshot_json);
 
 /// {"ok":true,"revision":n}, or "Snapshot JSON invalide : …" with the state untouched.
 ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_json);

@@ -1,5 +1,6 @@
 #include "lan/etat.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -11,6 +12,11 @@ using nlohmann::json;
 
 WifiRuntime creer_wifi_runtime() {
     return WifiRuntime{std::make_shared<std::atomic<bool>>(false), std::make_shared<EtatHotePartage>()};
+}
+
+void marquer_donnees_changees(EtatHoteWifi& etat) {
+    static std::atomic<std::uint64_t> derniere{0};
+    etat.generation_donnees = ++derniere;
 }
 
 std::optional<std::uint64_t> lire_entier(const json& valeur) {
@@ -100,6 +106,12 @@ std::vector<json> filtrer_demandes_en_attente(const std::vector<json>& demandes,
     return en_attente;
 }
 
+void retenir_op_uuid(std::vector<std::string>& applied, std::string op_uuid, bool couper) {
+    applied.push_back(std::move(op_uuid));
+    if (couper && applied.size() > OP_UUIDS_MAX)
+        applied.erase(applied.begin(), applied.end() - static_cast<std::ptrdiff_t>(OP_UUIDS_MAX));
+}
+
 std::string generer_jeton_session() {
     std::array<std::uint8_t, 32> octets{};
     plateforme::octets_aleatoires(octets);
@@ -120,6 +132,25 @@ bool textes_egaux_temps_constant(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         difference |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
     return difference == 0;
+}
+
+void noter_compte_modifie(EtatHoteWifi& etat, const std::string& id) {
+    etat.comptes_modifies = true;
+    if (std::find(etat.comptes_modifies_ids.begin(), etat.comptes_modifies_ids.end(), id) ==
+        etat.comptes_modifies_ids.end())
+        etat.comptes_modifies_ids.push_back(id);
+}
+
+void refuser_secret(EtatHoteWifi& etat, const std::string& secret) {
+    if (secret.empty() || secret_refuse(etat, secret)) return;
+    etat.secrets_refuses.push_back(secret);
+    if (etat.secrets_refuses.size() > SECRETS_REFUSES_MAX)
+        etat.secrets_refuses.erase(etat.secrets_refuses.begin());
+}
+
+bool secret_refuse(const EtatHoteWifi& etat, std::string_view secret) {
+    return std::find(etat.secrets_refuses.begin(), etat.secrets_refuses.end(), secret) !=
+           etat.secrets_refuses.end();
 }
 
 json creer_session(const json& compte, const std::string& device_label, std::uint64_t maintenant) {

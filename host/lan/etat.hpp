@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "lan/snapshot_partage.hpp"
+#include "lan/table_hote.hpp"
+#include "lan/tentatives.hpp"
+
 namespace zorvel {
 
 /// Lifetime of a session from its creation.
@@ -27,6 +31,16 @@ inline constexpr std::uint64_t AGE_MAX_DEMANDE_MS = 900'000;
 inline constexpr std::uint16_t PORT_WIFI_DEFAUT = 47820;
 inline constexpr std::string_view ROLE_PAR_DEFAUT = "operateur";
 inline constexpr std::string_view APPAREIL_PAR_DEFAUT = "Appareil collaborateur";
+
+/// What the owner's last snapshot gave, before the pending log was replayed onto it: with the state
+/// file, what the state is rebuilt from when a write fails (so the change that could not be saved
+/// is not kept in memory either). The rows are shared with the tables, not copied.
+struct BaseSnapshot {
+    std::map<std::string, VueTable> tables;
+    std::vector<nlohmann::json> tombstones;
+    std::vector<nlohmann::json> comptes;
+    std::vector<nlohmann::json> invitations;
+};
 
 struct EtatHoteWifi {
     std::string app_nom = "ZORVEL";
@@ -41,11 +55,26 @@ struct EtatHoteWifi {
     std::vector<std::string> applied_op_uuids;
     std::string ip = "127.0.0.1";
     nlohmann::json structure = nlohmann::json::object();
-    std::map<std::string, nlohmann::json> tables;  ///< module table name → array of records (byte order)
+    std::map<std::string, TableHote> tables;  ///< module table name → the owner's records (byte order)
     std::uint64_t revision = 1;
+    /// Changes with `structure`, `tables` or `tombstones` (marquer_donnees_changees): the key of the
+    /// snapshot bytes shared by every device until the next change.
+    std::uint64_t generation_donnees = 0;
+    std::shared_ptr<CacheSnapshot> cache_snapshot = std::make_shared<CacheSnapshot>();
+    /// Number of the last change recorded for the state file (its journal lines carry it).
+    std::uint64_t sequence_etat = 0;
+    /// Failed log-ins and unknown codes, per identifier and peer address; never written to disk.
+    Tentatives tentatives;
     std::uint16_t port = PORT_WIFI_DEFAUT;
     bool comptes_modifies = false;
     bool invitations_modifiees = false;
+    /// Accounts whose credentials or reconnection secret the host changed since the owner's last pull.
+    std::vector<std::string> comptes_modifies_ids;
+    /// Reconnection secrets of devices the owner revoked: refused on this host for good.
+    std::vector<std::string> secrets_refuses;
+    /// Pending-log entries handed to the owner since its last snapshot with tables (memory only).
+    std::vector<nlohmann::json> remises;
+    BaseSnapshot base;
 };
 
 // A whole-value assignment must not throw, so a change built aside can always be committed.
@@ -66,6 +95,11 @@ struct WifiRuntime {
 
 /// The start-up values: flag false, state as declared above.
 WifiRuntime creer_wifi_runtime();
+
+/// To call after every change of `structure`, `tables` or `tombstones`: gives the data a generation
+/// never used before in the process (not even by a copy of the state that was dropped), so no
+/// snapshot reply built for older data is ever taken for the new one.
+void marquer_donnees_changees(EtatHoteWifi& etat);
 
 /// Reads the state under the lock. `f(const EtatHoteWifi&)`.
 template <class F>
@@ -112,6 +146,9 @@ std::string ecrire_json(const nlohmann::json& valeur);
 /// Milliseconds since 1970 through the platform clock; 0 when the clock reads before 1970.
 std::uint64_t maintenant_ms();
 
+/// The current time (platform clock) as ISO 8601 UTC with milliseconds, e.g. 2026-03-07T09:05:01.042Z.
+std::string horodatage_iso_utc();
+
 /// Not revoked, not expired at `maintenant`, and idle at most five minutes.
 bool est_session_vivante(const nlohmann::json& session, std::uint64_t maintenant);
 
@@ -127,12 +164,30 @@ std::vector<nlohmann::json> filtrer_sessions_vivantes(const std::vector<nlohmann
 std::vector<nlohmann::json> filtrer_demandes_en_attente(const std::vector<nlohmann::json>& demandes,
                                                         std::uint64_t maintenant);
 
+/// Operation ids remembered for idempotence; an upsert cuts the list to the newest ones.
+inline constexpr std::size_t OP_UUIDS_MAX = 1000;
+
+/// Appends `op_uuid` to the remembered ones; `couper` (an upsert) then drops the oldest beyond
+/// OP_UUIDS_MAX. The mutation route and the state file's replay share it, so both keep the same list.
+void retenir_op_uuid(std::vector<std::string>& applied, std::string op_uuid, bool couper);
+
 /// 64 lower-case hexadecimal digits drawn from the operating system's random source: session
 /// tokens, reconnection secrets and join-request ids are bearer secrets and must not be guessable.
 std::string generer_jeton_session();
 
 /// Compares two secrets in a time that does not depend on where they differ.
 bool textes_egaux_temps_constant(std::string_view a, std::string_view b);
+
+/// Marks the account `id` as changed by the host (its credentials or its reconnection secret),
+/// so the owner's next snapshot does not overwrite the change before the owner has pulled it.
+void noter_compte_modifie(EtatHoteWifi& etat, const std::string& id);
+
+/// Reconnection secrets of revoked devices remembered at most; the oldest are forgotten first.
+inline constexpr std::size_t SECRETS_REFUSES_MAX = 1000;
+
+/// Refuses `secret` for reconnection on this host from now on.
+void refuser_secret(EtatHoteWifi& etat, const std::string& secret);
+bool secret_refuse(const EtatHoteWifi& etat, std::string_view secret);
 
 /// A new `SessionWifi` for `compte`, created at `maintenant`, with a fresh token.
 nlohmann::json creer_session(const nlohmann::json& compte, const std::string& device_label,

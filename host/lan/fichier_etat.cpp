@@ -4,15 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "files/assainir.hpp"
+#include "json/lecture_bornee.hpp"
 #include "lan/snapshot.hpp"
 #include "platform/plateforme.hpp"
 
@@ -24,42 +28,87 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view PAQUET_PAR_DEFAUT = "com.zorvel.app";
+/// The journal is folded into the file once it is larger than the file, and never before it holds
+/// this much: a small file is not rewritten every few changes.
+constexpr std::uint64_t JOURNAL_MIN_AVANT_REECRITURE = 1u << 20;
+
+// ---- Disk -------------------------------------------------------------------------------------
+// Each step returns 0 or the errno of its failure, which the owner's screen shows.
+
+int erreur_courante() { return errno != 0 ? errno : EIO; }
 
 /// Creates every missing folder of `dossier` as 0700, then forces the last one to 0700.
-bool creer_dossier_prive(const fs::path& dossier) {
+int creer_dossier_prive(const fs::path& dossier) {
     fs::path courant;
     for (const auto& partie : dossier) {
         courant /= partie;
-        if (::mkdir(courant.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (::mkdir(courant.c_str(), 0700) != 0 && errno != EEXIST) return erreur_courante();
     }
-    return ::chmod(dossier.c_str(), 0700) == 0;
+    return ::chmod(dossier.c_str(), 0700) == 0 ? 0 : erreur_courante();
 }
 
-bool ecrire_tout(int fd, std::string_view texte) {
+int ecrire_tout(int fd, std::string_view texte) {
     while (!texte.empty()) {
         const auto n = ::write(fd, texte.data(), texte.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return erreur_courante();
         }
         texte.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
+    return 0;
+}
+
+/// Makes a new or renamed entry of `dossier` durable.
+void synchroniser_dossier(const fs::path& dossier) {
+    const int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 /// Temporary file in the same folder (same file system, so the rename is atomic), created 0600.
-bool remplacer_fichier(const fs::path& chemin, std::string_view contenu) {
+int remplacer_fichier(const fs::path& chemin, std::string_view contenu) {
     std::string modele = (chemin.parent_path() / ".wifi_state.json.XXXXXX").string();
     const int fd = ::mkostemp(modele.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ecrit = ::fchmod(fd, 0600) == 0 && ecrire_tout(fd, contenu) && ::fsync(fd) == 0;
-    const bool ferme = ::close(fd) == 0;
-    if (!ecrit || !ferme || ::rename(modele.c_str(), chemin.c_str()) != 0) {
+    if (fd < 0) return erreur_courante();
+    int erreur = ::fchmod(fd, 0600) == 0 ? 0 : erreur_courante();
+    if (erreur == 0) erreur = ecrire_tout(fd, contenu);
+    if (erreur == 0 && ::fsync(fd) != 0) erreur = erreur_courante();
+    if (::close(fd) != 0 && erreur == 0) erreur = erreur_courante();
+    if (erreur == 0 && ::rename(modele.c_str(), chemin.c_str()) != 0) erreur = erreur_courante();
+    if (erreur != 0) {
         ::unlink(modele.c_str());
-        return false;
+        return erreur;
     }
-    return true;
+    synchroniser_dossier(chemin.parent_path());
+    return 0;
 }
+
+/// The whole state, then an empty journal. Once the file is renamed in place, every line of the old
+/// journal is older than the file's `sequence` and skipped at read-back: emptying it is tidiness.
+int ecrire_etat_entier(const fs::path& chemin, std::string_view contenu) {
+    try {
+        int erreur = creer_dossier_prive(chemin.parent_path());
+        if (erreur == 0) erreur = remplacer_fichier(chemin, contenu);
+        if (erreur == 0) ::truncate(chemin_journal_wifi(chemin).c_str(), 0);
+        return erreur;
+    } catch (...) {
+        return ENOMEM;
+    }
+}
+
+int ajouter_au_journal(const fs::path& chemin, std::string_view lignes) {
+    const fs::path journal = chemin_journal_wifi(chemin);
+    const int fd = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return erreur_courante();
+    int erreur = ecrire_tout(fd, lignes);
+    if (erreur == 0 && ::fdatasync(fd) != 0) erreur = erreur_courante();
+    if (::close(fd) != 0 && erreur == 0) erreur = erreur_courante();
+    return erreur;
+}
+
+// ---- Content ----------------------------------------------------------------------------------
 
 void ajouter_liste(std::string& texte, const std::vector<json>& valeurs) {
     texte += '[';
@@ -70,79 +119,225 @@ void ajouter_liste(std::string& texte, const std::vector<json>& valeurs) {
     texte += ']';
 }
 
-/// The same bytes as dumping {applied_op_uuids, mutations, revision, sessions} as one value, written
-/// piece by piece from the state: this runs under the state lock at every change, and copying the
-/// pending log and the sessions into a value first would double that time.
-std::string contenu_fichier(const EtatHoteWifi& etat) {
+/// The whole state as compact JSON with sorted keys, written piece by piece from the state, which the
+/// lock is holding meanwhile: copying the pending log and the sessions into a value first would
+/// double that time. The small lists the host changes itself come from champs_de_l_hote.
+std::string contenu_complet(const EtatHoteWifi& etat) {
+    const json hote = champs_de_l_hote(etat);
+    const auto cle = [&](std::string& texte, const char* nom) {
+        texte += ",\"";
+        texte += nom;
+        texte += "\":";
+        texte += ecrire_json(hote.at(nom));
+    };
     std::string texte = R"({"applied_op_uuids":)";
     texte += ecrire_json(json(etat.applied_op_uuids));
+    if (hote.contains("comptes")) cle(texte, "comptes");
+    cle(texte, "comptes_modifies");
+    cle(texte, "comptes_modifies_ids");
+    cle(texte, "demandes");
+    if (hote.contains("invitations")) cle(texte, "invitations");
+    cle(texte, "invitations_modifiees");
     texte += R"(,"mutations":)";
     ajouter_liste(texte, etat.mutations);
     texte += R"(,"revision":)";
     texte += std::to_string(etat.revision);
+    cle(texte, "secrets_refuses");
+    texte += R"(,"sequence":)";
+    texte += std::to_string(etat.sequence_etat);
     texte += R"(,"sessions":)";
     ajouter_liste(texte, etat.sessions);
+    texte += R"(,"tombstones":)";
+    ajouter_liste(texte, etat.tombstones);
     texte += '}';
     return texte;
 }
 
-void ecrire_etat_sur_disque(const fs::path& chemin, std::string_view contenu) {
-    try {
-        if (creer_dossier_prive(chemin.parent_path())) remplacer_fichier(chemin, contenu);
-    } catch (...) {
-        // A failed write leaves the previous file; the next change writes the file again.
-    }
+/// Numbers of changes never reused in the process, not even by a copy of the state that was dropped
+/// after recording one, and never below what the file read back holds.
+std::uint64_t prochaine_sequence(EtatHoteWifi& etat) {
+    static std::atomic<std::uint64_t> derniere{0};
+    std::uint64_t vue = derniere.load();
+    std::uint64_t suivante = 0;
+    do {
+        suivante = std::max(vue, etat.sequence_etat) + 1;
+    } while (!derniere.compare_exchange_weak(vue, suivante));
+    etat.sequence_etat = suivante;
+    return suivante;
 }
+
+// ---- Writer -----------------------------------------------------------------------------------
 
 /// The one writer of state files in the process. Lock order: the state lock (when held) before
 /// `ecriture_` before `file_`; `file_` is held only for a few moves, never across a write.
+///
+/// A failed write fails its change and every change recorded after it until the state is rebuilt
+/// from the disk (`retablir`, under the state lock): those were made on top of the lost one, in
+/// memory, and must not reach the disk without it.
 class EcrivainEtat {
 public:
-    /// Called under the state lock, so tickets follow the order of the changes they hold.
-    TicketEtatWifi programmer(fs::path chemin, std::string contenu) {
+    /// Under the state lock: queues `ligne`, or the whole state (`complet()`) when there is no line
+    /// or the file needs it.
+    template <class Complet>
+    TicketEtatWifi programmer(const fs::path& chemin, std::optional<std::string> ligne, Complet&& complet) {
         std::lock_guard garde(file_);
-        const TicketEtatWifi ticket = ++dernier_ticket_;
-        // Newer content for the same file makes the queued one useless; another file (the package
-        // id changed) keeps its own last content, so each file still ends with its newest state.
-        std::erase_if(en_attente_, [&](const Entree& e) { return e.chemin == chemin; });
-        en_attente_.push_back(Entree{ticket, std::move(chemin), std::move(contenu)});
-        return ticket;
+        auto& f = fichiers_[chemin];
+        const bool entier =
+            !ligne || !f.ecrit_entier || f.en_echec ||
+            f.octets_journal + ligne->size() > std::max(JOURNAL_MIN_AVANT_REECRITURE, f.taille_base);
+        if (!entier) {
+            f.octets_journal += ligne->size();
+            return mettre_en_file(chemin, false, std::move(*ligne));
+        }
+        std::string contenu = std::forward<Complet>(complet)();
+        f = Fichier{.ecrit_entier = true, .taille_base = contenu.size()};
+        return mettre_en_file(chemin, true, std::move(contenu));
     }
 
-    void attendre(TicketEtatWifi ticket) {
+    bool attendre(TicketEtatWifi ticket) {
         std::lock_guard ecriture(ecriture_);
         // Entries are taken and written only under `ecriture_`, and `dernier_ecrit_` is raised before
         // it is released: so either a writer already covered `ticket`, or its entry is still queued.
-        if (dernier_ecrit_ >= ticket) return;
-        std::vector<Entree> lot;
-        {
-            std::lock_guard garde(file_);
-            lot.swap(en_attente_);
-        }
-        // Ticket order: for each file, what lands last is the newest content queued.
-        for (const auto& e : lot) {
-            ecrire_etat_sur_disque(e.chemin, e.contenu);
-            dernier_ecrit_ = e.ticket;
-        }
+        if (dernier_ecrit_ < ticket) ecrire_lot();
+        return !echecs_.erase(ticket);
+    }
+
+    /// Under the state lock: true once when a write failed since the last rebuild; the next
+    /// changes are then written normally, each file rewritten whole first.
+    bool retablir() {
+        std::lock_guard garde(file_);
+        if (epoque_en_echec_ < epoque_) return false;
+        ++epoque_;
+        for (auto& [chemin, f] : fichiers_) f.en_echec = true;
+        return true;
+    }
+
+    std::string derniere_erreur() {
+        std::lock_guard garde(file_);
+        return plateforme::texte_erreur_os(derniere_erreur_);
     }
 
 private:
     struct Entree {
         TicketEtatWifi ticket;
         fs::path chemin;
-        std::string contenu;
+        bool entier;
+        std::string octets;
+        std::uint64_t epoque;
     };
+    struct Fichier {
+        bool ecrit_entier = false;  ///< a whole write was queued by this process
+        bool en_echec =
+            false;  ///< a write failed since (the journal may hold a partial line), or the file went
+        std::uint64_t octets_journal = 0;
+        std::uint64_t taille_base = 0;
+    };
+
+    TicketEtatWifi mettre_en_file(const fs::path& chemin, bool entier, std::string octets) {
+        const TicketEtatWifi ticket = ++dernier_ticket_;
+        en_attente_.push_back(Entree{ticket, chemin, entier, std::move(octets), epoque_});
+        return ticket;
+    }
+
+    /// Writes everything queued, in ticket order: per file, the newest whole state queued and the
+    /// lines queued after it, appended in one write and one fdatasync.
+    void ecrire_lot() {
+        std::vector<Entree> lot;
+        std::uint64_t epoque_en_echec = 0;
+        {
+            std::lock_guard garde(file_);
+            lot.swap(en_attente_);
+            epoque_en_echec = epoque_en_echec_;
+        }
+        int erreur = 0;
+        const auto echouer = [&](TicketEtatWifi ticket, std::uint64_t epoque, int code) {
+            echecs_.insert(ticket);
+            epoque_en_echec = std::max(epoque_en_echec, epoque);
+            if (code != 0) erreur = code;
+        };
+        std::map<fs::path, std::size_t> dernier_entier;
+        for (std::size_t i = 0; i < lot.size(); ++i)
+            if (lot[i].entier) dernier_entier[lot[i].chemin] = i;
+
+        std::set<fs::path> a_reecrire;
+        struct Lignes {
+            std::string texte;
+            std::vector<TicketEtatWifi> tickets;
+            std::uint64_t epoque = 0;
+        };
+        std::map<fs::path, Lignes> lignes;
+        std::vector<std::pair<TicketEtatWifi, const Entree*>> couverts;  // folded into a later whole write
+        for (std::size_t i = 0; i < lot.size(); ++i) {
+            const auto& e = lot[i];
+            if (e.epoque <= epoque_en_echec && epoque_en_echec != 0) {
+                echouer(e.ticket, e.epoque, 0);  // made on top of a change that could not be saved
+                continue;
+            }
+            const auto dernier = dernier_entier.find(e.chemin);
+            if (dernier != dernier_entier.end() && i < dernier->second) {
+                couverts.emplace_back(e.ticket, &e);
+                continue;
+            }
+            if (e.entier) {
+                lignes.erase(e.chemin);
+                if (const int code = ecrire_etat_entier(e.chemin, e.octets); code == 0) {
+                    casses_.erase(e.chemin);
+                } else {
+                    casses_.insert(e.chemin);
+                    echouer(e.ticket, e.epoque, code);
+                }
+            } else {
+                auto& l = lignes[e.chemin];
+                l.texte += e.octets;
+                l.tickets.push_back(e.ticket);
+                l.epoque = std::max(l.epoque, e.epoque);
+            }
+        }
+        for (auto& [chemin, l] : lignes) {
+            // A file removed behind the host's back: the journal alone would lose what it held, so
+            // the next change rewrites it whole.
+            if (!fs::exists(chemin)) a_reecrire.insert(chemin);
+            // After a failed append the journal may end with part of a line, which ends the journal
+            // at read-back: nothing more is appended behind it until a whole write replaces both.
+            const int code = casses_.contains(chemin) ? EIO : ajouter_au_journal(chemin, l.texte);
+            if (code != 0) {
+                casses_.insert(chemin);
+                for (const auto t : l.tickets) echouer(t, l.epoque, code);
+            }
+        }
+        for (const auto& [ticket, e] : couverts)
+            if (casses_.contains(e->chemin)) echouer(ticket, e->epoque, 0);
+        a_reecrire.insert(casses_.begin(), casses_.end());
+        {
+            std::lock_guard garde(file_);
+            for (const auto& chemin : a_reecrire) fichiers_[chemin].en_echec = true;
+            epoque_en_echec_ = std::max(epoque_en_echec_, epoque_en_echec);
+            if (erreur != 0) derniere_erreur_ = erreur;
+        }
+        if (!lot.empty()) dernier_ecrit_ = lot.back().ticket;
+        // Tickets nobody waits for any more are forgotten.
+        while (echecs_.size() > 10'000) echecs_.erase(echecs_.begin());
+    }
+
     std::mutex ecriture_;  ///< held for a whole batch of writes, fsyncs included
-    std::mutex file_;      ///< guards the queue and the ticket counter
+    std::mutex file_;      ///< guards the queue, the ticket counter, the epochs and the files' accounts
     std::vector<Entree> en_attente_;
+    std::map<fs::path, Fichier> fichiers_;
     TicketEtatWifi dernier_ticket_ = 0;
     TicketEtatWifi dernier_ecrit_ = 0;
+    std::set<TicketEtatWifi> echecs_;    ///< failed tickets not yet waited for (under `ecriture_`)
+    std::set<fs::path> casses_;          ///< files whose last write failed (under `ecriture_`)
+    std::uint64_t epoque_ = 1;           ///< rebuilds so far, plus one
+    std::uint64_t epoque_en_echec_ = 0;  ///< the latest epoch in which a write failed
+    int derniere_erreur_ = EIO;
 };
 
 EcrivainEtat& ecrivain_etat() {
     static EcrivainEtat ecrivain;
     return ecrivain;
 }
+
+// ---- Read-back --------------------------------------------------------------------------------
 
 std::optional<std::string> lire_fichier(const fs::path& chemin) {
     std::ifstream entree(chemin, std::ios::binary);
@@ -152,7 +347,195 @@ std::optional<std::string> lire_fichier(const fs::path& chemin) {
     return texte;
 }
 
+json& liste(json& contenu, const char* cle) {
+    json& valeur = contenu[cle];
+    if (!valeur.is_array()) valeur = json::array();
+    return valeur;
+}
+
+bool meme_paire(const json& a, const json& b) {
+    return lire_texte_opt(a, "table") == lire_texte_opt(b, "table") &&
+           lire_texte_opt(a, "id") == lire_texte_opt(b, "id");
+}
+
+/// One journal line, replayed onto the file's content as the route or command that wrote it changed
+/// memory. A line whose number the file already holds was folded into it and is skipped.
+void appliquer_ligne(const json& ligne, json& contenu) {
+    const auto seq = lire_entier(ligne, "seq");
+    if (!seq || *seq <= lire_entier(contenu, "sequence").value_or(0)) return;
+    contenu["sequence"] = *seq;
+    if (const auto it = ligne.find("mutation"); it != ligne.end() && it->is_object()) {
+        liste(contenu, "mutations").push_back(*it);
+        if (const auto op = lire_texte_opt(*it, "op_uuid")) {
+            json& applied = liste(contenu, "applied_op_uuids");
+            std::vector<std::string> textes;
+            for (const auto& u : applied)
+                if (u.is_string()) textes.push_back(u.get<std::string>());
+            retenir_op_uuid(textes, *op, lire_texte(*it, "type") == "upsert");
+            applied = textes;
+        }
+        // The tombstones as the route left them: the pair's old one lifted, a delete's own added.
+        auto& tombstones = liste(contenu, "tombstones");
+        const json paire = {
+            {"table", lire_texte(*it, "table")},
+            {"id", lire_texte(*it, "type") == "delete" ? lire_texte(*it, "id")
+                                                       : lire_texte(it->value("record", json()), "id")}};
+        tombstones.erase(std::remove_if(tombstones.begin(), tombstones.end(),
+                                        [&](const json& t) { return meme_paire(t, paire); }),
+                         tombstones.end());
+        if (const auto t = ligne.find("tombstone"); t != ligne.end() && t->is_object())
+            tombstones.push_back(*t);
+    }
+    if (const auto r = lire_entier(ligne, "revision"))
+        contenu["revision"] = std::max(lire_entier(contenu, "revision").value_or(0), *r);
+    if (const auto it = ligne.find("session"); it != ligne.end() && it->is_object())
+        liste(contenu, "sessions").push_back(*it);
+    if (const auto it = ligne.find("revoquer"); it != ligne.end() && it->is_array()) {
+        for (const auto& jeton : *it) {
+            if (!jeton.is_string()) continue;
+            for (auto& s : liste(contenu, "sessions"))
+                if (lire_texte_opt(s, "token") == jeton.get_ref<const std::string&>()) s["revoquee"] = true;
+        }
+    }
+    if (est_vrai(ligne, "tirage")) {
+        liste(contenu, "mutations") = json::array();
+        contenu["comptes_modifies"] = false;
+        contenu["comptes_modifies_ids"] = json::array();
+        contenu["invitations_modifiees"] = false;
+        contenu.erase("comptes");
+        contenu.erase("invitations");
+    }
+    if (const auto it = ligne.find("remplacer"); it != ligne.end() && it->is_object())
+        for (const auto& [cle, valeur] : it->items()) contenu[cle] = valeur;
+}
+
+/// The journal's lines in order, up to the first one that is not whole JSON; false when it holds none.
+bool lire_journal(const fs::path& chemin, json& contenu) {
+    const auto texte = lire_fichier(chemin_journal_wifi(chemin));
+    if (!texte) return false;
+    bool lu = false;
+    std::size_t debut = 0;
+    while (debut < texte->size()) {
+        const auto fin = texte->find('\n', debut);
+        if (fin == std::string::npos) break;  // a line cut by a crash in the middle of its append
+        const auto ligne = lire_json_borne(std::string_view(*texte).substr(debut, fin - debut));
+        if (!ligne || !ligne->is_object()) break;
+        appliquer_ligne(*ligne, contenu);
+        lu = true;
+        debut = fin + 1;
+    }
+    return lu;
+}
+
+std::vector<json> objets(const json& fichier, const char* cle) {
+    std::vector<json> resultat;
+    if (const auto it = fichier.find(cle); it != fichier.end() && it->is_array())
+        for (const auto& v : *it)
+            if (v.is_object()) resultat.push_back(v);
+    return resultat;
+}
+
+std::optional<std::vector<std::string>> textes(const json& fichier, const char* cle) {
+    const auto it = fichier.find(cle);
+    if (it == fichier.end() || !it->is_array()) return std::nullopt;
+    std::vector<std::string> resultat;
+    for (const auto& v : *it)
+        if (v.is_string()) resultat.push_back(v.get<std::string>());
+    return resultat;
+}
+
+/// Lays what the disk holds over `etat`, whose tables and lists come from the owner's snapshot.
+void fusionner_disque(EtatHoteWifi& etat, const json& fichier) {
+    const std::uint64_t maintenant = maintenant_ms();
+    // Everything is built aside and committed at the end with moves that cannot throw.
+    auto sessions = etat.sessions;
+    auto applied = textes(fichier, "applied_op_uuids").value_or(etat.applied_op_uuids);
+    auto mutations = etat.mutations;
+    auto tables = etat.tables;
+    auto tombstones = etat.tombstones;
+    auto comptes = etat.comptes;
+    auto comptes_modifies = etat.comptes_modifies;
+    auto ids = etat.comptes_modifies_ids;
+    auto invitations = etat.invitations;
+    auto invitations_modifiees = etat.invitations_modifiees;
+    auto demandes = etat.demandes;
+    auto secrets = etat.secrets_refuses;
+    const auto mutations_stockees = objets(fichier, "mutations");
+    const bool rejouer = mutations.empty() && !mutations_stockees.empty();
+
+    if (const auto it = fichier.find("sessions"); it != fichier.end() && it->is_array()) {
+        std::vector<json> gardees;
+        for (const auto& s : *it) {
+            const auto jeton = lire_texte(s, "token");
+            const json* en_memoire = nullptr;
+            if (!jeton.empty())
+                for (const auto& m : etat.sessions)
+                    if (lire_texte_opt(m, "token") == jeton) {
+                        en_memoire = &m;
+                        break;
+                    }
+            gardees.push_back(en_memoire ? *en_memoire : s);
+        }
+        sessions = filtrer_sessions_non_expirees(gardees, maintenant);
+        // Activity is saved only with other writes: a device polling every few seconds must not find
+        // itself idle for five minutes just because the owner's application restarted.
+        for (auto& s : sessions)
+            if (s.is_object())
+                s["derniere_activite_ms"] =
+                    std::max(lire_entier(s, "derniere_activite_ms").value_or(0), maintenant);
+    }
+    if (est_vrai(fichier, "comptes_modifies")) {
+        const auto ids_stockes = textes(fichier, "comptes_modifies_ids").value_or(std::vector<std::string>{});
+        comptes = fusionner_comptes(std::move(comptes), objets(fichier, "comptes"), ids_stockes);
+        comptes_modifies = true;
+        for (const auto& id : ids_stockes)
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+    if (est_vrai(fichier, "invitations_modifiees") && fichier.contains("invitations")) {
+        invitations = objets(fichier, "invitations");
+        invitations_modifiees = true;
+    }
+    if (fichier.contains("demandes")) demandes = objets(fichier, "demandes");
+    for (const auto& secret : textes(fichier, "secrets_refuses").value_or(std::vector<std::string>{}))
+        if (std::find(secrets.begin(), secrets.end(), secret) == secrets.end()) secrets.push_back(secret);
+    if (rejouer) {
+        mutations = mutations_stockees;
+        rejouer_journal(tables, tombstones, mutations, objets(fichier, "tombstones"));
+    }
+
+    etat.sessions = std::move(sessions);
+    etat.applied_op_uuids = std::move(applied);
+    if (const auto r = lire_entier(fichier, "revision")) etat.revision = std::max(etat.revision, *r);
+    etat.sequence_etat = std::max(etat.sequence_etat, lire_entier(fichier, "sequence").value_or(0));
+    etat.mutations = std::move(mutations);
+    etat.comptes = std::move(comptes);
+    etat.comptes_modifies = comptes_modifies;
+    etat.comptes_modifies_ids = std::move(ids);
+    etat.invitations = std::move(invitations);
+    etat.invitations_modifiees = invitations_modifiees;
+    etat.demandes = std::move(demandes);
+    etat.secrets_refuses = std::move(secrets);
+    if (rejouer) {
+        etat.tables = std::move(tables);
+        etat.tombstones = std::move(tombstones);
+        marquer_donnees_changees(etat);
+    }
+}
+
 }  // namespace
+
+json champs_de_l_hote(const EtatHoteWifi& etat) {
+    json champs = {{"comptes_modifies", etat.comptes_modifies},
+                   {"comptes_modifies_ids", etat.comptes_modifies_ids},
+                   {"demandes", etat.demandes},
+                   {"invitations_modifiees", etat.invitations_modifiees},
+                   {"secrets_refuses", etat.secrets_refuses}};
+    // The lists themselves only while they hold changes the owner has not pulled: otherwise the
+    // owner's own copy is the one that counts, and its secrets need not be on disk twice.
+    if (etat.comptes_modifies) champs["comptes"] = etat.comptes;
+    if (etat.invitations_modifiees) champs["invitations"] = etat.invitations;
+    return champs;
+}
 
 std::optional<fs::path> chemin_etat_wifi(std::string_view identifiant_paquet) {
     const auto base = plateforme::dossier_donnees_locales();
@@ -160,80 +543,123 @@ std::optional<fs::path> chemin_etat_wifi(std::string_view identifiant_paquet) {
     return *base / "ZORVEL" / assainir_nom_fichier(identifiant_paquet, PAQUET_PAR_DEFAUT) / "wifi_state.json";
 }
 
-TicketEtatWifi programmer_etat_wifi(const EtatHoteWifi& etat) {
+fs::path chemin_journal_wifi(const fs::path& fichier_etat) {
+    return fs::path(fichier_etat).replace_extension(".journal");
+}
+
+TicketEtatWifi noter_changement_wifi(EtatHoteWifi& etat, json changement) {
     try {
-        auto chemin = chemin_etat_wifi(etat.identifiant_paquet);
+        const auto chemin = chemin_etat_wifi(etat.identifiant_paquet);
         if (!chemin) return 0;
-        return ecrivain_etat().programmer(std::move(*chemin), contenu_fichier(etat));
+        changement["seq"] = prochaine_sequence(etat);
+        std::string ligne = ecrire_json(changement);
+        ligne += '\n';
+        return ecrivain_etat().programmer(*chemin, std::move(ligne), [&] { return contenu_complet(etat); });
     } catch (...) {
-        // The file is a convenience across restarts; the host goes on without it.
+        // Only memory running out gets here; the host goes on without the file.
         return 0;
     }
 }
 
-void attendre_etat_wifi(TicketEtatWifi ticket) {
-    if (ticket == 0) return;
+TicketEtatWifi noter_changements_hote_wifi(EtatHoteWifi& etat) {
+    return noter_changement_wifi(etat, json{{"remplacer", champs_de_l_hote(etat)}});
+}
+
+TicketEtatWifi programmer_etat_wifi(EtatHoteWifi& etat) {
     try {
-        ecrivain_etat().attendre(ticket);
+        const auto chemin = chemin_etat_wifi(etat.identifiant_paquet);
+        if (!chemin) return 0;
+        return ecrivain_etat().programmer(*chemin, std::nullopt, [&] { return contenu_complet(etat); });
     } catch (...) {
-        // Only a failing mutex gets here; the content stays queued for the next writer.
+        return 0;
     }
 }
 
-void persister_etat_wifi(const EtatHoteWifi& etat) { attendre_etat_wifi(programmer_etat_wifi(etat)); }
-
-void relire_etat_wifi(EtatHoteWifi& etat) {
+bool attendre_etat_wifi(TicketEtatWifi ticket) {
+    if (ticket == 0) return true;
     try {
-        const auto chemin = chemin_etat_wifi(etat.identifiant_paquet);
-        if (!chemin) return;
-        const auto texte = lire_fichier(*chemin);
-        if (!texte) return;
-        const json fichier = json::parse(*texte, nullptr, false);
-        if (!fichier.is_object()) return;
-
-        // Everything is built aside and committed at the end with moves that cannot throw.
-        auto sessions = etat.sessions;
-        auto applied = etat.applied_op_uuids;
-        auto revision = etat.revision;
-        auto mutations = etat.mutations;
-        auto tables = etat.tables;
-
-        if (const auto it = fichier.find("sessions"); it != fichier.end() && it->is_array()) {
-            std::vector<json> stockees;
-            for (const auto& s : *it) {
-                const auto jeton = lire_texte(s, "token");
-                const json* en_memoire = nullptr;
-                if (!jeton.empty())
-                    for (const auto& m : etat.sessions)
-                        if (lire_texte_opt(m, "token") == jeton) {
-                            en_memoire = &m;
-                            break;
-                        }
-                stockees.push_back(en_memoire ? *en_memoire : s);
-            }
-            sessions = filtrer_sessions_non_expirees(stockees, maintenant_ms());
-        }
-        if (const auto it = fichier.find("applied_op_uuids"); it != fichier.end() && it->is_array()) {
-            applied.clear();
-            for (const auto& u : *it)
-                if (u.is_string()) applied.push_back(u.get<std::string>());
-        }
-        if (const auto it = fichier.find("revision"); it != fichier.end())
-            if (const auto stockee = lire_entier(*it)) revision = std::max(revision, *stockee);
-        if (const auto it = fichier.find("mutations");
-            mutations.empty() && it != fichier.end() && it->is_array()) {
-            for (const auto& m : *it)
-                if (m.is_object()) mutations.push_back(m);
-            rejouer_journal(tables, mutations);
-        }
-
-        etat.sessions = std::move(sessions);
-        etat.applied_op_uuids = std::move(applied);
-        etat.revision = revision;
-        etat.mutations = std::move(mutations);
-        etat.tables = std::move(tables);
+        return ecrivain_etat().attendre(ticket);
     } catch (...) {
-        // A damaged file leaves memory as the snapshot and the previous run left it.
+        return false;  // only a failing mutex gets here
+    }
+}
+
+std::string texte_echec_enregistrement() {
+    return "Enregistrement impossible sur le poste du patron : " + ecrivain_etat().derniere_erreur();
+}
+
+std::optional<std::string> confirmer_ecriture_wifi(WifiRuntime& rt, TicketEtatWifi ticket) {
+    if (attendre_etat_wifi(ticket)) return std::nullopt;
+    {
+        std::lock_guard garde(rt.etat_hote->verrou);
+        retablir_etat_durable(rt.etat_hote->etat);
+    }
+    return texte_echec_enregistrement();
+}
+
+std::expected<std::optional<json>, std::string> lire_etat_disque_wifi(const fs::path& chemin) {
+    json contenu = json::object();
+    bool lu = false;
+    if (const auto texte = lire_fichier(chemin)) {
+        auto fichier = lire_json_borne(*texte);
+        if (!fichier && fichier.error().nature == ErreurJson::Nature::trop_profond)
+            return std::unexpected("Fichier d'état du partage Wi-Fi illisible (" + chemin.string() +
+                                   ") : " + fichier.error().description + ".");
+        if (fichier && fichier->is_object()) {
+            contenu = std::move(*fichier);
+            lu = true;
+        }
+    }
+    if (lire_journal(chemin, contenu)) lu = true;
+    if (!lu) return std::nullopt;
+    return contenu;
+}
+
+std::expected<bool, std::string> relire_etat_wifi(EtatHoteWifi& etat) try {
+    const auto chemin = chemin_etat_wifi(etat.identifiant_paquet);
+    if (!chemin) return false;
+    const auto disque = lire_etat_disque_wifi(*chemin);
+    if (!disque) return std::unexpected(disque.error());
+    if (!*disque) return false;
+    fusionner_disque(etat, **disque);
+    return true;
+} catch (...) {
+    // Only memory running out gets here: memory stays as the snapshot and the previous run left it.
+    return false;
+}
+
+void retablir_etat_durable(EtatHoteWifi& etat) {
+    if (!ecrivain_etat().retablir()) return;  // rebuilt already for this failure
+    try {
+        // The owner's last snapshot, then what was handed over since, then what the disk holds:
+        // exactly what a restart would give, nothing the failed writes added.
+        EtatHoteWifi nouveau = etat;
+        nouveau.tables.clear();
+        for (const auto& [nom, vue] : etat.base.tables) nouveau.tables.emplace(nom, TableHote(vue));
+        nouveau.tombstones = etat.base.tombstones;
+        nouveau.comptes = etat.base.comptes;
+        nouveau.invitations = etat.base.invitations;
+        nouveau.comptes_modifies = false;
+        nouveau.comptes_modifies_ids.clear();
+        nouveau.invitations_modifiees = false;
+        nouveau.demandes.clear();
+        nouveau.mutations.clear();
+        nouveau.applied_op_uuids.clear();
+        rejouer_journal(nouveau.tables, nouveau.tombstones, etat.remises, etat.tombstones);
+        // Sessions: only those on disk, each with its in-memory record, so a revocation made in
+        // memory stays (refusing a device is never undone by a failed write).
+        json fichier = json::object();
+        if (const auto chemin = chemin_etat_wifi(etat.identifiant_paquet)) {
+            auto disque = lire_etat_disque_wifi(*chemin);
+            if (!disque) return;  // the disk cannot even be read: memory is the best there is
+            if (*disque) fichier = std::move(**disque);
+        }
+        if (!fichier.contains("sessions")) fichier["sessions"] = json::array();
+        fusionner_disque(nouveau, fichier);
+        marquer_donnees_changees(nouveau);
+        etat = std::move(nouveau);
+    } catch (...) {
+        // Only memory running out gets here: the state stays as it was, usable.
     }
 }
 

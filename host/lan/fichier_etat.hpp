@@ -1,11 +1,20 @@
 #pragma once
-// The host's state file, wifi_state.json: what must survive a restart of the application so that
-// devices stay logged in, their writes stay idempotent and no acknowledged write is lost.
-// Every function here fails silently: the host works without the file.
+// The host's state file, wifi_state.json, and its journal beside it, wifi_state.journal: what must
+// survive a restart of the application so that devices stay logged in, their writes stay idempotent
+// and no acknowledged write is lost. The host works without them.
+//
+// A change costs one line appended to the journal, however large the state: the file is rewritten
+// whole only when the journal has grown as large as the file, folding the journal into it. Each
+// line carries the number of its change (`seq`) and the file the number of the last change it holds,
+// so a line already folded in is never applied twice, even when a crash falls between the rewrite
+// of the file and the emptying of the journal.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "lan/etat.hpp"
@@ -16,38 +25,82 @@ namespace zorvel {
 /// folder is unknown (then nothing is kept across restarts).
 std::optional<std::filesystem::path> chemin_etat_wifi(std::string_view identifiant_paquet);
 
-// Writing the file is split in two so that no fsync is ever waited for under the state lock:
-// - under the lock, `programmer_etat_wifi` dumps the state and takes its place in the order of
-//   writes (the order of the changes themselves, since the lock serialises them);
-// - after the lock is released, `attendre_etat_wifi` returns once that content, or a newer one, is
-//   on disk. Callers waiting at the same time share one write of the newest content (group
-//   commit), and writes complete in ticket order, so the file never goes back to an older state.
-// A reply that acknowledges a change is sent only after its wait: a power cut cannot lose a write a
+/// The journal beside the state file.
+std::filesystem::path chemin_journal_wifi(const std::filesystem::path& fichier_etat);
+
+// Writing is split in two so that no fsync is ever waited for under the state lock:
+// - under the lock, a change is described and takes its place in the order of writes (the order of
+//   the changes themselves, since the lock serialises them);
+// - after the lock is released, `attendre_etat_wifi` returns once that change is on disk. Callers
+//   waiting at the same time share one write and one fsync (group commit), and writes land in ticket
+//   order, so the disk never goes back to an older state.
+// A reply that acknowledges a change is sent only after its wait: a crash cannot lose a write a
 // device was told succeeded.
 
-/// A place in the order of state-file writes; 0 means nothing to wait for.
+/// A place in the order of state writes; 0 means nothing to wait for.
 using TicketEtatWifi = std::uint64_t;
 
-/// Under the state lock: dumps {applied_op_uuids, mutations, revision, sessions} and queues it for
-/// the file, replacing any older content still queued for the same file. 0 when there is no path.
-TicketEtatWifi programmer_etat_wifi(const EtatHoteWifi& etat);
+/// Under the state lock: records one change already made to `etat`, as a journal line
+/// {"seq": n, …`changement`}. The kinds of change, as the read-back replays them:
+/// - {"mutation": pending-log entry, "revision": r, "tombstone": t (deletes)}: the entry is appended
+///   to the pending log and its op_uuid to the applied ones (cut as the mutation route cuts them);
+///   the pair's tombstone is lifted, a delete's own added;
+/// - {"session": session}: a new session;
+/// - {"revoquer": [tokens]}: those sessions are revoked;
+/// - {"tirage": true}: the owner took the pending log and the host's account and invitation changes;
+/// - {"remplacer": champs_de_l_hote(etat)}: the host's own lists (noter_changements_hote_wifi).
+/// The whole state is written instead when this file has not been written yet by this process, when
+/// an earlier write of it failed, or when its journal has grown past the file's size.
+TicketEtatWifi noter_changement_wifi(EtatHoteWifi& etat, nlohmann::json changement);
 
-/// Without the state lock: returns once a write of `ticket`'s content or a newer one has been made
-/// (through a temporary file, fsync and rename; folder 0700 and file 0600, as the file holds bearer
-/// tokens). A failed write leaves the previous file and is not retried: a later change rewrites it.
-void attendre_etat_wifi(TicketEtatWifi ticket);
+/// Under the state lock: the whole state {applied_op_uuids, …champs_de_l_hote, mutations, revision,
+/// sequence, sessions, tombstones}, folding the journal into the file. 0 when there is no path.
+TicketEtatWifi programmer_etat_wifi(EtatHoteWifi& etat);
 
-/// Both at once, for the rare callers that must write while holding the state lock.
-void persister_etat_wifi(const EtatHoteWifi& etat);
+/// The lists the host changes itself and keeps until the owner pulls them: its accounts (while it
+/// changed some) and the ids it changed, its invitations (while it changed some), the join requests,
+/// the refused reconnection secrets, and the two change flags.
+nlohmann::json champs_de_l_hote(const EtatHoteWifi& etat);
 
-/// Read-back at a start, after the snapshot is applied:
+/// Under the state lock: records the host's own lists after it changed one of them.
+TicketEtatWifi noter_changements_hote_wifi(EtatHoteWifi& etat);
+
+/// Without the state lock: returns once a write holding `ticket`'s change has been made (file: a
+/// temporary file, fsync and rename; journal: append and fdatasync; folder 0700 and files 0600, as
+/// they hold bearer tokens). False when that write failed, or any write before it that it was made
+/// on top of: the change is not on disk, and the state must be rebuilt (retablir_etat_durable).
+bool attendre_etat_wifi(TicketEtatWifi ticket);
+
+/// Under the state lock, after a failed wait: rebuilds the state from the owner's last snapshot,
+/// what was handed over since and what the disk holds, so a change that could not be saved is not
+/// kept in memory either (a revocation excepted: a device refused stays refused). Once per failure:
+/// later calls for the same failure change nothing. Memory stays as it is when the disk cannot be read.
+void retablir_etat_durable(EtatHoteWifi& etat);
+
+/// Waits for `ticket` without the lock; when the write failed, rebuilds the state (taking the lock)
+/// and returns texte_echec_enregistrement().
+std::optional<std::string> confirmer_ecriture_wifi(WifiRuntime& rt, TicketEtatWifi ticket);
+
+/// "Enregistrement impossible sur le poste du patron : " and the system's text for the last failure.
+std::string texte_echec_enregistrement();
+
+/// What the file at `chemin` and its journal hold together: the file's object with the journal's
+/// lines replayed onto it, in order, up to the first line that is not whole (a crash in the middle
+/// of an append). Nothing when neither holds anything readable; an error text when the file is
+/// nested deeper than the bounded reader allows.
+std::expected<std::optional<nlohmann::json>, std::string> lire_etat_disque_wifi(
+    const std::filesystem::path& chemin);
+
+/// Read-back at a start, after the snapshot is applied, of the file and then its journal:
 /// - `sessions` becomes the stored sessions that are neither revoked nor expired, where a token
 ///   still held in memory keeps its in-memory record (a revocation or a newer activity in memory
 ///   is never undone by an older file);
 /// - `applied_op_uuids` becomes the stored texts; `revision` the larger of memory and file;
 /// - when memory holds no pending write, the stored pending log is restored and replayed onto
 ///   `tables`, so writes acknowledged before a restart still reach the owner.
-/// An absent, unreadable or invalid file changes nothing.
-void relire_etat_wifi(EtatHoteWifi& etat);
+/// An absent or unreadable file, or one that is not JSON, changes nothing; a journal line that is not
+/// whole (a crash in the middle of an append) ends the journal. True when anything was read.
+/// A file nested deeper than the bounded reader allows is an error, and nothing changes.
+std::expected<bool, std::string> relire_etat_wifi(EtatHoteWifi& etat);
 
 }  // namespace zorvel

@@ -2,77 +2,110 @@
 
 #include <algorithm>
 
-#include "lan/fichier_etat.hpp"
-
 namespace zorvel {
 
 using nlohmann::json;
 
 namespace {
 
-/// The row's `id` when it is a text; rows without one are never matched.
-bool meme_id(const json& ligne, const std::string& id) { return lire_texte_opt(ligne, "id") == id; }
-
-const json* trouver(const json& objet, const char* cle, json::value_t type) {
+/// The value of `cle` when it has the JSON type `type`, to be taken out of the snapshot.
+json* trouver(json& objet, const char* cle, json::value_t type) {
     if (!objet.is_object()) return nullptr;
     const auto it = objet.find(cle);
     return it != objet.end() && it->type() == type ? &*it : nullptr;
 }
 
-std::vector<json> en_liste(const json& tableau) { return std::vector<json>(tableau.begin(), tableau.end()); }
+std::vector<json> en_liste(json&& tableau) {
+    auto& elements = tableau.get_ref<json::array_t&>();
+    return std::vector<json>(std::make_move_iterator(elements.begin()),
+                             std::make_move_iterator(elements.end()));
+}
+
+bool meme_paire(const json& tombstone, const std::string& table, const std::string& id) {
+    return lire_texte_opt(tombstone, "table") == table && lire_texte_opt(tombstone, "id") == id;
+}
+
+/// The keys the host itself changes on an account (a first access, a new reconnection secret).
+constexpr const char* CLES_DE_L_HOTE[] = {"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex", "premier_acces",
+                                          "reconnect_secret"};
 
 }  // namespace
 
-void rejouer_journal(std::map<std::string, json>& tables, const std::vector<json>& journal) {
+void rejouer_journal(std::map<std::string, TableHote>& tables, std::vector<json>& tombstones,
+                     const std::vector<json>& journal, const std::vector<json>& connues) {
     for (const auto& entree : journal) {
         const auto table = lire_texte(entree, "table");
-        if (table.empty()) continue;
-        auto& lignes = tables.try_emplace(table, json::array()).first->second;
-        if (!lignes.is_array()) continue;
+        const auto it = tables.find(table);
+        if (table.empty() || it == tables.end() || !it->second.est_liste()) continue;
+        auto& lignes = it->second;
         const auto type = lire_texte_opt(entree, "type");
         if (type == "delete") {
             const auto id = lire_texte(entree, "id");
-            lignes.erase(
-                std::remove_if(lignes.begin(), lignes.end(), [&](const json& l) { return meme_id(l, id); }),
-                lignes.end());
+            lignes.supprimer(id);
+            std::erase_if(tombstones, [&](const json& t) { return meme_paire(t, table, id); });
+            const auto connue = std::find_if(connues.rbegin(), connues.rend(),
+                                             [&](const json& t) { return meme_paire(t, table, id); });
+            tombstones.push_back(
+                connue != connues.rend()
+                    ? *connue
+                    : json{{"deleted_at", horodatage_iso_utc()},
+                           {"deleted_by", lire_texte_opt(entree, "utilisateur").value_or("collab")},
+                           {"id", id},
+                           {"table", table}});
         } else if (type == "upsert" && entree.contains("record")) {
             const auto& record = entree["record"];
             const auto id = lire_texte(record, "id");
-            const auto it =
-                std::find_if(lignes.begin(), lignes.end(), [&](const json& l) { return meme_id(l, id); });
-            if (it != lignes.end())
-                *it = record;
-            else
-                lignes.push_back(record);
+            lignes.ecrire(id, record);
+            std::erase_if(tombstones, [&](const json& t) { return meme_paire(t, table, id); });
         }
     }
 }
 
-void appliquer_snapshot(EtatHoteWifi& etat, const json& snapshot) {
+std::vector<json> fusionner_comptes(std::vector<json> comptes, const std::vector<json>& hote,
+                                    const std::vector<std::string>& modifies) {
+    for (auto& compte : comptes) {
+        if (!compte.is_object()) continue;
+        const auto id = lire_texte_opt(compte, "id");
+        if (!id || std::find(modifies.begin(), modifies.end(), *id) == modifies.end()) continue;
+        const auto sien = std::find_if(hote.begin(), hote.end(),
+                                       [&](const json& c) { return lire_texte_opt(c, "id") == *id; });
+        if (sien == hote.end() || !sien->is_object()) continue;
+        for (const char* cle : CLES_DE_L_HOTE) {
+            if (const auto v = sien->find(cle); v != sien->end())
+                compte[cle] = *v;
+            else
+                compte.erase(cle);
+        }
+    }
+    return comptes;
+}
+
+std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
     EtatHoteWifi nouveau;
-    // Only the fields a snapshot may change are copied; the rest is moved back untouched below.
+    // Only the fields a snapshot may change are built aside; the rest is moved back untouched below.
     nouveau.app_nom = etat.app_nom;
     nouveau.app_version = etat.app_version;
     nouveau.identifiant_paquet = etat.identifiant_paquet;
-    if (const auto* v = trouver(snapshot, "app_nom", json::value_t::string))
+    if (auto* v = trouver(snapshot, "app_nom", json::value_t::string))
         nouveau.app_nom = v->get<std::string>();
-    if (const auto* v = trouver(snapshot, "app_version", json::value_t::string))
+    if (auto* v = trouver(snapshot, "app_version", json::value_t::string))
         nouveau.app_version = v->get<std::string>();
-    if (const auto* v = trouver(snapshot, "identifiant_paquet", json::value_t::string))
+    if (auto* v = trouver(snapshot, "identifiant_paquet", json::value_t::string))
         nouveau.identifiant_paquet = v->get<std::string>();
 
-    const auto* structure = trouver(snapshot, "structure", json::value_t::object);
-    const auto* comptes =
-        etat.comptes_modifies ? nullptr : trouver(snapshot, "comptes", json::value_t::array);
-    const auto* invitations =
-        etat.invitations_modifiees ? nullptr : trouver(snapshot, "invitations", json::value_t::array);
-    const auto* tables = trouver(snapshot, "tables", json::value_t::object);
-    const auto* tombstones = trouver(snapshot, "tombstones", json::value_t::array);
+    auto* structure = trouver(snapshot, "structure", json::value_t::object);
+    auto* comptes = trouver(snapshot, "comptes", json::value_t::array);
+    auto* invitations = trouver(snapshot, "invitations", json::value_t::array);
+    auto* tables = trouver(snapshot, "tables", json::value_t::object);
+    auto* tombstones = trouver(snapshot, "tombstones", json::value_t::array);
 
-    bool revocation = false;
+    nouveau.base = etat.base;
+    std::vector<json> revoques;
     std::vector<json> sessions;
     if (comptes) {
-        nouveau.comptes = en_liste(*comptes);
+        nouveau.base.comptes = en_liste(std::move(*comptes));
+        nouveau.comptes = fusionner_comptes(nouveau.base.comptes, etat.comptes, etat.comptes_modifies_ids);
+        // The owner's deactivation or removal takes effect at once, host changes pending or not.
         sessions = etat.sessions;
         for (auto& session : sessions) {
             if (!session.is_object()) continue;
@@ -80,35 +113,65 @@ void appliquer_snapshot(EtatHoteWifi& etat, const json& snapshot) {
             const auto compte = std::find_if(nouveau.comptes.begin(), nouveau.comptes.end(),
                                              [&](const json& c) { return lire_texte(c, "id") == compte_id; });
             if (compte == nouveau.comptes.end() || !est_vrai(*compte, "actif")) {
-                if (!est_vrai(session, "revoquee")) revocation = true;
+                if (!est_vrai(session, "revoquee")) revoques.push_back(lire_texte(session, "token"));
                 session["revoquee"] = true;
             }
         }
     }
-    if (tables) {
-        for (const auto& [nom, valeur] : tables->items()) nouveau.tables.emplace(nom, valeur);
-        rejouer_journal(nouveau.tables, etat.mutations);
+    if (invitations) {
+        nouveau.base.invitations = en_liste(std::move(*invitations));
+        if (!etat.invitations_modifiees) nouveau.invitations = nouveau.base.invitations;
     }
-
-    if (structure) nouveau.structure = *structure;
-    if (invitations) nouveau.invitations = en_liste(*invitations);
-    if (tombstones) nouveau.tombstones = en_liste(*tombstones);
+    if (tombstones) nouveau.base.tombstones = en_liste(std::move(*tombstones));
+    if (tables) {
+        nouveau.base.tables.clear();
+        for (auto& [nom, valeur] : tables->get_ref<json::object_t&>()) {
+            TableHote table(std::move(valeur));
+            nouveau.base.tables.emplace(nom, table.vue());
+            nouveau.tables.emplace(nom, std::move(table));
+        }
+    }
+    if (tables || tombstones) {
+        // The owner's copy wins for every row no pending write touches; every write the owner has
+        // not pulled yet stays visible, its tombstone with it.
+        if (!tables)
+            for (const auto& [nom, table] : etat.tables) nouveau.tables.emplace(nom, table);
+        nouveau.tombstones = tombstones ? nouveau.base.tombstones : etat.tombstones;
+        rejouer_journal(nouveau.tables, nouveau.tombstones, etat.mutations, etat.tombstones);
+    }
+    if (structure) nouveau.structure = std::move(*structure);
+    json changement = {{"revoquer", revoques}};
 
     // Commit: moves of values already built, none of which can throw.
     etat.app_nom = std::move(nouveau.app_nom);
     etat.app_version = std::move(nouveau.app_version);
     etat.identifiant_paquet = std::move(nouveau.identifiant_paquet);
+    etat.base = std::move(nouveau.base);
     if (structure) etat.structure = std::move(nouveau.structure);
     if (comptes) {
         etat.comptes = std::move(nouveau.comptes);
         etat.sessions = std::move(sessions);
     }
-    if (invitations) etat.invitations = std::move(nouveau.invitations);
-    if (tables) etat.tables = std::move(nouveau.tables);
-    if (tombstones) etat.tombstones = std::move(nouveau.tombstones);
+    if (invitations && !etat.invitations_modifiees) etat.invitations = std::move(nouveau.invitations);
+    if (tables || tombstones) {
+        etat.tables = std::move(nouveau.tables);
+        etat.tombstones = std::move(nouveau.tombstones);
+    }
+    // The pulled writes are in the owner's tables now.
+    if (tables) etat.remises.clear();
     ++etat.revision;
+    if (structure || tables || tombstones) marquer_donnees_changees(etat);
 
-    if (revocation) persister_etat_wifi(etat);
+    if (revoques.empty()) return std::nullopt;
+    return changement;
+}
+
+std::expected<TicketEtatWifi, std::string> appliquer_snapshot_et_relire(EtatHoteWifi& etat, json snapshot) {
+    auto revocation = appliquer_snapshot(etat, std::move(snapshot));
+    const auto relu = relire_etat_wifi(etat);
+    if (!relu) return std::unexpected(relu.error());
+    if (*relu) return programmer_etat_wifi(etat);
+    return revocation ? noter_changement_wifi(etat, std::move(*revocation)) : 0;
 }
 
 }  // namespace zorvel

@@ -1,26 +1,52 @@
 #pragma once
-// Merging the owner's data into the host state without losing a collaborator's write the owner
-// has not pulled yet.
+// Merging the owner's data into the host state without losing a collaborator's write, or a change
+// of the host's own, the owner has not pulled yet.
 
+#include <expected>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lan/etat.hpp"
+#include "lan/fichier_etat.hpp"
 
 namespace zorvel {
 
-/// Replays pending-log entries, in order, onto `tables` (upsert by text `id`, delete by text `id`).
-/// Entries without a table name, for a table that is not an array, or of another type are skipped.
-void rejouer_journal(std::map<std::string, nlohmann::json>& tables,
-                     const std::vector<nlohmann::json>& journal);
+/// Replays pending-log entries, in order, onto `tables` and `tombstones` as the mutation route
+/// applied them: an upsert replaces the first row of its text `id` (or is appended) and lifts that
+/// row's tombstone; a delete removes every row of its `id` and leaves one tombstone for the pair,
+/// the one `connues` holds for it (the host's own, with its time), else one made now. An entry
+/// whose table `tables` does not hold is skipped: a table the owner stopped sharing is never
+/// created again. Entries without a table name, for a table that is not a list, or of another type
+/// are skipped.
+void rejouer_journal(std::map<std::string, TableHote>& tables, std::vector<nlohmann::json>& tombstones,
+                     const std::vector<nlohmann::json>& journal, const std::vector<nlohmann::json>& connues);
 
-/// Applies the owner's snapshot under the lock: each key of the right JSON type replaces its field
-/// (accounts and invitations only while the host holds none of its own changes to them), sessions
-/// of removed or inactive accounts are revoked, the pending log is replayed onto the new tables and
-/// `revision` rises by one. A revocation is written to the state file at once, so a restart cannot
-/// bring the session back. All or nothing: an exception leaves the state unchanged.
-void appliquer_snapshot(EtatHoteWifi& etat, const nlohmann::json& snapshot);
+/// The owner's account list with the host's own changes laid over it: for each account the host
+/// changed (`modifies`, by id), its credentials and reconnection secret as the host holds them in
+/// `hote`; everything else (the list itself, `actif`, `role`…) as the owner sent it.
+std::vector<nlohmann::json> fusionner_comptes(std::vector<nlohmann::json> comptes,
+                                              const std::vector<nlohmann::json>& hote,
+                                              const std::vector<std::string>& modifies);
+
+/// Applies the owner's snapshot under the lock: each key of the right JSON type replaces its field;
+/// accounts are merged with the host's unpulled credential changes (fusionner_comptes) and the
+/// sessions of accounts gone or inactive are revoked at once; invitations are replaced only while
+/// the host holds none of its own changes to them; the pending log is replayed onto the new tables
+/// and tombstones; `revision` rises by one. The snapshot's rows are moved into the state, not
+/// copied, and kept as the base a failed write rebuilds from. Returns the change the caller must
+/// record for the state file when sessions were revoked (noter_changement_wifi), so a restart cannot
+/// bring them back. All or nothing: an exception leaves the state as it was.
+std::optional<nlohmann::json> appliquer_snapshot(EtatHoteWifi& etat, nlohmann::json snapshot);
+
+/// The start's first locked section: applies the owner's snapshot, then reads the state file back.
+/// What was read is written back whole (the journal of the previous run, which a crash may have cut
+/// in the middle of a line, is folded into the file and starts empty); else a revocation the
+/// snapshot made is recorded. The ticket to wait for once the lock is released, or the read-back's
+/// error text (the caller then drops the changed state).
+std::expected<TicketEtatWifi, std::string> appliquer_snapshot_et_relire(EtatHoteWifi& etat,
+                                                                        nlohmann::json snapshot);
 
 }  // namespace zorvel

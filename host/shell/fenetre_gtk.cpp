@@ -17,6 +17,7 @@
 
 #include "assets/fichiers_embarques.hpp"
 #include "assets/reglages_editeur.hpp"
+#include "json/lecture_bornee.hpp"
 #include "platform/plateforme.hpp"
 #include "shell/navigation.hpp"
 #include "shell/shell.hpp"
@@ -165,9 +166,11 @@ RegleurPromesse regleur_pour(WebKitScriptMessageReply* reponse, JSCContext* cont
 std::optional<Invocation> lire_message(JSCValue* message) {
     gchar* texte = jsc_value_to_json(message, 0);
     if (texte == nullptr) return std::nullopt;
-    auto json = nlohmann::json::parse(texte, nullptr, false);
+    // The page's arguments go through the one bounded reader of outside JSON.
+    auto lu = lire_json_borne(texte);
     g_free(texte);
-    if (!json.is_object()) return std::nullopt;
+    if (!lu || !lu->is_object()) return std::nullopt;
+    const nlohmann::json& json = *lu;
     const auto nom = json.find("name");
     if (nom == json.end() || !nom->is_string()) return std::nullopt;
     Invocation invocation;

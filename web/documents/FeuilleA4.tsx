@@ -2,15 +2,13 @@
 // the current page; in certificate mode, with the maker's identity. Rules in VisualiseurA4.css.
 import type { CSSProperties } from 'react';
 import {
-  cachetEditeur,
-  logoEditeur,
   marqueEditeur,
   nomManagerEditeur,
-  signatureEditeur,
   sloganEditeur,
   telephoneSupportAffiche,
   titreManagerEditeur,
 } from '../identite';
+import { cachetEditeur, logoEditeur, signatureEditeur } from '../identite-images';
 import { styleCellule, type StyleCellule } from './cellules';
 import { imageSure, imagesStructure, ligneAuFormat, type DocumentA4, type SectionDocument } from './modele';
 import { formatA4, type Orientation } from './preferences';

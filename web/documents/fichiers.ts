@@ -4,6 +4,7 @@
 // names the way that failed.
 import { hoteClicDiscussion, identiteApplication, telephoneSupportChiffres } from '../identite';
 import { obtenirPontBureau, obtenirPontMobile, type PontMobile } from '../pont';
+import { texteErreur } from './texte-erreur';
 
 export interface ResultatFichier {
   ok: boolean;
@@ -51,10 +52,7 @@ export const MESSAGE_RENDU_INDISPONIBLE = 'Rendu PDF natif indisponible hors And
 /** How long a download's object URL lives after the click: the browser has started reading it. */
 const DELAI_REVOCATION_MS = 1_500;
 
-/** The text of a failure: the bridge and the plug-in reject with plain strings, libraries throw either. */
-export function texteErreur(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
-}
+export { texteErreur };
 
 /** The application's name reduced to a safe folder name: accents dropped, other symbols removed. */
 export function nettoyerNomDossier(nom: string): string {

@@ -2,16 +2,14 @@
 // course, so they carry the maker's identity, with their own PDF definition and printable page.
 import type { Column, Content, TDocumentDefinitions } from 'pdfmake/interfaces';
 import {
-  cachetEditeur,
   identiteApplication,
-  logoEditeur,
   marqueEditeur,
   nomManagerEditeur,
-  signatureEditeur,
   sloganEditeur,
   telephoneSupportAffiche,
   titreManagerEditeur,
 } from '../identite';
+import { cachetEditeur, logoEditeur, signatureEditeur } from '../identite-images';
 import { obtenirPontMobile } from '../pont';
 import { definitionEnPdfBase64, policePdf } from './chargeurPdf';
 import { enregistrerFichier, type ResultatFichier } from './fichiers';

@@ -2,7 +2,7 @@
 // six-digit code (typed, or a pasted join link), wait for the owner's approval of an express code,
 // or log in with identifier, PIN and password, replacing the initial credentials at a first access.
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
-import { identiteApplication, logoEditeur } from '../identite';
+import { adresseLogoEditeur, identiteApplication } from '../identite';
 import { imageIcone } from '../shell/icones';
 import { connecterCollaborateur, demanderRejoindre, lireSelCompte, lireStatutDemande, type ReponseHote } from './connexion-collaborateur';
 import { libelleAppareil, lireInvitation } from './invitation';
@@ -421,7 +421,7 @@ export function EcranRejoindreEquipe({
         <div className="zorvel-rejoindre-logos">
           <img className="zorvel-rejoindre-icone" src="./favicon.svg" width={48} height={48} alt="" />
           <span className="zorvel-rejoindre-editeur">
-            <img src={logoEditeur} alt="Logo ZORVEL" />
+            <img src={adresseLogoEditeur} alt="Logo ZORVEL" />
           </span>
         </div>
         <h2 className="zorvel-rejoindre-titre">{titreRejoindre(vue)}</h2>

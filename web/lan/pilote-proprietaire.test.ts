@@ -37,6 +37,9 @@ class FauxHote {
               return this.decision(args);
             case 'arreter_serveur_wifi':
               return null;
+            case 'demarrer_serveur_wifi':
+              this.publications.push({ port: args.port, ...JSON.parse(args.snapshotJson as string) });
+              return JSON.stringify({ ...etatWifiInactif, actif: true, url_base: 'http://10.0.0.5:47820' });
             default:
               throw `commande inattendue : ${nom}`;
           }
@@ -375,6 +378,15 @@ describe('deciderDemande', () => {
     expect(n).toBe(1);
     expect(racine.message).toBe('Impossible de traiter cette demande pour le moment.');
     expect(await journal()).toEqual([]);
+  });
+});
+
+describe('demarrerPartageWifi', () => {
+  it('démarre sur 47820 avec un instantané frais et rend le statut', async () => {
+    await baseLocale.table(TABLE).put({ id: 'm1', op_uuid: 'o', version_enregistrement: 2 });
+    const etat = await creerPiloteProprietaire(ports()).demarrerPartageWifi();
+    expect(etat).toMatchObject({ actif: true, url_base: 'http://10.0.0.5:47820' });
+    expect(hote.publications[0]).toMatchObject({ port: 47820, app_nom: 'ZORVEL Farnolt Pro', tables: { [TABLE]: [{ id: 'm1' }] } });
   });
 });
 

@@ -15,6 +15,7 @@ import { modifierComptes, modifierInvitationsStockees, suivreModificationsSnapsh
 import {
   arreterServeurWifi,
   deciderDemandeWifi,
+  demarrerServeurWifi,
   publierSnapshotWifi,
   texteErreur,
   tirerMutationsWifi,
@@ -64,6 +65,8 @@ export interface PiloteProprietaire {
   tirerEtAppliquerMutations(): Promise<void>;
   /** The owner's answer to a join request; reports through the message line. Never rejects. */
   deciderDemande(demandeId: string, accepter: boolean, nom: string): Promise<void>;
+  /** Starts the host on port 47820 with a fresh snapshot; answers its status. Rejects if the start fails. */
+  demarrerPartageWifi(): Promise<EtatServeurWifi>;
   /** Stops the host, then takes back what collaborators wrote up to the stop. Rejects if the stop fails. */
   arreterPartageWifi(): Promise<void>;
   /**
@@ -273,6 +276,17 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
     return p;
   }
 
+  async function demarrerPartageWifi(): Promise<EtatServeurWifi> {
+    const sources = ports.sourcesSnapshot();
+    donneesModifiees = false;
+    try {
+      return await demarrerServeurWifi(JSON.stringify(await construireObjetSnapshot(sources)));
+    } catch (e) {
+      donneesModifiees = true;
+      throw e;
+    }
+  }
+
   async function arreterPartageWifi(): Promise<void> {
     await arreterServeurWifi();
     // Writes the host acknowledged up to the stop are in its log: one last pull takes them, whatever
@@ -302,5 +316,12 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
     return true;
   }
 
-  return { tirerEtAppliquerMutations, deciderDemande, arreterPartageWifi, suivreModifications, publierSnapshot };
+  return {
+    tirerEtAppliquerMutations,
+    deciderDemande,
+    demarrerPartageWifi,
+    arreterPartageWifi,
+    suivreModifications,
+    publierSnapshot,
+  };
 }

@@ -90,6 +90,7 @@ export function useCycleProprietaire(entrees: EntreesCycleProprietaire): CyclePr
   return {
     tirerEtAppliquerMutations: pilote.tirerEtAppliquerMutations,
     deciderDemande,
+    demarrerPartageWifi: pilote.demarrerPartageWifi,
     arreterPartageWifi: pilote.arreterPartageWifi,
     suivreModifications: pilote.suivreModifications,
     publierSnapshot: pilote.publierSnapshot,

@@ -6,6 +6,8 @@ import { estIdModule } from '../modules/definitions';
 import { ecouterBoutonRetourMobile } from '../pont';
 import type { DroitsRole } from '../team/roles';
 import {
+  emplacementCourant,
+  empilerNavigation,
   etatNavigationInitial,
   reculer,
   versEcran,
@@ -56,7 +58,10 @@ export interface Navigation extends EtatNavigation {
   signalerFormulaireModifie(modifie: boolean): void;
   /** Shows another module without a navigation (training from a form). */
   choisirModuleCourant(moduleId: string): void;
-  /** Home after an unlock or a join: the stack is kept, a held navigation dropped. */
+  /**
+   * Home after an unlock or a join: a held navigation is dropped and the screen left is pushed, so
+   * that back returns to where the user was when the session ended.
+   */
   afficherAccueil(): void;
   /** "Continuer la saisie": the held navigation is dropped, the form stays. */
   continuerSaisie(): void;
@@ -250,6 +255,7 @@ export function useNavigation(options: OptionsNavigation): Navigation {
       tenir(null);
       changer((x) => ({
         ...x,
+        pileNavigation: empilerNavigation(x.pileNavigation, emplacementCourant(x), { ecran: 'accueil' }),
         ecranCourant: 'accueil',
         vueModuleCourante: 'liste',
         formulaireModuleModifie: false,

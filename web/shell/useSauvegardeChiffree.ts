@@ -3,14 +3,8 @@
 // handler (`choisirFichierSauvegarde`). The passphrase lives only in that state: closing the dialog
 // drops it.
 import { useCallback, useRef, useState, type ChangeEvent } from 'react';
-import { utilisateurActeur } from '../store/journal';
 import { lireFichierTexte } from '../store/lecture-fichier';
-import {
-  exporterSauvegardeChiffree,
-  MESSAGE_RESTAURATION_IMPOSSIBLE,
-  restaurerSauvegardeChiffree,
-  type IssueSauvegarde,
-} from '../store/sauvegarde';
+import type { IssueSauvegarde } from '../store/sauvegarde';
 import type { EtatModaleSauvegarde } from './ModaleSauvegarde';
 
 export interface OptionsSauvegardeChiffree {
@@ -80,6 +74,9 @@ export function useSauvegardeChiffree(options: OptionsSauvegardeChiffree): Sauve
     occupe.current = true;
     setEnCours(true);
     try {
+      // The backup's code loads with its first use: it is not on the start-up path.
+      const [{ exporterSauvegardeChiffree, MESSAGE_RESTAURATION_IMPOSSIBLE, restaurerSauvegardeChiffree }, { utilisateurActeur }] =
+        await Promise.all([import('../store/sauvegarde'), import('../store/journal')]);
       let issue: IssueSauvegarde;
       if (modale.mode === 'export') {
         issue = await exporterSauvegardeChiffree(structure, modale.phrase);

@@ -42,3 +42,12 @@ export class BaseZorvel extends Dexie {
 }
 
 export const baseLocale = new BaseZorvel(nomBase(identiteApplication.identifiantPaquet), modulesMetier);
+
+/**
+ * Closes the database and opens it again. Once an opening has failed, every later read fails with
+ * the same error until the database is opened anew: a retry goes through here.
+ */
+export async function rouvrirBaseLocale(): Promise<void> {
+  baseLocale.close({ disableAutoOpen: false });
+  await baseLocale.open();
+}

@@ -1,6 +1,7 @@
 // The local store's public face: the database, the record writers, tombstones, the journal,
 // samples and the crypto helpers.
-export { baseLocale, BaseZorvel, type LigneLibre } from './base';
+export { baseLocale, BaseZorvel, rouvrirBaseLocale, type LigneLibre } from './base';
+export { compterFichesHorsFormation, lireDonneesDemarrage, type DonneesDemarrage } from './lecture-demarrage';
 export { enregistrerFiche, enregistrerFicheExterne, supprimerFiches } from './fiches';
 export { lireFicheExterne, lireIdExterne, lireVersion, lireDrapeau, type FicheExterne } from './externe';
 export { appliquerTombstones, fusionnerTombstones, lireTombstones, MAX_TOMBSTONES } from './tombstones';

@@ -53,10 +53,6 @@ export function lireDonneesSnapshot(tablesModules: readonly string[]): Promise<D
   );
 }
 
-export function lireComptes(): Promise<LigneLibre[]> {
-  return baseLocale.comptes.toArray();
-}
-
 /**
  * Applies `calcul` to the stored accounts inside one read-write transaction and stores the rows it
  * returns (changed rows only); answers every account as stored afterwards.

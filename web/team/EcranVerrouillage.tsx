@@ -1,10 +1,11 @@
 // The lock screen of the owner's device: pick an account, type its six-digit PIN (keyboard or the
 // on-screen keypad), checked on the device against the account's salted hash.
 import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from 'react';
-import { texteErreur } from '../documents/fichiers';
+import { texteErreur } from '../documents/texte-erreur';
 import { identiteApplication } from '../identite';
 import { ajusterTexteUneLigne } from '../forms/ajuster-texte';
 import { imageIcone } from '../shell/icones';
+import { appliquerTheme, lireTheme } from '../shell/preferences';
 import {
   chiffresSeulement,
   comptesProposes,
@@ -27,19 +28,6 @@ export interface ProprietesEcranVerrouillage {
 
 const TOUCHES = ['1', '2', '3', '4', '5', '6', '7', '8', '9', 'Effacer', '0', 'OK'] as const;
 
-/** The device's stored theme ("zorvel-theme"), light when none or when storage fails. */
-function appliquerThemeAppareil(): void {
-  let theme = 'clair';
-  try {
-    const stocke = globalThis.localStorage?.getItem('zorvel-theme');
-    if (stocke === 'clair' || stocke === 'sombre') theme = stocke;
-  } catch {
-    /* light */
-  }
-  document.documentElement.setAttribute('data-theme', theme);
-}
-
-
 export function EcranVerrouillage({ comptes, raisonVerrouillage, onConnecte, onRejoindreEquipe }: ProprietesEcranVerrouillage) {
   const offerts = comptesProposes(comptes);
   const [identifiant, setIdentifiant] = useState(() => identifiantPreselectionne(comptes));
@@ -55,7 +43,8 @@ export function EcranVerrouillage({ comptes, raisonVerrouillage, onConnecte, onR
 
   useEffect(() => {
     montee.current = true;
-    appliquerThemeAppareil();
+    // The device's stored theme: the lock screen shows before any account's is read.
+    appliquerTheme(lireTheme());
     return () => {
       montee.current = false;
     };

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <vector>
 
+#include "json/lecture_bornee.hpp"
+#include "lan/invitations.hpp"
 #include "texte/utf8.hpp"
 
 namespace zorvel {
@@ -59,13 +61,15 @@ std::optional<DemandeDecouverte> lire_demande_decouverte(std::string_view octets
     return demande;
 }
 
-bool demande_pour_cet_hote(const DemandeDecouverte& demande, const EtatHoteWifi& etat) {
+bool demande_pour_cet_hote(const DemandeDecouverte& demande, const EtatHoteWifi& etat,
+                           std::uint64_t maintenant) {
     if (!demande.paquet.empty() && !etat.identifiant_paquet.empty() &&
         !egaux_sans_casse_ascii(demande.paquet, etat.identifiant_paquet))
         return false;
     if (demande.code.empty()) return true;
     return std::any_of(etat.invitations.begin(), etat.invitations.end(), [&](const json& invitation) {
-        return lire_texte_opt(invitation, "code") == demande.code;
+        return lire_texte_opt(invitation, "code") == demande.code &&
+               invitation_utilisable(invitation, maintenant);
     });
 }
 
@@ -97,7 +101,9 @@ bool est_url_base_ipv4(std::string_view url) {
 std::optional<std::string> lire_reponse_maitre(std::string_view octets, std::string_view paquet_envoye) {
     std::string texte = rogner_espaces_unicode(utf8_avec_remplacement(octets));
     if (!texte.starts_with('{')) return std::nullopt;
-    const json reponse = json::parse(texte, nullptr, false);
+    const auto lue = lire_json_borne(texte);
+    if (!lue) return std::nullopt;
+    const json& reponse = *lue;
     if (!reponse.is_object() || !est_vrai(reponse, "ok")) return std::nullopt;
     const auto url = lire_texte_opt(reponse, "url_base");
     if (!url || !est_url_base_ipv4(*url)) return std::nullopt;

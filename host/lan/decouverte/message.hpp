@@ -32,8 +32,10 @@ std::string datagramme_decouverte(std::string_view paquet, std::string_view code
 std::optional<DemandeDecouverte> lire_demande_decouverte(std::string_view octets);
 
 /// The host answers when the package ids match ignoring ASCII case (an empty one matches any) and,
-/// when a code is given, some invitation holds exactly that code, whatever its status or expiry.
-bool demande_pour_cet_hote(const DemandeDecouverte& demande, const EtatHoteWifi& etat);
+/// when a code is given, an invitation that can still serve holds exactly that code: a used,
+/// cancelled or expired code is not confirmed to anyone who asks.
+bool demande_pour_cet_hote(const DemandeDecouverte& demande, const EtatHoteWifi& etat,
+                           std::uint64_t maintenant);
 
 /// `ReponseMaitreWifi`: {"ok":true,"pkg","structure_nom","url_base"}, compact with sorted keys.
 std::string construire_reponse_maitre(const EtatHoteWifi& etat);

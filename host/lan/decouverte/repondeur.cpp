@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "lan/adresse.hpp"
@@ -19,6 +21,30 @@ namespace zorvel {
 
 namespace {
 
+/// Datagrams one source address may have considered per second; the rest are dropped unread. The
+/// answers would otherwise let anyone on the network test which join codes exist at thousands a
+/// second, past the throttle of the join route.
+class LimiteParAdresse {
+public:
+    bool accepter(in_addr_t adresse) {
+        const auto maintenant = std::chrono::steady_clock::now();
+        if (fenetres_.size() > 4096)  // many addresses: those quiet for a second are forgotten
+            std::erase_if(fenetres_, [&](const auto& f) {
+                return maintenant - f.second.debut >= std::chrono::seconds(1);
+            });
+        auto& f = fenetres_[adresse];
+        if (maintenant - f.debut >= std::chrono::seconds(1)) f = Fenetre{maintenant, 0};
+        return ++f.compte <= DATAGRAMMES_PAR_SECONDE;
+    }
+
+private:
+    struct Fenetre {
+        std::chrono::steady_clock::time_point debut;
+        unsigned compte = 0;
+    };
+    std::unordered_map<in_addr_t, Fenetre> fenetres_;
+};
+
 /// The reply to one datagram, built under the state lock, or nothing when it does not match.
 std::optional<std::string> traiter_datagramme(std::string_view octets, WifiRuntime& wifi,
                                               const ParametresRepondeur& parametres) {
@@ -26,7 +52,7 @@ std::optional<std::string> traiter_datagramme(std::string_view octets, WifiRunti
     if (!demande) return std::nullopt;
     std::lock_guard garde(wifi.etat_hote->verrou);
     auto& etat = wifi.etat_hote->etat;
-    if (!demande_pour_cet_hote(*demande, etat)) return std::nullopt;
+    if (!demande_pour_cet_hote(*demande, etat, maintenant_ms())) return std::nullopt;
     // Follow a change of network: without a route, detection gives loopback and the last known
     // address is the better answer.
     std::string ip = parametres.detecter ? parametres.detecter() : detecter_ipv4_lan();
@@ -44,6 +70,7 @@ void repondeur_udp_wifi(int socket, WifiRuntime wifi, ParametresRepondeur parame
         ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &delai, sizeof delai);
 
         std::array<char, TAILLE_DATAGRAMME_DEMANDE> tampon{};
+        LimiteParAdresse limite;
         while (wifi.actif->load()) {
             sockaddr_in source{};
             socklen_t taille_source = sizeof source;
@@ -55,6 +82,7 @@ void repondeur_udp_wifi(int socket, WifiRuntime wifi, ParametresRepondeur parame
                     std::this_thread::sleep_for(parametres.attente);
                 continue;
             }
+            if (!limite.accepter(source.sin_addr.s_addr)) continue;
             try {
                 const auto reponse =
                     traiter_datagramme({tampon.data(), static_cast<std::size_t>(lus)}, wifi, parametres);

@@ -21,6 +21,9 @@ struct ParametresRepondeur {
     std::function<std::string()> detecter = {};
 };
 
+/// Datagrams one source address may have answered or checked per second.
+inline constexpr unsigned DATAGRAMMES_PAR_SECONDE = 20;
+
 /// Size of the receive buffer; a longer datagram is cut to it.
 inline constexpr std::size_t TAILLE_DATAGRAMME_DEMANDE = 512;
 

@@ -1,220 +1,459 @@
 #include "lan/http/connexion.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
+#include <vector>
+
+#include "platform/plateforme.hpp"
 
 namespace zorvel {
 
 namespace {
 
-std::atomic<std::size_t> g_fils_connexion{0};
+using Horloge = std::chrono::steady_clock;
 
-class SourceSocket final : public SourceOctets {
-public:
-    explicit SourceSocket(int fd) : fd_(fd) {}
+std::atomic<std::size_t> g_connexions{0};
 
-    std::size_t lire(char* tampon, std::size_t taille, Echeance echeance) override {
-        for (;;) {
-            const auto reste =
-                std::chrono::ceil<std::chrono::milliseconds>(echeance - std::chrono::steady_clock::now());
-            if (reste.count() <= 0) return 0;
-            pollfd attente{fd_, POLLIN, 0};
-            const int pret = ::poll(&attente, 1, static_cast<int>(reste.count()));
-            if (pret < 0 && errno == EINTR) continue;
-            if (pret <= 0) return 0;
-            const ssize_t lus = ::recv(fd_, tampon, taille, 0);
-            if (lus < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-            return lus > 0 ? static_cast<std::size_t>(lus) : 0;
-        }
-    }
+/// How often the loop looks at every connection's deadline; deadlines are met to within this.
+constexpr auto INTERVALLE_BALAYAGE = std::chrono::milliseconds(50);
+/// Connections accepted in one pass before the loop serves the others.
+constexpr int ACCEPTATIONS_PAR_TOUR = 64;
+constexpr std::uint64_t ID_ECOUTE = 0;
+constexpr std::uint64_t ID_REVEIL = 1;
 
-private:
-    int fd_;
+// ---- Workers ----------------------------------------------------------------------------------
+
+struct Travail {
+    std::uint64_t id;
+    RequeteWifi requete;
 };
 
-class PuitsSocket final : public PuitsOctets {
-public:
-    explicit PuitsSocket(int fd) : fd_(fd) {}
-
-    void ecrire(std::string_view octets) override {
-        while (!octets.empty()) {
-            // MSG_NOSIGNAL: a peer gone away must give EPIPE, not kill the process with SIGPIPE.
-            const ssize_t ecrits = ::send(fd_, octets.data(), octets.size(), MSG_NOSIGNAL);
-            if (ecrits < 0 && errno == EINTR) continue;
-            if (ecrits <= 0) return;  // includes the write timeout: the peer stopped reading
-            octets.remove_prefix(static_cast<std::size_t>(ecrits));
-        }
-    }
-
-private:
-    int fd_;
+struct Fait {
+    std::uint64_t id;
+    ReponseWifi reponse;
 };
 
-void regler_delai(int fd, int option, std::chrono::milliseconds delai) {
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(delai.count() / 1000);
-    tv.tv_usec = static_cast<suseconds_t>((delai.count() % 1000) * 1000);
-    ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);  // a failure leaves the total deadlines
-}
-
-/// Closes after the reply: what the peer already sent and we did not read is discarded first, so
-/// the close does not turn into a reset that could destroy the reply before the peer reads it.
-void fermer(int fd) {
-    ::shutdown(fd, SHUT_WR);
-    char poubelle[4096];
-    for (int i = 0; i < 64; ++i) {
-        if (::recv(fd, poubelle, sizeof poubelle, MSG_DONTWAIT) <= 0) break;
-    }
-    ::close(fd);
-}
-
-struct CompteFil {
-    ~CompteFil() { g_fils_connexion.fetch_sub(1); }
-};
-
-/// A connection thread, once its request is answered, waits a moment for the next accepted
-/// connection instead of ending: creating a thread costs more than answering a small request, and
-/// collaborators' devices poll the host every few seconds.
-constexpr auto ATTENTE_FIL_LIBRE = std::chrono::seconds(2);
-
-/// Connections accepted and not yet taken by a thread, shared by one accept loop and its threads.
-struct FileConnexions {
+/// What the loop and its workers share: complete requests one way, replies the other.
+struct Atelier {
     std::mutex verrou;
     std::condition_variable signal;
-    std::deque<int> en_attente;
-    std::size_t libres = 0;  ///< threads waiting for a connection
-    bool fermee = false;     ///< the accept loop has ended: waiting threads end
+    std::deque<Travail> a_faire;
+    std::deque<Fait> faits;
+    bool fin = false;
+    int reveil = -1;  ///< eventfd: a worker wakes the loop when a reply is ready
+
+    ~Atelier() {
+        if (reveil >= 0) ::close(reveil);
+    }
 };
 
-void fil_travailleur(std::shared_ptr<FileConnexions> file, std::shared_ptr<const ContexteHttp> contexte) {
+void fil_travail(std::shared_ptr<Atelier> atelier, std::shared_ptr<const ContexteHttp> contexte) {
     try {
         for (;;) {
-            int connexion = -1;
+            Travail travail;
             {
-                std::unique_lock garde(file->verrou);
-                ++file->libres;
-                file->signal.wait_for(garde, ATTENTE_FIL_LIBRE,
-                                      [&] { return !file->en_attente.empty() || file->fermee; });
-                --file->libres;
-                if (file->en_attente.empty()) return;  // idle too long, or the host stopped
-                connexion = file->en_attente.front();
-                file->en_attente.pop_front();
+                std::unique_lock garde(atelier->verrou);
+                atelier->signal.wait(garde, [&] { return !atelier->a_faire.empty() || atelier->fin; });
+                if (atelier->a_faire.empty()) return;
+                travail = std::move(atelier->a_faire.front());
+                atelier->a_faire.pop_front();
             }
-            fil_connexion_wifi(connexion, contexte);
+            ReponseWifi reponse;
+            try {
+                reponse = repondre_requete_wifi(travail.requete, *contexte);
+            } catch (...) {
+                reponse = reponse_erreur(500, ERREUR_INTERNE_WIFI);
+            }
+            {
+                std::lock_guard garde(atelier->verrou);
+                atelier->faits.push_back(Fait{travail.id, std::move(reponse)});
+            }
+            const std::uint64_t un = 1;
+            [[maybe_unused]] const auto ecrit = ::write(atelier->reveil, &un, sizeof un);
         }
     } catch (...) {
-        // Only the lock itself can fail here; the thread ends and a new one serves the next.
+        // Only memory running out or a failing lock gets here; the other workers go on.
     }
 }
 
-/// Hands `connexion` to a waiting thread, or to a new one. False when no thread could be started;
-/// the connection is then the caller's again.
-bool confier_connexion(const std::shared_ptr<FileConnexions>& file, int connexion,
-                       const std::shared_ptr<const ContexteHttp>& contexte) {
+void arreter_atelier(Atelier& atelier, std::vector<std::thread>& travailleurs) {
     {
-        std::lock_guard garde(file->verrou);
-        file->en_attente.push_back(connexion);
-        // Every queued connection already has a waiting thread of its own: wake one.
-        if (file->libres >= file->en_attente.size()) {
-            file->signal.notify_one();
-            return true;
+        std::lock_guard garde(atelier.verrou);
+        atelier.fin = true;
+    }
+    atelier.signal.notify_all();
+    for (auto& t : travailleurs)
+        if (t.joinable()) t.join();
+    travailleurs.clear();
+}
+
+// ---- Connections ------------------------------------------------------------------------------
+
+struct Connexion {
+    enum class Phase { lecture, traitement, ecriture };
+
+    int fd = -1;
+    in_addr_t adresse = 0;
+    Phase phase = Phase::lecture;
+    LecteurRequete lecteur;
+    Horloge::time_point echeance;
+    std::string tete;
+    ReponseWifi reponse;
+    std::size_t envoye = 0;  ///< bytes of head and body already sent
+};
+
+std::string texte_adresse(in_addr_t adresse) {
+    std::array<char, INET_ADDRSTRLEN> texte{};
+    in_addr a{};
+    a.s_addr = adresse;
+    return ::inet_ntop(AF_INET, &a, texte.data(), texte.size()) ? texte.data() : "";
+}
+
+class Boucle {
+public:
+    Boucle(int ecoute, int epoll, std::shared_ptr<Atelier> atelier, std::vector<std::thread> travailleurs,
+           std::shared_ptr<std::atomic<bool>> actif, PresenceFilHote presence,
+           ParametresConnexions parametres)
+        : ecoute_(ecoute),
+          epoll_(epoll),
+          atelier_(std::move(atelier)),
+          travailleurs_(std::move(travailleurs)),
+          actif_(std::move(actif)),
+          presence_(std::move(presence)),
+          parametres_(parametres) {}
+
+    /// Body of the loop thread.
+    void executer() {
+        try {
+            servir();
+        } catch (...) {
+            // Only memory running out gets here: the host stops serving rather than the process.
+        }
+        if (ecoute_ >= 0) ::close(ecoute_);
+        ecoute_ = -1;
+        presence_.reset();
+        arreter_travailleurs();
+        std::vector<std::uint64_t> restantes;
+        for (const auto& [id, c] : connexions_) restantes.push_back(id);
+        for (const auto id : restantes) fermer(id, false);
+    }
+
+    /// Ends the workers (also when the loop thread could not start: the listener then stays the
+    /// caller's).
+    void arreter_travailleurs() {
+        arreter_atelier(*atelier_, travailleurs_);
+        if (epoll_ >= 0) ::close(epoll_);
+        epoll_ = -1;
+    }
+
+private:
+    void servir() {
+        std::array<epoll_event, 256> evenements{};
+        auto prochain_balayage = Horloge::now();
+        for (;;) {
+            if (!actif_->load()) {
+                if (ecoute_ >= 0) arreter_acceptation();
+                if (connexions_.empty()) return;
+            }
+            const int n = ::epoll_wait(epoll_, evenements.data(), static_cast<int>(evenements.size()),
+                                       static_cast<int>(limites_http::PAUSE_ATTENTE.count()));
+            if (n < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category());
+            for (int i = 0; i < n; ++i) traiter(evenements[static_cast<std::size_t>(i)]);
+            const auto maintenant = Horloge::now();
+            if (pause_acceptation_ && ecoute_ >= 0 && maintenant >= reprise_acceptation_)
+                surveiller_ecoute(true);
+            if (maintenant >= prochain_balayage) {
+                balayer(maintenant);
+                prochain_balayage = maintenant + INTERVALLE_BALAYAGE;
+            }
         }
     }
-    try {
-        std::thread(fil_travailleur, file, contexte).detach();
-        return true;
-    } catch (...) {
-        std::lock_guard garde(file->verrou);
-        std::erase(file->en_attente, connexion);
-        return false;
+
+    /// The host was stopped: no new connection, the port is freed, requests still arriving are
+    /// dropped, and those being answered are finished.
+    void arreter_acceptation() {
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, ecoute_, nullptr);
+        ::close(ecoute_);
+        ecoute_ = -1;
+        presence_.reset();
+        std::vector<std::uint64_t> en_lecture;
+        for (const auto& [id, c] : connexions_)
+            if (c.phase == Connexion::Phase::lecture) en_lecture.push_back(id);
+        for (const auto id : en_lecture) fermer(id, false);
     }
-}
+
+    void traiter(const epoll_event& e) {
+        if (e.data.u64 == ID_ECOUTE) return accepter();
+        if (e.data.u64 == ID_REVEIL) return recevoir_reponses();
+        const auto it = connexions_.find(e.data.u64);
+        if (it == connexions_.end()) return;
+        if (it->second.phase == Connexion::Phase::lecture)
+            lire(it->first, it->second);
+        else if (it->second.phase == Connexion::Phase::ecriture)
+            ecrire(it->first, it->second, true);
+    }
+
+    void surveiller_ecoute(bool oui) {
+        epoll_event e{};
+        e.events = oui ? static_cast<std::uint32_t>(EPOLLIN) : 0u;
+        e.data.u64 = ID_ECOUTE;
+        ::epoll_ctl(epoll_, EPOLL_CTL_MOD, ecoute_, &e);
+        pause_acceptation_ = !oui;
+    }
+
+    void accepter() {
+        for (int i = 0; i < ACCEPTATIONS_PAR_TOUR; ++i) {
+            sockaddr_in pair{};
+            socklen_t taille = sizeof pair;
+            const int fd =
+                ::accept4(ecoute_, reinterpret_cast<sockaddr*>(&pair), &taille, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                // Out of descriptors or memory: the waiting connection stays queued and the
+                // listener stays readable, so accepting pauses instead of spinning.
+                surveiller_ecoute(false);
+                reprise_acceptation_ = Horloge::now() + limites_http::PAUSE_ERREUR;
+                return;
+            }
+            auto& nombre = par_adresse_[pair.sin_addr.s_addr];
+            if (nombre >= parametres_.par_adresse || connexions_.size() >= parametres_.maximum) {
+                ::close(fd);
+                if (nombre == 0) par_adresse_.erase(pair.sin_addr.s_addr);
+                continue;
+            }
+            const std::uint64_t id = prochain_id_++;
+            epoll_event e{};
+            e.events = EPOLLIN | EPOLLRDHUP;
+            e.data.u64 = id;
+            if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) {
+                ::close(fd);
+                if (nombre == 0) par_adresse_.erase(pair.sin_addr.s_addr);
+                continue;
+            }
+            ++nombre;
+            ++g_connexions;
+            Connexion& c = connexions_[id];
+            c.fd = fd;
+            c.adresse = pair.sin_addr.s_addr;
+            c.echeance = Horloge::now() + parametres_.delais.tete;
+        }
+    }
+
+    void lire(std::uint64_t id, Connexion& c) {
+        std::array<char, limites_http::TAILLE_LECTURE> tampon{};
+        for (std::size_t lus = 0; lus < limites_http::LECTURE_MAX_PAR_TOUR;) {
+            const ssize_t n = ::recv(c.fd, tampon.data(), tampon.size(), 0);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+                return fermer(id, false);
+            }
+            const auto avant = c.lecteur.etat();
+            const auto etat = n == 0 ? c.lecteur.terminer()
+                                     : c.lecteur.recevoir({tampon.data(), static_cast<std::size_t>(n)});
+            if (etat == LecteurRequete::Etat::abandon) return fermer(id, false);
+            if (etat == LecteurRequete::Etat::complete) return soumettre(id, c);
+            // The body has a total deadline of its own, from the end of the head.
+            if (avant == LecteurRequete::Etat::tete && etat == LecteurRequete::Etat::corps)
+                c.echeance = Horloge::now() + parametres_.delais.corps;
+            lus += static_cast<std::size_t>(n);
+        }
+    }
+
+    void soumettre(std::uint64_t id, Connexion& c) {
+        // Out of the waiting set until its reply is ready: its further bytes are not read, and a peer
+        // that hangs up meanwhile cannot make the loop spin on an event nobody handles.
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+        c.phase = Connexion::Phase::traitement;
+        ++en_service_;
+        RequeteWifi requete = c.lecteur.prendre();
+        requete.adresse_pair = texte_adresse(c.adresse);
+        {
+            std::lock_guard garde(atelier_->verrou);
+            atelier_->a_faire.push_back(Travail{id, std::move(requete)});
+        }
+        atelier_->signal.notify_one();
+    }
+
+    void recevoir_reponses() {
+        std::uint64_t compte = 0;
+        [[maybe_unused]] const auto lu = ::read(atelier_->reveil, &compte, sizeof compte);
+        std::deque<Fait> faits;
+        {
+            std::lock_guard garde(atelier_->verrou);
+            faits.swap(atelier_->faits);
+        }
+        for (auto& fait : faits) {
+            const auto it = connexions_.find(fait.id);
+            if (it == connexions_.end()) continue;
+            Connexion& c = it->second;
+            --en_service_;
+            c.phase = Connexion::Phase::ecriture;
+            c.reponse = std::move(fait.reponse);
+            c.tete = tete_reponse_http(c.reponse);
+            c.echeance = Horloge::now() + parametres_.delai_ecriture;
+            ecrire(fait.id, c, false);
+            if (connexions_.contains(fait.id)) {
+                epoll_event e{};
+                e.events = EPOLLOUT;
+                e.data.u64 = fait.id;
+                if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &e) != 0) fermer(fait.id, false);
+            }
+        }
+    }
+
+    /// `surveillee`: the connection is in the waiting set (not yet, right after its reply is ready).
+    void ecrire(std::uint64_t id, Connexion& c, bool surveillee) {
+        const std::string_view corps =
+            c.reponse.sans_corps ? std::string_view{} : std::string_view(c.reponse.corps);
+        const std::string_view suite = c.reponse.sans_corps || !c.reponse.suite
+                                           ? std::string_view{}
+                                           : std::string_view(*c.reponse.suite);
+        const std::array<std::string_view, 3> morceaux{c.tete, corps, suite};
+        const std::size_t total = c.tete.size() + corps.size() + suite.size();
+        while (c.envoye < total) {
+            std::array<iovec, 3> vecteurs{};
+            std::size_t nombre = 0;
+            std::size_t deja = c.envoye;
+            for (const auto m : morceaux) {
+                if (deja >= m.size()) {
+                    deja -= m.size();
+                    continue;
+                }
+                vecteurs[nombre++] = iovec{const_cast<char*>(m.data() + deja), m.size() - deja};
+                deja = 0;
+            }
+            msghdr message{};
+            message.msg_iov = vecteurs.data();
+            message.msg_iovlen = nombre;
+            // MSG_NOSIGNAL: a peer gone away must give EPIPE, not kill the process with SIGPIPE.
+            const ssize_t n = ::sendmsg(c.fd, &message, MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+                return fermer(id, false, surveillee);
+            }
+            c.envoye += static_cast<std::size_t>(n);
+            c.echeance = Horloge::now() + parametres_.delai_ecriture;
+        }
+        fermer(id, true, surveillee);
+    }
+
+    void balayer(Horloge::time_point maintenant) {
+        std::vector<std::uint64_t> echues;
+        for (const auto& [id, c] : connexions_)
+            if (c.phase != Connexion::Phase::traitement && maintenant >= c.echeance) echues.push_back(id);
+        for (const auto id : echues) {
+            Connexion& c = connexions_.at(id);
+            // A body that stops arriving goes on with what arrived; a head never does.
+            if (c.phase == Connexion::Phase::lecture &&
+                c.lecteur.terminer() == LecteurRequete::Etat::complete)
+                soumettre(id, c);
+            else
+                fermer(id, false);
+        }
+    }
+
+    /// `propre`: after a whole reply, the peer's unread bytes are discarded first, so the close does
+    /// not turn into a reset that could destroy the reply before the peer reads it.
+    void fermer(std::uint64_t id, bool propre, bool surveillee = true) {
+        const auto it = connexions_.find(id);
+        if (it == connexions_.end()) return;
+        Connexion& c = it->second;
+        if (surveillee && c.phase != Connexion::Phase::traitement)
+            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+        if (propre) {
+            ::shutdown(c.fd, SHUT_WR);
+            std::array<char, 4096> poubelle{};
+            for (int i = 0; i < 64; ++i)
+                if (::recv(c.fd, poubelle.data(), poubelle.size(), MSG_DONTWAIT) <= 0) break;
+        }
+        ::close(c.fd);
+        if (c.phase == Connexion::Phase::traitement) --en_service_;
+        if (const auto a = par_adresse_.find(c.adresse); a != par_adresse_.end() && --a->second == 0)
+            par_adresse_.erase(a);
+        connexions_.erase(it);
+        --g_connexions;
+    }
+
+    int ecoute_;
+    int epoll_;
+    std::shared_ptr<Atelier> atelier_;
+    std::vector<std::thread> travailleurs_;
+    std::shared_ptr<std::atomic<bool>> actif_;
+    std::optional<PresenceFilHote> presence_;
+    ParametresConnexions parametres_;
+    std::unordered_map<std::uint64_t, Connexion> connexions_;
+    std::unordered_map<in_addr_t, std::size_t> par_adresse_;
+    std::uint64_t prochain_id_ = 2;
+    std::size_t en_service_ = 0;  ///< connections whose request is with a worker
+    bool pause_acceptation_ = false;
+    Horloge::time_point reprise_acceptation_;
+};
 
 }  // namespace
 
-std::size_t fils_connexion_actifs() { return g_fils_connexion.load(); }
+std::size_t connexions_ouvertes() { return g_connexions.load(); }
 
-void traiter_requete_wifi(int connexion, const ContexteHttp& contexte, DelaisLecture delais) {
-    // Blocking mode with per-call timeouts, under the total deadlines of the parser.
-    if (const int drapeaux = ::fcntl(connexion, F_GETFL); drapeaux >= 0)
-        ::fcntl(connexion, F_SETFL, drapeaux & ~O_NONBLOCK);
-    regler_delai(connexion, SO_RCVTIMEO, limites_http::DELAI_TETE);
-    regler_delai(connexion, SO_SNDTIMEO, limites_http::DELAI_ECRITURE);
-
-    SourceSocket source(connexion);
-    const auto requete = lire_requete_wifi(source, delais);
-    if (!requete) {
-        ::close(connexion);
-        return;
+std::expected<void, std::string> lancer_connexions_wifi(int ecoute,
+                                                        std::shared_ptr<const ContexteHttp> contexte,
+                                                        std::shared_ptr<std::atomic<bool>> actif,
+                                                        PresenceFilHote presence,
+                                                        ParametresConnexions parametres) {
+    auto atelier = std::make_shared<Atelier>();
+    const auto echec = [](int erreur) {
+        return std::unexpected("Impossible de démarrer le serveur Wi-Fi local : " +
+                               plateforme::texte_erreur_os(erreur));
+    };
+    atelier->reveil = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (atelier->reveil < 0) return echec(errno);
+    const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll < 0) return echec(errno);
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u64 = ID_ECOUTE;
+    int erreur = ::epoll_ctl(epoll, EPOLL_CTL_ADD, ecoute, &e) == 0 ? 0 : errno;
+    e.data.u64 = ID_REVEIL;
+    if (erreur == 0 && ::epoll_ctl(epoll, EPOLL_CTL_ADD, atelier->reveil, &e) != 0) erreur = errno;
+    if (erreur != 0) {
+        ::close(epoll);
+        return echec(erreur);
     }
-    // Built first (an API route under the lock), written after: the lock is never held while a
-    // slow peer reads.
-    const ReponseWifi reponse = repondre_requete_wifi(*requete, contexte);
-    PuitsSocket puits(connexion);
-    ecrire_reponse_http(puits, reponse);
-    fermer(connexion);
-}
 
-void fil_connexion_wifi(int connexion, std::shared_ptr<const ContexteHttp> contexte) {
-    CompteFil compte;
+    std::vector<std::thread> travailleurs;
     try {
-        traiter_requete_wifi(connexion, *contexte);
-    } catch (...) {
-        // Only an allocation failure can get here; the connection is dropped, the host goes on.
-        ::close(connexion);
+        for (std::size_t i = 0; i < std::max<std::size_t>(parametres.fils_travail, 1); ++i)
+            travailleurs.emplace_back(fil_travail, atelier, contexte);
+    } catch (const std::system_error& e) {
+        arreter_atelier(*atelier, travailleurs);
+        ::close(epoll);
+        return echec(e.code().value());
     }
-}
-
-void boucle_acceptation_wifi(int ecoute, std::shared_ptr<const ContexteHttp> contexte,
-                             std::shared_ptr<std::atomic<bool>> actif, PresenceFilHote presence) {
-    auto file = std::make_shared<FileConnexions>();
+    auto boucle = std::make_shared<Boucle>(ecoute, epoll, atelier, std::move(travailleurs), std::move(actif),
+                                           std::move(presence), parametres);
     try {
-        while (actif->load()) {
-            const int connexion = ::accept4(ecoute, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connexion < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                    // Wait for the next connection rather than sleep: it is accepted as soon as it
-                    // arrives, and the flag is still read at least every PAUSE_ATTENTE.
-                    pollfd attente{ecoute, POLLIN, 0};
-                    ::poll(&attente, 1, static_cast<int>(limites_http::PAUSE_ATTENTE.count()));
-                } else {
-                    std::this_thread::sleep_for(limites_http::PAUSE_ERREUR);
-                }
-                continue;
-            }
-            // Thread cap: a flood of connections is refused rather than exhausting the process.
-            // Connections in service never exceed it, so neither do the threads serving them.
-            if (g_fils_connexion.fetch_add(1) >= limites_http::FILS_CONNEXION_MAX) {
-                g_fils_connexion.fetch_sub(1);
-                ::close(connexion);
-                continue;
-            }
-            if (!confier_connexion(file, connexion, contexte)) {
-                // The system refused a thread: this connection is dropped, the loop keeps serving.
-                g_fils_connexion.fetch_sub(1);
-                ::close(connexion);
-            }
-        }
-    } catch (...) {
+        std::thread([boucle] { boucle->executer(); }).detach();
+    } catch (const std::system_error& e) {
+        boucle->arreter_travailleurs();
+        return echec(e.code().value());
     }
-    {
-        std::lock_guard garde(file->verrou);
-        file->fermee = true;
-    }
-    file->signal.notify_all();
-    ::close(ecoute);
-    (void)presence;  // released last, once the port is free
+    return {};
 }
 
 }  // namespace zorvel

@@ -1,31 +1,47 @@
 #pragma once
-// The LAN host's connections: the accept loop, one thread per connection, one request and one reply
-// per connection. Sockets only here; parsing and replies are in requete/reponse/routes.
+// The LAN host's connections. One waiting loop (epoll) accepts them and gathers each request's head
+// and body without blocking, under the total deadlines and size limits; only a complete request goes
+// to one of a few worker threads, which builds the reply (an API route under the state lock); the
+// loop writes the reply without blocking and closes. One request per connection.
+//
+// So a peer that trickles its head, or opens connections it never uses, holds a few bytes of the
+// loop and no thread; and one address holds at most CONNEXIONS_PAR_ADRESSE connections at once.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <expected>
 #include <memory>
+#include <string>
 
 #include "lan/fils_hote.hpp"
+#include "lan/http/limites.hpp"
 #include "lan/http/requete.hpp"
 #include "lan/http/routes.hpp"
 
 namespace zorvel {
 
-/// Reads, parses and answers one request on `connexion`, then closes it. A request that cannot be
-/// read is closed without a reply.
-void traiter_requete_wifi(int connexion, const ContexteHttp& contexte, DelaisLecture delais = {});
+struct ParametresConnexions {
+    DelaisLecture delais;
+    /// A reply that makes no progress for this long is abandoned (a peer that stopped reading).
+    std::chrono::milliseconds delai_ecriture = limites_http::DELAI_ECRITURE;
+    std::size_t par_adresse = limites_http::CONNEXIONS_PAR_ADRESSE;
+    std::size_t maximum = limites_http::CONNEXIONS_MAX;
+    std::size_t fils_travail = limites_http::FILS_TRAVAIL;
+};
 
-/// Body of a connection thread; catches everything so no exception reaches the thread's top.
-void fil_connexion_wifi(int connexion, std::shared_ptr<const ContexteHttp> contexte);
+/// Starts the workers and the loop thread on the non-blocking listener `ecoute`, which the loop then
+/// owns. The loop serves while `actif` reads true; then it closes the listener (freeing the port) and
+/// releases `presence`, finishes the replies already being built, and ends with its workers.
+/// An error text when a thread cannot be started: nothing is left running and the listener is
+/// still the caller's.
+std::expected<void, std::string> lancer_connexions_wifi(int ecoute,
+                                                        std::shared_ptr<const ContexteHttp> contexte,
+                                                        std::shared_ptr<std::atomic<bool>> actif,
+                                                        PresenceFilHote presence,
+                                                        ParametresConnexions parametres = {});
 
-/// Body of the accept-loop thread: polls the non-blocking listener while `actif` reads true, then
-/// closes the listener (freeing the port) and ends. Connections beyond FILS_CONNEXION_MAX threads
-/// are closed at once.
-void boucle_acceptation_wifi(int ecoute, std::shared_ptr<const ContexteHttp> contexte,
-                             std::shared_ptr<std::atomic<bool>> actif, PresenceFilHote presence);
-
-/// Connections accepted and not yet closed, each served by one thread.
-std::size_t fils_connexion_actifs();
+/// Connections accepted and not yet closed, over every running loop.
+std::size_t connexions_ouvertes();
 
 }  // namespace zorvel

@@ -22,11 +22,19 @@ inline constexpr std::chrono::milliseconds DELAI_TETE = 5s;
 inline constexpr std::chrono::milliseconds DELAI_CORPS = 5s;
 /// A write that makes no progress for this long is abandoned (a peer that stopped reading).
 inline constexpr std::chrono::milliseconds DELAI_ECRITURE = 5s;
-/// Connection threads alive at once; further connections are closed at once, so a flood of peers
-/// cannot exhaust the process's threads.
-inline constexpr std::size_t FILS_CONNEXION_MAX = 64;
-/// Accept-loop pauses: nothing waiting, and any other accept error.
+/// Connections one peer address may hold at once; further ones are closed as soon as they are
+/// accepted, so one device cannot take the host from the others.
+inline constexpr std::size_t CONNEXIONS_PAR_ADRESSE = 16;
+/// Connections held at once from all addresses: each holds up to a head and a 4 MiB body.
+inline constexpr std::size_t CONNEXIONS_MAX = 512;
+/// Threads that answer complete requests. A connection takes none while its request arrives (the
+/// connection loop gathers heads and bodies without blocking), so slow peers cannot starve them.
+inline constexpr std::size_t FILS_TRAVAIL = 8;
+/// Bytes read from one connection before the loop serves the others.
+inline constexpr std::size_t LECTURE_MAX_PAR_TOUR = 64 * 1024;
+/// How often the loop checks the running flag and the connections' deadlines.
 inline constexpr std::chrono::milliseconds PAUSE_ATTENTE = 30ms;
+/// Accepting pauses this long after an error such as "too many open files".
 inline constexpr std::chrono::milliseconds PAUSE_ERREUR = 60ms;
 /// How long a start waits for the previous host threads to see the cleared flag and end.
 inline constexpr std::chrono::milliseconds ATTENTE_FIN_FILS = 2s;

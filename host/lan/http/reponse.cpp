@@ -22,6 +22,10 @@ std::string_view phrase_raison(int statut) {
             return "Method Not Allowed";
         case 409:
             return "Conflict";
+        case 429:
+            return "Too Many Requests";
+        case 503:
+            return "Service Unavailable";
         default:
             return "Internal Server Error";
     }
@@ -31,7 +35,8 @@ std::string tete_reponse_http(const ReponseWifi& reponse) {
     std::string tete = "HTTP/1.1 " + std::to_string(reponse.statut) + " ";
     tete += phrase_raison(reponse.statut);
     tete += "\r\nContent-Type: " + reponse.type_contenu;
-    tete += "\r\nContent-Length: " + std::to_string(reponse.corps.size());
+    tete += "\r\nContent-Length: " + std::to_string(reponse.taille_corps());
+    if (reponse.reessayer_apres_s) tete += "\r\nRetry-After: " + std::to_string(*reponse.reessayer_apres_s);
     // Collaborators' pages may call the host from another origin (a saved page, a second address).
     tete +=
         "\r\nAccess-Control-Allow-Origin: *"
@@ -44,13 +49,16 @@ std::string tete_reponse_http(const ReponseWifi& reponse) {
     return tete;
 }
 
-void ecrire_reponse_http(PuitsOctets& puits, const ReponseWifi& reponse) {
-    puits.ecrire(tete_reponse_http(reponse));
-    if (!reponse.sans_corps && !reponse.corps.empty()) puits.ecrire(reponse.corps);
+std::string corps_entier(const ReponseWifi& reponse) {
+    return reponse.suite ? reponse.corps + *reponse.suite : reponse.corps;
 }
 
 ReponseWifi reponse_http(int statut, std::string_view type_contenu, std::string corps) {
-    return ReponseWifi{statut, std::string(type_contenu), std::move(corps), false};
+    ReponseWifi reponse;
+    reponse.statut = statut;
+    reponse.type_contenu = type_contenu;
+    reponse.corps = std::move(corps);
+    return reponse;
 }
 
 ReponseWifi reponse_json(int statut, const nlohmann::json& valeur) {

@@ -1,9 +1,13 @@
 #pragma once
 // Replies of the LAN host as values: a handler builds one (under the state lock when it needs the
-// state) and the connection writes it afterwards, so a peer that does not read never holds the lock.
+// state) and the connection loop writes it afterwards, so a peer that does not read never holds the
+// lock.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,19 +17,20 @@ struct ReponseWifi {
     int statut = 200;
     std::string type_contenu = "text/plain";
     std::string corps;
+    /// Bytes shared with other replies, sent after `corps` as part of the same body (the snapshot's
+    /// data, built once for every device).
+    std::shared_ptr<const std::string> suite;
     /// HEAD: the same head, Content-Length included, and no body.
     bool sans_corps = false;
+    /// A "Retry-After" header, in seconds (429 replies).
+    std::optional<unsigned> reessayer_apres_s;
     /// The state-file write this reply acknowledges (0: none): the dispatch waits for it once the
     /// state lock is released, so a success never reaches a device before its change is on disk.
     std::uint64_t ecriture_etat = 0;
-};
+    /// Work a route leaves for after the state lock is released (building the shared bytes).
+    std::function<void(ReponseWifi&)> finir_hors_verrou;
 
-/// Where a reply's bytes go.
-class PuitsOctets {
-public:
-    virtual ~PuitsOctets() = default;
-    /// Writes all of `octets` or gives up silently (the peer stopped reading or went away).
-    virtual void ecrire(std::string_view octets) = 0;
+    std::size_t taille_corps() const { return corps.size() + (suite ? suite->size() : 0); }
 };
 
 inline constexpr std::string_view TYPE_JSON = "application/json; charset=utf-8";
@@ -38,8 +43,8 @@ std::string_view phrase_raison(int statut);
 /// The status line and the seven fixed header lines, ended by the blank line.
 std::string tete_reponse_http(const ReponseWifi& reponse);
 
-/// Writes the head, then the body as a second write (unless `sans_corps`); failures are ignored.
-void ecrire_reponse_http(PuitsOctets& puits, const ReponseWifi& reponse);
+/// The whole body, `corps` then `suite`, as one text (tests and small replies).
+std::string corps_entier(const ReponseWifi& reponse);
 
 ReponseWifi reponse_http(int statut, std::string_view type_contenu, std::string corps);
 

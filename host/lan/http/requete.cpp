@@ -1,7 +1,6 @@
 #include "lan/http/requete.hpp"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -115,36 +114,39 @@ std::optional<RequeteWifi> analyser_tete_requete(std::string_view tete_octets) {
     return requete;
 }
 
-std::optional<RequeteWifi> lire_requete_wifi(SourceOctets& source, DelaisLecture delais) {
-    std::array<char, limites_http::TAILLE_LECTURE> morceau{};
-    std::string tampon;
-    const Echeance echeance_tete = std::chrono::steady_clock::now() + delais.tete;
-    std::size_t fin_tete = std::string::npos;
-    while (fin_tete == std::string::npos) {
-        if (tampon.size() > limites_http::TAILLE_MAX_TETE) return std::nullopt;
-        const std::size_t lus = source.lire(morceau.data(), morceau.size(), echeance_tete);
-        if (lus == 0) return std::nullopt;
+LecteurRequete::Etat LecteurRequete::recevoir(std::string_view octets) {
+    if (etat_ == Etat::tete) {
         // Only the new bytes and the three before them can complete the blank line.
-        const std::size_t depart = tampon.size() >= 3 ? tampon.size() - 3 : 0;
-        tampon.append(morceau.data(), lus);
-        if (const auto trouve = tampon.find(FIN_TETE, depart); trouve != std::string::npos)
-            fin_tete = trouve + FIN_TETE.size();
+        const std::size_t depart = tampon_.size() >= 3 ? tampon_.size() - 3 : 0;
+        tampon_.append(octets);
+        const auto trouve = tampon_.find(FIN_TETE, depart);
+        if (trouve == std::string::npos) {
+            if (tampon_.size() > limites_http::TAILLE_MAX_TETE) etat_ = Etat::abandon;
+            return etat_;
+        }
+        const std::size_t fin_tete = trouve + FIN_TETE.size();
+        auto requete = analyser_tete_requete(std::string_view(tampon_).substr(0, fin_tete));
+        if (!requete) {
+            etat_ = Etat::abandon;
+            return etat_;
+        }
+        requete_ = std::move(*requete);
+        octets = std::string_view(tampon_).substr(fin_tete);
+        etat_ = Etat::corps;
     }
-
-    auto requete = analyser_tete_requete(std::string_view(tampon).substr(0, fin_tete));
-    if (!requete) return std::nullopt;
-
-    std::string& corps = requete->corps;
-    corps.assign(tampon, fin_tete);
-    const Echeance echeance_corps = std::chrono::steady_clock::now() + delais.corps;
-    while (corps.size() < requete->longueur) {
-        const std::size_t manque = static_cast<std::size_t>(requete->longueur - corps.size());
-        const std::size_t lus = source.lire(morceau.data(), std::min(manque, morceau.size()), echeance_corps);
-        if (lus == 0) break;  // a short body goes on with what arrived
-        corps.append(morceau.data(), std::min(lus, manque));
+    if (etat_ == Etat::corps) {
+        const auto manque = static_cast<std::size_t>(requete_.longueur - requete_.corps.size());
+        requete_.corps.append(octets.substr(0, std::min(manque, octets.size())));
+        if (requete_.corps.size() >= requete_.longueur) etat_ = Etat::complete;
+        if (!tampon_.empty()) std::string().swap(tampon_);  // the head is parsed: its bytes go
     }
-    if (corps.size() > requete->longueur) corps.resize(static_cast<std::size_t>(requete->longueur));
-    return requete;
+    return etat_;
+}
+
+LecteurRequete::Etat LecteurRequete::terminer() {
+    if (etat_ == Etat::corps) etat_ = Etat::complete;  // a short body goes on with what arrived
+    if (etat_ == Etat::tete) etat_ = Etat::abandon;
+    return etat_;
 }
 
 }  // namespace zorvel

@@ -1,6 +1,5 @@
 #pragma once
-// Reading one HTTP/1.1 request of the LAN host. The parser reads from a byte source, not a socket,
-// so unit tests and the fuzzer feed it raw bytes; the socket source lives in connexion.cpp.
+// Reading one HTTP/1.1 request of the LAN host.
 
 #include <chrono>
 #include <cstddef>
@@ -21,18 +20,10 @@ struct RequeteWifi {
     std::string jeton_porteur;   ///< bearer token of the Authorization header, "" when none
     std::uint64_t longueur = 0;  ///< Content-Length, at most TAILLE_MAX_CORPS
     std::string corps;           ///< the body's bytes, at most `longueur`
+    std::string adresse_pair;    ///< the peer's IPv4 address, dotted ("" when unknown)
 };
 
 using Echeance = std::chrono::steady_clock::time_point;
-
-/// Where the request's bytes come from.
-class SourceOctets {
-public:
-    virtual ~SourceOctets() = default;
-    /// Up to `taille` bytes, waiting no later than `echeance`; 0 when the peer closed, on an error
-    /// or once the deadline has passed.
-    virtual std::size_t lire(char* tampon, std::size_t taille, Echeance echeance) = 0;
-};
 
 /// The total time given to the head and, once it is complete, to the body.
 struct DelaisLecture {
@@ -40,11 +31,34 @@ struct DelaisLecture {
     std::chrono::milliseconds corps = limites_http::DELAI_CORPS;
 };
 
-/// Reads and parses one request. Nothing when the request cannot be read: no complete head in
-/// time, more than TAILLE_MAX_TETE bytes without the blank line, the peer gone, or a request line
-/// of fewer than two words; the caller then closes without a reply. A body that ends early (peer
-/// closed or deadline) leaves the request with what arrived.
-std::optional<RequeteWifi> lire_requete_wifi(SourceOctets& source, DelaisLecture delais = {});
+/// Gathers one request from bytes as they arrive, in pieces of any size. It reads from no socket,
+/// so unit tests and the fuzzer feed it raw bytes; the connection loop feeds it what it receives and
+/// keeps the deadlines.
+class LecteurRequete {
+public:
+    enum class Etat {
+        tete,      ///< the head is not complete yet
+        corps,     ///< the head is read, the body is not complete yet
+        complete,  ///< the request can be taken
+        abandon    ///< the request cannot be read: close without a reply
+    };
+
+    /// Appends `octets`. The head must end (CR LF CR LF) before more than TAILLE_MAX_TETE bytes are
+    /// gathered without it; a request line of fewer than two words abandons the request; bytes after
+    /// the body are ignored.
+    Etat recevoir(std::string_view octets);
+    /// The peer sent nothing more (it closed its side, or the body's deadline passed): a request
+    /// still missing body bytes goes on with what arrived; one without a whole head is abandoned.
+    Etat terminer();
+    Etat etat() const { return etat_; }
+    /// The request, once complete.
+    RequeteWifi prendre() { return std::move(requete_); }
+
+private:
+    Etat etat_ = Etat::tete;
+    std::string tampon_;  ///< the head's bytes until its blank line is found
+    RequeteWifi requete_;
+};
 
 /// The head's fields, from the head's bytes (up to and including the blank line). Nothing for a
 /// request line of fewer than two words.
@@ -60,8 +74,5 @@ std::string decoder_composant_url(std::string_view texte);
 
 /// The first parameter named exactly `nom` in `chaine_requete`, decoded; "" when absent.
 std::string lire_parametre_requete(std::string_view chaine_requete, std::string_view nom);
-
-/// The current time (platform clock) as ISO 8601 UTC with milliseconds, e.g. 2026-03-07T09:05:01.042Z.
-std::string horodatage_iso_utc();
 
 }  // namespace zorvel

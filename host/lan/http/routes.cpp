@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "json/lecture_bornee.hpp"
 #include "lan/fichier_etat.hpp"
 #include "lan/routes/collaborateurs.hpp"
 
@@ -35,28 +36,51 @@ const std::shared_ptr<const TableRoutes>& table_routes_wifi() {
     return table;
 }
 
+std::expected<nlohmann::json, ReponseWifi> lire_corps_route(std::string_view corps) {
+    auto valeur = lire_json_borne(corps);
+    if (valeur) return std::move(*valeur);
+    if (valeur.error().nature == ErreurJson::Nature::trop_profond)
+        return std::unexpected(reponse_erreur(400, CORPS_TROP_IMBRIQUE));
+    return nlohmann::json::object();
+}
+
 ReponseWifi repondre_requete_wifi(const RequeteWifi& requete, const ContexteHttp& contexte) {
     if (requete.methode == "OPTIONS") return reponse_http(204, TYPE_TEXTE, {});
 
     if (contexte.routes) {
         if (const RouteEnregistree* entree =
                 contexte.routes->trouver(requete.methode, requete.chemin_requete)) {
+            // Read before the lock: a body of up to 4 MiB from anyone on the network must not hold
+            // every other device back while it is parsed.
+            nlohmann::json corps = nlohmann::json::object();
+            if (requete.methode == "POST") {
+                auto lu = lire_corps_route(requete.corps);
+                if (!lu) return std::move(lu.error());
+                corps = std::move(*lu);
+            }
             WifiRuntime wifi = contexte.wifi;
             ReponseWifi reponse;
             try {
                 if (entree->engagement == EngagementRoute::en_place) {
                     std::lock_guard garde(wifi.etat_hote->verrou);
-                    reponse = entree->route(requete, wifi.etat_hote->etat);
+                    reponse = entree->route(requete, corps, wifi.etat_hote->etat);
                 } else {
-                    reponse =
-                        modifier_etat(wifi, [&](EtatHoteWifi& etat) { return entree->route(requete, etat); });
+                    reponse = modifier_etat(
+                        wifi, [&](EtatHoteWifi& etat) { return entree->route(requete, corps, etat); });
+                }
+                // Outside the lock: other devices go on while the shared bytes are built.
+                if (reponse.finir_hors_verrou) {
+                    auto finir = std::move(reponse.finir_hors_verrou);
+                    finir(reponse);
                 }
             } catch (...) {
                 // The state was left as it was; the peer learns only that the host failed.
                 return reponse_erreur(500, ERREUR_INTERNE_WIFI);
             }
-            // Outside the lock: other devices go on while this change reaches the disk.
-            attendre_etat_wifi(reponse.ecriture_etat);
+            // Outside the lock: other devices go on while this change reaches the disk. A change that
+            // could not be saved is not acknowledged, nor kept in memory.
+            if (auto echec = confirmer_ecriture_wifi(wifi, reponse.ecriture_etat))
+                return reponse_erreur(503, *echec);
             return reponse;
         }
     }

@@ -2,6 +2,7 @@
 // The one place that maps a method and an exact path to an API route of the LAN host, and the
 // dispatch of one parsed request: OPTIONS, the API routes, the front end, else 405.
 
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,9 +17,10 @@
 namespace zorvel {
 
 /// An API route: runs with the host state locked and returns its reply as a value; the connection
-/// writes it after the lock is released. When the route throws, the peer gets a 500 and the state is
-/// kept whole as its `EngagementRoute` says.
-using RouteWifi = std::function<ReponseWifi(const RequeteWifi&, EtatHoteWifi&)>;
+/// writes it after the lock is released. `corps` is the request body already read as JSON, before
+/// the lock was taken ({} for a GET, or a body that is not JSON). When the route throws, the peer
+/// gets a 500 and the state is kept whole as its `EngagementRoute` says.
+using RouteWifi = std::function<ReponseWifi(const RequeteWifi&, const nlohmann::json& corps, EtatHoteWifi&)>;
 
 /// How a route keeps the state whole when it fails.
 enum class EngagementRoute {
@@ -59,6 +61,13 @@ struct ContexteHttp {
 };
 
 inline constexpr std::string_view ERREUR_INTERNE_WIFI = "Erreur interne de l'appareil maître.";
+inline constexpr std::string_view CORPS_TROP_IMBRIQUE =
+    "Requête refusée : le corps JSON dépasse 64 niveaux d'imbrication.";
+
+/// A POST body as the routes read it, through the bounded reader and outside the state lock: a body
+/// that is not JSON (an empty one included) reads as {}; one nested deeper than the reader allows
+/// is refused with 400 and CORPS_TROP_IMBRIQUE.
+std::expected<nlohmann::json, ReponseWifi> lire_corps_route(std::string_view corps);
 
 /// The reply to one request, first rule that applies: OPTIONS → 204; an API route (under the lock);
 /// GET or HEAD → the front end (no lock); anything else → 405.

@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
-#include <thread>
+#include <stdexcept>
 #include <utility>
 
 #include "assets/fichiers_embarques.hpp"
+#include "json/lecture_bornee.hpp"
 #include "lan/adresse.hpp"
 #include "lan/decouverte/repondeur.hpp"
 #include "lan/fichier_etat.hpp"
@@ -26,8 +27,9 @@ using nlohmann::json;
 
 namespace {
 
-/// File queue of the listener; a club's few devices never come near it.
-constexpr int FILE_ATTENTE = 128;
+/// Connections the system queues before the loop accepts them: a burst is accepted, and those past
+/// the per-address cap are closed at once rather than left to retry.
+constexpr int FILE_ATTENTE = SOMAXCONN;
 
 /// One listener on 0.0.0.0:`port`, or errno.
 std::expected<int, int> ecouter(std::uint16_t port) {
@@ -73,13 +75,23 @@ std::expected<int, std::string> ouvrir_ecoute_wifi(std::uint16_t port) {
 ResultatCommande demarrer_serveur_wifi(WifiRuntime& wifi, std::uint16_t port,
                                        const std::string& snapshot_json, SourcesStatiques statiques,
                                        std::shared_ptr<const TableRoutes> routes) {
-    // An unreadable snapshot is not an error here: the host starts with what it already holds.
-    const json snapshot = json::parse(snapshot_json, nullptr, false);
-    if (!snapshot.is_discarded()) {
-        modifier_etat(wifi, [&](EtatHoteWifi& etat) {
-            appliquer_snapshot(etat, snapshot);
-            relire_etat_wifi(etat);
-        });
+    // Text that is not JSON is not an error here: the host starts with what it already holds. A
+    // snapshot nested deeper than the bounded reader allows is refused, the state untouched.
+    auto snapshot = lire_json_borne(snapshot_json);
+    if (!snapshot && snapshot.error().nature == ErreurJson::Nature::trop_profond)
+        return std::unexpected("Snapshot JSON invalide : " + snapshot.error().description);
+    if (snapshot) {
+        TicketEtatWifi ticket = 0;
+        try {
+            modifier_etat(wifi, [&](EtatHoteWifi& etat) {
+                const auto charge = appliquer_snapshot_et_relire(etat, std::move(*snapshot));
+                if (!charge) throw std::runtime_error(charge.error());
+                ticket = *charge;
+            });
+        } catch (const std::runtime_error& e) {
+            return std::unexpected(e.what());  // the state file could not be read safely: nothing changed
+        }
+        attendre_etat_wifi(ticket);
     }
 
     std::lock_guard serie(verrou_demarrage());
@@ -119,14 +131,11 @@ ResultatCommande demarrer_serveur_wifi(WifiRuntime& wifi, std::uint16_t port,
     auto contexte =
         std::make_shared<const ContexteHttp>(ContexteHttp{wifi, std::move(routes), std::move(statiques)});
     wifi.actif->store(true);
-    try {
-        std::thread(boucle_acceptation_wifi, ecoute, contexte, wifi.actif, PresenceFilHote(wifi.actif))
-            .detach();
-    } catch (const std::system_error& e) {
+    if (auto lancee = lancer_connexions_wifi(ecoute, contexte, wifi.actif, PresenceFilHote(wifi.actif));
+        !lancee) {
         wifi.actif->store(false);
         ::close(ecoute);
-        return std::unexpected("Impossible de démarrer le serveur Wi-Fi local : " +
-                               plateforme::texte_erreur_os(e.code().value()));
+        return std::unexpected(lancee.error());
     }
     // Discovery is optional: when UDP 47821 is taken the host still serves by its address.
     demarrer_repondeur_wifi(wifi);

@@ -1,15 +1,10 @@
 #include "lan/routes/commun.hpp"
 
-#include "lan/routes/identifiants.hpp"
+#include "lan/identifiants.hpp"
 
 namespace zorvel {
 
 using nlohmann::json;
-
-json lire_corps_json(std::string_view corps) {
-    json valeur = json::parse(corps, nullptr, false);
-    return valeur.is_discarded() ? json::object() : valeur;
-}
 
 std::string lire_libelle_appareil(const json& corps) {
     const auto libelle = lire_texte_opt(corps, "device_label");
@@ -47,6 +42,12 @@ json copier_compte_sans_secrets(const json& compte) {
     for (const char* cle : {"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex", "reconnect_secret"})
         copie[cle] = "";
     return copie;
+}
+
+ReponseWifi reponse_trop_de_tentatives(unsigned secondes) {
+    ReponseWifi reponse = reponse_erreur(429, texte_trop_de_tentatives(secondes));
+    reponse.reessayer_apres_s = secondes;
+    return reponse;
 }
 
 std::string nom_structure(const EtatHoteWifi& etat) {

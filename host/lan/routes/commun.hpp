@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "lan/etat.hpp"
+#include "lan/http/reponse.hpp"
 
 namespace zorvel {
 
 /// Longest device name kept, in Unicode characters.
 inline constexpr std::size_t LONGUEUR_MAX_APPAREIL = 80;
-
-/// The request body as JSON; a body that is not JSON (an empty one included) reads as {}.
-nlohmann::json lire_corps_json(std::string_view corps);
 
 /// The body's `device_label` when it is a text (even ""), else "Appareil collaborateur"; cut to its
 /// first 80 characters, never inside a character.
@@ -35,6 +33,10 @@ nlohmann::json* trouver_compte_par_id(std::vector<nlohmann::json>& comptes, std:
 
 /// A copy of the account with its four secrets set to "" (present even when the account lacked them).
 nlohmann::json copier_compte_sans_secrets(const nlohmann::json& compte);
+
+/// 429 {"erreur": "Trop de tentatives. Réessayez dans N s.", "ok": false} with Retry-After: N, the
+/// shape of the log-in's 401 replies, so a collaborator's screen shows it as it shows them.
+ReponseWifi reponse_trop_de_tentatives(unsigned secondes);
 
 /// `nomOrganisme` of the organisation when it is a text (even ""), else "Mon Entreprise".
 std::string nom_structure(const EtatHoteWifi& etat);

@@ -19,6 +19,22 @@ void retirer_tombstones(std::vector<json>& tombstones, const std::string& table,
                   [&](const json& t) { return texte_egal(t, "table", table) && texte_egal(t, "id", id); });
 }
 
+/// Records the applied change for the state file; the reply goes out once it is on disk.
+ReponseWifi acquitter(EtatHoteWifi& etat, json entree, json reponse, json tombstone = nullptr) {
+    ReponseWifi acquittement = reponse_json(200, reponse);
+    json changement = {{"mutation", std::move(entree)}, {"revision", etat.revision}};
+    if (!tombstone.is_null()) changement["tombstone"] = std::move(tombstone);
+    acquittement.ecriture_etat = noter_changement_wifi(etat, std::move(changement));
+    return acquittement;
+}
+
+/// Rights as an allow-list of the exact role texts the owner's front end gives: any other text,
+/// whatever its spelling, is a reader's.
+bool peut_ecrire(std::string_view role) {
+    return role == "proprietaire" || role == "gestionnaire" || role == "operateur";
+}
+bool peut_supprimer(std::string_view role) { return role == "proprietaire" || role == "gestionnaire"; }
+
 ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::string& table,
                              const std::string& op_uuid, const std::string& utilisateur,
                              const std::string& maintenant) {
@@ -27,20 +43,22 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::s
         return reponse_erreur(400, "Enregistrement manquant.");
     const auto id = lire_texte(*record_it, "id");
     if (id.empty()) return reponse_erreur(400, "Identifiant d'enregistrement manquant.");
+    if (profondeur_json(*record_it) > PROFONDEUR_ENREGISTREMENT_MAX)
+        return reponse_erreur(400, "Enregistrement refusé : plus de " +
+                                       std::to_string(PROFONDEUR_ENREGISTREMENT_MAX) +
+                                       " niveaux d'imbrication.");
 
     // The table exists: only tables of the owner's snapshot are accepted.
-    json& table_json = etat.tables.at(table);
-    if (!table_json.is_array())
+    TableHote& lignes = etat.tables.at(table);
+    if (!lignes.est_liste())
         return reponse_erreur(400, "Table invalide sur l'appareil maître : ce n'est pas une liste.");
-    auto& lignes = table_json.get_ref<json::array_t&>();
 
     const auto base = lire_entier(corps, "base_version");
     const bool force = est_vrai(corps, "force");
-    auto ligne =
-        std::find_if(lignes.begin(), lignes.end(), [&](const json& l) { return texte_egal(l, "id", id); });
+    const json* ligne = lignes.trouver(id);
     std::uint64_t version = 1;
     std::string cree_le = maintenant;
-    if (ligne != lignes.end()) {
+    if (ligne) {
         const std::uint64_t stockee = lire_entier(*ligne, "version_enregistrement").value_or(1);
         if (base && !force && *base < stockee)
             return reponse_json(409,
@@ -65,29 +83,18 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::s
                    {"type", "upsert"},
                    {"utilisateur", utilisateur}};
     json reponse = {{"ok", true}, {"record", copie}, {"revision", etat.revision + 1}};
-    std::string op = op_uuid;
+    json entree_fichier = entree;
     // Everything that may fail is done above; the steps below only move values into room already
     // reserved, so the row, its tombstone, the op_uuid, the log entry and the revision change together.
-    const auto position = ligne - lignes.begin();
-    lignes.reserve(lignes.size() + 1);
-    ligne = lignes.begin() + position;  // the room reserved may have moved the rows
     etat.applied_op_uuids.reserve(etat.applied_op_uuids.size() + 1);
     etat.mutations.reserve(etat.mutations.size() + 1);
-
-    if (ligne != lignes.end())
-        *ligne = std::move(copie);
-    else
-        lignes.push_back(std::move(copie));
+    lignes.ecrire(id, std::move(copie));
     retirer_tombstones(etat.tombstones, table, id);
-    etat.applied_op_uuids.push_back(std::move(op));
-    if (etat.applied_op_uuids.size() > OP_UUIDS_MAX)
-        etat.applied_op_uuids.erase(etat.applied_op_uuids.begin(),
-                                    etat.applied_op_uuids.end() - static_cast<std::ptrdiff_t>(OP_UUIDS_MAX));
+    retenir_op_uuid(etat.applied_op_uuids, op_uuid, true);
     etat.mutations.push_back(std::move(entree));
     ++etat.revision;
-    ReponseWifi acquittement = reponse_json(200, reponse);
-    acquittement.ecriture_etat = programmer_etat_wifi(etat);
-    return acquittement;
+    marquer_donnees_changees(etat);
+    return acquitter(etat, std::move(entree_fichier), std::move(reponse));
 }
 
 ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const json& corps, const std::string& table,
@@ -98,69 +105,68 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const json& corps, const s
     json tombstone = {{"deleted_at", maintenant}, {"deleted_by", utilisateur}, {"id", id}, {"table", table}};
     json entree = {
         {"id", id}, {"op_uuid", op_uuid}, {"table", table}, {"type", "delete"}, {"utilisateur", utilisateur}};
-    std::string op = op_uuid;
+    json entree_fichier = entree;
+    json tombstone_fichier = tombstone;
     etat.tombstones.reserve(etat.tombstones.size() + 1);
     etat.applied_op_uuids.reserve(etat.applied_op_uuids.size() + 1);
     etat.mutations.reserve(etat.mutations.size() + 1);
 
-    if (json& lignes = etat.tables.at(table); lignes.is_array())
-        lignes.erase(std::remove_if(lignes.begin(), lignes.end(),
-                                    [&](const json& l) { return texte_egal(l, "id", id); }),
-                     lignes.end());
+    etat.tables.at(table).supprimer(id);
     retirer_tombstones(etat.tombstones, table, id);
     etat.tombstones.push_back(std::move(tombstone));
     // A delete does not cut the list; the next upsert does.
-    etat.applied_op_uuids.push_back(std::move(op));
+    retenir_op_uuid(etat.applied_op_uuids, op_uuid, false);
     etat.mutations.push_back(std::move(entree));
     ++etat.revision;
-    ReponseWifi acquittement = reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
-    acquittement.ecriture_etat = programmer_etat_wifi(etat);
-    return acquittement;
+    marquer_donnees_changees(etat);
+    return acquitter(etat, std::move(entree_fichier), json{{"ok", true}, {"revision", etat.revision}},
+                     std::move(tombstone_fichier));
 }
 
 }  // namespace
 
-std::string corps_snapshot(const EtatHoteWifi& etat, const json& compte) {
-    // The same bytes as dumping {compte, ok, revision, structure, tables, tombstones} as one value,
-    // written piece by piece from the state: copying the owner's tables into a reply value first
-    // would double the time the lock is held for the largest reply of the host. Every value is
-    // still written by the JSON library; only the fixed keys, already in sorted order, are literal.
-    std::string corps = R"({"compte":)";
-    corps += ecrire_json(copier_compte_sans_secrets(compte));
-    corps += R"(,"ok":true,"revision":)";
-    corps += std::to_string(etat.revision);
-    corps += R"(,"structure":)";
-    corps += ecrire_json(etat.structure);
-    corps += R"(,"tables":{)";
-    bool premiere = true;
-    for (const auto& [nom, lignes] : etat.tables) {  // byte order, as the library sorts object keys
-        if (!premiere) corps += ',';
-        premiere = false;
-        corps += ecrire_json(json(nom));
-        corps += ':';
-        corps += ecrire_json(lignes);
-    }
-    corps += R"(},"tombstones":[)";
-    for (std::size_t i = 0; i < etat.tombstones.size(); ++i) {
-        if (i > 0) corps += ',';
-        corps += ecrire_json(etat.tombstones[i]);
-    }
-    corps += "]}";
-    return corps;
+DonneesCapturees capturer_donnees(const EtatHoteWifi& etat) {
+    DonneesCapturees donnees{etat.generation_donnees, etat.structure, {}, etat.tombstones};
+    donnees.tables.reserve(etat.tables.size());
+    for (const auto& [nom, table] : etat.tables) donnees.tables.emplace_back(nom, table.vue());
+    return donnees;
 }
 
-ReponseWifi route_snapshot(const RequeteWifi& requete, EtatHoteWifi& etat) {
-    auto porteur = verifier_session_porteur(etat, requete.jeton_porteur);
-    if (!porteur) return reponse_erreur(401, porteur.error());
-    return reponse_http(200, TYPE_JSON, corps_snapshot(etat, porteur->compte));
+std::string debut_snapshot(const EtatHoteWifi& etat, const json& compte) {
+    // The device's own keys, which sort before the shared ones: {"compte":…,"ok":true,"revision":n,
+    std::string debut = R"({"compte":)";
+    debut += ecrire_json(copier_compte_sans_secrets(compte));
+    debut += R"(,"ok":true,"revision":)";
+    debut += std::to_string(etat.revision);
+    debut += ',';
+    return debut;
 }
 
-ReponseWifi route_mutation(const RequeteWifi& requete, EtatHoteWifi& etat) {
+ReponseWifi route_snapshot(const RequeteWifi& requete, const json&, EtatHoteWifi& etat) {
     auto porteur = verifier_session_porteur(etat, requete.jeton_porteur);
     if (!porteur) return reponse_erreur(401, porteur.error());
-    // Read only once the caller is known: a body of up to 4 MiB from anyone on the network must not
-    // be parsed while the lock is held.
-    const json corps = lire_corps_json(requete.corps);
+    ReponseWifi reponse = reponse_http(200, TYPE_JSON, debut_snapshot(etat, porteur->compte));
+    auto demande = etat.cache_snapshot->demander(etat.generation_donnees);
+    if (demande.octets) {
+        reponse.suite = std::move(demande.octets);
+    } else if (demande.en_cours.valid()) {
+        reponse.finir_hors_verrou = [attente = std::move(demande.en_cours)](ReponseWifi& r) {
+            r.suite = attente.get();
+        };
+    } else {
+        // This request builds the bytes of the new data, from pointers taken now, once the lock is
+        // released; requests arriving meanwhile wait for the same build.
+        reponse.finir_hors_verrou = [cache = etat.cache_snapshot, promesse = std::move(demande.a_construire),
+                                     donnees = capturer_donnees(etat)](ReponseWifi& r) {
+            r.suite = cache->construire(promesse, donnees);
+        };
+    }
+    return reponse;
+}
+
+ReponseWifi route_mutation(const RequeteWifi& requete, const json& corps, EtatHoteWifi& etat) {
+    auto porteur = verifier_session_porteur(etat, requete.jeton_porteur);
+    if (!porteur) return reponse_erreur(401, porteur.error());
     const auto type = lire_texte(corps, "type");
     const auto table = lire_texte(corps, "table");
     const auto op_uuid = lire_texte(corps, "op_uuid");
@@ -168,8 +174,8 @@ ReponseWifi route_mutation(const RequeteWifi& requete, EtatHoteWifi& etat) {
     const auto role = lire_texte_opt(porteur->compte, "role").value_or("lecteur");
     auto utilisateur = lire_texte_opt(porteur->compte, "identifiant").value_or("collab");
 
-    if (role == "lecteur") return reponse_erreur(403, "Rôle Lecteur : accès strictement en lecture seule.");
-    if (type == "delete" && role == "operateur")
+    if (!peut_ecrire(role)) return reponse_erreur(403, "Rôle Lecteur : accès strictement en lecture seule.");
+    if (type == "delete" && !peut_supprimer(role))
         return reponse_erreur(403,
                               "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
     if (table.empty() || op_uuid.empty())

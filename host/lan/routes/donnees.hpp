@@ -2,10 +2,10 @@
 // Collaborators' access to the owner's records: the host's working copy, and one change at a time
 // with role rules, idempotence by operation id and a version check against concurrent edits.
 
-#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "json/lecture_bornee.hpp"
 #include "lan/etat.hpp"
 #include "lan/http/reponse.hpp"
 #include "lan/http/requete.hpp"
@@ -13,14 +13,19 @@
 
 namespace zorvel {
 
-/// Operation ids remembered for idempotence; an upsert cuts the list to the newest ones.
-inline constexpr std::size_t OP_UUIDS_MAX = 1000;
+/// Levels a record may nest: the owner's snapshot carries it three levels down ({"tables":{t:[row]}}),
+/// as do the pull and the state file, and each of them must stay within the bounded reader's limit.
+inline constexpr std::size_t PROFONDEUR_ENREGISTREMENT_MAX = PROFONDEUR_JSON_MAX - 3;
 
-/// The snapshot reply's body for the account `compte`: compact JSON with sorted keys.
-std::string corps_snapshot(const EtatHoteWifi& etat, const nlohmann::json& compte);
+/// Under the lock: what the snapshot bytes are built from once it is released.
+DonneesCapturees capturer_donnees(const EtatHoteWifi& etat);
 
-ReponseWifi route_snapshot(const RequeteWifi& requete, EtatHoteWifi& etat);
-ReponseWifi route_mutation(const RequeteWifi& requete, EtatHoteWifi& etat);
+/// The start of a snapshot reply for the account `compte`: {"compte":…,"ok":true,"revision":n, — the
+/// shared end (ecrire_fin_snapshot) follows.
+std::string debut_snapshot(const EtatHoteWifi& etat, const nlohmann::json& compte);
+
+ReponseWifi route_snapshot(const RequeteWifi& requete, const nlohmann::json& corps, EtatHoteWifi& etat);
+ReponseWifi route_mutation(const RequeteWifi& requete, const nlohmann::json& corps, EtatHoteWifi& etat);
 
 /// GET /api/wifi/snapshot and POST /api/wifi/mutate.
 void enregistrer_routes_donnees(TableRoutes& table);

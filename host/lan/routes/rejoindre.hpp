@@ -2,6 +2,8 @@
 // Joining the owner's team with an invitation code: an ordinary code leads to a log-in, an express
 // one opens a join request that the owner accepts or refuses on screen while the device polls.
 
+#include <nlohmann/json.hpp>
+
 #include "lan/etat.hpp"
 #include "lan/http/reponse.hpp"
 #include "lan/http/requete.hpp"
@@ -9,8 +11,8 @@
 
 namespace zorvel {
 
-ReponseWifi route_rejoindre(const RequeteWifi& requete, EtatHoteWifi& etat);
-ReponseWifi route_statut_demande(const RequeteWifi& requete, EtatHoteWifi& etat);
+ReponseWifi route_rejoindre(const RequeteWifi& requete, const nlohmann::json& corps, EtatHoteWifi& etat);
+ReponseWifi route_statut_demande(const RequeteWifi& requete, const nlohmann::json& corps, EtatHoteWifi& etat);
 
 /// POST /api/wifi/rejoindre and GET /api/wifi/statut-demande.
 void enregistrer_routes_rejoindre(TableRoutes& table);

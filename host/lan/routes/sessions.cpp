@@ -2,8 +2,9 @@
 
 #include "lan/commandes_wifi.hpp"
 #include "lan/fichier_etat.hpp"
+#include "lan/identifiants.hpp"
+#include "lan/invitations.hpp"
 #include "lan/routes/commun.hpp"
-#include "lan/routes/identifiants.hpp"
 #include "texte/utf8.hpp"
 
 namespace zorvel {
@@ -17,25 +18,21 @@ ReponseWifi refus_reconnexion(std::string_view texte) {
     return reponse_json(401, json{{"erreur", texte}, {"ok", false}, {"revoque", true}});
 }
 
-/// Appends a new session for `compte`, queues the state file's write and gives the reply of a log-in.
-ReponseWifi ouvrir_session(EtatHoteWifi& etat, const json& compte, const std::string& appareil) {
+/// Appends a new session for `compte`, queues the state file's write (with the host's own lists
+/// when the log-in changed one) and gives the reply of a log-in.
+ReponseWifi ouvrir_session(EtatHoteWifi& etat, const json& compte, const std::string& appareil,
+                           bool listes_changees = false) {
     json session = creer_session(compte, appareil, maintenant_ms());
     ReponseWifi reponse = reponse_json(200, json{{"compte", copier_compte_sans_secrets(compte)},
                                                  {"ok", true},
                                                  {"revision", etat.revision},
                                                  {"structure", etat.structure},
                                                  {"token", session["token"]}});
+    json changement = {{"session", session}};
     etat.sessions.push_back(std::move(session));
-    reponse.ecriture_etat = programmer_etat_wifi(etat);
+    if (listes_changees) changement["remplacer"] = champs_de_l_hote(etat);
+    reponse.ecriture_etat = noter_changement_wifi(etat, std::move(changement));
     return reponse;
-}
-
-/// An invitation made for this account: by its id, else by its log-in name.
-bool invitation_du_compte(const json& invitation, const json& compte) {
-    const auto collaborateur = lire_texte(invitation, "collaborateur_id");
-    if (!collaborateur.empty()) return collaborateur == lire_texte(compte, "id");
-    const auto identifiant = minuscules_unicode(lire_texte(invitation, "identifiant"));
-    return !identifiant.empty() && identifiant == minuscules_unicode(lire_texte(compte, "identifiant"));
 }
 
 }  // namespace
@@ -80,7 +77,7 @@ std::expected<PorteurVerifie, std::string> verifier_session_porteur(EtatHoteWifi
     return PorteurVerifie{*compte, position};
 }
 
-ReponseWifi route_info(const RequeteWifi&, EtatHoteWifi& etat) {
+ReponseWifi route_info(const RequeteWifi&, const json&, EtatHoteWifi& etat) {
     // The one API reply without `ok`: hosts are recognised by the text "mode_principal":true.
     return reponse_json(200, json{{"app_nom", etat.app_nom},
                                   {"app_version", etat.app_version},
@@ -89,7 +86,7 @@ ReponseWifi route_info(const RequeteWifi&, EtatHoteWifi& etat) {
                                   {"structure_nom", nom_structure(etat)}});
 }
 
-ReponseWifi route_sel(const RequeteWifi& requete, EtatHoteWifi& etat) {
+ReponseWifi route_sel(const RequeteWifi& requete, const json&, EtatHoteWifi& etat) {
     const auto identifiant =
         normaliser_identifiant(lire_parametre_requete(requete.chaine_requete, "identifiant"));
     const json* compte = trouver_compte_par_identifiant(etat.comptes, identifiant);
@@ -102,9 +99,10 @@ ReponseWifi route_sel(const RequeteWifi& requete, EtatHoteWifi& etat) {
                                   {"sel_hex", lire_texte(*compte, "sel_hex")}});
 }
 
-ReponseWifi route_connexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
-    const json corps = lire_corps_json(requete.corps);
-    const auto identifiant = normaliser_identifiant(lire_texte(corps, "identifiant"));
+namespace {
+
+/// The log-in itself, once guessing is known not to be slowed down for this identifier and address.
+ReponseWifi connecter(const json& corps, const std::string& identifiant, EtatHoteWifi& etat) {
     const auto pin = lire_texte(corps, "pin_hash_hex");
     const auto mot_de_passe = lire_texte(corps, "mot_de_passe_hash_hex");
     const auto code_invite = rogner_espaces_unicode(lire_texte(corps, "code_invite"));
@@ -112,6 +110,7 @@ ReponseWifi route_connexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
     const auto nouveau_pin = lire_texte(corps, "nouveau_pin_hash_hex");
     const auto nouveau_mdp = lire_texte(corps, "nouveau_mdp_hash_hex");
     const auto appareil = lire_libelle_appareil(corps);
+    bool listes_changees = false;
 
     json* compte = trouver_compte_par_identifiant(etat.comptes, identifiant);
     if (!compte) return reponse_erreur(401, "Identifiant introuvable sur l'appareil maître.");
@@ -138,41 +137,57 @@ ReponseWifi route_connexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
         nouveau["mot_de_passe_hash_hex"] = nouveau_mdp;
         nouveau["premier_acces"] = false;
         *compte = std::move(nouveau);
-        etat.comptes_modifies = true;
+        noter_compte_modifie(etat, lire_texte(*compte, "id"));
+        listes_changees = true;
     }
 
-    if (!code_invite.empty()) {
-        // Only this account's invitations are used up: a code someone else holds must not let this
-        // collaborator cancel it.
-        bool marquee = false;
-        for (auto& invitation : etat.invitations) {
-            if (!invitation.is_object() || !invitation_du_compte(invitation, *compte)) continue;
-            const auto code = lire_texte_opt(invitation, "code");
-            if (code && secrets_egaux(*code, code_invite)) {
-                invitation["statut"] = "consommee";
-                marquee = true;
-            }
-        }
-        if (marquee) etat.invitations_modifiees = true;
+    // Only this account's invitations are used up: a code someone else holds must not let this
+    // collaborator cancel it.
+    if (!code_invite.empty() &&
+        marquer_invitations_du_compte(etat.invitations, code_invite, *compte, "consommee")) {
+        etat.invitations_modifiees = true;
+        listes_changees = true;
     }
-    return ouvrir_session(etat, *compte, appareil);
+    return ouvrir_session(etat, *compte, appareil, listes_changees);
 }
 
-ReponseWifi route_deconnexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
-    if (!requete.jeton_porteur.empty()) {
-        for (auto& session : etat.sessions) {
-            const auto jeton = lire_texte_opt(session, "token");
-            if (jeton && !jeton->empty() && secrets_egaux(*jeton, requete.jeton_porteur))
-                session["revoquee"] = true;
-        }
+}  // namespace
+
+ReponseWifi route_connexion(const RequeteWifi& requete, const json& corps, EtatHoteWifi& etat) {
+    const auto identifiant = normaliser_identifiant(lire_texte(corps, "identifiant"));
+    const std::uint64_t maintenant = maintenant_ms();
+    if (const auto attente =
+            attente_connexion(etat.tentatives, identifiant, requete.adresse_pair, maintenant))
+        return reponse_trop_de_tentatives(*attente);
+    ReponseWifi reponse = connecter(corps, identifiant, etat);
+    // Every 401 is a failed guess (identifier, PIN or password); a refusal for another reason is not.
+    if (reponse.statut == 401) {
+        if (const auto attente =
+                noter_echec_connexion(etat.tentatives, identifiant, requete.adresse_pair, maintenant))
+            return reponse_trop_de_tentatives(*attente);
+    } else if (reponse.statut == 200) {
+        noter_succes_connexion(etat.tentatives, identifiant);
     }
-    ReponseWifi reponse = reponse_json(200, json{{"ok", true}});
-    reponse.ecriture_etat = programmer_etat_wifi(etat);
     return reponse;
 }
 
-ReponseWifi route_reconnexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
-    const json corps = lire_corps_json(requete.corps);
+ReponseWifi route_deconnexion(const RequeteWifi& requete, const json&, EtatHoteWifi& etat) {
+    json revoques = json::array();
+    if (!requete.jeton_porteur.empty()) {
+        for (auto& session : etat.sessions) {
+            const auto jeton = lire_texte_opt(session, "token");
+            if (jeton && !jeton->empty() && secrets_egaux(*jeton, requete.jeton_porteur)) {
+                session["revoquee"] = true;
+                revoques.push_back(*jeton);
+            }
+        }
+    }
+    ReponseWifi reponse = reponse_json(200, json{{"ok", true}});
+    reponse.ecriture_etat = noter_changement_wifi(etat, json{{"revoquer", std::move(revoques)}});
+    return reponse;
+}
+
+ReponseWifi route_reconnexion(const RequeteWifi&, const json& corps, EtatHoteWifi& etat) {
     const auto identifiant = normaliser_identifiant(lire_texte(corps, "identifiant"));
     const auto secret = rogner_espaces_unicode(lire_texte(corps, "reconnect_secret"));
     const auto appareil = lire_libelle_appareil(corps);
@@ -182,7 +197,8 @@ ReponseWifi route_reconnexion(const RequeteWifi& requete, EtatHoteWifi& etat) {
         return refus_reconnexion(
             "Votre session a été révoquée par le patron : demandez-lui une nouvelle invitation si besoin.");
     const auto attendu = lire_texte(*compte, "reconnect_secret");
-    if (attendu.empty() || !secrets_egaux(secret, attendu))
+    // A secret the owner revoked stays refused here, even when a snapshot brings it back.
+    if (attendu.empty() || !secrets_egaux(secret, attendu) || secret_refuse(etat, attendu))
         return refus_reconnexion("Votre session a été révoquée : saisissez un nouveau code à 6 chiffres.");
     return ouvrir_session(etat, *compte, appareil);
 }

@@ -44,14 +44,15 @@ TEST_F(SnapshotWifi, RejoueLesEcrituresNonTireesSurLesTablesDuProprietaire) {
     const json ancienne = {{"id", "m1"}, {"nom", "ancien"}};
     const json nouvelle = {{"id", "m1"}, {"nom", "nouveau"}};
     const Cas cas[] = {
-        {"upsert d'une table absente: la ligne seule",
+        // A table the owner stopped sharing is never created again by a pending write.
+        {"upsert d'une table absente: pas de table",
          {upsert("membres", nouvelle)},
          json::object(),
-         {{"membres", {nouvelle}}}},
-        {"suppression dans une table absente: table vide",
+         json::object()},
+        {"suppression dans une table absente: pas de table",
          {suppression("membres", "m1")},
          json::object(),
-         {{"membres", json::array()}}},
+         json::object()},
         {"la ligne du collaborateur remplace la copie du proprietaire",
          {upsert("membres", nouvelle)},
          {{"membres", {ancienne, {{"id", "m2"}}}}},
@@ -71,14 +72,14 @@ TEST_F(SnapshotWifi, RejoueLesEcrituresNonTireesSurLesTablesDuProprietaire) {
         {"entree sans table, type inconnu, upsert sans record",
          {json{{"type", "upsert"}, {"record", nouvelle}}, json{{"table", "x"}, {"type", "purge"}},
           json{{"table", "y"}, {"type", "upsert"}}},
-         json::object(),
-         {{"x", json::array()}, {"y", json::array()}}},
+         {{"x", json::array()}, {"y", {ancienne}}},
+         {{"x", json::array()}, {"y", {ancienne}}}},
     };
     for (const auto& c : cas) {
         etat().mutations = c.journal;
         pousser(rt, {{"tables", c.tables}});
         json obtenu = json::object();
-        for (const auto& [nom, lignes] : etat().tables) obtenu[nom] = lignes;
+        for (const auto& [nom, lignes] : etat().tables) obtenu[nom] = lignes.en_json();
         EXPECT_EQ(obtenu, c.attendu) << c.nom;
         EXPECT_EQ(etat().mutations, c.journal) << c.nom << ": le journal ne change pas";
     }
@@ -114,6 +115,14 @@ TEST_F(SnapshotWifi, TexteInvalideRefuseSansRienToucher) {
     EXPECT_TRUE(r.error().starts_with("Snapshot JSON invalide : ")) << r.error();
     EXPECT_EQ(r.error().find("[json.exception"), std::string::npos) << r.error();
     EXPECT_EQ(etat().revision, 1u);
+
+    // Nested deeper than the bounded reader allows: refused before any tree is built.
+    const auto profond = maj_snapshot_wifi(
+        rt, R"({"app_nom":"X","tables":{"t":)" + std::string(63, '[') + std::string(63, ']') + "}}");
+    ASSERT_FALSE(profond.has_value());
+    EXPECT_EQ(profond.error(), "Snapshot JSON invalide : plus de 64 niveaux d'imbrication");
+    EXPECT_EQ(etat().app_nom, "ZORVEL");
+    EXPECT_EQ(etat().revision, 1u);
 }
 
 TEST_F(SnapshotWifi, RevoqueLesSessionsDesComptesRetiresOuInactifsEtLEcrit) {
@@ -132,17 +141,51 @@ TEST_F(SnapshotWifi, RevoqueLesSessionsDesComptesRetiresOuInactifsEtLEcrit) {
     EXPECT_EQ(etat().sessions[2]["revoquee"], true);
 }
 
-TEST_F(SnapshotWifi, ComptesEtInvitationsModifiesSurLHoteSontGardes) {
-    etat().comptes = {json{{"id", "c1"}, {"actif", true}, {"reconnect_secret", "neuf"}}};
+// While the host holds changes of its own the owner has not pulled, a snapshot no longer freezes the
+// accounts: the owner's list, activity and roles hold at once, the host's credentials and secrets
+// stay until pulled.
+TEST_F(SnapshotWifi, ComptesFusionnesAvecLesChangementsDeLHote) {
+    etat().comptes = {
+        json{{"id", "c1"},
+             {"actif", true},
+             {"role", "gestionnaire"},
+             {"reconnect_secret", "neuf"},
+             {"pin_hash_hex", "pin-hote"},
+             {"premier_acces", false}},
+        json{{"id", "c2"}, {"actif", true}, {"role", "gestionnaire"}, {"pin_hash_hex", "pin-c2"}},
+        json{{"id", "c3"}, {"actif", true}}};
     etat().invitations = {json{{"code", "X"}, {"statut", "consommee"}}};
-    etat().sessions = {json{{"token", "a"}, {"compte_id", "c1"}}};
-    etat().comptes_modifies = true;
+    etat().sessions = {json{{"token", "a"}, {"compte_id", "c1"}}, json{{"token", "b"}, {"compte_id", "c2"}},
+                       json{{"token", "c"}, {"compte_id", "c3"}}};
+    noter_compte_modifie(etat(), "c1");
     etat().invitations_modifiees = true;
-    pousser(rt, {{"comptes", json::array()}, {"invitations", json::array()}});
-    EXPECT_EQ(etat().comptes.size(), 1u);
-    EXPECT_EQ(etat().invitations.size(), 1u);
+    pousser(rt, {{"comptes",
+                  {{{"id", "c1"},
+                    {"actif", true},
+                    {"role", "lecteur"},
+                    {"reconnect_secret", "vieux"},
+                    {"pin_hash_hex", "pin-proprietaire"},
+                    {"premier_acces", true},
+                    {"nom_complet", "Awa"}},
+                   {{"id", "c2"}, {"actif", false}, {"role", "gestionnaire"}, {"pin_hash_hex", "pin-c2"}}}},
+                 {"invitations", json::array()}});
+    ASSERT_EQ(etat().comptes.size(), 2u) << "the owner's list holds: c3 is gone";
+    EXPECT_EQ(etat().comptes[0]["role"], "lecteur");
+    EXPECT_EQ(etat().comptes[0]["nom_complet"], "Awa");
+    EXPECT_EQ(etat().comptes[0]["reconnect_secret"], "neuf") << "the host's change, until pulled";
+    EXPECT_EQ(etat().comptes[0]["pin_hash_hex"], "pin-hote");
+    EXPECT_EQ(etat().comptes[0]["premier_acces"], false);
+    EXPECT_EQ(etat().comptes[1]["actif"], false);
     EXPECT_FALSE(etat().sessions[0].contains("revoquee"));
-    EXPECT_FALSE(std::filesystem::exists(fichier())) << "a snapshot that revokes nothing writes no file";
+    EXPECT_EQ(etat().sessions[1]["revoquee"], true) << "deactivated: revoked at once";
+    EXPECT_EQ(etat().sessions[2]["revoquee"], true) << "removed: revoked at once";
+    EXPECT_EQ(etat().invitations.size(), 1u) << "the host's invitations, until pulled";
+
+    // Pulled: the next snapshot's values hold whole.
+    tirer(rt);
+    pousser(rt, {{"comptes", {{{"id", "c1"}, {"actif", true}, {"reconnect_secret", "vieux"}}}}});
+    EXPECT_EQ(etat().comptes[0]["reconnect_secret"], "vieux");
+    EXPECT_FALSE(etat().comptes[0].contains("pin_hash_hex"));
 }
 
 using TirageWifi = HoteWifiTest;
@@ -208,9 +251,11 @@ protected:
                                {"actif", true},
                                {"extra", 1}},
                           json{{"id", "c2"}, {"actif", false}}};
-        etat().invitations = {json{{"code", "K7"}, {"statut", "active"}},
-                              json{{"code", "K7"}, {"statut", "consommee"}},
-                              json{{"code", "Z1"}, {"statut", "active"}}};
+        etat().invitations = {json{{"code", "K7"}, {"collaborateur_id", "c1"}, {"statut", "active"}},
+                              json{{"code", "K7"}, {"identifiant", "AWA"}, {"statut", "consommee"}},
+                              json{{"code", "Z1"}, {"collaborateur_id", "c1"}, {"statut", "active"}},
+                              // Another account's invitation that happens to carry the same code.
+                              json{{"code", "K7"}, {"collaborateur_id", "c2"}, {"statut", "active"}}};
         etat().demandes = {demande("dem-1", "c1"), demande("dem-2", "c2"), demande("dem-3", "absent")};
     }
     json demande(const char* id, const char* compte) {
@@ -246,6 +291,7 @@ TEST_F(DecisionWifi, AccepterCreeUneSessionConsommeLesInvitationsEtEcritLeFichie
     EXPECT_TRUE(etat().comptes_modifies);
     EXPECT_EQ(etat().invitations[0]["statut"], "consommee");
     EXPECT_EQ(etat().invitations[2]["statut"], "active");
+    EXPECT_EQ(etat().invitations[3]["statut"], "active") << "another account's invitation is left alone";
     EXPECT_TRUE(etat().invitations_modifiees);
     EXPECT_EQ(lire_fichier()["sessions"].size(), 1u);
     EXPECT_EQ(statut["actif"], true);
@@ -275,18 +321,20 @@ TEST_F(DecisionWifi, CompteInactifOuAbsentRefuseSansRienDAutre) {
     EXPECT_TRUE(etat().sessions.empty());
     EXPECT_EQ(etat().invitations[0]["statut"], "active");
     EXPECT_FALSE(etat().invitations_modifiees);
-    EXPECT_FALSE(std::filesystem::exists(fichier()));
+    // The refusals are the host's own change: on disk, so a restart keeps them.
+    EXPECT_EQ(lire_fichier()["demandes"][1]["statut"], "refusee");
 }
 
-TEST_F(DecisionWifi, RefuserAnnuleToutesLesInvitationsDuCode) {
+TEST_F(DecisionWifi, RefuserAnnuleLesInvitationsDuCodeDeCeCompte) {
     const auto statut = decider("dem-1", false);
     EXPECT_EQ(etat().demandes[0]["statut"], "refusee");
     EXPECT_EQ(etat().invitations[0]["statut"], "annulee");
     EXPECT_EQ(etat().invitations[1]["statut"], "annulee");
     EXPECT_EQ(etat().invitations[2]["statut"], "active");
+    EXPECT_EQ(etat().invitations[3]["statut"], "active");
     EXPECT_TRUE(etat().invitations_modifiees);
     EXPECT_TRUE(etat().sessions.empty());
-    EXPECT_FALSE(std::filesystem::exists(fichier()));
+    EXPECT_EQ(lire_fichier()["invitations"][0]["statut"], "annulee");
     EXPECT_EQ(statut["actif"], false);
     EXPECT_EQ(statut["url_base"], "");
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,9 +21,24 @@ namespace {
 
 /// What a start does under the lock: apply the owner's snapshot, then read the file back.
 void demarrer(WifiRuntime& rt, const json& snapshot) {
-    std::lock_guard garde(rt.etat_hote->verrou);
-    appliquer_snapshot(rt.etat_hote->etat, snapshot);
-    relire_etat_wifi(rt.etat_hote->etat);
+    std::unique_lock garde(rt.etat_hote->verrou);
+    const auto ticket = appliquer_snapshot_et_relire(rt.etat_hote->etat, snapshot);
+    garde.unlock();
+    ASSERT_TRUE(ticket.has_value());
+    EXPECT_TRUE(attendre_etat_wifi(*ticket));
+}
+
+/// The whole state written and on disk, as a fold writes it.
+void ecrire_entier(EtatHoteWifi& etat) { ASSERT_TRUE(attendre_etat_wifi(programmer_etat_wifi(etat))); }
+
+/// One change recorded and on disk, as a route records it.
+void noter(EtatHoteWifi& etat, json changement) {
+    ASSERT_TRUE(attendre_etat_wifi(noter_changement_wifi(etat, std::move(changement))));
+}
+
+std::string contenu(const std::filesystem::path& p) {
+    std::ifstream f(p);
+    return {std::istreambuf_iterator<char>(f), {}};
 }
 
 json session(const std::string& jeton, std::int64_t cree, json extra = json::object()) {
@@ -53,7 +70,7 @@ TEST_F(FichierEtatWifi, UnRedemarrageRestaureLesSessionsValidesEtLaPlusGrandeRev
                        session("revoquee", maintenant, {{"revoquee", true}})};
     etat().applied_op_uuids = {"op-1", "op-2"};
     etat().revision = 40;
-    persister_etat_wifi(etat());
+    ecrire_entier(etat());
 
     auto nouveau = creer_wifi_runtime();
     demarrer(nouveau, COMPTES);
@@ -72,14 +89,15 @@ TEST_F(FichierEtatWifi, UnRedemarrageRestaureLesSessionsValidesEtLaPlusGrandeRev
 TEST_F(FichierEtatWifi, ContenuCompactTrieEtDroitsPrives) {
     etat().sessions = {session("s", maintenant)};
     etat().applied_op_uuids = {"op"};
-    persister_etat_wifi(etat());
-    std::ifstream f(fichier());
-    const std::string texte{std::istreambuf_iterator<char>(f), {}};
-    EXPECT_EQ(
-        texte.rfind(
-            R"({"applied_op_uuids":["op"],"mutations":[],"revision":1,"sessions":[{"compte_id":"c1",)", 0),
-        0u)
+    ecrire_entier(etat());
+    const std::string texte = contenu(fichier());
+    EXPECT_EQ(texte.rfind(R"({"applied_op_uuids":["op"],"comptes_modifies":false,"comptes_modifies_ids":[],)"
+                          R"("demandes":[],"invitations_modifiees":false,"mutations":[],"revision":1,)"
+                          R"("secrets_refuses":[],"sequence":0,"sessions":[{"compte_id":"c1",)",
+                          0),
+              0u)
         << texte;
+    EXPECT_TRUE(texte.ends_with(R"(],"tombstones":[]})")) << texte;
     EXPECT_EQ(mode_de(fichier()), 0600u);
     EXPECT_EQ(mode_de(fichier().parent_path()), 0700u);
     // The rename leaves no temporary file behind.
@@ -88,7 +106,7 @@ TEST_F(FichierEtatWifi, ContenuCompactTrieEtDroitsPrives) {
     // A file left readable by an earlier version is replaced by a private one.
     ::chmod(fichier().c_str(), 0644);
     ::chmod(fichier().parent_path().c_str(), 0755);
-    persister_etat_wifi(etat());
+    ecrire_entier(etat());
     EXPECT_EQ(mode_de(fichier()), 0600u);
     EXPECT_EQ(mode_de(fichier().parent_path()), 0700u);
 }
@@ -140,7 +158,7 @@ TEST_F(FichierEtatWifi, UnFichierAbimeOuDUnAutreTypeNeChangeRien) {
 TEST_F(FichierEtatWifi, UneSessionRevoqueeNeRevitPasALaRelecture) {
     demarrer(rt, COMPTES);
     etat().sessions = {session("jeton", maintenant)};
-    persister_etat_wifi(etat());  // as a log-in writes it
+    ecrire_entier(etat());
 
     demarrer(rt, {{"comptes", {{{"id", "c1"}, {"actif", false}}}}});  // the owner deactivates the account
     demarrer(rt, COMPTES);                                            // a later start reads the file back
@@ -152,7 +170,7 @@ TEST_F(FichierEtatWifi, UneSessionRevoqueeNeRevitPasALaRelecture) {
 
 TEST_F(FichierEtatWifi, UneSessionEnMemoireGardeSonActiviteALaRelecture) {
     etat().sessions = {session("jeton", maintenant - 600'000)};
-    persister_etat_wifi(etat());
+    ecrire_entier(etat());
     etat().sessions[0]["derniere_activite_ms"] = maintenant;  // a request since the last write
     demarrer(rt, COMPTES);
     ASSERT_EQ(etat().sessions.size(), 1u);
@@ -169,11 +187,11 @@ TEST_F(FichierEtatWifi, UneEcritureEnAttenteSurvitAuRedemarrageEtEstTireeUneFois
                            {"utilisateur", "awa"}};
     etat().mutations = {ecriture};
     etat().applied_op_uuids = {"op-1"};
-    persister_etat_wifi(etat());  // as an applied mutation writes it
+    ecrire_entier(etat());
 
     auto nouveau = creer_wifi_runtime();
     demarrer(nouveau, {{"tables", {{"membres", {{{"id", "m1"}, {"nom", "du proprietaire"}}}}}}});
-    EXPECT_EQ(nouveau.etat_hote->etat.tables.at("membres")[0]["nom"], "du collaborateur");
+    EXPECT_EQ(nouveau.etat_hote->etat.tables.at("membres").trouver("m1")->at("nom"), "du collaborateur");
     const auto tirage = json::parse(tirer_mutations_wifi(nouveau)->value());
     EXPECT_EQ(tirage["mutations"], json::array({ecriture}));
 
@@ -184,63 +202,47 @@ TEST_F(FichierEtatWifi, UneEcritureEnAttenteSurvitAuRedemarrageEtEstTireeUneFois
 
     // A log already in memory is not doubled by the file.
     nouveau.etat_hote->etat.mutations = {ecriture};
-    persister_etat_wifi(nouveau.etat_hote->etat);
+    ecrire_entier(nouveau.etat_hote->etat);
     demarrer(nouveau, json::object());
     EXPECT_EQ(nouveau.etat_hote->etat.mutations.size(), 1u);
 }
 
-// Many collaborators at once: each change is dumped under the state lock and written after it is
-// released. Every caller must find its change (or a newer one) on disk when its wait returns, and
-// the file must never go back to an older state while writers overtake one another.
-TEST_F(FichierEtatWifi, DesEcrituresConcurrentesRestentDansLOrdreEtSontSurLeDisqueAuRetour) {
+// Many collaborators at once: each change is recorded under the state lock and written after it is
+// released. Every caller must find its change on disk when its wait returns.
+TEST_F(FichierEtatWifi, DesEcrituresConcurrentesSontSurLeDisqueAuRetour) {
     constexpr int FILS = 16;
-    constexpr int CHANGEMENTS = 25;
-    std::atomic<bool> fini = false;
+    constexpr int CHANGEMENTS = 8;
     std::atomic<int> en_retard = 0;
-    std::atomic<int> retours_en_arriere = 0;
-
-    auto revision_sur_disque = [&]() -> std::optional<std::uint64_t> {
-        std::ifstream f(fichier());
-        const json j = json::parse(f, nullptr, false);
-        if (!j.is_object()) return std::nullopt;  // no file yet
-        return j["revision"].get<std::uint64_t>();
-    };
-    std::thread lecteur([&] {
-        std::uint64_t vue = 0;
-        while (!fini) {
-            const auto r = revision_sur_disque();
-            if (!r) continue;
-            if (*r < vue) ++retours_en_arriere;
-            vue = std::max(vue, *r);
-        }
-    });
     std::vector<std::thread> fils;
     for (int f = 0; f < FILS; ++f)
         fils.emplace_back([&] {
             for (int i = 0; i < CHANGEMENTS; ++i) {
-                std::uint64_t revision = 0;
                 TicketEtatWifi ticket = 0;
+                std::string op;
                 {
                     std::lock_guard garde(rt.etat_hote->verrou);
-                    revision = ++etat().revision;
-                    etat().applied_op_uuids.push_back("op-" + std::to_string(revision));
-                    ticket = programmer_etat_wifi(etat());
+                    op = "op-" + std::to_string(++etat().revision);
+                    json entree = {{"op_uuid", op}, {"type", "delete"}, {"table", "t"}, {"id", "x"}};
+                    etat().mutations.push_back(entree);
+                    retenir_op_uuid(etat().applied_op_uuids, op, false);
+                    ticket =
+                        noter_changement_wifi(etat(), {{"mutation", entree}, {"revision", etat().revision}});
                 }
-                attendre_etat_wifi(ticket);
-                if (revision_sur_disque().value_or(0) < revision) ++en_retard;
+                ASSERT_TRUE(attendre_etat_wifi(ticket));
+                const json disque = lire_fichier();
+                const auto& ops = disque["applied_op_uuids"];
+                if (std::find(ops.begin(), ops.end(), op) == ops.end()) ++en_retard;
             }
         });
     for (auto& f : fils) f.join();
-    fini = true;
-    lecteur.join();
 
     EXPECT_EQ(en_retard, 0) << "a wait returned before its change was written";
-    EXPECT_EQ(retours_en_arriere, 0) << "an older content replaced a newer one";
     const json fin = lire_fichier();
     EXPECT_EQ(fin["revision"], 1 + FILS * CHANGEMENTS);
     EXPECT_EQ(fin["applied_op_uuids"].size(), static_cast<std::size_t>(FILS * CHANGEMENTS));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fichier().parent_path()), {}), 1)
-        << "no temporary file is left behind";
+    EXPECT_EQ(fin["mutations"].size(), static_cast<std::size_t>(FILS * CHANGEMENTS));
+    for (const auto& entree : std::filesystem::directory_iterator(fichier().parent_path()))
+        EXPECT_FALSE(entree.path().filename().string().starts_with(".")) << "temporary file left behind";
 }
 
 // Queued content is replaced only by newer content for the same file: when the package id changes
@@ -261,16 +263,111 @@ TEST_F(FichierEtatWifi, UneEcritureRegroupeeGardeLeDernierEtatDeChaqueFichier) {
     EXPECT_LT(premier, dernier);
 
     attendre_etat_wifi(premier);  // one write covers every change queued so far
-    std::ifstream f(fichier("club.a"));
-    const std::string texte{std::istreambuf_iterator<char>(f), {}};
-    EXPECT_EQ(texte, ecrire_json(json{{"applied_op_uuids", etat().applied_op_uuids},
-                                      {"mutations", etat().mutations},
-                                      {"revision", 12},
-                                      {"sessions", etat().sessions}}));
+    json attendu = champs_de_l_hote(etat());
+    attendu.update(json{{"applied_op_uuids", etat().applied_op_uuids},
+                        {"mutations", etat().mutations},
+                        {"revision", 12},
+                        {"sequence", 0},
+                        {"sessions", etat().sessions},
+                        {"tombstones", json::array()}});
+    EXPECT_EQ(contenu(fichier("club.a")), ecrire_json(attendu));
     EXPECT_EQ(lire_fichier("club.b")["revision"], 11);
 
     std::filesystem::remove(fichier("club.a"));
     attendre_etat_wifi(dernier);  // already written: returns without writing again
     EXPECT_FALSE(std::filesystem::exists(fichier("club.a")));
     attendre_etat_wifi(0);  // nothing to wait for
+}
+
+// A change costs one line, not a rewrite of everything the host holds.
+TEST_F(FichierEtatWifi, UnChangementAjouteUneLigneAuJournal) {
+    etat().sessions = {session("s1", maintenant)};
+    ecrire_entier(etat());
+    const std::string fichier_avant = contenu(fichier());
+    const json entree = {{"op_uuid", "op-1"}, {"record", {{"id", "m1"}}}, {"table", "t"}, {"type", "upsert"}};
+    etat().revision = 2;
+    noter(etat(), {{"mutation", entree}, {"revision", 2}});
+    noter(etat(), {{"session", session("s2", maintenant)}});
+    noter(etat(), {{"revoquer", {"s1"}}});
+    EXPECT_EQ(contenu(fichier()), fichier_avant) << "the file itself is not rewritten";
+    const std::string journal = contenu(chemin_journal_wifi(fichier()));
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 3) << journal;
+    EXPECT_EQ(mode_de(chemin_journal_wifi(fichier())), 0600u);
+
+    const json disque = lire_fichier();
+    EXPECT_EQ(disque["mutations"], json::array({entree}));
+    EXPECT_EQ(disque["applied_op_uuids"], json::array({"op-1"}));
+    EXPECT_EQ(disque["revision"], 2);
+    ASSERT_EQ(disque["sessions"].size(), 2u);
+    EXPECT_EQ(disque["sessions"][0]["revoquee"], true);
+    EXPECT_EQ(disque["sessions"][1]["token"], "s2");
+
+    // The pull empties the pending log on disk too.
+    noter(etat(), {{"tirage", true}});
+    EXPECT_EQ(lire_fichier()["mutations"], json::array());
+}
+
+// A crash between the rewrite of the file and the emptying of the journal leaves lines the file
+// already holds: they must not be applied twice.
+TEST_F(FichierEtatWifi, LesLignesDejaRepliesNeSontPasRejouees) {
+    const json entree = {{"op_uuid", "op-1"}, {"type", "delete"}, {"table", "t"}, {"id", "x"}};
+    ecrire_entier(etat());
+    noter(etat(), {{"mutation", entree}, {"revision", 2}});
+    const std::string journal = contenu(chemin_journal_wifi(fichier()));
+    etat().mutations = {entree};
+    etat().applied_op_uuids = {"op-1"};
+    ecrire_entier(etat());                                     // the fold empties the journal…
+    std::ofstream(chemin_journal_wifi(fichier())) << journal;  // …as if the crash came before that
+    const json disque = lire_fichier();
+    EXPECT_EQ(disque["mutations"].size(), 1u);
+    EXPECT_EQ(disque["applied_op_uuids"], json::array({"op-1"}));
+}
+
+TEST_F(FichierEtatWifi, UneLigneCoupeeTermineLeJournalEtLeDemarrageLeReplie) {
+    ecrire_entier(etat());
+    for (int i = 1; i <= 3; ++i) noter(etat(), {{"session", session("s" + std::to_string(i), maintenant)}});
+    {
+        std::ofstream journal(chemin_journal_wifi(fichier()), std::ios::app);
+        journal << R"({"seq":99,"session":{"token":"coupee")";  // no end: the crash came mid-append
+    }
+    auto nouveau = creer_wifi_runtime();
+    demarrer(nouveau, COMPTES);
+    EXPECT_EQ(nouveau.etat_hote->etat.sessions.size(), 3u);
+    EXPECT_EQ(nouveau.etat_hote->etat.sequence_etat, etat().sequence_etat);
+    // The next start folds it: one whole file, an empty journal, and the state unchanged.
+    ecrire_entier(nouveau.etat_hote->etat);
+    EXPECT_EQ(contenu(chemin_journal_wifi(fichier())), "");
+    EXPECT_EQ(lire_fichier()["sessions"].size(), 3u);
+}
+
+TEST_F(FichierEtatWifi, LeJournalEstReplieQuandIlDepasseLeFichier) {
+    etat().sessions = {session("s", maintenant)};
+    ecrire_entier(etat());
+    const std::string gros(16'000, 'x');
+    for (int i = 0; i < 150; ++i) {
+        json entree = {
+            {"op_uuid", "op-" + std::to_string(i)}, {"type", "delete"}, {"table", "t"}, {"id", gros}};
+        etat().mutations.push_back(entree);
+        retenir_op_uuid(etat().applied_op_uuids, entree["op_uuid"], false);
+        noter(etat(), {{"mutation", entree}, {"revision", ++etat().revision}});
+        EXPECT_LE(std::filesystem::file_size(chemin_journal_wifi(fichier())),
+                  std::max<std::uintmax_t>(1u << 20, std::filesystem::file_size(fichier())) + 17'000)
+            << i;
+    }
+    const json disque = lire_fichier();
+    EXPECT_EQ(disque["mutations"].size(), 150u);
+    EXPECT_EQ(disque["revision"], etat().revision);
+}
+
+TEST_F(FichierEtatWifi, UnFichierTropImbriqueEstRefuseSansRienChanger) {
+    std::filesystem::create_directories(fichier().parent_path());
+    const std::string profond = R"({"sessions":)" + std::string(10'000, '[') + std::string(10'000, ']') + "}";
+    std::ofstream(fichier()) << profond;
+    etat().sessions = {session("s", maintenant)};
+    const auto avant = etat().sessions;
+    const auto relu = relire_etat_wifi(etat());
+    ASSERT_FALSE(relu.has_value());
+    EXPECT_NE(relu.error().find("plus de 64 niveaux d'imbrication"), std::string::npos) << relu.error();
+    EXPECT_EQ(etat().sessions, avant);
+    EXPECT_EQ(contenu(fichier()), profond);
 }

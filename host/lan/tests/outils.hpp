@@ -13,6 +13,7 @@
 #include <string>
 
 #include "lan/etat.hpp"
+#include "lan/fichier_etat.hpp"
 #include "platform/plateforme.hpp"
 #include "platform/tests/support/environnement.hpp"
 
@@ -38,9 +39,11 @@ protected:
     std::filesystem::path fichier(const std::string& paquet = "com.zorvel.app") const {
         return dossier / "ZORVEL" / paquet / "wifi_state.json";
     }
+    /// What a start would find on disk: the state file with its journal replayed onto it.
     nlohmann::json lire_fichier(const std::string& paquet = "com.zorvel.app") const {
-        std::ifstream f(fichier(paquet));
-        return nlohmann::json::parse(f);
+        auto lu = lire_etat_disque_wifi(fichier(paquet));
+        EXPECT_TRUE(lu.has_value() && lu->has_value()) << paquet;
+        return lu && *lu ? **lu : nlohmann::json();
     }
     EtatHoteWifi& etat() { return rt.etat_hote->etat; }
 

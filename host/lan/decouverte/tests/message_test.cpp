@@ -17,9 +17,13 @@ using nlohmann::json;
 EtatHoteWifi hote_avec_invitations() {
     EtatHoteWifi etat;
     etat.invitations = {
-        {{"code", "482913"}, {"statut", "consommee"}, {"expire_le_ms", 1}},
+        {{"code", "482913"}, {"statut", "reservee"}, {"expire_le_ms", 2'000'000}},
         {{"code", 123456}},  // a number is not a code
         "pas un objet",
+        // Codes that can no longer serve are not confirmed to anyone who asks.
+        {{"code", "111111"}, {"statut", "consommee"}},
+        {{"code", "222222"}, {"statut", "annulee"}},
+        {{"code", "333333"}, {"statut", "active"}, {"expire_le_ms", 999'999}},
     };
     return etat;
 }
@@ -47,17 +51,21 @@ TEST(DemandeDecouverte, LectureEtCorrespondance) {
         {"ZORVEL_DISCOVER|com.zorvel.app|123456", false},
         {"ZORVEL_DISCOVER|com.zorvel.app|48291", false},
         {std::string("ZORVEL_DISCOVER|com.zorvel.app|482913\0", 39), false},
+        {"ZORVEL_DISCOVER|com.zorvel.app|111111", false},
+        {"ZORVEL_DISCOVER|com.zorvel.app|222222", false},
+        {"ZORVEL_DISCOVER|com.zorvel.app|333333", false},
     };
     for (const auto& c : cas) {
         const auto demande = lire_demande_decouverte(c.octets);
-        EXPECT_EQ(demande && demande_pour_cet_hote(*demande, etat), c.repond) << json(c.octets).dump();
+        EXPECT_EQ(demande && demande_pour_cet_hote(*demande, etat, 1'000'000), c.repond)
+            << json(c.octets).dump();
     }
 
     // A host without a package id answers any package.
     EtatHoteWifi sans_paquet;
     sans_paquet.identifiant_paquet.clear();
     EXPECT_TRUE(
-        demande_pour_cet_hote(*lire_demande_decouverte("ZORVEL_DISCOVER|n.importe.quoi|"), sans_paquet));
+        demande_pour_cet_hote(*lire_demande_decouverte("ZORVEL_DISCOVER|n.importe.quoi|"), sans_paquet, 0));
 }
 
 TEST(ReponseMaitre, ClesTrieesEtNomParDefaut) {

@@ -38,8 +38,9 @@ void preparer_hote(WifiRuntime& wifi) {
     etat.ip = "192.168.1.23";
     etat.structure = {{"nomOrganisme", CLUB}};
     etat.invitations = {
-        {{"code", "482913"}, {"statut", "consommee"}},
-        {{"code", "771100"}, {"statut", "en_attente"}, {"expire_le_ms", 5}},
+        {{"code", "482913"}, {"statut", "reservee"}},
+        {{"code", "771100"}, {"statut", "active"}, {"expire_le_ms", 5}},
+        {{"code", "550000"}, {"statut", "consommee"}},
     };
 }
 
@@ -73,14 +74,22 @@ TEST_F(Repondeur, RepondAuxDemandesQuiCorrespondentEtSeTaitSinon) {
     const std::vector<Cas> cas = {
         {"ZORVEL_DISCOVER|", true},
         {"ZORVEL_DISCOVER|Com.Zorvel.APP|", true},
-        {"\t ZORVEL_DISCOVER|com.zorvel.app|482913\r\n", true},  // consumed invitation
-        {"ZORVEL_DISCOVER|com.zorvel.app|771100", true},         // expired invitation
+        {"\t ZORVEL_DISCOVER|com.zorvel.app|482913\r\n", true},  // invitation still usable
+        {"ZORVEL_DISCOVER|com.zorvel.app|771100", false},        // expired invitation
+        {"ZORVEL_DISCOVER|com.zorvel.app|550000", false},        // consumed invitation
         {"zorvel_discover|com.zorvel.app|", false},
         {"ZORVEL_DISCOVER|com.autre.app|", false},
         {"ZORVEL_DISCOVER|com.zorvel.app|999999", false},
         {std::string(600, 'A'), false},
     };
     SocketUdp client;
+    // More than 20 datagrams a second from one address: the rest are not even read, so codes cannot
+    // be tested by the thousand through discovery.
+    for (int i = 0; i < 40; ++i)
+        client.envoyer("ZORVEL_DISCOVER|com.zorvel.app|" + std::to_string(100000 + i), PORT_DECOUVERTE);
+    client.envoyer("ZORVEL_DISCOVER|", PORT_DECOUVERTE);
+    EXPECT_FALSE(client.recevoir(300ms)) << "answered past 20 datagrams in a second";
+    std::this_thread::sleep_for(1100ms);
     for (const auto& c : cas) {
         client.envoyer(c.datagramme, PORT_DECOUVERTE);
         const auto recu = client.recevoir(c.repond ? 2'000ms : 500ms);

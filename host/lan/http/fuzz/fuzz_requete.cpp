@@ -1,11 +1,11 @@
-// libFuzzer target: one request as a peer on the local network could send it, cut into reads of
+// libFuzzer target: one request as a peer on the local network could send it, cut into pieces of
 // fuzzer-chosen sizes, then the front-end branch it would reach. Checks the layer's promises
 // (limits, valid UTF-8, no ".." ever reaching the file lookup) besides the sanitizers' own.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,24 +16,6 @@
 namespace {
 
 using namespace zorvel;
-
-class SourceDecoupee final : public SourceOctets {
-public:
-    SourceDecoupee(const std::uint8_t* octets, std::size_t taille, std::size_t pas)
-        : octets_(octets), taille_(taille), pas_(pas) {}
-    std::size_t lire(char* tampon, std::size_t taille, Echeance) override {
-        const std::size_t n = std::min({taille, pas_, taille_ - position_});
-        std::memcpy(tampon, octets_ + position_, n);
-        position_ += n;
-        return n;
-    }
-
-private:
-    const std::uint8_t* octets_;
-    std::size_t taille_;
-    std::size_t pas_;
-    std::size_t position_ = 0;
-};
 
 void verifier(bool condition) {
     if (!condition) std::abort();
@@ -47,9 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     if (taille == 0) return 0;
     // The first byte chooses the read size (1 to 256 bytes, or 4,096 when 0).
     const std::size_t pas = donnees[0] == 0 ? 4096 : donnees[0];
-    SourceDecoupee source(donnees + 1, taille - 1, pas);
-    const auto requete = lire_requete_wifi(source);
-    if (!requete) return 0;
+    const std::string_view octets(reinterpret_cast<const char*>(donnees) + 1, taille - 1);
+    LecteurRequete lecteur;
+    for (std::size_t i = 0; i < octets.size(); i += pas) {
+        const auto etat = lecteur.recevoir(octets.substr(i, pas));
+        if (etat == LecteurRequete::Etat::complete || etat == LecteurRequete::Etat::abandon) break;
+    }
+    if (lecteur.terminer() != LecteurRequete::Etat::complete) return 0;
+    const auto requete = std::optional<RequeteWifi>(lecteur.prendre());
 
     verifier(requete->longueur <= limites_http::TAILLE_MAX_CORPS);
     verifier(requete->corps.size() <= requete->longueur);

@@ -16,8 +16,16 @@ namespace zorvel::essais {
 
 class ClientTcp {
 public:
-    explicit ClientTcp(std::uint16_t port) {
+    /// Connects to 127.0.0.1:`port`, from the loopback address `source` (any 127.x is this machine's
+    /// in the namespace): a second address is a second peer for the host.
+    explicit ClientTcp(std::uint16_t port, const char* source = nullptr) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (source) {
+            sockaddr_in locale{};
+            locale.sin_family = AF_INET;
+            ::inet_pton(AF_INET, source, &locale.sin_addr);
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&locale), sizeof locale);
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
@@ -67,8 +75,8 @@ private:
 };
 
 /// One whole exchange: sends `requete`, returns the whole reply.
-inline std::string echanger(std::uint16_t port, std::string_view requete) {
-    ClientTcp c(port);
+inline std::string echanger(std::uint16_t port, std::string_view requete, const char* source = nullptr) {
+    ClientTcp c(port, source);
     if (!c.connecte() || !c.envoyer(requete)) return {};
     return c.lire_tout();
 }

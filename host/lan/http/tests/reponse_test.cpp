@@ -6,11 +6,6 @@ using namespace zorvel;
 
 namespace {
 
-struct PuitsMemoire final : PuitsOctets {
-    std::vector<std::string> ecritures;
-    void ecrire(std::string_view octets) override { ecritures.emplace_back(octets); }
-};
-
 constexpr std::string_view EN_TETES_FIXES =
     "Access-Control-Allow-Origin: *\r\n"
     "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
@@ -20,24 +15,20 @@ constexpr std::string_view EN_TETES_FIXES =
 
 }  // namespace
 
-TEST(Reponse, TeteExacteEtCorpsEnDeuxEcritures) {
-    PuitsMemoire puits;
-    ecrire_reponse_http(puits, reponse_http(405, TYPE_TEXTE, "Method Not Allowed"));
-    ASSERT_EQ(puits.ecritures.size(), 2u);
-    EXPECT_EQ(puits.ecritures[0],
+TEST(Reponse, TeteExacte) {
+    EXPECT_EQ(tete_reponse_http(reponse_http(405, TYPE_TEXTE, "Method Not Allowed")),
               "HTTP/1.1 405 Method Not Allowed\r\nContent-Type: text/plain\r\n"
               "Content-Length: 18\r\n" +
                   std::string(EN_TETES_FIXES));
-    EXPECT_EQ(puits.ecritures[1], "Method Not Allowed");
-}
-
-TEST(Reponse, HeadGardeLaLongueurSansCorps) {
-    PuitsMemoire puits;
-    auto r = reponse_http(200, TYPE_HTML, std::string(1234, 'x'));
-    r.sans_corps = true;
-    ecrire_reponse_http(puits, r);
-    ASSERT_EQ(puits.ecritures.size(), 1u);
-    EXPECT_NE(puits.ecritures[0].find("\r\nContent-Length: 1234\r\n"), std::string::npos);
+    // A shared end counts in the length; a wait to tell a device comes as Retry-After.
+    auto r = reponse_http(429, TYPE_JSON, "{\"a\":");
+    r.suite = std::make_shared<const std::string>("1}");
+    r.reessayer_apres_s = 30;
+    EXPECT_EQ(tete_reponse_http(r),
+              "HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json; charset=utf-8\r\n"
+              "Content-Length: 7\r\nRetry-After: 30\r\n" +
+                  std::string(EN_TETES_FIXES));
+    EXPECT_EQ(corps_entier(r), "{\"a\":1}");
 }
 
 TEST(Reponse, PhrasesDeRaison) {
@@ -50,6 +41,8 @@ TEST(Reponse, PhrasesDeRaison) {
         {404, "Not Found"},
         {405, "Method Not Allowed"},
         {409, "Conflict"},
+        {429, "Too Many Requests"},
+        {503, "Service Unavailable"},
         {500, "Internal Server Error"},
         {302, "Internal Server Error"},
         {418, "Internal Server Error"},

@@ -2,19 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include "lan/etat.hpp"
 #include "platform/plateforme.hpp"
-#include "source_memoire.hpp"
 
 using namespace zorvel;
-using essais::SourceMemoire;
-using namespace std::chrono_literals;
 
 namespace {
 
-std::optional<RequeteWifi> lire(std::string octets, std::size_t morceau = 1 << 20,
-                                DelaisLecture delais = {}) {
-    SourceMemoire source(std::move(octets), morceau);
-    return lire_requete_wifi(source, delais);
+/// Feeds `octets` in pieces of `morceau` bytes, as reads would bring them, then the peer's end.
+/// `morceaux`: how many pieces were fed before the request was complete or abandoned.
+std::optional<RequeteWifi> lire(std::string_view octets, std::size_t morceau = 1 << 20,
+                                std::size_t* morceaux = nullptr) {
+    LecteurRequete lecteur;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < octets.size(); i += morceau) {
+        const auto etat = lecteur.recevoir(octets.substr(i, morceau));
+        ++n;
+        if (etat == LecteurRequete::Etat::complete || etat == LecteurRequete::Etat::abandon) break;
+    }
+    if (morceaux) *morceaux = n;
+    if (lecteur.terminer() != LecteurRequete::Etat::complete) return std::nullopt;
+    return lecteur.prendre();
 }
 
 std::optional<RequeteWifi> tete(std::string lignes) { return analyser_tete_requete(lignes + "\r\n\r\n"); }
@@ -130,39 +138,30 @@ TEST(ParametreDeRequete, Cas) {
 }
 
 TEST(LectureDeLaTete, OctetParOctet) {
-    SourceMemoire source("GET /x?y=1 HTTP/1.1\r\nAuthorization: Bearer t\r\n\r\n", 1);
-    const auto r = lire_requete_wifi(source);
+    const auto r = lire("GET /x?y=1 HTTP/1.1\r\nAuthorization: Bearer t\r\n\r\n", 1);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->chemin_requete, "/x");
     EXPECT_EQ(r->jeton_porteur, "t");
 }
 
 TEST(LectureDeLaTete, PlafondDeTaille) {
-    // The buffer is checked before each read: with one byte per read, a head of 65,536 bytes (blank
-    // line included) completes, one of 65,537 does not.
+    // The bytes gathered are checked after each piece: with one byte at a time, a head of 65,536
+    // bytes (blank line included) completes, one of 65,537 does not.
     const auto tete_de = [](std::size_t total) {
         const std::string debut = "GET / HTTP/1.1\r\nX: ";
         return debut + std::string(total - debut.size() - 4, 'a') + "\r\n\r\n";
     };
     EXPECT_TRUE(lire(tete_de(65'536), 1));
     EXPECT_FALSE(lire(tete_de(65'537), 1));
-    SourceMemoire sans_fin(std::string(70'000, 'a'), 4096);
-    EXPECT_FALSE(lire_requete_wifi(sans_fin));
-    EXPECT_LE(sans_fin.lectures, 17u);  // stops once past the cap, does not read on to the end
+    std::size_t morceaux = 0;
+    EXPECT_FALSE(lire(std::string(70'000, 'a'), 4096, &morceaux));
+    EXPECT_EQ(morceaux, 16u);  // abandoned once past the cap, not read on to the end
 }
 
 TEST(LectureDeLaTete, PairIncompletOuMuet) {
     EXPECT_FALSE(lire(""));
     EXPECT_FALSE(lire("GET / HTTP/1.1\r\n"));
     EXPECT_FALSE(lire("GET / HTTP/1.1\n\n"));  // the head ends only with CR LF CR LF
-}
-
-TEST(LectureDeLaTete, DelaiTotalPasParLecture) {
-    // Each byte arrives well within any per-read timeout, but the head as a whole is late.
-    SourceMemoire goutte("GET / HTTP/1.1\r\n\r\n", 1, 10ms);
-    const auto debut = std::chrono::steady_clock::now();
-    EXPECT_FALSE(lire_requete_wifi(goutte, {.tete = 60ms, .corps = 60ms}));
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, 500ms);
 }
 
 TEST(LectureDuCorps, LongueurEtDebordement) {
@@ -178,7 +177,7 @@ TEST(LectureDuCorps, LongueurEtDebordement) {
         {"octet par octet", t + "abcde", 1, "abcde"},
         {"excédent coupé", t + "abcdefgh", 1 << 20, "abcde"},
         {"excédent coupé, lectures suivantes", t + "abcdefgh", 3, "abcde"},
-        {"corps court", t + "ab", 1 << 20, "ab"},
+        {"corps court: le pair s'arrête", t + "ab", 1 << 20, "ab"},
         {"sans Content-Length", "POST / HTTP/1.1\r\n\r\nxyz", 1 << 20, ""},
     };
     for (const auto& c : cas) {
@@ -194,29 +193,6 @@ TEST(LectureDuCorps, CorpsPlafonneA4Mio) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->longueur, 4'194'304u);
     EXPECT_EQ(r->corps.size(), 4'194'304u);
-}
-
-TEST(LectureDuCorps, DelaiTotalDuCorps) {
-    // The head arrives at once; the body trickles and is cut at its own deadline, the request goes on.
-    struct SourceLente final : SourceOctets {
-        std::string tete = "POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n";
-        bool tete_donnee = false;
-        std::size_t lire(char* tampon, std::size_t taille, Echeance echeance) override {
-            if (!tete_donnee) {
-                tete_donnee = true;
-                std::memcpy(tampon, tete.data(), tete.size());
-                return tete.size();
-            }
-            std::this_thread::sleep_for(10ms);
-            if (std::chrono::steady_clock::now() >= echeance || taille == 0) return 0;
-            tampon[0] = 'z';
-            return 1;
-        }
-    } source;
-    const auto r = lire_requete_wifi(source, {.tete = 5s, .corps = 80ms});
-    ASSERT_TRUE(r);
-    EXPECT_GT(r->corps.size(), 0u);
-    EXPECT_LT(r->corps.size(), 100u);
 }
 
 TEST(Horodatage, IsoUtcAvecMillisecondes) {

@@ -1,7 +1,9 @@
 // The host on real sockets, inside this process's own network namespace
 // (platform/tests/support/espace_reseau.cpp).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "lan/commandes_wifi.hpp"
 #include "lan/fils_hote.hpp"
 #include "lan/http/connexion.hpp"
+#include "lan/http/limites.hpp"
 #include "lan/http/serveur.hpp"
 #include "platform/plateforme.hpp"
 
@@ -201,7 +204,7 @@ TEST_F(Hote, PairGoutteAGoutteFermeAuDelaiTotal) {
 
 TEST_F(Hote, ClientQuiNeLitPasNeBloquePasLEtat) {
     auto routes = std::make_shared<TableRoutes>();
-    routes->ajouter("GET", "/api/wifi/gros", [](const RequeteWifi&, EtatHoteWifi& e) {
+    routes->ajouter("GET", "/api/wifi/gros", [](const RequeteWifi&, const json&, EtatHoteWifi& e) {
         return reponse_http(200, TYPE_TEXTE, std::string(32u << 20, static_cast<char>('a' + e.revision % 2)));
     });
     demarrer(0, "pas du json", routes);
@@ -222,36 +225,115 @@ TEST_F(Hote, ClientQuiNeLitPasNeBloquePasLEtat) {
         plus_rapide = std::min(plus_rapide, std::chrono::steady_clock::now() - debut);
     }
     EXPECT_LT(plus_rapide, 50ms);
+    // Nor does it hold a worker: other requests are answered meanwhile.
+    EXPECT_TRUE(echanger(47820, "GET / HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 200 OK"));
 
-    // The write gives up once no byte has left for 5 s, and its thread ends. Loopback buffers keep
-    // growing for a while first (about 15 s here), so the bound is generous.
+    // The write gives up once no byte has left for 5 s. Loopback buffers keep growing for a while
+    // first (about 15 s here), so the bound is generous.
     const auto debut = std::chrono::steady_clock::now();
-    while (fils_connexion_actifs() > 0) {
+    while (connexions_ouvertes() > 0) {
         ASSERT_LT(std::chrono::steady_clock::now() - debut, 40s) << "écriture jamais abandonnée";
         std::this_thread::sleep_for(50ms);
     }
 }
 
-TEST_F(Hote, PlafondDesFilsDeConnexion) {
+// One address may not take the host from the others: past CONNEXIONS_PAR_ADRESSE connections at once
+// it is closed at once, while another address is served as usual.
+TEST_F(Hote, PlafondDeConnexionsParAdresse) {
     demarrer();
     std::vector<ClientTcp> muets;
-    for (std::size_t i = 0; i < limites_http::FILS_CONNEXION_MAX; ++i) muets.emplace_back(47820);
+    for (std::size_t i = 0; i < limites_http::CONNEXIONS_PAR_ADRESSE; ++i) {
+        muets.emplace_back(47820, "127.0.0.1");
+        ASSERT_TRUE(muets.back().envoyer("GET / HTTP/1.1\r\nX: "));  // a head that never ends
+    }
     const auto debut = std::chrono::steady_clock::now();
-    while (fils_connexion_actifs() < limites_http::FILS_CONNEXION_MAX) {
-        ASSERT_LT(std::chrono::steady_clock::now() - debut, 3s) << fils_connexion_actifs();
+    while (connexions_ouvertes() < limites_http::CONNEXIONS_PAR_ADRESSE) {
+        ASSERT_LT(std::chrono::steady_clock::now() - debut, 3s) << connexions_ouvertes();
         std::this_thread::sleep_for(10ms);
     }
-    ClientTcp refuse(47820);
+    ClientTcp refuse(47820, "127.0.0.1");
     refuse.envoyer("GET / HTTP/1.1\r\n\r\n");
     EXPECT_EQ(refuse.lire_tout(1s), "");
-    EXPECT_TRUE(refuse.ferme);
-    EXPECT_EQ(fils_connexion_actifs(), limites_http::FILS_CONNEXION_MAX);
-    muets.clear();  // the threads end as their peers leave, and new connections are served again
-    while (fils_connexion_actifs() > 0) {
+    EXPECT_TRUE(refuse.ferme) << "closed at once, not left waiting";
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, 3s);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(echanger(47820, "GET /api/wifi/info HTTP/1.1\r\n\r\n", "127.0.0.2")
+                        .starts_with("HTTP/1.1 200 OK"))
+            << i;
+    while (connexions_ouvertes() > limites_http::CONNEXIONS_PAR_ADRESSE) {  // the last one closing
         ASSERT_LT(std::chrono::steady_clock::now() - debut, 5s);
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_TRUE(echanger(47820, "GET / HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 200 OK"));
+
+    muets.clear();  // the address is served again once its connections are gone
+    while (connexions_ouvertes() > 0) {
+        ASSERT_LT(std::chrono::steady_clock::now() - debut, 5s);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(echanger(47820, "GET / HTTP/1.1\r\n\r\n", "127.0.0.1").starts_with("HTTP/1.1 200 OK"));
+}
+
+// The loop on a listener of its own, with short deadlines and one worker.
+class Boucle : public ::testing::Test {
+protected:
+    void lancer(ParametresConnexions parametres) {
+        auto ecoute = ouvrir_ecoute_wifi(47850);
+        ASSERT_TRUE(ecoute);
+        port_ = 47850;
+        auto routes = std::make_shared<TableRoutes>();
+        routes->ajouter("POST", "/api/wifi/echo", [](const RequeteWifi& r, const json&, EtatHoteWifi&) {
+            return reponse_http(200, TYPE_TEXTE, std::to_string(r.corps.size()) + " " + r.adresse_pair);
+        });
+        const int drapeaux = ::fcntl(*ecoute, F_GETFL);
+        ::fcntl(*ecoute, F_SETFL, drapeaux | O_NONBLOCK);
+        actif_->store(true);
+        auto contexte =
+            std::make_shared<const ContexteHttp>(ContexteHttp{creer_wifi_runtime(), routes, sources_essai()});
+        ASSERT_TRUE(lancer_connexions_wifi(*ecoute, contexte, actif_, PresenceFilHote(actif_), parametres));
+    }
+    void TearDown() override {
+        actif_->store(false);
+        EXPECT_TRUE(attendre_fin_fils_hote(actif_.get(), 2s));
+    }
+    std::shared_ptr<std::atomic<bool>> actif_ = std::make_shared<std::atomic<bool>>(false);
+    std::uint16_t port_ = 0;
+};
+
+TEST_F(Boucle, CorpsEnRetardRepondAvecCeQuiEstArrive) {
+    lancer({.delais = {.tete = 2s, .corps = 150ms}});
+    ClientTcp lent(port_);
+    ASSERT_TRUE(lent.envoyer("POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc"));
+    const auto debut = std::chrono::steady_clock::now();
+    const std::string reponse = lent.lire_tout(3s);
+    EXPECT_GE(std::chrono::steady_clock::now() - debut, 100ms);
+    EXPECT_TRUE(reponse.ends_with("\r\n\r\n3 127.0.0.1")) << reponse;
+}
+
+TEST_F(Boucle, UnSeulTravailleurNAttendPasLesPairsLents) {
+    // Heads and bodies arrive without a worker: one worker serves a fast peer while many slow ones
+    // are still sending.
+    lancer({.fils_travail = 1});
+    std::vector<ClientTcp> lents;
+    for (int i = 0; i < 10; ++i) {
+        lents.emplace_back(port_, "127.0.0.3");
+        ASSERT_TRUE(lents.back().envoyer("POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 10\r\n\r\nab"));
+    }
+    EXPECT_TRUE(echanger(port_, "POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 2\r\n\r\nxy", "127.0.0.4")
+                    .ends_with("\r\n\r\n2 127.0.0.4"));
+    for (auto& l : lents) ASSERT_TRUE(l.envoyer("cdefghij"));
+    for (auto& l : lents) EXPECT_TRUE(l.lire_tout(3s).ends_with("\r\n\r\n10 127.0.0.3"));
+}
+
+TEST_F(Boucle, ArretFermeLesConnexionsEnAttenteEtLibereLePort) {
+    lancer({});
+    ClientTcp muet(port_);
+    ASSERT_TRUE(muet.envoyer("GET / HTTP/1.1\r\n"));
+    std::this_thread::sleep_for(50ms);
+    actif_->store(false);
+    EXPECT_EQ(muet.lire_tout(2s), "");
+    EXPECT_TRUE(muet.ferme);
+    EXPECT_TRUE(attendre_fin_fils_hote(actif_.get(), 2s));
+    EXPECT_FALSE(ClientTcp(port_).connecte());
 }
 
 TEST(AdresseLan, PremiereAdresseUtilisable) {

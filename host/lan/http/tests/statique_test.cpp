@@ -170,14 +170,16 @@ RequeteWifi requete(std::string methode, std::string chemin) {
 
 ContexteHttp contexte_essai() {
     auto routes = std::make_shared<TableRoutes>();
-    routes->ajouter("POST", "/api/wifi/mutate", [](const RequeteWifi& r, EtatHoteWifi& e) {
-        e.revision += 1;
-        return reponse_json(200, {{"corps", r.corps}, {"ok", true}});
-    });
-    routes->ajouter("POST", "/api/wifi/panne", [](const RequeteWifi&, EtatHoteWifi& e) -> ReponseWifi {
-        e.revision += 100;
-        throw std::runtime_error("panne");
-    });
+    routes->ajouter("POST", "/api/wifi/mutate",
+                    [](const RequeteWifi& r, const nlohmann::json& corps, EtatHoteWifi& e) {
+                        e.revision += 1;
+                        return reponse_json(200, {{"brut", r.corps}, {"lu", corps}, {"ok", true}});
+                    });
+    routes->ajouter("POST", "/api/wifi/panne",
+                    [](const RequeteWifi&, const nlohmann::json&, EtatHoteWifi& e) -> ReponseWifi {
+                        e.revision += 100;
+                        throw std::runtime_error("panne");
+                    });
     return ContexteHttp{creer_wifi_runtime(), routes, sources_factices({{"index.html", std::string(PAGE)}})};
 }
 
@@ -219,8 +221,8 @@ TEST(Aiguillage, TableDesCas) {
 TEST(Aiguillage, RouteSousVerrouToutOuRien) {
     auto ctx = contexte_essai();
     auto r = requete("POST", "/api/wifi/mutate");
-    r.corps = "{}";
-    EXPECT_EQ(repondre_requete_wifi(r, ctx).corps, R"({"corps":"{}","ok":true})");
+    r.corps = R"({"a":[1]})";
+    EXPECT_EQ(repondre_requete_wifi(r, ctx).corps, R"({"brut":"{\"a\":[1]}","lu":{"a":[1]},"ok":true})");
     EXPECT_EQ(lire_etat(ctx.wifi, [](const EtatHoteWifi& e) { return e.revision; }), 2u);
 
     // A route that fails inside the lock: 500, the state as it was, the lock free for the next.
@@ -242,11 +244,37 @@ TEST(Aiguillage, SansRouteNiFichierAucunVerrou) {
     }
 }
 
+// The body is read once, through the bounded reader, before the route and its lock: what is not
+// JSON reads as {}, what nests too deep is refused with the route's 400 and never reaches it.
+TEST(Aiguillage, CorpsLuHorsVerrouEtBorne) {
+    auto ctx = contexte_essai();
+    const auto envoyer = [&](std::string corps) {
+        auto r = requete("POST", "/api/wifi/mutate");
+        r.corps = std::move(corps);
+        return repondre_requete_wifi(r, ctx);
+    };
+    EXPECT_EQ(nlohmann::json::parse(envoyer("pas du json").corps)["lu"], nlohmann::json::object());
+    EXPECT_EQ(nlohmann::json::parse(envoyer("").corps)["lu"], nlohmann::json::object());
+    const std::string profond64 = std::string(63, '[') + "1" + std::string(63, ']');
+    EXPECT_EQ(nlohmann::json::parse(envoyer(R"({"x":)" + profond64 + "}").corps)["lu"]["x"].dump(),
+              profond64);
+    const auto revision = lire_etat(ctx.wifi, [](const EtatHoteWifi& e) { return e.revision; });
+    for (const auto& corps : {std::string(2'000'000, '[') + std::string(2'000'000, ']'),
+                              R"({"x":)" + std::string(64, '[') + std::string(64, ']') + "}"}) {
+        const auto refus = envoyer(corps);
+        EXPECT_EQ(refus.statut, 400);
+        EXPECT_EQ(nlohmann::json::parse(refus.corps),
+                  (nlohmann::json{{"erreur", CORPS_TROP_IMBRIQUE}, {"ok", false}}));
+    }
+    EXPECT_EQ(lire_etat(ctx.wifi, [](const EtatHoteWifi& e) { return e.revision; }), revision)
+        << "the route never ran";
+}
+
 TEST(Aiguillage, RouteEnDoubleRefusee) {
     TableRoutes t;
-    t.ajouter("GET", "/a", [](const RequeteWifi&, EtatHoteWifi&) { return ReponseWifi{}; });
-    EXPECT_THROW(t.ajouter("GET", "/a", [](const RequeteWifi&, EtatHoteWifi&) { return ReponseWifi{}; }),
-                 std::invalid_argument);
-    EXPECT_NO_THROW(t.ajouter("POST", "/a", [](const RequeteWifi&, EtatHoteWifi&) { return ReponseWifi{}; }));
+    const auto vide = [](const RequeteWifi&, const nlohmann::json&, EtatHoteWifi&) { return ReponseWifi{}; };
+    t.ajouter("GET", "/a", vide);
+    EXPECT_THROW(t.ajouter("GET", "/a", vide), std::invalid_argument);
+    EXPECT_NO_THROW(t.ajouter("POST", "/a", vide));
     EXPECT_EQ(t.trouver("GET", "/a?x"), nullptr);
 }

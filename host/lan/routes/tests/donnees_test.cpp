@@ -46,10 +46,9 @@ protected:
         return {{"type", "delete"}, {"table", TABLE}, {"op_uuid", op}, {"id", id}};
     }
     const json& ligne(const std::string& id) {
-        for (const auto& l : etat().tables.at(TABLE))
-            if (l["id"] == id) return l;
         static const json rien;
-        return rien;
+        const json* l = etat().tables.at(TABLE).trouver(id);
+        return l ? *l : rien;
     }
 
     std::string jeton;
@@ -60,7 +59,7 @@ TEST_F(Donnees, SnapshotDonneLaCopieDeTravail) {
     auto r = appeler("GET", "/api/wifi/snapshot", nullptr, jeton);
     ASSERT_EQ(r.statut, 200);
     EXPECT_EQ(r.corps["ok"], true);
-    EXPECT_EQ(r.corps["tables"][TABLE], etat().tables[TABLE]);
+    EXPECT_EQ(r.corps["tables"][TABLE], etat().tables[TABLE].en_json());
     EXPECT_EQ(r.corps["tables"]["evenements_farnolt"], json::array());
     EXPECT_EQ(r.corps["tombstones"], json(etat().tombstones));
     EXPECT_EQ(r.corps["compte"]["identifiant"], "awa");
@@ -75,25 +74,58 @@ TEST_F(Donnees, SnapshotEcritCommeLaBibliothequeJson) {
     etat().tables["A"] = json::object();
     etat().tombstones = {{{"id", "x"}, {"table", TABLE}}, {{"id", "y"}, {"table", "A"}}};
     etat().structure = {{"nomOrganisme", "Club \"Ndiaye\""}, {"logo", nullptr}};
-    json tables = json::object();
-    for (const auto& [nom, lignes] : etat().tables) tables[nom] = lignes;
-    const json attendu = {{"compte", copier_compte_sans_secrets(etat().comptes[0])},
-                          {"ok", true},
-                          {"revision", etat().revision},
-                          {"structure", etat().structure},
-                          {"tables", tables},
-                          {"tombstones", etat().tombstones}};
-    EXPECT_EQ(corps_snapshot(etat(), etat().comptes[0]), reponse_json(200, attendu).corps);
+    marquer_donnees_changees(etat());
+    const auto attendu = [&] {
+        json tables = json::object();
+        for (const auto& [nom, lignes] : etat().tables) tables[nom] = lignes.en_json();
+        return reponse_json(200, {{"compte", copier_compte_sans_secrets(etat().comptes[0])},
+                                  {"ok", true},
+                                  {"revision", etat().revision},
+                                  {"structure", etat().structure},
+                                  {"tables", tables},
+                                  {"tombstones", etat().tombstones}})
+            .corps;
+    };
+    const auto obtenu = [&] {
+        RequeteWifi requete;
+        requete.methode = "GET";
+        requete.chemin_requete = "/api/wifi/snapshot";
+        requete.jeton_porteur = jeton;
+        return corps_entier(repondre_requete_wifi(requete, ContexteHttp{rt, table_routes_wifi(), {}}));
+    };
+    EXPECT_EQ(obtenu(), attendu());
     etat().tombstones.clear();
     etat().tables.clear();
-    EXPECT_EQ(corps_snapshot(etat(), etat().comptes[0]),
-              reponse_json(200, {{"compte", copier_compte_sans_secrets(etat().comptes[0])},
-                                 {"ok", true},
-                                 {"revision", etat().revision},
-                                 {"structure", etat().structure},
-                                 {"tables", json::object()},
-                                 {"tombstones", json::array()}})
-                  .corps);
+    marquer_donnees_changees(etat());
+    EXPECT_EQ(obtenu(), attendu());
+}
+
+// The data's bytes are built once per change and shared until the next one; every change, the
+// owner's snapshot with its replay of the pending log included, gives the next reply new bytes.
+TEST_F(Donnees, SnapshotPartageJusquAuChangementSuivant) {
+    const auto octets = [&](const std::string& qui) {
+        RequeteWifi requete;
+        requete.methode = "GET";
+        requete.chemin_requete = "/api/wifi/snapshot";
+        requete.jeton_porteur = qui;
+        return repondre_requete_wifi(requete, ContexteHttp{rt, table_routes_wifi(), {}}).suite;
+    };
+    const auto premier = octets(jeton);
+    ASSERT_TRUE(premier);
+    EXPECT_EQ(octets(connecter("bakary")), premier) << "another device shares the same bytes";
+    ASSERT_EQ(muter(upsert("op-1", "m1")).statut, 200);
+    const auto apres_ecriture = octets(jeton);
+    EXPECT_NE(apres_ecriture, premier);
+    EXPECT_NE(apres_ecriture->find(R"("nom":"op-1")"), std::string::npos);
+    ASSERT_EQ(muter(suppression("op-2", "m2")).statut, 200);
+    EXPECT_EQ(octets(jeton)->find(R"("id":"m2","nom")"), std::string::npos);
+
+    // The owner's snapshot, then a read-back of the pending log at a start: each is a change.
+    ASSERT_TRUE(maj_snapshot_wifi(rt, json{{"tables", {{TABLE, json::array()}}}}.dump()).has_value());
+    EXPECT_NE(octets(jeton)->find(R"("nom":"op-1")"), std::string::npos) << "pending write replayed";
+    ASSERT_TRUE(tirer_mutations_wifi(rt).has_value());
+    ASSERT_TRUE(maj_snapshot_wifi(rt, json{{"tables", {{TABLE, json::array()}}}}.dump()).has_value());
+    EXPECT_EQ(octets(jeton)->find(R"("nom":"op-1")"), std::string::npos);
 }
 
 // Two devices edit m1 from version 3.
@@ -140,7 +172,7 @@ TEST_F(Donnees, NouvelleVersion) {
         ASSERT_EQ(r.statut, 200) << c.nom << r.corps.dump();
         EXPECT_EQ(r.corps["record"]["version_enregistrement"], c.attendue) << c.nom;
     }
-    EXPECT_EQ(etat().tables[TABLE].back()["id"], "m9") << "a new row goes at the end";
+    EXPECT_EQ(etat().tables[TABLE].en_json().back()["id"], "m9") << "a new row goes at the end";
 }
 
 TEST_F(Donnees, MemeOpUuidAppliqueUneFois) {
@@ -304,6 +336,43 @@ TEST_F(Donnees, OpUuidsGardesCoupesParLesUpserts) {
     ASSERT_EQ(etat().applied_op_uuids.size(), 1000u);
     EXPECT_EQ(etat().applied_op_uuids.front(), "vieux-3");
     EXPECT_EQ(etat().applied_op_uuids.back(), "op-u");
+}
+
+// Rights are an allow-list of the exact role texts: any other spelling is a reader's.
+TEST_F(Donnees, DroitsParListeBlancheDesRoles) {
+    const std::string lecture = "Rôle Lecteur : accès strictement en lecture seule.";
+    const std::string suppr = "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.";
+    const struct {
+        json role;
+        int ecrire;
+        int supprimer;
+    } cas[] = {
+        {"proprietaire", 200, 200},
+        {"gestionnaire", 200, 200},
+        {"operateur", 200, 403},
+        {"lecteur", 403, 403},
+        {"Lecteur", 403, 403},
+        {"LECTEUR ", 403, 403},
+        {"", 403, 403},
+        {"observateur", 403, 403},
+        {"Gestionnaire", 403, 403},
+        {42, 403, 403},
+        {nullptr, 403, 403},
+    };
+    int n = 0;
+    for (const auto& c : cas) {
+        if (c.role.is_null())
+            etat().comptes[0].erase("role");
+        else
+            etat().comptes[0]["role"] = c.role;
+        const std::string op = "op-droit-" + std::to_string(++n);
+        auto r = muter(upsert(op + "-u", "m1"));
+        EXPECT_EQ(r.statut, c.ecrire) << c.role;
+        if (r.statut == 403) EXPECT_EQ(r.corps["erreur"], lecture) << c.role;
+        r = muter(suppression(op + "-s", "absent"));
+        EXPECT_EQ(r.statut, c.supprimer) << c.role;
+        if (r.statut == 403) EXPECT_EQ(r.corps["erreur"], c.ecrire == 200 ? suppr : lecture) << c.role;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "lan/http/routes.hpp"
@@ -15,6 +16,7 @@ namespace zorvel::test {
 struct Reponse {
     int statut = 0;
     nlohmann::json corps;
+    std::optional<unsigned> reessayer_apres_s;
 };
 
 class RoutesTest : public HoteWifiTest {
@@ -23,6 +25,7 @@ protected:
                     const nlohmann::json& corps = nullptr, const std::string& jeton = "") {
         RequeteWifi requete;
         requete.methode = methode;
+        requete.adresse_pair = adresse;
         const auto q = cible.find('?');
         requete.chemin_requete = cible.substr(0, q);
         requete.chaine_requete = q == std::string::npos ? "" : cible.substr(q + 1);
@@ -31,7 +34,7 @@ protected:
         const ContexteHttp contexte{rt, table_routes_wifi(), {}};
         const ReponseWifi r = repondre_requete_wifi(requete, contexte);
         EXPECT_EQ(r.type_contenu, TYPE_JSON) << cible;
-        return Reponse{r.statut, nlohmann::json::parse(r.corps)};
+        return Reponse{r.statut, nlohmann::json::parse(corps_entier(r)), r.reessayer_apres_s};
     }
 
     /// An active account whose PIN hash is "pin-<identifiant>" and without a password.
@@ -56,6 +59,9 @@ protected:
     }
 
     void avancer(std::int64_t ms) { maintenant += ms; }
+
+    /// The peer address of the requests `appeler` makes.
+    std::string adresse = "10.47.0.2";
 };
 
 }  // namespace zorvel::test

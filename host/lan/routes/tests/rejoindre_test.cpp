@@ -184,5 +184,77 @@ TEST_F(Rejoindre, DemandeInconnue) {
     EXPECT_EQ(statut("dem-y").corps["statut"], "en_attente");
 }
 
+// Join codes and request ids tried one after the other from one address.
+TEST_F(Rejoindre, DevinerDesCodesEstRalenti) {
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(rejoindre("00000" + std::to_string(i)).statut, 404) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(statut("dem-" + std::to_string(i)).statut, 404) << i;
+    avancer(1'000);
+    auto r = rejoindre("111111");  // the right code waits too
+    EXPECT_EQ(r.statut, 429);
+    EXPECT_EQ(r.reessayer_apres_s, 59u);
+    EXPECT_EQ(r.corps, (json{{"erreur", "Trop de tentatives. Réessayez dans 59 s."}, {"ok", false}}));
+    EXPECT_EQ(statut("dem-x").statut, 429);
+
+    // Another address goes on.
+    adresse = "10.47.0.7";
+    EXPECT_EQ(rejoindre("111111").statut, 200);
+    // A known code is not a guess, nor is a code that finds its invitation but no account.
+    etat().invitations.push_back({{"code", "333333"}, {"collaborateur_id", "absent"}, {"statut", "active"}});
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(rejoindre("333333").statut, 404) << i;
+    EXPECT_EQ(rejoindre("111111").statut, 200);
+
+    // The window slides: a minute after the first unknown code, the first address may try again.
+    adresse = "10.47.0.2";
+    avancer(59'000);
+    EXPECT_EQ(rejoindre("111111").statut, 200);
+}
+
+// An express request belongs to the device that opened it: its address asks again and gets it back,
+// another address gets 409, and only the first collects the token, while its session lives.
+TEST_F(Rejoindre, UneDemandeExpressResteALAppareilQuiLaFaite) {
+    const auto premier = rejoindre("222222", "Tablette");
+    ASSERT_EQ(premier.statut, 200);
+    const auto id = premier.corps["demande_id"].get<std::string>();
+    EXPECT_EQ(rejoindre("222222", "Tablette rechargée").corps["demande_id"], id) << "a reload finds it";
+    adresse = "10.47.0.66";
+    auto r = rejoindre("222222", "Intrus");
+    EXPECT_EQ(r.statut, 409);
+    EXPECT_EQ(r.corps, (json{{"erreur", "Ce code est déjà utilisé par un autre appareil."}, {"ok", false}}));
+    EXPECT_EQ(etat().demandes[0]["device_label"], "Tablette rechargée") << "the owner sees the right device";
+
+    ASSERT_TRUE(decider_demande_wifi(rt, id, true).has_value());
+    r = statut(id);
+    EXPECT_EQ(r.statut, 404) << "another address learns nothing";
+    EXPECT_FALSE(r.corps.contains("token"));
+    adresse = "10.47.0.2";
+    r = statut(id);
+    ASSERT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps["statut"], "acceptee");
+    ASSERT_TRUE(revoquer_session_wifi(rt, r.corps["token"]).has_value());
+    r = statut(id);
+    EXPECT_EQ(r.statut, 404);
+    EXPECT_EQ(r.corps["erreur"], "Demande expirée : saisissez à nouveau un code à 6 chiffres.");
+    EXPECT_EQ(etat().demandes[0]["statut"], "expiree");
+}
+
+// Two accounts' invitations carrying the same code: the active one is meant, and accepting one
+// account's request uses up that account's invitation only.
+TEST_F(Rejoindre, DeuxInvitationsDuMemeCode) {
+    etat().invitations = {
+        {{"code", "777777"}, {"collaborateur_id", "c1"}, {"statut", "consommee"}},
+        {{"code", "777777"}, {"identifiant", "bakary"}, {"statut", "active"}, {"express", true}},
+        {{"code", "888888"}, {"collaborateur_id", "c1"}, {"statut", "active"}, {"express", true}},
+        {{"code", "888888"}, {"collaborateur_id", "c2"}, {"statut", "active"}}};
+    auto r = rejoindre("777777");
+    ASSERT_EQ(r.statut, 200) << r.corps.dump();
+    EXPECT_EQ(r.corps["identifiant"], "bakary");
+    r = rejoindre("888888");
+    ASSERT_EQ(r.statut, 200);
+    ASSERT_TRUE(decider_demande_wifi(rt, r.corps["demande_id"], true).has_value());
+    EXPECT_EQ(etat().invitations[2]["statut"], "consommee");
+    EXPECT_EQ(etat().invitations[3]["statut"], "active") << "bakary's invitation is his own";
+    EXPECT_EQ(rejoindre("888888").corps["identifiant"], "bakary");
+}
+
 }  // namespace
 }  // namespace zorvel::test

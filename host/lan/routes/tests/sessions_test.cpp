@@ -85,7 +85,9 @@ TEST_F(Sessions, RefusDeConnexion) {
          401,
          "Mot de passe incorrect."},
     };
+    int appareil = 0;
     for (const auto& c : cas) {
+        adresse = "10.47.1." + std::to_string(++appareil);  // one device each: no guessing slowed down
         const auto r = appeler("POST", "/api/wifi/login", c.corps);
         EXPECT_EQ(r.statut, c.statut) << c.nom;
         EXPECT_EQ(r.corps, (json{{"erreur", c.erreur}, {"ok", false}})) << c.nom;
@@ -239,7 +241,8 @@ TEST_F(Sessions, DeconnexionRevoqueLeJeton) {
     auto r = appeler("POST", "/api/wifi/logout");
     EXPECT_EQ(r.statut, 200);
     EXPECT_EQ(r.corps, (json{{"ok", true}}));
-    EXPECT_TRUE(std::filesystem::exists(fichier())) << "written even when nothing changed";
+    EXPECT_TRUE(std::filesystem::exists(chemin_journal_wifi(fichier())))
+        << "written even when nothing changed";
     EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).statut, 200);
 
     appeler("POST", "/api/wifi/logout", nullptr, jeton);
@@ -288,6 +291,92 @@ TEST_F(Sessions, Reconnexion) {
     r = appeler("POST", "/api/wifi/reconnexion", {{"identifiant", "awa"}, {"reconnect_secret", secret}});
     EXPECT_EQ(r.corps, refus_patron);
     EXPECT_EQ(etat().sessions.size(), 1u);
+}
+
+// Brute force of six-digit PINs: five wrong tries in a row, then waits that double.
+TEST_F(Sessions, DevinerUnPinEstRalenti) {
+    const auto essayer = [&](const std::string& identifiant, const std::string& pin) {
+        return appeler("POST", "/api/wifi/login", {{"identifiant", identifiant}, {"pin_hash_hex", pin}});
+    };
+    for (int i = 1; i <= 5; ++i) {
+        const auto r = essayer("AWA ", "faux-" + std::to_string(i));
+        EXPECT_EQ(r.statut, 401) << i;
+        EXPECT_EQ(r.corps, (json{{"erreur", "Code PIN incorrect."}, {"ok", false}})) << i;
+    }
+    auto r = essayer("awa", "pin-awa");  // even the right PIN waits: the guess is not even checked
+    EXPECT_EQ(r.statut, 429);
+    EXPECT_EQ(r.reessayer_apres_s, 30u);
+    EXPECT_EQ(r.corps, (json{{"erreur", "Trop de tentatives. Réessayez dans 30 s."}, {"ok", false}}));
+    avancer(10'000);
+    EXPECT_EQ(essayer("awa", "faux").reessayer_apres_s, 20u);
+
+    // Another identifier from another address is unaffected.
+    const auto adresse_attaquant = adresse;
+    adresse = "10.47.0.9";
+    EXPECT_EQ(essayer("bakary", "pin-bakary").statut, 200);
+    adresse = adresse_attaquant;
+
+    // After the wait, one try; wrong again, the wait doubles.
+    avancer(20'000);
+    r = essayer("awa", "faux-6");
+    EXPECT_EQ(r.statut, 429);
+    EXPECT_EQ(r.reessayer_apres_s, 60u);
+    EXPECT_EQ(r.corps["erreur"], "Trop de tentatives. Réessayez dans 60 s.");
+    avancer(60'000);
+    EXPECT_EQ(essayer("awa", "faux-7").reessayer_apres_s, 120u);
+
+    // The right PIN after the wait: logged in, and the identifier's count starts again.
+    avancer(120'000);
+    EXPECT_EQ(essayer("awa", "pin-awa").statut, 200);
+    adresse = "10.47.0.10";  // the first address's own count is not cleared by the success
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(essayer("awa", "faux").statut, 401) << i;
+}
+
+TEST_F(Sessions, LesAttentesPlafonnentAQuinzeMinutesEtSOublient) {
+    for (int i = 0; i < 5; ++i)
+        appeler("POST", "/api/wifi/login", {{"identifiant", "inconnu-" + std::to_string(i)}});
+    std::optional<unsigned> derniere;
+    for (int i = 0; i < 8; ++i) {
+        avancer(900'000);
+        derniere = appeler("POST", "/api/wifi/login", {{"identifiant", "x"}}).reessayer_apres_s;
+    }
+    EXPECT_EQ(derniere, 900u) << "30, 60, … capped at 15 min";
+    avancer(900'000 + 900'000);  // the wait, then as long again without a try
+    EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", "x"}}).statut, 401);
+}
+
+// The owner revokes a device: its stored reconnection secret no longer opens a session here, even
+// when the owner's next snapshot still carries it; a new express join gives a new one.
+TEST_F(Sessions, UnAppareilRevoqueNeSeReconnectePlus) {
+    const auto jeton = connecter("awa");
+    const json corps = {{"identifiant", "awa"}, {"reconnect_secret", std::string(64, 'c')}};
+    ASSERT_EQ(appeler("POST", "/api/wifi/reconnexion", corps).statut, 200);
+    ASSERT_TRUE(revoquer_session_wifi(rt, jeton).has_value());
+    const json refus = {{"erreur", "Votre session a été révoquée : saisissez un nouveau code à 6 chiffres."},
+                        {"ok", false},
+                        {"revoque", true}};
+    for (int i = 0; i < 3; ++i) {
+        const auto r = appeler("POST", "/api/wifi/reconnexion", corps);
+        EXPECT_EQ(r.statut, 401);
+        EXPECT_EQ(r.corps, refus);
+    }
+    ASSERT_TRUE(maj_snapshot_wifi(rt, json{{"comptes", etat().comptes}}.dump()).has_value());
+    EXPECT_EQ(appeler("POST", "/api/wifi/reconnexion", corps).corps, refus)
+        << "the owner's copy does not revive it";
+    EXPECT_EQ(lire_fichier()["secrets_refuses"], json::array({std::string(64, 'c')}))
+        << "kept across a restart";
+
+    // A new express join: accepted, the device gets a new secret, which works.
+    etat().comptes[0]["express_wifi"] = true;
+    etat().invitations = {{{"code", "555555"}, {"collaborateur_id", "c1"}, {"statut", "active"}}};
+    const auto demande = appeler("POST", "/api/wifi/rejoindre", {{"code", "555555"}}).corps["demande_id"];
+    ASSERT_TRUE(decider_demande_wifi(rt, demande, true).has_value());
+    const auto accepte = appeler("GET", "/api/wifi/statut-demande?demande_id=" + demande.get<std::string>());
+    const auto secret = accepte.corps["reconnect_secret"].get<std::string>();
+    EXPECT_NE(secret, std::string(64, 'c'));
+    EXPECT_EQ(appeler("POST", "/api/wifi/reconnexion", {{"identifiant", "awa"}, {"reconnect_secret", secret}})
+                  .statut,
+              200);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "lan/routes/identifiants.hpp"
+#include "lan/identifiants.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "lan/http/requete.hpp"
+#include "lan/etat.hpp"
 #include "platform/plateforme.hpp"
 
 namespace zorvel {

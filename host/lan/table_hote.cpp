@@ -1,0 +1,145 @@
+#include "lan/table_hote.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "lan/etat.hpp"
+
+namespace zorvel {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr auto AUCUNE = static_cast<std::size_t>(-1);
+
+/// The row's `id` when it is a text: rows without one are never matched by a write.
+const std::string* id_texte(const json& ligne) {
+    if (!ligne.is_object()) return nullptr;
+    const auto it = ligne.find("id");
+    return it != ligne.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+}  // namespace
+
+LigneHote::LigneHote(json v) : valeur(std::move(v)), octets(ecrire_json(valeur)) {}
+
+void ecrire_vue_table(const VueTable& vue, std::string& sortie) {
+    if (vue.autre) {
+        sortie += ecrire_json(*vue.autre);
+        return;
+    }
+    std::size_t taille = sortie.size() + 2;
+    for (const auto& ligne : vue.lignes)
+        if (ligne) taille += ligne->octets.size() + 1;
+    sortie.reserve(taille);
+    sortie += '[';
+    bool premiere = true;
+    for (const auto& ligne : vue.lignes) {
+        if (!ligne) continue;
+        if (!premiere) sortie += ',';
+        premiere = false;
+        sortie += ligne->octets;
+    }
+    sortie += ']';
+}
+
+TableHote::TableHote() = default;
+
+TableHote::TableHote(json valeur) {
+    if (!valeur.is_array()) {
+        autre_ = std::make_shared<const json>(std::move(valeur));
+        return;
+    }
+    auto& lignes = valeur.get_ref<json::array_t&>();
+    lignes_.reserve(lignes.size());
+    for (auto& ligne : lignes) {
+        lignes_.push_back(std::make_shared<const LigneHote>(std::move(ligne)));
+        indexer(lignes_.size() - 1);
+    }
+}
+
+TableHote::TableHote(const VueTable& vue) : autre_(vue.autre) {
+    if (autre_) return;
+    lignes_.reserve(vue.lignes.size());
+    for (const auto& ligne : vue.lignes) {
+        if (!ligne) continue;
+        lignes_.push_back(ligne);
+        indexer(lignes_.size() - 1);
+    }
+}
+
+std::size_t TableHote::position(std::string_view id) const {
+    std::size_t premiere = AUCUNE;
+    const auto [debut, fin] = index_.equal_range(std::string(id));
+    for (auto it = debut; it != fin; ++it) premiere = std::min(premiere, it->second);
+    return premiere;
+}
+
+void TableHote::indexer(std::size_t position) {
+    if (const auto* id = id_texte(lignes_[position]->valeur)) index_.emplace(*id, position);
+}
+
+void TableHote::desindexer(std::size_t position) {
+    const auto* id = id_texte(lignes_[position]->valeur);
+    if (!id) return;
+    const auto [debut, fin] = index_.equal_range(*id);
+    for (auto it = debut; it != fin; ++it)
+        if (it->second == position) {
+            index_.erase(it);
+            return;
+        }
+}
+
+const json* TableHote::trouver(std::string_view id) const {
+    const auto p = position(id);
+    return p == AUCUNE ? nullptr : &lignes_[p]->valeur;
+}
+
+void TableHote::ecrire(std::string_view id, json ligne) {
+    if (autre_) return;
+    auto nouvelle = std::make_shared<const LigneHote>(std::move(ligne));
+    const auto p = position(id);
+    if (p == AUCUNE) {
+        lignes_.push_back(std::move(nouvelle));
+        indexer(lignes_.size() - 1);
+        return;
+    }
+    // The new row may carry another id than the one it replaces (a replayed record without one).
+    desindexer(p);
+    lignes_[p] = std::move(nouvelle);
+    indexer(p);
+}
+
+std::size_t TableHote::supprimer(std::string_view id) {
+    const auto [debut, fin] = index_.equal_range(std::string(id));
+    std::size_t retirees = 0;
+    for (auto it = debut; it != fin; ++it) {
+        lignes_[it->second].reset();
+        ++retirees;
+    }
+    index_.erase(debut, fin);
+    trous_ += retirees;
+    // Removing in place would shift every later row and its index entry; holes are swept once
+    // they are as many as the rows, so each removal costs a constant share of a sweep.
+    if (trous_ > 64 && trous_ * 2 > lignes_.size()) compacter();
+    return retirees;
+}
+
+void TableHote::compacter() {
+    std::erase(lignes_, nullptr);
+    trous_ = 0;
+    index_.clear();
+    for (std::size_t i = 0; i < lignes_.size(); ++i) indexer(i);
+}
+
+VueTable TableHote::vue() const { return VueTable{lignes_, autre_}; }
+
+json TableHote::en_json() const {
+    if (autre_) return *autre_;
+    json tableau = json::array();
+    pour_chaque_ligne([&](const json& l) { tableau.push_back(l); });
+    return tableau;
+}
+
+}  // namespace zorvel

@@ -1,0 +1,84 @@
+#pragma once
+// One table of the owner's records as the host holds it. Rows are shared and never changed once
+// stored: a write replaces a row's pointer, so a reader that took the rows under the state lock may
+// use them after releasing it while the table goes on changing. Each row keeps its compact JSON,
+// written once when the row is stored, so a snapshot of the whole copy is a concatenation; and an
+// index by `id` keeps a write's cost the same whatever the size of the table.
+
+#include <cstddef>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zorvel {
+
+struct LigneHote {
+    explicit LigneHote(nlohmann::json v);
+    nlohmann::json valeur;
+    std::string octets;  ///< `valeur` as compact JSON with sorted keys
+};
+using LigneTable = std::shared_ptr<const LigneHote>;
+
+/// What a reader keeps of a table once the lock is released: the rows (null where a row was
+/// removed), or the owner's value when it is not a list.
+struct VueTable {
+    std::vector<LigneTable> lignes;
+    std::shared_ptr<const nlohmann::json> autre;
+};
+
+/// Appends the compact JSON of the table (an array of its rows, or the owner's other value).
+void ecrire_vue_table(const VueTable& vue, std::string& sortie);
+
+class TableHote {
+public:
+    /// An empty list.
+    TableHote();
+    /// The owner's value: an array gives the rows in order; any other value is kept as it came and
+    /// takes no write (the owner's snapshots always carry lists).
+    TableHote(nlohmann::json valeur);  // NOLINT: implicit, tables are assigned from JSON
+    /// The table a reader kept: the same rows, shared, indexed again.
+    explicit TableHote(const VueTable& vue);
+
+    bool est_liste() const { return !autre_; }
+    /// Rows held (0 for a value that is not a list).
+    std::size_t taille() const { return lignes_.size() - trous_; }
+
+    /// The first row whose `id` is a text equal to `id`, or null.
+    const nlohmann::json* trouver(std::string_view id) const;
+    /// Replaces the first row whose `id` is the text `id` by `ligne`, or appends `ligne` when there
+    /// is none. Nothing on a table that is not a list.
+    void ecrire(std::string_view id, nlohmann::json ligne);
+    /// Removes every row whose `id` is the text `id`; the number removed.
+    std::size_t supprimer(std::string_view id);
+
+    /// The rows as a reader keeps them; cheap (pointers), for a copy taken under the lock.
+    VueTable vue() const;
+    /// The table as one JSON value (a copy): an array of the rows, or the owner's other value.
+    nlohmann::json en_json() const;
+    /// Each row in order.
+    template <class F>
+    void pour_chaque_ligne(F&& f) const {
+        for (const auto& l : lignes_)
+            if (l) f(l->valeur);
+    }
+
+    friend bool operator==(const TableHote& a, const TableHote& b) { return a.en_json() == b.en_json(); }
+
+private:
+    /// Position of the first row whose `id` is the text `id`, or npos.
+    std::size_t position(std::string_view id) const;
+    void indexer(std::size_t position);
+    void desindexer(std::size_t position);
+    void compacter();
+
+    std::vector<LigneTable> lignes_;  ///< null where a row was removed, until the next compaction
+    std::size_t trous_ = 0;
+    /// Text id → positions of the rows holding it (owner's data may repeat an id).
+    std::unordered_multimap<std::string, std::size_t> index_;
+    std::shared_ptr<const nlohmann::json> autre_;
+};
+
+}  // namespace zorvel

@@ -1,0 +1,126 @@
+// The wide list: every list column, aligned and padded as the module's alignment preferences say.
+import { memo, useMemo, type CSSProperties } from 'react';
+import {
+  alignementEffectif,
+  alignementParDefaut,
+  LIGNE_ENTETE,
+  margesCelluleCss,
+  type AlignementResolu,
+  type PreferencesAlignement,
+} from '../../documents/preferences';
+import { colonnesListe, texteCellule, type ColonneListe } from './cellules';
+import {
+  CaseLigne,
+  CaseToutSelectionner,
+  classes,
+  TitreTriable,
+  useLignes,
+  type ProprietesLigneBase,
+  type ProprietesTable,
+} from './parties-table';
+import { estExemple } from './resume-liste';
+
+const styleAlignement = (a: AlignementResolu): CSSProperties => ({
+  textAlign: a.h,
+  verticalAlign: a.v,
+  padding: margesCelluleCss[a.pad],
+});
+
+export function TableLarge(p: ProprietesTable) {
+  const { config, etat, affichees, dispatch } = p;
+  const colonnes = useMemo(() => colonnesListe(config), [config]);
+  const { alignements, cibleAlignement: cible, modeAlignement } = etat;
+  const lignes = useLignes(p);
+
+  return (
+    <div className="zorvel-table-wrap" data-testid={`liste-${config.id}`}>
+      <table
+        className={classes('zorvel-table', modeAlignement && 'mode-alignement')}
+        style={{ '--zorvel-cell-pad': margesCelluleCss[alignements.densiteGlobale] } as CSSProperties}
+      >
+        <thead>
+          <tr>
+            <CaseToutSelectionner selection={etat.selection} affichees={affichees} dispatch={dispatch} style={{ width: 38 }} />
+            {colonnes.map((c) => {
+              const defaut = alignementParDefaut(c.cle, c.type);
+              return (
+                <TitreTriable
+                  key={c.cle}
+                  trie={etat.triColonne === c.cle}
+                  sens={etat.triSens}
+                  marques={[' [A-Z]', ' [Z-A]']}
+                  // In alignment mode a click targets the title instead.
+                  onTrier={() => {
+                    if (!modeAlignement) dispatch({ type: 'trier', cle: c.cle });
+                  }}
+                  className={classes(
+                    defaut === 'right' && 'num',
+                    defaut === 'center' && 'centre',
+                    cible?.estEntete && cible.colCle === c.cle && 'cell-align-active',
+                  )}
+                  style={styleAlignement(alignementEffectif(alignements, LIGNE_ENTETE, c.cle, c.type))}
+                  title={
+                    modeAlignement ? 'Cliquer pour aligner cette colonne' : 'Cliquer pour trier (double-clic pour aligner)'
+                  }
+                >
+                  {c.libelle}
+                </TitreTriable>
+              );
+            })}
+            <th className="zorvel-col-act" scope="col">
+              Actions
+            </th>
+          </tr>
+        </thead>
+        <tbody>
+          {lignes.map(({ cle, base }) => (
+            <LigneLarge
+              key={cle}
+              {...base}
+              colonnes={colonnes}
+              alignements={alignements}
+              colCible={cible && !cible.estEntete && cible.ligneId === base.id ? cible.colCle : null}
+            />
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+interface ProprietesLigne extends ProprietesLigneBase {
+  colonnes: readonly ColonneListe[];
+  alignements: PreferencesAlignement;
+  /** The column of this row's targeted cell, if any. */
+  colCible: string | null;
+}
+
+// One row redraws only when its record, its tick or the table's settings change, so a keystroke or
+// a tick over a long list does not rebuild every row.
+const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
+  const exemple = estExemple(p.fiche);
+  return (
+    <tr>
+      <CaseLigne id={p.id} libelle={p.libelleCase} cochee={p.selectionnee} onCocher={p.onCocher} />
+      {p.colonnes.map((c, i) => {
+        const a = alignementEffectif(p.alignements, p.id, c.cle, c.type);
+        return (
+          <td
+            key={c.cle}
+            data-cell-key={`${p.id}::${c.cle}`}
+            data-align-h={a.h}
+            data-align-v={a.v}
+            data-align-pad={a.pad}
+            className={classes(c.estMontant && 'num', p.colCible === c.cle && 'cell-align-active')}
+            style={styleAlignement(a)}
+          >
+            {i === 0 && exemple && <span className="zorvel-badge gris">EXEMPLE</span>}
+            {i === 0 && exemple && ' '}
+            {texteCellule(c, p.fiche[c.cle], p.devise, 'rien')}
+          </td>
+        );
+      })}
+      <td className="zorvel-col-act">{/* "Ouvrir", and the pencil with the right to write. */}</td>
+    </tr>
+  );
+});

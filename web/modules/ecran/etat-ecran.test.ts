@@ -1,0 +1,175 @@
+import { describe, expect, it } from 'vitest';
+import type { MemoireListe } from '../../shell/memoire-liste';
+import { MODULE_MEMBRES, MODULE_OPPORTUNITES } from '../definitions';
+import {
+  criteresEntree,
+  etatEntree,
+  MESSAGE_LECTURE_IMPOSSIBLE,
+  reduireEcran,
+  type ActionEcran,
+  type EtatEcranModule,
+} from './etat-ecran';
+
+const vides = { densiteGlobale: 'normal' as const, colonnes: {}, cellules: {} };
+const entrer = (moduleId: string, memoire: MemoireListe | null = null, modeFormation = false) =>
+  ({
+    type: 'entrer',
+    moduleId,
+    modeFormation,
+    triDefaut: moduleId === 'module1' ? MODULE_MEMBRES.triDefaut : MODULE_OPPORTUNITES.triDefaut,
+    memoire,
+    alignements: vides,
+  }) as const;
+const jouer = (actions: ActionEcran[], depart?: EtatEcranModule) =>
+  actions.reduce(reduireEcran, depart ?? etatEntree(entrer('module2')));
+const lot = (moduleId: string, sequence: number, ids: string[], modeFormation = false): ActionEcran => ({
+  type: 'fichesChargees',
+  moduleId,
+  modeFormation,
+  sequence,
+  fiches: ids.map((id) => ({ id })),
+  rafraichirFiche: false,
+});
+const debut = (moduleId: string, sequence: number, modeFormation = false): ActionEcran => ({
+  type: 'chargementDebute',
+  moduleId,
+  modeFormation,
+  sequence,
+});
+const ids = (e: EtatEcranModule) => e.fiches.map((f) => f.id);
+
+describe('chargements concurrents', () => {
+  it('un chargement tardif du module quitté ne remplit jamais la liste du module ouvert', () => {
+    const e = jouer([debut('module2', 1), entrer('module3'), debut('module3', 2), lot('module2', 1, ['m2'])]);
+    expect(e).toMatchObject({ moduleId: 'module3', fiches: [], chargement: true });
+    expect(ids(reduireEcran(e, lot('module3', 2, ['m3'])))).toEqual(['m3']);
+  });
+
+  it('revenu au même module, seul le dernier chargement demandé compte', () => {
+    const e = jouer([
+      debut('module2', 1),
+      entrer('module3'),
+      entrer('module2'),
+      lot('module2', 1, ['ancien']), // before the new load even started
+      debut('module2', 2),
+      lot('module2', 1, ['ancien']),
+    ]);
+    expect(e).toMatchObject({ fiches: [], chargement: true });
+    expect(ids(reduireEcran(e, lot('module2', 2, ['neuf'])))).toEqual(['neuf']);
+  });
+
+  it('deux chargements qui se chevauchent : le plus récent gagne même s’il finit le premier', () => {
+    const e = jouer([debut('module2', 1), debut('module2', 2), lot('module2', 2, ['2']), lot('module2', 1, ['1'])]);
+    expect(ids(e)).toEqual(['2']);
+    expect(e.chargement).toBe(false);
+  });
+
+  it('le mode formation est une autre entrée', () => {
+    const e = jouer([debut('module2', 1), entrer('module2', null, true), debut('module2', 2, true), lot('module2', 1, ['x'])]);
+    expect(e.fiches).toEqual([]);
+  });
+
+  it('une lecture échouée garde les lignes, finit le chargement et le dit', () => {
+    const e = jouer([
+      debut('module2', 1),
+      lot('module2', 1, ['a']),
+      debut('module2', 2),
+      { type: 'lectureEchouee', moduleId: 'module2', modeFormation: false, sequence: 2 },
+    ]);
+    expect(e).toMatchObject({ chargement: false, echecLecture: true, message: MESSAGE_LECTURE_IMPOSSIBLE });
+    expect(ids(e)).toEqual(['a']);
+    expect(jouer([debut('module2', 3), lot('module2', 3, [])], e).echecLecture).toBe(false);
+  });
+
+  it('la copie de travail remplace la fiche ouverte par sa nouvelle version', () => {
+    const ouverte = { ...etatEntree(entrer('module2')), ficheAffichee: { id: 'a', v: 1 }, vue: 'fiche' as const };
+    const action = (rafraichirFiche: boolean, fiches: { id: string; v: number }[]): ActionEcran => ({
+      ...(lot('module2', 1, []) as Extract<ActionEcran, { type: 'fichesChargees' }>),
+      fiches,
+      rafraichirFiche,
+    });
+    const e = jouer([debut('module2', 1), action(true, [{ id: 'a', v: 2 }])], ouverte);
+    expect(e.ficheAffichee).toEqual({ id: 'a', v: 2 });
+    // Gone from the copy: the sheet keeps what it showed.
+    expect(jouer([debut('module2', 1), action(true, [])], ouverte).ficheAffichee).toEqual({ id: 'a', v: 1 });
+    expect(jouer([debut('module2', 1), action(false, [{ id: 'a', v: 2 }])], ouverte).ficheAffichee).toEqual({ id: 'a', v: 1 });
+  });
+});
+
+describe('entrée dans un module', () => {
+  it('repart de la liste vide mais garde le mode alignement', () => {
+    const sale: EtatEcranModule = {
+      ...etatEntree(entrer('module2')),
+      fiches: [{ id: 'a' }],
+      selection: ['a'],
+      vue: 'fiche',
+      ficheAffichee: { id: 'a' },
+      message: 'x',
+      outilsOuverts: true,
+      menuLigne: 'a',
+      modeAlignement: true,
+      cibleAlignement: { ligneId: 'a', colCle: 'c', estEntete: false, libelleCol: 'C', indexLigne: 1 },
+    };
+    expect(reduireEcran(sale, entrer('module3'))).toMatchObject({
+      moduleId: 'module3',
+      fiches: [],
+      chargement: true,
+      selection: [],
+      vue: 'liste',
+      ficheAffichee: null,
+      message: '',
+      outilsOuverts: false,
+      menuLigne: null,
+      modeAlignement: true,
+      cibleAlignement: null,
+    });
+  });
+
+  it.each<[string, MemoireListe | null, object]>([
+    ['sans mémoire', null, { recherche: '', filtreStatut: 'TOUS', triColonne: 'date_partage', triSens: 'desc', scrollY: 0 }],
+    [
+      'avec mémoire',
+      { recherche: 'x', filtreStatut: 'Affaire conclue', triColonne: '', triSens: 'asc', scrollY: 420 },
+      { recherche: 'x', filtreStatut: 'Affaire conclue', triColonne: '', triSens: 'asc', scrollY: 420 },
+    ],
+    [
+      'mémoire abîmée',
+      { recherche: 3, filtreStatut: null, triColonne: undefined, triSens: 'haut', scrollY: NaN } as never,
+      { recherche: '', filtreStatut: 'TOUS', triColonne: 'date_partage', triSens: 'desc', scrollY: 0 },
+    ],
+  ])('%s', (_nom, memoire, attendu) => {
+    expect(criteresEntree(memoire, MODULE_OPPORTUNITES.triDefaut)).toEqual(attendu);
+  });
+
+  it('sans tri par défaut : aucune colonne, sens descendant', () => {
+    expect(criteresEntree(null, undefined)).toMatchObject({ triColonne: '', triSens: 'desc' });
+  });
+
+  it('demande le retour à la position gardée', () => {
+    const memoire = { recherche: '', filtreStatut: 'TOUS', triColonne: '', triSens: 'asc' as const, scrollY: 300 };
+    expect(etatEntree(entrer('module2', memoire)).defilementARestaurer).toBe(true);
+    expect(etatEntree(entrer('module2')).defilementARestaurer).toBe(false);
+  });
+});
+
+describe('liste', () => {
+  it('garde les cases cochées quand le filtre change', () => {
+    const e = jouer([
+      { type: 'cocher', id: 'a' },
+      { type: 'cocher', id: 'b' },
+      { type: 'filtrer', filtreStatut: 'Affaire conclue' },
+      { type: 'rechercher', recherche: 'zz' },
+    ]);
+    expect(e.selection).toEqual(['a', 'b']);
+  });
+
+  it('« Effacer les filtres » vide la recherche et remet « TOUS », sans toucher au tri', () => {
+    const e = jouer([
+      { type: 'rechercher', recherche: 'x' },
+      { type: 'filtrer', filtreStatut: 'Affaire conclue' },
+      { type: 'trier', cle: 'ref_opportunite' },
+      { type: 'effacerFiltres' },
+    ]);
+    expect(e).toMatchObject({ recherche: '', filtreStatut: 'TOUS', triColonne: 'ref_opportunite', triSens: 'asc' });
+  });
+});

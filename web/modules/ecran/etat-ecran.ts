@@ -1,0 +1,175 @@
+// The record screen's state and how each event changes it. Entering a module starts the screen
+// again from its list; a load's result is taken only by the module and the load it was asked for.
+import type { PreferencesAlignement } from '../../documents/preferences';
+import type { MemoireListe } from '../../shell/memoire-liste';
+import type { DefinitionModule } from '../types';
+import type { FicheListe } from './chargement';
+import { basculerTri, TOUS_STATUTS, type CriteresListe, type SensTri } from './filtre-tri';
+import { basculerIdSelection, basculerToutSelectionner, type Selection } from './selection';
+
+export type VueModule = 'liste' | 'formulaire' | 'fiche';
+
+/** The heading or cell that the alignment mode edits. */
+export interface CibleAlignement {
+  /** The record id, or "__header__" for a heading. */
+  ligneId: string;
+  colCle: string;
+  estEntete: boolean;
+  libelleCol: string;
+  /** Position in the shown list from 1; 0 for a heading. */
+  indexLigne: number;
+}
+
+export const MESSAGE_LECTURE_IMPOSSIBLE = 'Lecture des données locales impossible.';
+
+export interface EtatEcranModule extends CriteresListe {
+  /** The module and mode the state belongs to: results of loads for another one are dropped. */
+  moduleId: string;
+  modeFormation: boolean;
+  fiches: readonly FicheListe[];
+  chargement: boolean;
+  /** The latest load asked for this module: only its result sets the rows. */
+  sequence: number;
+  /** The last read failed: the rows shown may be stale or missing, never "no record". */
+  echecLecture: boolean;
+  selection: Selection;
+  /** Window scroll to come back to when the list shows again. */
+  scrollY: number;
+  /** The list waits to scroll back to `scrollY` once its rows are there. */
+  defilementARestaurer: boolean;
+  vue: VueModule;
+  /** The record the sheet shows (view "fiche"). */
+  ficheAffichee: FicheListe | null;
+  message: string;
+  outilsOuverts: boolean;
+  /** Record id of the open phone action sheet. */
+  menuLigne: string | null;
+  alignements: PreferencesAlignement;
+  /** Survives changes of module while the screen stays. */
+  modeAlignement: boolean;
+  cibleAlignement: CibleAlignement | null;
+}
+
+export interface Entree {
+  moduleId: string;
+  modeFormation: boolean;
+}
+
+export type ActionEcran =
+  | ({
+      type: 'entrer';
+      triDefaut?: DefinitionModule['triDefaut'];
+      memoire: MemoireListe | null;
+      alignements: PreferencesAlignement;
+    } & Entree)
+  | ({ type: 'chargementDebute'; sequence: number } & Entree)
+  | ({ type: 'fichesChargees'; sequence: number; fiches: readonly FicheListe[]; rafraichirFiche: boolean } & Entree)
+  | ({ type: 'lectureEchouee'; sequence: number } & Entree)
+  | { type: 'rechercher'; recherche: string }
+  | { type: 'filtrer'; filtreStatut: string }
+  | { type: 'trier'; cle: string }
+  | { type: 'effacerFiltres' }
+  | { type: 'cocher'; id: string }
+  | { type: 'toutCocher'; affichees: readonly FicheListe[] }
+  | { type: 'basculerOutils' }
+  | { type: 'fermerOutils' }
+  | { type: 'fermerMessage' }
+  | { type: 'garderDefilement'; scrollY: number }
+  | { type: 'defilementRestaure' };
+
+const estSens = (v: unknown): v is SensTri => v === 'asc' || v === 'desc';
+const texteOu = (v: unknown, defaut: string): string => (typeof v === 'string' ? v : defaut);
+
+/** The list criteria on entering a module: its memory, else the definition's defaults. */
+export function criteresEntree(
+  memoire: MemoireListe | null,
+  triDefaut?: DefinitionModule['triDefaut'],
+): CriteresListe & { scrollY: number } {
+  const scrollY = memoire?.scrollY;
+  return {
+    recherche: texteOu(memoire?.recherche, ''),
+    filtreStatut: texteOu(memoire?.filtreStatut, TOUS_STATUTS),
+    triColonne: texteOu(memoire?.triColonne, triDefaut?.colonne ?? ''),
+    triSens: estSens(memoire?.triSens) ? memoire.triSens : estSens(triDefaut?.sens) ? triDefaut.sens : 'desc',
+    scrollY: typeof scrollY === 'number' && Number.isFinite(scrollY) && scrollY > 0 ? scrollY : 0,
+  };
+}
+
+/** The state of a screen that has just entered a module: its list, empty, loading. */
+export function etatEntree(action: Extract<ActionEcran, { type: 'entrer' }>, precedent?: EtatEcranModule): EtatEcranModule {
+  const criteres = criteresEntree(action.memoire, action.triDefaut);
+  return {
+    moduleId: action.moduleId,
+    modeFormation: action.modeFormation,
+    ...criteres,
+    fiches: [],
+    chargement: true,
+    sequence: 0,
+    echecLecture: false,
+    selection: [],
+    defilementARestaurer: criteres.scrollY > 0,
+    vue: 'liste',
+    ficheAffichee: null,
+    message: '',
+    outilsOuverts: false,
+    menuLigne: null,
+    alignements: action.alignements,
+    modeAlignement: precedent?.modeAlignement ?? false,
+    cibleAlignement: null,
+  };
+}
+
+const memeEntree = (etat: EtatEcranModule, a: Entree) =>
+  etat.moduleId === a.moduleId && etat.modeFormation === a.modeFormation;
+
+/** The record of the same id in a new list, else the one shown (it may have left the list). */
+export function ficheRafraichie(fiche: FicheListe, fiches: readonly FicheListe[]): FicheListe {
+  return fiches.find((f) => f.id === fiche.id) ?? fiche;
+}
+
+export function reduireEcran(etat: EtatEcranModule, action: ActionEcran): EtatEcranModule {
+  switch (action.type) {
+    case 'entrer':
+      return etatEntree(action, etat);
+    case 'chargementDebute':
+      if (!memeEntree(etat, action) || action.sequence <= etat.sequence) return etat;
+      return { ...etat, sequence: action.sequence, chargement: true };
+    case 'fichesChargees':
+      if (!memeEntree(etat, action) || action.sequence !== etat.sequence) return etat;
+      return {
+        ...etat,
+        fiches: action.fiches,
+        chargement: false,
+        echecLecture: false,
+        ficheAffichee:
+          action.rafraichirFiche && etat.ficheAffichee
+            ? ficheRafraichie(etat.ficheAffichee, action.fiches)
+            : etat.ficheAffichee,
+      };
+    case 'lectureEchouee':
+      if (!memeEntree(etat, action) || action.sequence !== etat.sequence) return etat;
+      return { ...etat, chargement: false, echecLecture: true, message: MESSAGE_LECTURE_IMPOSSIBLE };
+    case 'rechercher':
+      return { ...etat, recherche: action.recherche };
+    case 'filtrer':
+      return { ...etat, filtreStatut: action.filtreStatut };
+    case 'trier':
+      return { ...etat, ...basculerTri(etat, action.cle) };
+    case 'effacerFiltres':
+      return { ...etat, recherche: '', filtreStatut: TOUS_STATUTS };
+    case 'cocher':
+      return { ...etat, selection: basculerIdSelection(etat.selection, action.id) };
+    case 'toutCocher':
+      return { ...etat, selection: basculerToutSelectionner(etat.selection, action.affichees) };
+    case 'basculerOutils':
+      return { ...etat, outilsOuverts: !etat.outilsOuverts };
+    case 'fermerOutils':
+      return etat.outilsOuverts ? { ...etat, outilsOuverts: false } : etat;
+    case 'fermerMessage':
+      return { ...etat, message: '' };
+    case 'garderDefilement':
+      return { ...etat, scrollY: Math.max(0, action.scrollY) };
+    case 'defilementRestaure':
+      return etat.defilementARestaurer ? { ...etat, defilementARestaurer: false } : etat;
+  }
+}

@@ -1,0 +1,117 @@
+// What the wide and the phone table share: the tick boxes, the sortable titles and the row keys.
+import { useMemo, type CSSProperties, type KeyboardEvent, type ReactNode } from 'react';
+import type { DefinitionModule } from '../types';
+import type { FicheListe } from './chargement';
+import type { ActionEcran, EtatEcranModule } from './etat-ecran';
+import type { SensTri } from './filtre-tri';
+import { valeurPremiereColonne } from './reference';
+import { toutEstSelectionne, type Selection } from './selection';
+import { useLignesProgressives } from './tranches';
+
+export interface ProprietesTable {
+  config: DefinitionModule;
+  etat: EtatEcranModule;
+  affichees: readonly FicheListe[];
+  devise: string;
+  /** Window scroll the first rows must cover. */
+  defilement: number;
+  dispatch: (action: ActionEcran) => void;
+}
+
+/** What every row of either table gets. */
+export interface ProprietesLigneBase {
+  fiche: FicheListe;
+  id: string;
+  selectionnee: boolean;
+  libelleCase: string;
+  devise: string;
+  onCocher: (id: string) => void;
+}
+
+export const classes = (...noms: (string | false | null | undefined)[]) => noms.filter(Boolean).join(' ') || undefined;
+
+/**
+ * The rows to draw now (the list arrives in slices), each with its key and what every row gets; one
+ * stable tick handler serves them all, so an unchanged row is not drawn again.
+ */
+export function useLignes(p: ProprietesTable): { cle: string; base: ProprietesLigneBase }[] {
+  const { config, etat, affichees, devise, defilement, dispatch } = p;
+  const nombre = useLignesProgressives(affichees, defilement);
+  const ensemble = useMemo(() => new Set(etat.selection), [etat.selection]);
+  const onCocher = useMemo(() => (id: string) => dispatch({ type: 'cocher', id }), [dispatch]);
+  return affichees.slice(0, nombre).map((fiche, position) => {
+    const id = idLigne(fiche);
+    return {
+      cle: id || `#${position}`,
+      base: { fiche, id, selectionnee: ensemble.has(id), libelleCase: libelleCaseLigne(config, fiche), devise, onCocher },
+    };
+  });
+}
+
+/** The id a row ticks and is keyed by; a row without one (a damaged copy) is keyed by its place. */
+const idLigne = (fiche: FicheListe): string => String(fiche.id ?? '');
+const libelleCaseLigne = (config: DefinitionModule, fiche: FicheListe) =>
+  `Sélectionner ${valeurPremiereColonne(config, fiche)}`;
+
+export function CaseToutSelectionner(p: {
+  selection: Selection;
+  affichees: readonly FicheListe[];
+  dispatch: (action: ActionEcran) => void;
+  style?: CSSProperties;
+}) {
+  return (
+    <th className="zorvel-col-chk" style={p.style}>
+      <input
+        type="checkbox"
+        aria-label="Tout sélectionner"
+        checked={toutEstSelectionne(p.selection, p.affichees)}
+        onChange={() => p.dispatch({ type: 'toutCocher', affichees: p.affichees })}
+      />
+    </th>
+  );
+}
+
+export function CaseLigne(p: { id: string; libelle: string; cochee: boolean; onCocher: (id: string) => void }) {
+  return (
+    <td className="zorvel-col-chk">
+      <input type="checkbox" aria-label={p.libelle} checked={p.cochee} onChange={() => p.onCocher(p.id)} />
+    </td>
+  );
+}
+
+/**
+ * A column title that sorts on click, and from the keyboard with Enter or Space. `marques` are the
+ * texts added after the title of the sorted column, ascending then descending.
+ */
+export function TitreTriable(p: {
+  trie: boolean;
+  sens: SensTri;
+  marques: readonly [string, string];
+  onTrier: () => void;
+  className?: string;
+  style?: CSSProperties;
+  title?: string;
+  children: ReactNode;
+}) {
+  const auClavier = (e: KeyboardEvent) => {
+    if (e.key === 'Enter' || e.key === ' ') {
+      e.preventDefault();
+      p.onTrier();
+    }
+  };
+  return (
+    <th
+      scope="col"
+      tabIndex={0}
+      aria-sort={p.trie ? (p.sens === 'asc' ? 'ascending' : 'descending') : undefined}
+      className={p.className}
+      style={p.style}
+      title={p.title}
+      onClick={p.onTrier}
+      onKeyDown={auClavier}
+    >
+      {p.children}
+      {p.trie ? p.marques[p.sens === 'asc' ? 0 : 1] : ''}
+    </th>
+  );
+}

@@ -1,0 +1,114 @@
+// The screen the frame shows for `ecranCourant`, with the data and callbacks the root hands it. The
+// three administrative screens render nothing unless the account may open them. Screens are loaded
+// on first use: none but the home screen is on the start-up path.
+import { lazy, Suspense, type ReactNode } from 'react';
+import type { StructureOrganisation } from '../documents/modele';
+import { modulesMetier, trouverModule } from '../modules/definitions';
+import type { DefinitionModule } from '../modules/types';
+import type { ConflitSync } from '../store/paquet-sync';
+import type { CompteUtilisateur, DroitsRole } from '../team/roles';
+import type { ComptagesModules, TablesSnapshot } from './comptages';
+import type { DocumentShell } from './document-shell';
+import type { EtatServeurWifi } from '../lan/types';
+import type { CycleProprietaire } from '../lan/useCycleProprietaire';
+import { LimiteErreur } from './LimiteErreur';
+import { peutOuvrirEcran, registreEcrans, type EcranId } from './registre';
+import type { EtatParametres } from './useEtatParametres';
+import type { Navigation } from './useNavigation';
+import type { PreferencesAppareil } from './usePreferencesAppareil';
+import type { SauvegardeChiffree } from './useSauvegardeChiffree';
+
+/** What the root hands the screens; each screen takes the part its Part names. */
+export interface ContexteEcrans {
+  nav: Navigation;
+  droits: DroitsRole;
+  modeSecondaire: boolean;
+  utilisateur: CompteUtilisateur | null;
+  structure: StructureOrganisation;
+  comptagesModules: ComptagesModules;
+  modeFormationActif: boolean;
+  /** The host's tables on a collaborator's device; absent on the owner's. */
+  tablesExternes: TablesSnapshot | undefined;
+  /** A collaborator's device reaches the host. */
+  wifiJoignable: boolean;
+  /** The updates reminder dot shows. */
+  rappelMajVisible: boolean;
+  /** Appends conflicts (an imported sync package's) to the waiting list of the conflict dialog. */
+  ajouterConflits(conflits: readonly ConflitSync[]): void;
+  /** The record screen's `onDonneesModifiees`: recount, and on the owner's running host one cycle. */
+  donneesModifiees(): void;
+  /** One pull-and-publish on the owner's running host (after a settings save, a withdrawal…). */
+  tirerEtAppliquerMutations(): Promise<void>;
+  /** The record screen's `onEntrainerFormulaire`: that module, in training mode. */
+  entrainerFormulaire(moduleId: string): void;
+  /** Training's `onDemarrerPratique`: training mode on, then the module's list. */
+  demarrerPratique(moduleId: string): void;
+  /** The updates screen's `onRappelAcquitte`. */
+  acquitterRappelMaj(): void;
+  /** The version whose welcome card the home screen shows, and the card's dismissal. */
+  versionBienvenue: string | null;
+  acquitterBienvenue(): void;
+  /** Shows a report in the shell's A4 viewer. */
+  ouvrirDocumentShell(document: DocumentShell): void;
+  recompterFiches(): Promise<void>;
+  /** The settings screen edits the settings every screen shows; only its save stores them. */
+  setStructureCourante(structure: StructureOrganisation): void;
+  /** Theme and form metrics (the settings screen's display card). */
+  preferences: PreferencesAppareil;
+  /** The settings screen's tab, message line and document orientations. */
+  parametres: EtatParametres;
+  /** The encrypted backup's dialog and actions (the settings screen's two buttons). */
+  sauvegarde: SauvegardeChiffree;
+  /** The Équipe screen's data: accounts, invitations, the invitation form's telephone, the host. */
+  equipe: {
+    comptesCharges: CompteUtilisateur[];
+    setComptesCharges(comptes: CompteUtilisateur[]): void;
+    listeInvitations: unknown[];
+    setListeInvitations(liste: unknown[]): void;
+    telephoneInvitation: string;
+    setTelephoneInvitation(telephone: string): void;
+    etatServeurWifi: EtatServeurWifi;
+    setEtatServeurWifi(etat: EtatServeurWifi): void;
+    /** The Équipe screen's message line (join decisions write it too). */
+    messageEquipe: string;
+    setMessageEquipe(message: string): void;
+    /** Stop of sharing, snapshot pushes and join decisions. */
+    cycle: CycleProprietaire;
+  };
+}
+
+/** The record screen's module: the current one, the first of the catalogue when none matches. */
+export function moduleAffiche(moduleId: string): DefinitionModule {
+  return trouverModule(moduleId) ?? modulesMetier[0];
+}
+
+/** A screen whose own issue has not landed yet: its section and title. */
+function EcranAVenir({ ecran }: { ecran: EcranId }) {
+  return (
+    <section className="zorvel-card" data-testid="ecran-a-venir" data-ecran={ecran}>
+      <h2>{registreEcrans[ecran].titreDefaut}</h2>
+    </section>
+  );
+}
+
+const EcranMisesAJour = lazy(() => import('../updates/EcranMisesAJour').then((m) => ({ default: m.EcranMisesAJour })));
+
+function ecranDe(c: ContexteEcrans): ReactNode {
+  const ecran = c.nav.ecranCourant;
+  switch (ecran) {
+    case 'mises_a_jour':
+      return <EcranMisesAJour utilisateur={c.utilisateur?.identifiant} onRappelAcquitte={c.acquitterRappelMaj} />;
+    default:
+      return <EcranAVenir ecran={ecran} />;
+  }
+}
+
+export function EcranCourant({ contexte }: { contexte: ContexteEcrans }) {
+  const ecran = contexte.nav.ecranCourant;
+  if (!peutOuvrirEcran(ecran, contexte.droits, contexte.modeSecondaire)) return null;
+  return (
+    <LimiteErreur key={ecran}>
+      <Suspense fallback={<div aria-busy="true" style={{ minHeight: 120 }} />}>{ecranDe(contexte)}</Suspense>
+    </LimiteErreur>
+  );
+}

@@ -1,0 +1,93 @@
+// What shows before the frame: the loading text, a start-up that could not read the device's data,
+// and the three gates (join, first run, lock) under the gate header.
+import { lazy, Suspense, useEffect, useRef, type ReactNode } from 'react';
+import { identiteApplication } from '../identite';
+import type { ProprietesEcranRejoindreEquipe } from '../lan/EcranRejoindreEquipe';
+import type { ProprietesAssistantPremierDemarrage } from '../team/AssistantPremierDemarrage';
+import { EcranVerrouillage, type ProprietesEcranVerrouillage } from '../team/EcranVerrouillage';
+import { EnteteGarde } from './cadre/EnteteGarde';
+import { MarquePremierEcran } from './MarquePremierEcran';
+import type { PremierEcran } from './premier-ecran';
+
+// Only a collaborator's device without a session shows it.
+const EcranRejoindreEquipe = lazy(() => import('../lan/EcranRejoindreEquipe').then((m) => ({ default: m.EcranRejoindreEquipe })));
+// Shown once in a device's life: loaded only then.
+const AssistantPremierDemarrage = lazy(() =>
+  import('../team/AssistantPremierDemarrage').then((m) => ({ default: m.AssistantPremierDemarrage })),
+);
+
+export interface ProprietesPortesAcces {
+  choix: Exclude<PremierEcran, 'cadre'>;
+  erreurDemarrage: string | null;
+  onReessayer(): void;
+  rejoindre: ProprietesEcranRejoindreEquipe;
+  assistant: ProprietesAssistantPremierDemarrage;
+  verrouillage: ProprietesEcranVerrouillage;
+}
+
+function Porte({ nom, children }: { nom: string; children: ReactNode }) {
+  return (
+    <div className="zorvel-porte" data-testid={`porte-${nom}`}>
+      <EnteteGarde />
+      {children}
+    </div>
+  );
+}
+
+/** Start-up's text, also shown while the frame's code loads. */
+export function Chargement() {
+  return (
+    <div style={{ padding: 24 }} data-testid="chargement-application">
+      Chargement de {identiteApplication.nom}...
+    </div>
+  );
+}
+
+function ErreurDemarrage({ erreur, onReessayer }: { erreur: string; onReessayer(): void }) {
+  const bouton = useRef<HTMLButtonElement>(null);
+  useEffect(() => bouton.current?.focus(), []);
+  return (
+    <div style={{ padding: 24 }} data-testid="erreur-demarrage">
+      <p className="zorvel-error" role="alert">
+        {erreur}
+      </p>
+      <button ref={bouton} type="button" className="zorvel-btn primaire" data-testid="btn-reessayer-demarrage" onClick={onReessayer}>
+        Réessayer
+      </button>
+    </div>
+  );
+}
+
+export function PortesAcces(p: ProprietesPortesAcces) {
+  switch (p.choix) {
+    case 'erreur':
+      return <ErreurDemarrage erreur={p.erreurDemarrage ?? ''} onReessayer={p.onReessayer} />;
+    case 'chargement':
+      return <Chargement />;
+    case 'rejoindre':
+      return (
+        <Porte nom="rejoindre">
+          <Suspense fallback={<Chargement />}>
+            <EcranRejoindreEquipe {...p.rejoindre} />
+            <MarquePremierEcran />
+          </Suspense>
+        </Porte>
+      );
+    case 'assistant':
+      return (
+        <Porte nom="assistant">
+          <Suspense fallback={<Chargement />}>
+            <AssistantPremierDemarrage {...p.assistant} />
+            <MarquePremierEcran />
+          </Suspense>
+        </Porte>
+      );
+    case 'verrouillage':
+      return (
+        <Porte nom="verrouillage">
+          <EcranVerrouillage {...p.verrouillage} />
+          <MarquePremierEcran />
+        </Porte>
+      );
+  }
+}

@@ -1,0 +1,212 @@
+// The root in jsdom over a fake IndexedDB: which gate or frame shows after start-up, what locking and
+// unlocking do to the navigation, a collaborator's frame, and a start-up that cannot read the database.
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { StrictMode } from 'react';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { baseLocale } from '../store';
+import { hacherPbkdf2, type CompteUtilisateur } from '../team/roles';
+import { RAISON_DEMARRAGE } from '../team/session';
+import * as lan from '../lan/connexion-collaborateur';
+import { RacineApplication } from './RacineApplication';
+
+// The network side of a collaborator's device; its storage is the real one.
+vi.mock('../lan/connexion-collaborateur', async (original) => {
+  const vrai = await original<typeof import('../lan/connexion-collaborateur')>();
+  return {
+    ...vrai,
+    detecterModeSecondaire: vi.fn(async () => ({ estSecondaire: false })),
+    reconnecterSilencieusement: vi.fn(async () => ({ ok: false })),
+    lireSnapshotMaitre: vi.fn(async () => ({ ok: false })),
+    deconnecterWifi: vi.fn(async () => {
+      sessionStorage.removeItem('zorvel-wifi-secondary-token');
+    }),
+  };
+});
+
+const JETON = 'zorvel-wifi-secondary-token';
+
+const SEL = '000102030405060708090a0b0c0d0e0f';
+let hash = '';
+beforeAll(async () => {
+  hash = await hacherPbkdf2('123456', SEL);
+});
+
+const compte = (identifiant: string, role: string, actif = true): CompteUtilisateur => ({
+  id: `id-${identifiant}`,
+  identifiant,
+  nom_affiche: identifiant,
+  nom_complet: `Nom ${identifiant}`,
+  role,
+  sel_hex: SEL,
+  pin_hash_hex: hash,
+  actif,
+  cree_le: '2026-01-01T00:00:00.000Z',
+});
+
+beforeEach(async () => {
+  window.scrollTo = vi.fn() as typeof window.scrollTo;
+  localStorage.clear();
+  sessionStorage.clear();
+  history.replaceState(null, '', '/');
+  await Promise.all(baseLocale.tables.map((t) => t.clear()));
+});
+afterEach(() => {
+  cleanup();
+  vi.clearAllMocks();
+});
+
+function monter() {
+  return render(
+    <StrictMode>
+      <RacineApplication />
+    </StrictMode>,
+  );
+}
+
+const ecranCourant = () => document.querySelector('main.zorvel-main')?.getAttribute('data-ecran');
+// Gates and the frame load their code on first use: a loaded machine may take a while.
+const porte = async (nom: string) => screen.findByTestId(`porte-${nom}`, undefined, { timeout: 5_000 });
+const cadre = async () => screen.findByTestId('cadre-application', undefined, { timeout: 5_000 });
+
+describe('le premier écran', () => {
+  it('sans compte : le chargement, puis le premier démarrage', async () => {
+    monter();
+    expect(screen.getByTestId('chargement-application').textContent).toBe('Chargement de ZORVEL Farnolt Pro...');
+    await porte('assistant');
+    expect(screen.getByTestId('logo-app-hdr').getAttribute('alt')).toBe('Logo HDR ZORVEL Farnolt Pro');
+    expect(lan.detecterModeSecondaire).toHaveBeenCalledOnce();
+  });
+
+  it('un identifiant de session actif ouvre le cadre sur l’accueil ; inactif, le verrouillage et sa raison', async () => {
+    await baseLocale.comptes.bulkPut([compte('chef', 'proprietaire'), compte('awa', 'operateur', false)] as never[]);
+    sessionStorage.setItem('zorvel-session-uid', 'id-chef');
+    monter();
+    await cadre();
+    expect(ecranCourant()).toBe('accueil');
+    cleanup();
+
+    sessionStorage.setItem('zorvel-session-uid', 'id-awa');
+    monter();
+    await porte('verrouillage');
+    expect(screen.getByText(RAISON_DEMARRAGE)).toBeTruthy();
+    expect((screen.getByTestId('login-identifiant') as HTMLInputElement).value).toBe('chef');
+  });
+});
+
+describe('verrouiller et déverrouiller', () => {
+  it('Aide, verrouiller, déverrouiller → accueil ; puis retour → Aide', async () => {
+    await baseLocale.comptes.put(compte('chef', 'proprietaire') as never);
+    sessionStorage.setItem('zorvel-session-uid', 'id-chef');
+    monter();
+    await cadre();
+    fireEvent.click(screen.getByTestId('nav-aide'));
+    expect(ecranCourant()).toBe('aide');
+
+    fireEvent.click(screen.getByTestId('bouton-verrouiller'));
+    await porte('verrouillage');
+    expect(screen.getByText('Session verrouillée manuellement.')).toBeTruthy();
+    expect(sessionStorage.getItem('zorvel-session-uid')).toBeNull();
+
+    fireEvent.change(screen.getByTestId('login-pin'), { target: { value: '123456' } });
+    fireEvent.click(screen.getByTestId('bouton-deverrouiller'));
+    await cadre();
+    expect(ecranCourant()).toBe('accueil');
+    expect(sessionStorage.getItem('zorvel-session-uid')).toBe('id-chef');
+
+    act(() => void window.dispatchEvent(new Event('zorvel-back')));
+    expect(ecranCourant()).toBe('aide');
+  });
+
+  it('« Rejoindre mon équipe » depuis le verrouillage ne laisse aucun compte ouvert', async () => {
+    await baseLocale.comptes.put(compte('chef', 'proprietaire') as never);
+    monter();
+    await porte('verrouillage');
+    fireEvent.click(screen.getByTestId('btn-rejoindre-equipe-connexion'));
+    await porte('rejoindre');
+    expect(screen.queryByTestId('cadre-application')).toBeNull();
+    expect(localStorage.getItem('zorvel-wifi-mode-secondaire')).toBe('1');
+
+    // Back to the owner's mode: start-up runs again and the device's accounts lead to the lock.
+    fireEvent.click(await screen.findByTestId('btn-retour-mode-maitre', undefined, { timeout: 5_000 }));
+    await porte('verrouillage');
+    expect(localStorage.getItem('zorvel-wifi-mode-secondaire')).toBeNull();
+  });
+});
+
+describe('le poste d’un collaborateur', () => {
+  const collaborateur = (jeton: string) => {
+    vi.mocked(lan.detecterModeSecondaire).mockResolvedValueOnce({ estSecondaire: true, inviteParam: '' });
+    localStorage.setItem('zorvel-wifi-mode-secondaire', '1');
+    sessionStorage.setItem(JETON, jeton);
+  };
+
+  it('un jeton refusé, sans reconnexion possible : l’écran d’adhésion avec le texte du refus', async () => {
+    collaborateur('jeton-refuse');
+    vi.mocked(lan.lireSnapshotMaitre).mockResolvedValueOnce({ ok: false, revoque: true, erreur: 'Votre session a été révoquée par le patron.' });
+    monter();
+    await porte('rejoindre');
+    expect((await screen.findByRole('alert')).textContent).toBe('Votre session a été révoquée par le patron.');
+    expect(lan.lireSnapshotMaitre).toHaveBeenCalledWith('jeton-refuse');
+    expect(sessionStorage.getItem(JETON)).toBeNull();
+  });
+
+  it('un hôte injoignable garde le jeton stocké', async () => {
+    collaborateur('jeton-valide');
+    vi.mocked(lan.lireSnapshotMaitre).mockResolvedValueOnce({ ok: false, erreur: 'Hors du réseau : vos saisies sont gardées sur cet appareil.' });
+    monter();
+    await porte('rejoindre');
+    expect((await screen.findByRole('alert')).textContent).toMatch(/^Hors du réseau/);
+    expect(sessionStorage.getItem(JETON)).toBe('jeton-valide');
+  });
+
+  it('le cadre du collaborateur : son bandeau, sa déconnexion, aucune entrée d’administration ni de mises à jour', async () => {
+    collaborateur('jeton');
+    vi.mocked(lan.lireSnapshotMaitre).mockResolvedValue({
+      ok: true,
+      compte: { ...compte('bruno', 'gestionnaire'), pin_hash_hex: '' },
+      structure: { nomOrganisme: 'Club du patron' },
+      tables: { membres_farnolt: [{ id: 'a' }, { id: 'b', est_formation: true }], autre_table: [{ id: 'x' }] },
+    });
+    monter();
+    await cadre();
+    expect(screen.getByTestId('statut-wifi-secondaire').textContent).toBe('Connecté');
+    expect(screen.getByTestId('banniere-wifi-secondaire').textContent).toContain('Nom bruno (Gestionnaire)');
+    const verrou = screen.getByTestId('bouton-verrouiller');
+    expect([verrou.getAttribute('aria-label'), verrou.getAttribute('title')]).toEqual([
+      'Déconnecter la session Wi-Fi',
+      'Déconnexion (bruno)',
+    ]);
+    for (const id of ['bouton-parametres', 'nav-equipe', 'nav-journal', 'nav-mises-a-jour']) {
+      expect(screen.queryByTestId(id), id).toBeNull();
+    }
+    fireEvent.click(screen.getByTestId('bouton-menu-mobile'));
+    const tiroir = screen.getByTestId('drawer-modules');
+    for (const texte of ['Paramètres', 'Mises à jour', 'Équipe', 'Journal']) expect(tiroir.textContent).not.toContain(texte);
+    expect(tiroir.textContent).toContain('Déconnexion Wi-Fi');
+
+    fireEvent.click(screen.getByTestId('btn-deconnexion-wifi'));
+    await porte('rejoindre');
+    expect((await screen.findByRole('alert')).textContent).toBe("Vous avez été déconnecté de l'équipe.");
+    expect(lan.deconnecterWifi).toHaveBeenCalledWith('jeton');
+    expect(sessionStorage.getItem(JETON)).toBeNull();
+  });
+});
+
+describe('une base illisible au démarrage', () => {
+  it('montre l’erreur et « Réessayer », qui rouvre vraiment la base', async () => {
+    baseLocale.close({ disableAutoOpen: false });
+    const ouvrir = indexedDB.open.bind(indexedDB);
+    const espion = vi.spyOn(indexedDB, 'open').mockImplementationOnce(() => {
+      throw new DOMException('Disque indisponible', 'InvalidStateError');
+    });
+    monter();
+    const alerte = await screen.findByRole('alert', undefined, { timeout: 5_000 });
+    expect(alerte.textContent).toMatch(/^Impossible de lire les données de cet appareil : .*Disque indisponible/);
+    expect(screen.queryByText(/^Chargement/)).toBeNull();
+
+    espion.mockImplementation(ouvrir);
+    fireEvent.click(screen.getByRole('button', { name: 'Réessayer' }));
+    await porte('assistant');
+    expect(espion.mock.calls.length).toBeGreaterThanOrEqual(2);
+  });
+});

@@ -1,0 +1,167 @@
+// Start-up as a function of its services: the owner's reads and the collaborator's session, and the
+// hook that runs it once per attempt whatever StrictMode does.
+import { act, cleanup, renderHook } from '@testing-library/react';
+import { StrictMode, type ReactNode } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { CompteUtilisateur } from '../team/roles';
+import { RAISON_DEMARRAGE } from '../team/session';
+import { demarrerApplication, type ResultatDemarrage, type ServicesDemarrage } from './demarrage';
+import { etatServeurWifiParDefaut } from '../lan/types';
+import { PREFIXE_ERREUR_DEMARRAGE, useDemarrage } from './useDemarrage';
+
+const compte = (id: string, actif = true) => ({ id, identifiant: id, role: 'proprietaire', actif }) as unknown as CompteUtilisateur;
+
+function services(s: Partial<ServicesDemarrage> = {}): ServicesDemarrage {
+  return {
+    detecterModeSecondaire: vi.fn(async () => ({ estSecondaire: false })),
+    lireDonnees: vi.fn(async () => ({ comptes: [], structureStockee: undefined, invitations: null })),
+    lireSessionUid: vi.fn(() => null),
+    estShellNatif: vi.fn(() => false),
+    lireEtatServeurWifi: vi.fn(async () => ({ ...etatServeurWifiParDefaut, actif: true })),
+    compterFichesLocales: vi.fn(async () => ({ module1: 4 })),
+    lireJetonWifi: vi.fn(() => ''),
+    lireReconnexion: vi.fn(() => null),
+    reconnecterSilencieusement: vi.fn(async () => ({ ok: false })),
+    lireSnapshotMaitre: vi.fn(async () => ({ ok: false })),
+    memoriserJetonWifi: vi.fn(),
+    ...s,
+  };
+}
+
+afterEach(() => cleanup());
+
+describe('demarrerApplication, poste du propriétaire', () => {
+  it('un compte ouvert, ses réglages, le préfixe téléphonique du pays, les invitations ; l’hôte interrogé seulement en natif', async () => {
+    const s = services({
+      lireDonnees: vi.fn(async () => ({
+        comptes: [compte('a'), compte('b')] as never[],
+        structureStockee: { nomOrganisme: 'Club', paysCode: 'CD' },
+        invitations: [{ code: '123456' }],
+      })),
+      lireSessionUid: vi.fn(() => 'b'),
+      estShellNatif: vi.fn(() => true),
+    });
+    const r = await demarrerApplication(s);
+    expect(r).toMatchObject({
+      mode: 'proprietaire',
+      utilisateur: { id: 'b' },
+      verrouille: false,
+      raisonVerrouillage: '',
+      structure: { nomOrganisme: 'Club', devise: 'FCFA' },
+      telephoneInvitation: '+243 ',
+      invitations: [{ code: '123456' }],
+      etatServeurWifi: { actif: true },
+      comptages: { module1: 4 },
+    });
+    expect(s.detecterModeSecondaire).toHaveBeenCalledOnce();
+
+    const sansHote = services();
+    expect(await demarrerApplication(sansHote)).toMatchObject({ etatServeurWifi: null, structure: null, telephoneInvitation: '+242 ', utilisateur: null });
+    expect(sansHote.lireEtatServeurWifi).not.toHaveBeenCalled();
+  });
+
+  it('un identifiant de session d’un compte inactif : verrouillé sur le premier compte, avec la raison de démarrage', async () => {
+    const s = services({
+      lireDonnees: vi.fn(async () => ({ comptes: [compte('a'), compte('b', false)] as never[], structureStockee: 'abîmé', invitations: null })),
+      lireSessionUid: vi.fn(() => 'b'),
+    });
+    expect(await demarrerApplication(s)).toMatchObject({ utilisateur: { id: 'a' }, verrouille: true, raisonVerrouillage: RAISON_DEMARRAGE, structure: null });
+  });
+
+  it('une lecture de la base qui échoue rejette', async () => {
+    const s = services({ lireDonnees: vi.fn(async () => Promise.reject(new Error('Base fermée'))) });
+    await expect(demarrerApplication(s)).rejects.toThrow('Base fermée');
+  });
+});
+
+describe('demarrerApplication, poste d’un collaborateur', () => {
+  const secondaire = { detecterModeSecondaire: vi.fn(async () => ({ estSecondaire: true, structure_nom: 'Club', inviteParam: '042917' })) };
+
+  it('sans jeton, une reconnexion silencieuse en donne un ; le jeton renouvelé entre-temps est celui gardé', async () => {
+    let stocke = '';
+    const s = services({
+      ...secondaire,
+      lireJetonWifi: vi.fn(() => stocke),
+      lireReconnexion: vi.fn(() => ({ identifiant: 'awa' })),
+      reconnecterSilencieusement: vi.fn(async () => {
+        stocke = 'neuf';
+        return { ok: true, token: 'neuf' };
+      }),
+      lireSnapshotMaitre: vi.fn(async () => {
+        stocke = 'renouvele';
+        return { ok: true, compte: { identifiant: 'awa' }, tables: { membres_farnolt: [{ id: '1' }] } };
+      }),
+    });
+    const r = await demarrerApplication(s);
+    expect(s.lireSnapshotMaitre).toHaveBeenCalledWith('neuf');
+    expect(r).toMatchObject({ mode: 'collaborateur', jeton: 'renouvele', wifiJoignable: true, utilisateur: { identifiant: 'awa' }, comptages: { module1: 1 } });
+    expect(s.lireDonnees).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['refusé (401)', { ok: false, revoque: true, erreur: 'Révoqué.' }, true],
+    ['injoignable', { ok: false, erreur: 'Hors du réseau.' }, false],
+  ])('jeton %s : l’écran d’adhésion avec le texte ; le jeton oublié seulement sur refus', async (_cas, reponse, oublie) => {
+    const s = services({ ...secondaire, lireJetonWifi: vi.fn(() => 'jeton'), lireSnapshotMaitre: vi.fn(async () => reponse) });
+    const r = await demarrerApplication(s);
+    expect(r).toMatchObject({ mode: 'collaborateur', utilisateur: null, messageRejoindre: reponse.erreur });
+    expect(vi.mocked(s.memoriserJetonWifi).mock.calls).toEqual(oublie ? [[null]] : []);
+  });
+
+  it('une reconnexion révoquée met son texte dans le message, sans lire de données', async () => {
+    const s = services({
+      ...secondaire,
+      lireReconnexion: vi.fn(() => ({})),
+      reconnecterSilencieusement: vi.fn(async () => ({ ok: false, revoque: true, erreur: 'Révoquée par le patron.' })),
+    });
+    expect(await demarrerApplication(s)).toMatchObject({ messageRejoindre: 'Révoquée par le patron.', jeton: '' });
+    expect(s.lireSnapshotMaitre).not.toHaveBeenCalled();
+  });
+});
+
+describe('useDemarrage', () => {
+  const strict = ({ children }: { children: ReactNode }) => <StrictMode>{children}</StrictMode>;
+
+  it('sous StrictMode, un seul démarrage et un seul résultat appliqué', async () => {
+    const s = services();
+    const appliquer = vi.fn();
+    const { result } = renderHook(() => useDemarrage({ appliquer, services: s }), { wrapper: strict });
+    await vi.waitFor(() => expect(result.current.applicationPrete).toBe(true));
+    expect(s.detecterModeSecondaire).toHaveBeenCalledOnce();
+    expect(appliquer).toHaveBeenCalledOnce();
+  });
+
+  it('un échec montre son texte ; « Réessayer » rouvre la base avant de relire ; une tentative dépassée ne gagne jamais', async () => {
+    let echouer = true;
+    let relacherLente: (r: ResultatDemarrage) => void = () => undefined;
+    const lente = new Promise<ResultatDemarrage>((r) => (relacherLente = r));
+    const s = services({
+      lireDonnees: vi.fn(async () => {
+        if (echouer) throw new Error('Disque plein');
+        return { comptes: [], structureStockee: undefined, invitations: null };
+      }),
+    });
+    const rouvrirBase = vi.fn(async () => {
+      echouer = false;
+    });
+    const appliquer = vi.fn();
+    const { result } = renderHook(() => useDemarrage({ appliquer, services: s, rouvrirBase }), { wrapper: strict });
+    await vi.waitFor(() => expect(result.current.erreurDemarrage).toBe(`${PREFIXE_ERREUR_DEMARRAGE}Disque plein`));
+    expect(result.current.applicationPrete).toBe(false);
+
+    act(() => result.current.relancer());
+    expect(result.current.erreurDemarrage).toBeNull();
+    await vi.waitFor(() => expect(result.current.applicationPrete).toBe(true));
+    expect(rouvrirBase).toHaveBeenCalledOnce();
+    expect(appliquer).toHaveBeenCalledOnce();
+
+    // A second relaunch while a slower one is still running: the slow one's answer is dropped.
+    vi.mocked(s.detecterModeSecondaire).mockImplementationOnce(() => lente.then(() => ({ estSecondaire: false })));
+    act(() => result.current.relancer());
+    act(() => result.current.relancer());
+    await vi.waitFor(() => expect(appliquer).toHaveBeenCalledTimes(2));
+    relacherLente({} as ResultatDemarrage);
+    await new Promise((r) => setTimeout(r, 20));
+    expect(appliquer).toHaveBeenCalledTimes(2);
+  });
+});

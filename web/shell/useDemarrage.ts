@@ -1,0 +1,71 @@
+// The start-up run as the root holds it: one run per attempt, its result handed to the root once; a
+// failed read of the device's data shown with a way to try again, which opens the database anew.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { texteErreur } from '../documents/texte-erreur';
+import { rouvrirBaseLocale } from '../store/base';
+import { demarrerApplication, servicesDemarrage, type ResultatDemarrage, type ServicesDemarrage } from './demarrage';
+
+export const PREFIXE_ERREUR_DEMARRAGE = 'Impossible de lire les données de cet appareil : ';
+
+export interface Demarrage {
+  applicationPrete: boolean;
+  /** The text shown when start-up could not read this device's data; null otherwise. */
+  erreurDemarrage: string | null;
+  /** Runs start-up again ("Réessayer", or after leaving collaborator mode). */
+  relancer(): void;
+}
+
+export interface OptionsDemarrage {
+  appliquer(resultat: ResultatDemarrage): void;
+  services?: ServicesDemarrage;
+  /** Opens the database anew before a second attempt reads it. */
+  rouvrirBase?: () => Promise<void>;
+}
+
+export function useDemarrage({ appliquer, services = servicesDemarrage, rouvrirBase = rouvrirBaseLocale }: OptionsDemarrage): Demarrage {
+  const [tentative, setTentative] = useState(0);
+  const [etat, setEtat] = useState<{ pret: boolean; erreur: string | null }>({ pret: false, erreur: null });
+  const rappel = useRef(appliquer);
+  useLayoutEffect(() => {
+    rappel.current = appliquer;
+  });
+  const dependances = useRef({ services, rouvrirBase });
+  // One run per attempt, shared by the effect's runs: StrictMode runs the effect twice, and a second
+  // start-up would ask the host twice (a silent reconnection spends its secret).
+  const runs = useRef(new Map<number, Promise<ResultatDemarrage>>());
+
+  useEffect(() => {
+    let courant = true;
+    let run = runs.current.get(tentative);
+    if (!run) {
+      const { services: s, rouvrirBase: rouvrir } = dependances.current;
+      // The database is opened again only for a retry, and only where it is read: a collaborator's
+      // device never opens the owner's database.
+      run = demarrerApplication(tentative === 0 ? s : { ...s, lireDonnees: () => rouvrir().then(s.lireDonnees) });
+      runs.current.set(tentative, run);
+    }
+    run.then(
+      (resultat) => {
+        if (!courant) return;
+        runs.current.delete(tentative);
+        rappel.current(resultat);
+        setEtat({ pret: true, erreur: null });
+      },
+      (e: unknown) => {
+        if (!courant) return;
+        runs.current.delete(tentative);
+        setEtat({ pret: false, erreur: PREFIXE_ERREUR_DEMARRAGE + texteErreur(e) });
+      },
+    );
+    return () => {
+      courant = false;
+    };
+  }, [tentative]);
+
+  const relancer = useCallback(() => {
+    setEtat({ pret: false, erreur: null });
+    setTentative((t) => t + 1);
+  }, []);
+
+  return { applicationPrete: etat.pret, erreurDemarrage: etat.erreur, relancer };
+}
