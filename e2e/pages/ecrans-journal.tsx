@@ -7,18 +7,16 @@ import '../../web/assets/style.css';
 import Dexie from 'dexie';
 import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';
-import { exporterPdf, produirePdfBase64 } from '../../web/documents/pdf';
-import { imprimerDocumentA4 } from '../../web/documents/impression';
 import { structureEssai } from '../../web/documents/documentsEssai';
 import { modulesMetier } from '../../web/modules/definitions';
 import { estTelephoneCompact } from '../../web/shell/preferences';
 import { EcranAide } from '../../web/shell/aide/EcranAide';
 import { EcranAPropos } from '../../web/shell/aide/EcranAPropos';
 import { EcranFormation } from '../../web/shell/formation/EcranFormation';
-import { texteIssue, VisualiseurDiffere } from '../../web/shell/formation/VisualiseurDiffere';
 import type { ModuleCours } from '../../web/shell/formation/questions';
 import { EcranJournal } from '../../web/shell/journal/EcranJournal';
-import type { DocumentShell } from '../../web/shell/journal/rapport';
+import { useDocumentShell } from '../../web/shell/useDocumentShell';
+import VisualiseurShell from '../../web/shell/VisualiseurShell';
 import * as magasin from '../../web/store';
 
 Dexie.debug = false;
@@ -46,33 +44,9 @@ const modules: readonly ModuleCours[] = q.get('module-nu') === '1' ? [MODULE_NU,
 const structure = structureEssai();
 const misesAJour = q.get('secondaire') === '1' ? undefined : () => noter('mises_a_jour');
 
-/** The root's shell document viewer, as the root draws it. */
-function VisionneuseShell({ d, onFermer }: { d: DocumentShell; onFermer: () => void }) {
-  const [orientation, setOrientation] = useState(d.orientation);
-  const [statut, setStatut] = useState('');
-  const options = d.construireOptions(orientation);
-  const nom = `${d.nomBaseFichier}-${orientation}.pdf`;
-  return (
-    <VisualiseurDiffere
-      {...options}
-      structure={structure}
-      orientation={orientation}
-      typeDocument={options.entetes.length > 0 ? 'liste' : 'fiche'}
-      genererPdfBase64={() => produirePdfBase64(options)}
-      nomFichierPdf={nom}
-      onChangerOrientation={setOrientation}
-      onImprimer={async () => setStatut(await texteIssue(() => imprimerDocumentA4(options), 'Impression prête.', 'Impression impossible.'))}
-      onTelechargerPdf={async () => setStatut(await texteIssue(() => exporterPdf(options, nom, false), 'PDF enregistré.', 'Échec.'))}
-      onOuvrirExterne={async () => setStatut(await texteIssue(() => exporterPdf(options, nom, true), 'PDF ouvert.', 'Échec.'))}
-      onFermer={onFermer}
-      statutOperation={statut}
-    />
-  );
-}
-
 function Page() {
   const [resultat, setResultat] = useState('');
-  const [documentShell, setDocumentShell] = useState<DocumentShell | null>(null);
+  const d = useDocumentShell();
   const ecran = q.get('ecran') ?? 'journal';
   return (
     <div className="zorvel-shell" style={{ paddingBottom: 0 }}>
@@ -83,7 +57,7 @@ function Page() {
             telephoneCompact={estTelephoneCompact()}
             resultatVerification={resultat}
             onResultatVerification={setResultat}
-            onAfficherDocument={setDocumentShell}
+            onAfficherDocument={d.ouvrirDocumentShell}
           />
         )}
         {ecran === 'formation' && (
@@ -105,7 +79,17 @@ function Page() {
         )}
         {ecran === 'apropos' && <EcranAPropos onOuvrirMisesAJour={misesAJour} />}
       </main>
-      {documentShell && <VisionneuseShell d={documentShell} onFermer={() => setDocumentShell(null)} />}
+      {d.documentShell && (
+        <VisualiseurShell
+          document={d.documentShell}
+          numero={d.numero}
+          structure={structure}
+          statut={d.statutDocumentShell}
+          onChangerOrientation={d.changerOrientationDocumentShell}
+          onFermer={d.fermerDocumentShell}
+          onStatut={d.signalerStatutDocumentShell}
+        />
+      )}
     </div>
   );
 }

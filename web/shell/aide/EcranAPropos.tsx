@@ -1,16 +1,14 @@
 // The about screen: the application, its version and purpose, and the maker's card, which keeps
 // its own white paper look in both themes (it shows the maker's signature and stamp).
 import {
-  cachetEditeur,
   hoteEditeur,
   identiteApplication,
-  logoEditeur,
   nomManagerEditeur,
-  signatureEditeur,
   sloganEditeur,
   telephoneSupportAffiche,
   titreManagerEditeur,
 } from '../../identite';
+import { cachetEditeur, logoEditeur, signatureEditeur } from '../../identite-images';
 import { imageSure } from '../../documents/modele';
 import { imageIcone } from '../icones';
 import './EcranAPropos.css';

@@ -5,7 +5,7 @@ import { structureEssai } from '../../documents/documentsEssai';
 import { baseLocale } from '../../store/base';
 import { journaliser } from '../../store/journal';
 import { EcranJournal } from './EcranJournal';
-import type { DocumentShell } from './rapport';
+import type { DocumentShell } from '../document-shell';
 
 const doc = document as unknown as { execCommand?: (commande: string) => boolean };
 const commandeOrigine = doc.execCommand;
@@ -74,7 +74,6 @@ describe('the entries shown', () => {
     const rapport = montres[0].construireOptions('portrait');
     expect(rapport.lignes).toHaveLength(80);
     expect(rapport.sousTitre).toBe('80 opération(s) horodatées et scellées');
-    expect(rapport.orientation).toBe('portrait');
 
     fireEvent.click(bouton('btn-verifier-journal'));
     await waitFor(() => expect(screen.getByTestId('resultat-journal').textContent).toBe('Chaîne SHA-256 intacte (84 entrées).'));

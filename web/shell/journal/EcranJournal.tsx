@@ -15,8 +15,8 @@ import {
   nomBaseFichierJournal,
   optionsRapportJournal,
   texteVerification,
-  type DocumentShell,
 } from './rapport';
+import type { DocumentShell } from '../document-shell';
 import { useCopieMarquee } from './useCopieMarquee';
 
 export interface ProprietesEcranJournal {

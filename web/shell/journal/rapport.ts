@@ -5,13 +5,6 @@ import { identiteApplication } from '../../identite';
 import type { ResultatVerification } from '../../store/journal';
 import type { EntreeJournal } from '../../store/types';
 
-/** A document the root shows in its A4 viewer, built again for each orientation chosen there. */
-export interface DocumentShell {
-  nomBaseFichier: string;
-  orientation: Orientation;
-  construireOptions: (orientation: Orientation) => DocumentA4;
-}
-
 export const ENTETES_RAPPORT_JOURNAL = ['Horodatage UTC', 'Utilisateur', 'Action', 'Cible', 'Empreinte SHA-256'];
 
 export function texteVerification(r: ResultatVerification): string {
