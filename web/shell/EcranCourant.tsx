@@ -92,12 +92,43 @@ function EcranAVenir({ ecran }: { ecran: EcranId }) {
 }
 
 const EcranMisesAJour = lazy(() => import('../updates/EcranMisesAJour').then((m) => ({ default: m.EcranMisesAJour })));
+const EcranJournal = lazy(() => import('./journal/EcranJournal').then((m) => ({ default: m.EcranJournalCourant })));
+const EcranFormation = lazy(() => import('./formation/EcranFormation'));
+const EcranAide = lazy(() => import('./aide/EcranAide'));
+const EcranAPropos = lazy(() => import('./aide/EcranAPropos'));
 
 function ecranDe(c: ContexteEcrans): ReactNode {
   const ecran = c.nav.ecranCourant;
+  // A collaborator's device has no way to the updates screen.
+  const versMisesAJour = c.modeSecondaire ? undefined : () => c.nav.ouvrirEcran('mises_a_jour');
   switch (ecran) {
     case 'mises_a_jour':
       return <EcranMisesAJour utilisateur={c.utilisateur?.identifiant} onRappelAcquitte={c.acquitterRappelMaj} />;
+    case 'journal':
+      return (
+        <EcranJournal structure={c.structure} telephoneCompact={c.preferences.telephoneCompact} onAfficherDocument={c.ouvrirDocumentShell} />
+      );
+    case 'formation':
+      return (
+        <EcranFormation
+          modules={modulesMetier}
+          apprenant={c.utilisateur?.nom_complet ?? ''}
+          structure={c.structure}
+          onDemarrerPratique={c.demarrerPratique}
+        />
+      );
+    case 'aide':
+      return (
+        <EcranAide
+          modules={modulesMetier}
+          structure={c.structure}
+          onOuvrirModule={c.nav.ouvrirModule}
+          onOuvrirFormation={() => c.nav.ouvrirEcran('formation')}
+          onOuvrirMisesAJour={versMisesAJour}
+        />
+      );
+    case 'apropos':
+      return <EcranAPropos onOuvrirMisesAJour={versMisesAJour} />;
     default:
       return <EcranAVenir ecran={ecran} />;
   }

@@ -18,6 +18,7 @@ import {
 } from './rapport';
 import type { DocumentShell } from '../document-shell';
 import { useCopieMarquee } from './useCopieMarquee';
+import { useResultatVerificationJournal } from './useResultatVerification';
 
 export interface ProprietesEcranJournal {
   structure: StructureOrganisation;
@@ -179,6 +180,12 @@ export function EcranJournal(p: ProprietesEcranJournal) {
       </div>
     </section>
   );
+}
+
+/** The screen as the frame shows it: the last verification is kept for the application's life. */
+export function EcranJournalCourant(p: Omit<ProprietesEcranJournal, 'resultatVerification' | 'onResultatVerification'>) {
+  const [resultat, retenir] = useResultatVerificationJournal();
+  return <EcranJournal {...p} resultatVerification={resultat} onResultatVerification={retenir} />;
 }
 
 export default EcranJournal;
