@@ -73,46 +73,40 @@ async function semer(lignes: Lignes, uid: string) {
   await page.getByTestId('cadre-application').waitFor({ timeout: 20_000 });
 }
 
-/** Writes rows into the database as someone with the device's storage could. */
-async function ecrireLignes(lignes: Lignes) {
-  await page.evaluate(
-    async ({ nom, lignes }) => {
-      const base = await new Promise<IDBDatabase>((ok, ko) => {
-        const r = indexedDB.open(nom);
-        r.onsuccess = () => ok(r.result);
-        r.onerror = () => ko(r.error);
-      });
-      await new Promise((ok, ko) => {
-        const t = base.transaction(Object.keys(lignes), 'readwrite');
-        for (const [table, rows] of Object.entries(lignes)) for (const row of rows) t.objectStore(table).put(row);
-        t.oncomplete = ok;
-        t.onerror = () => ko(t.error);
-      });
-      base.close();
-    },
-    { nom: BASE, lignes },
-  );
-}
-
-async function lireTable(table: string): Promise<Record<string, unknown>[]> {
+/**
+ * Writes rows into the database as someone with the device's storage could, then reads a table
+ * back (none: nothing to read).
+ */
+async function surBase(lignes: Lignes, table?: string): Promise<Record<string, unknown>[]> {
   return page.evaluate(
-    async ({ nom, table }) => {
+    async ({ nom, lignes, table }) => {
       const base = await new Promise<IDBDatabase>((ok, ko) => {
         const r = indexedDB.open(nom);
         r.onsuccess = () => ok(r.result);
         r.onerror = () => ko(r.error);
       });
-      const rows = await new Promise<Record<string, unknown>[]>((ok, ko) => {
-        const r = base.transaction(table).objectStore(table).getAll();
-        r.onsuccess = () => ok(r.result as Record<string, unknown>[]);
-        r.onerror = () => ko(r.error);
-      });
-      base.close();
-      return rows;
+      const attendre = <T,>(r: IDBRequest<T> | IDBTransaction) =>
+        new Promise<T | undefined>((ok, ko) => {
+          if (r instanceof IDBTransaction) [r.oncomplete, r.onerror] = [() => ok(undefined), () => ko(r.error)];
+          else [r.onsuccess, r.onerror] = [() => ok(r.result), () => ko(r.error)];
+        });
+      try {
+        if (Object.keys(lignes).length > 0) {
+          const t = base.transaction(Object.keys(lignes), 'readwrite');
+          for (const [nomTable, rows] of Object.entries(lignes)) for (const row of rows) t.objectStore(nomTable).put(row);
+          await attendre(t);
+        }
+        if (!table) return [];
+        return ((await attendre(base.transaction(table).objectStore(table).getAll())) ?? []) as Record<string, unknown>[];
+      } finally {
+        base.close();
+      }
     },
-    { nom: BASE, table },
+    { nom: BASE, lignes, table },
   );
 }
+const ecrireLignes = async (lignes: Lignes) => void (await surBase(lignes));
+const lireTable = (table: string) => surBase({}, table);
 
 const compte = (identifiant: string, role: string, nomComplet: string) => ({
   id: `id-${identifiant}`,
