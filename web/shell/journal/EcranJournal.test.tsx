@@ -7,6 +7,9 @@ import { journaliser } from '../../store/journal';
 import { EcranJournal } from './EcranJournal';
 import type { DocumentShell } from '../document-shell';
 
+const impression = vi.hoisted(() => ({ imprimerDocumentA4: vi.fn() }));
+vi.mock('../../documents/impression', () => impression);
+
 const doc = document as unknown as { execCommand?: (commande: string) => boolean };
 const commandeOrigine = doc.execCommand;
 const presse = (valeur: unknown) => Object.defineProperty(navigator, 'clipboard', { configurable: true, value: valeur });
@@ -86,6 +89,29 @@ describe('the entries shown', () => {
     unmount();
     render(<Racine />);
     await waitFor(() => expect(within(lignes()[0]).getAllByRole('cell')[2].textContent).toBe('ARRET_WIFI_LOCAL'));
+  });
+});
+
+describe('printing at once', () => {
+  it('the entries shown, landscape, with the verification as subtitle; a refusal is said on the screen', async () => {
+    await ecrire(3);
+    render(<Racine />);
+    await waitFor(() => expect(lignes()).toHaveLength(3));
+    fireEvent.click(bouton('btn-verifier-journal'));
+    await screen.findByTestId('resultat-journal');
+
+    impression.imprimerDocumentA4.mockResolvedValueOnce({ ok: true, message: '' });
+    fireEvent.click(bouton('btn-imprimer-journal'));
+    await waitFor(() => expect(impression.imprimerDocumentA4).toHaveBeenCalledTimes(1));
+    const imprime = impression.imprimerDocumentA4.mock.calls[0][0];
+    expect(imprime).toMatchObject({ orientation: 'landscape', sousTitre: 'Chaîne SHA-256 intacte (3 entrées).', signable: true });
+    expect(imprime.lignes).toHaveLength(3);
+    await waitFor(() => expect(bouton('btn-imprimer-journal').disabled).toBe(false));
+    expect(screen.queryByRole('alert')).toBeNull();
+
+    impression.imprimerDocumentA4.mockResolvedValueOnce({ ok: false, message: "Fenêtre d'impression bloquée." });
+    fireEvent.click(bouton('btn-imprimer-journal'));
+    expect((await screen.findByRole('alert')).textContent).toBe("Fenêtre d'impression bloquée.");
   });
 });
 
