@@ -254,6 +254,9 @@ describe('formation', () => {
     await page.getByTestId('soumettre-quiz-formation').click();
     await expect.poll(message).toBe("Répondez à l'ensemble des 5 questions avant de valider votre évaluation.");
     expect(await page.getByTestId('quiz-formation').locator('input:checked').count()).toBe(4);
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.screenshot({ path: join(CAPTURES, 'application-formation-quiz-390-clair.png'), fullPage: true });
+    await page.setViewportSize({ width: 1280, height: 800 });
     await page.getByTestId('quiz-formation').locator('fieldset').nth(4).getByRole('radio').nth(0).check();
     await page.getByTestId('soumettre-quiz-formation').click();
     await page.getByTestId('quiz-formation').waitFor({ state: 'detached' });
@@ -322,6 +325,7 @@ describe('formation', () => {
     await ecrireLignes({ formation: [reussi('module5')] });
     await page.getByTestId('nav-accueil').click();
     await page.getByTestId('nav-formation').click();
+    await page.getByTestId('carte-diplome').screenshot({ path: join(CAPTURES, 'application-formation-diplome-1280-clair.png') });
     const references: string[] = [];
     for (let i = 0; i < 2; i++) {
       await page.getByTestId('ouvrir-diplome-officiel').click();
