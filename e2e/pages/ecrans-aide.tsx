@@ -13,15 +13,7 @@ import type { ModuleCours } from '../../web/shell/formation/questions';
 
 const q = new URLSearchParams(location.search);
 
-type Action = [string, ...unknown[]];
-declare global {
-  interface Window {
-    __actions: Action[];
-  }
-}
-window.__actions = [];
-const noter = (...a: Action) => window.__actions.push(a);
-
+const rien = () => undefined;
 const MODULE_NU: ModuleCours = {
   ...modulesMetier[0],
   nom: 'Carnet libre',
@@ -29,7 +21,7 @@ const MODULE_NU: ModuleCours = {
   documents: [],
 };
 const modules: readonly ModuleCours[] = q.get('module-nu') === '1' ? [MODULE_NU, ...modulesMetier.slice(1)] : modulesMetier;
-const misesAJour = q.get('secondaire') === '1' ? undefined : () => noter('mises_a_jour');
+const misesAJour = q.get('secondaire') === '1' ? undefined : rien;
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
@@ -41,8 +33,8 @@ createRoot(document.getElementById('root')!).render(
           <EcranAide
             modules={modules}
             structure={structureEssai()}
-            onOuvrirModule={(id) => noter('module', id)}
-            onOuvrirFormation={() => noter('formation')}
+            onOuvrirModule={rien}
+            onOuvrirFormation={rien}
             onOuvrirMisesAJour={misesAJour}
           />
         )}
