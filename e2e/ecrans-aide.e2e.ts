@@ -2,12 +2,12 @@
 // module definitions of its own; the guide goes through the real save command (the native harness,
 // USERPROFILE in a temporary folder) and is read back with poppler.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
+import { A4_PAYSAGE, infoPdf, textePdfSurUneLigne } from './outils/poppler';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
 import { demarrerViteDev, type ServeurDev } from './outils/vite-dev';
 
@@ -33,11 +33,6 @@ afterAll(async () => {
   if (maison) rmSync(maison, { recursive: true, force: true });
 });
 
-function outil(programme: string, args: string[]): string {
-  const r = spawnSync(programme, args, { encoding: 'utf8' });
-  if (r.status !== 0) throw new Error(`${programme} ${args.join(' ')} : ${r.stderr}`);
-  return r.stdout;
-}
 
 /** A new page with the desktop bridge, on the test page with the given query. */
 async function ouvrir(requete: string, page?: Page): Promise<Page> {
@@ -58,7 +53,6 @@ async function enregistrerDepuisVisualiseur(page: Page, nomFichier: string): Pro
   return chemin;
 }
 
-const texteSurUneLigne = (chemin: string) => outil('pdftotext', [chemin, '-']).replace(/\s+/g, ' ');
 
 
 describe('aide et à propos', () => {
@@ -68,7 +62,7 @@ describe('aide et à propos', () => {
     await page.getByTestId('visualiseur-a4-interne').waitFor({ timeout: 30_000 });
     await page.getByTestId('orientation-apercu-landscape').click();
     const chemin = await enregistrerDepuisVisualiseur(page, 'Guide-Aide-vln.pdf');
-    const texte = texteSurUneLigne(chemin);
+    const texte = textePdfSurUneLigne(chemin);
     const titres = [
       '1. Travail 100 % hors ligne et données sur votre appareil',
       '2. Mises à jour ponctuelles sans perte de données',
@@ -82,7 +76,7 @@ describe('aide et à propos', () => {
     const positions = titres.map((t) => texte.indexOf(t));
     expect(positions.every((p) => p >= 0), JSON.stringify(positions)).toBe(true);
     expect([...positions].sort((a, b) => a - b)).toEqual(positions);
-    expect(outil('pdfinfo', [chemin])).toMatch(/Page size:\s+841\.89 x 595\.28 pts \(A4\)/);
+    expect(infoPdf(chemin)).toMatch(A4_PAYSAGE);
     await page.close();
   });
 
@@ -94,7 +88,7 @@ describe('aide et à propos', () => {
     expect(await pageModule.locator('li').nth(1).textContent()).toBe('Renseignez les champs obligatoires : Titre, Auteur, Lieu, Date.');
     await page.getByTestId('btn-pdf-aide').click();
     await page.getByTestId('visualiseur-a4-interne').waitFor({ timeout: 30_000 });
-    const texte = texteSurUneLigne(await enregistrerDepuisVisualiseur(page, 'Guide-Aide-vln.pdf'));
+    const texte = textePdfSurUneLigne(await enregistrerDepuisVisualiseur(page, 'Guide-Aide-vln.pdf'));
     expect(texte).toContain('Module : Carnet libre (Entrepreneur membre) Document officiel associé : Pièce A4.');
     await page.close();
   });

@@ -3,13 +3,13 @@
 // folder), records seeded in the page's IndexedDB, screens reached through the frame. Saved PDFs are
 // read back with poppler.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
+import { A4_PAYSAGE, infoPdf, textePdfSurUneLigne } from './outils/poppler';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
 
 const BASE = 'zorvel_com_zorvel_farnolt';
@@ -53,13 +53,6 @@ beforeEach(async () => {
   }, BASE);
 });
 
-function outil(programme: string, args: string[]): string {
-  const r = spawnSync(programme, args, { encoding: 'utf8' });
-  if (r.status !== 0) throw new Error(`${programme} ${args.join(' ')} : ${r.stderr}`);
-  return r.stdout;
-}
-const texteSurUneLigne = (chemin: string) => outil('pdftotext', [chemin, '-']).replace(/\s+/g, ' ');
-const PAYSAGE_A4 = /Page size:\s+841\.89 x 595\.28 pts \(A4\)/;
 
 type Lignes = Record<string, Record<string, unknown>[]>;
 
@@ -201,8 +194,8 @@ describe('journal', () => {
     await page.getByTestId('btn-pdf-journal').click();
     await page.getByTestId('visualiseur-a4-interne').waitFor({ timeout: 30_000 });
     const chemin = await enregistrer('Journal-Audit-SHA256-vln-landscape.pdf');
-    expect(outil('pdfinfo', [chemin])).toMatch(PAYSAGE_A4);
-    const texte = texteSurUneLigne(chemin);
+    expect(infoPdf(chemin)).toMatch(A4_PAYSAGE);
+    const texte = textePdfSurUneLigne(chemin);
     expect(texte).toContain("JOURNAL D'AUDIT CHAÎNÉ SHA-256");
     expect(texte).toContain("Anomalie détectée à l'index 3.");
     expect(texte).toContain('AUD-VLN');
@@ -285,14 +278,14 @@ describe('formation', () => {
 
     await page.getByTestId('certificat-module2').click();
     await page.getByTestId('visualiseur-a4-interne').waitFor({ timeout: 30_000 });
-    const certificat = texteSurUneLigne(await enregistrer(`Certificat-ZORVEL-${String(reussie.reference)}.pdf`));
+    const certificat = textePdfSurUneLigne(await enregistrer(`Certificat-ZORVEL-${String(reussie.reference)}.pdf`));
     expect(certificat).toContain('avec la note vérifiée de 16/20 (seuil requis : 14/20).');
     expect(certificat).toContain('Adèle Nkounkou');
     await page.getByTestId('fermer-apercu').click();
 
     await page.getByTestId('sujet-pdf-module2').click();
     await page.getByTestId('visualiseur-a4-interne').waitFor({ timeout: 30_000 });
-    expect(texteSurUneLigne(await enregistrer('sujet-module2-vln.pdf')).toLowerCase()).toContain("consignes de l'évaluation (/20)");
+    expect(textePdfSurUneLigne(await enregistrer('sujet-module2-vln.pdf')).toLowerCase()).toContain("consignes de l'évaluation (/20)");
     await page.getByTestId('fermer-apercu').click();
 
     // Another account, another full name: nothing of Adèle's shows.
