@@ -5,46 +5,17 @@
 import { availableParallelism, loadavg } from 'node:os';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { modulesMetier, type DefinitionChamp, type DefinitionModule } from '../../web/modules/definitions';
+import { modulesMetier } from '../../web/modules/definitions';
 import { connecter, requete } from '../../e2e/lan/collaborateur-node';
 import { compte, ouvrirPosteProprietaire, type PosteProprietaire } from '../../e2e/lan/poste-proprietaire';
+import { LIGNES, tablesCompletes } from './donnees';
 
-const LIGNES = 2000;
 const CIBLE_REPOS_MS = 400;
 const CIBLE_CENT_MS = 2000;
 const MESURES = 7;
 
 let poste: PosteProprietaire;
 let page: Page;
-
-/** 2,000 records of a module, each field filled as a user would (texts of the field's length class). */
-function lignes(module: DefinitionModule) {
-  const valeur = (champ: DefinitionChamp, i: number): unknown => {
-    switch (champ.type) {
-      case 'date':
-        return `${String(1 + (i % 28)).padStart(2, '0')}/03/2026`;
-      case 'montant':
-      case 'entier':
-        return (i * 1375) % 250000;
-      case 'select':
-      case 'statut':
-        return champ.options?.[i % champ.options.length] ?? '';
-      case 'textarea':
-        return `Notes de la fiche ${i} : rencontre mensuelle, besoins en trésorerie et mise en relation.`;
-      default:
-        return `${champ.libelle} ${i}`;
-    }
-  };
-  return Array.from({ length: LIGNES }, (_, i) => ({
-    ...Object.fromEntries(module.champs.map((c) => [c.cle, valeur(c, i)])),
-    id: `${module.table}-${String(i).padStart(5, '0')}`,
-    version_enregistrement: 1 + (i % 7),
-    op_uuid: `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`,
-    cree_le: '2026-01-02T08:00:00.000Z',
-    modifie_le: '2026-03-07T09:05:01.042Z',
-    est_formation: false,
-  }));
-}
 
 const mediane = (v: number[]) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const cycle = () =>
@@ -58,7 +29,7 @@ beforeAll(async () => {
   poste = await ouvrirPosteProprietaire({
     comptes: [compte('proprio', 'patron', 'proprietaire'), compte('c-mesure', 'mesure', 'gestionnaire')],
     invitations: [],
-    lignes: Object.fromEntries(modulesMetier.map((m) => [m.table, lignes(m)])),
+    lignes: tablesCompletes(),
   });
   page = poste.page;
   await page.evaluate(() => window.lan.suspendre(true));

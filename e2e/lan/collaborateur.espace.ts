@@ -2,15 +2,12 @@
 // owner's team through the real LAN host, with the owner's page deciding on the other side.
 // Runs inside a private network namespace only (lan-collaborateur.e2e.ts starts it).
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdir } from 'node:fs/promises';
-import { join } from 'node:path';
 import type { Page, Request } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from '../outils/chromium';
 import type { ServeurDev } from '../outils/vite-dev';
 import { hacher, SEL } from './collaborateur-node';
-import { HOTE_LAN, ouvrirPageCollaborateur as ouvrir, servirPageCollaborateur } from './page-collaborateur';
+import { capturerPage, HOTE_LAN, ouvrirPageCollaborateur as ouvrir, servirPageCollaborateur } from './page-collaborateur';
 import { compte, invitation, ouvrirPosteProprietaire, type PosteProprietaire } from './poste-proprietaire';
-const CAPTURES = process.env.ZORVEL_CAPTURES;
 
 let poste: PosteProprietaire;
 let proprio: Page;
@@ -25,22 +22,7 @@ const compteProprio = (cle: string) => proprio.evaluate((c) => window.lan.magasi
 
 const ouvrirPageCollaborateur = (requete = '') => ouvrir(page, vite, requete);
 
-async function capturer(nom: string) {
-  if (!CAPTURES) return;
-  await mkdir(CAPTURES, { recursive: true });
-  for (const [largeur, hauteur] of [
-    [390, 844],
-    [1200, 800],
-  ]) {
-    for (const theme of ['clair', 'sombre']) {
-      await page.setViewportSize({ width: largeur, height: hauteur });
-      await page.evaluate((t) => (document.documentElement.dataset.theme = t), theme);
-      await page.screenshot({ path: join(CAPTURES, `${nom}-${largeur}-${theme}.png`), fullPage: true });
-    }
-  }
-  await page.evaluate(() => (document.documentElement.dataset.theme = 'clair'));
-  await page.setViewportSize({ width: 1200, height: 800 });
-}
+const capturer = (nom: string) => capturerPage(page, nom, 1200, true);
 
 beforeAll(async () => {
   poste = await ouvrirPosteProprietaire({

@@ -23,7 +23,7 @@ import {
   pageServieParHote,
   urlRouteWifi,
 } from './stockage-collaborateur';
-import { estObjet } from './types';
+import { estObjet, texteNonVide, texteOu } from './types';
 
 export const TEXTES_CONNEXION = {
   aucunPoste:
@@ -45,19 +45,20 @@ export type ReponseHote = Record<string, unknown>;
 const EN_TETES_JSON = { Accept: 'application/json' } as const;
 const ROUTE_INFO = '/api/wifi/info';
 
-/** The reply's JSON object; anything else (an HTML error page, a list, a cut body) reads as {}. */
-async function corpsJson(reponse: Response): Promise<ReponseHote> {
+/** The reply's JSON object, or null for anything else (an HTML error page, a list, a cut body). */
+export async function corpsJsonOuNul(reponse: Response): Promise<ReponseHote | null> {
   try {
     const v: unknown = await reponse.json();
-    return estObjet(v) ? v : {};
+    return estObjet(v) ? v : null;
   } catch {
-    return {};
+    return null;
   }
 }
 
+/** The reply's JSON object; anything else reads as {}. */
+const corpsJson = async (reponse: Response): Promise<ReponseHote> => (await corpsJsonOuNul(reponse)) ?? {};
+
 const estJson = (r: Response) => (r.headers.get('content-type') ?? '').includes('application/json');
-const texteNonVide = (v: unknown): v is string => typeof v === 'string' && v !== '';
-const texteOu = (v: unknown, defaut: string) => (texteNonVide(v) ? v : defaut);
 
 /** Whether a host can be reached now; stores the address discovery finds. */
 export async function trouverPostePatron(code = ''): Promise<boolean> {
@@ -270,12 +271,7 @@ async function getSnapshot(jeton: string): Promise<{ statut: number; corps: Repo
   } catch {
     return null;
   }
-  try {
-    const v: unknown = await r.json();
-    return { statut: r.status, corps: estObjet(v) ? v : null };
-  } catch {
-    return { statut: r.status, corps: null };
-  }
+  return { statut: r.status, corps: await corpsJsonOuNul(r) };
 }
 
 const horsReseau = (): ReponseHote => ({ ok: false, erreur: TEXTES_CONNEXION.horsReseau });

@@ -235,6 +235,17 @@ describe('tirerEtAppliquerMutations', () => {
     expect(hote.appels.filter((n) => n === 'tirer_mutations_wifi')).toHaveLength(1);
   });
 
+  it('cycleApresAppel attend le cycle en cours, puis en tire un nouveau', async () => {
+    const pilote = creerPiloteProprietaire(ports());
+    const enCours = pilote.tirerEtAppliquerMutations();
+    // A change the host takes after the running cycle's pull: only a later pull brings it back.
+    hote.tirages.push({ invitations_maj: [] });
+    await pilote.cycleApresAppel();
+    await enCours;
+    expect(hote.appels.filter((n) => n === 'tirer_mutations_wifi')).toHaveLength(2);
+    expect(racine.invitations).toEqual([]);
+  });
+
   it('un tirage refusé (503) ne publie rien et ne touche pas la base', async () => {
     hote.tirageEchoue = true;
     await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();

@@ -63,6 +63,11 @@ export interface PortsProprietaire {
 export interface PiloteProprietaire {
   /** One collaboration cycle; a call while one runs gets that cycle's promise. Never rejects. */
   tirerEtAppliquerMutations(): Promise<void>;
+  /**
+   * One cycle that starts after this call: a running one is awaited first, as its pull may predate
+   * what the caller needs the host to have handed over. Never rejects.
+   */
+  cycleApresAppel(): Promise<void>;
   /** The owner's answer to a join request; reports through the message line. Never rejects. */
   deciderDemande(demandeId: string, accepter: boolean, nom: string): Promise<void>;
   /** Starts the host on port 47820 with a fresh snapshot; answers its status. Rejects if the start fails. */
@@ -252,6 +257,11 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
     return lancerCycle();
   }
 
+  async function cycleApresAppel(): Promise<void> {
+    while (cycleEnCours) await cycleEnCours;
+    await tirerEtAppliquerMutations();
+  }
+
   function deciderDemande(demandeId: string, accepter: boolean, nom: string): Promise<void> {
     if (decisionEnCours) return decisionEnCours;
     const p = (async () => {
@@ -318,6 +328,7 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
 
   return {
     tirerEtAppliquerMutations,
+    cycleApresAppel,
     deciderDemande,
     demarrerPartageWifi,
     arreterPartageWifi,

@@ -71,6 +71,11 @@ export function estObjet(v: unknown): v is Record<string, unknown> {
   return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
+export const texteNonVide = (v: unknown): v is string => typeof v === 'string' && v !== '';
+
+/** A host's text when it sent a non-empty one, else the device's own. */
+export const texteOu = (v: unknown, defaut: string): string => (texteNonVide(v) ? v : defaut);
+
 const texte = (v: unknown, defaut = ''): string => (typeof v === 'string' ? v : defaut);
 const nombre = (v: unknown, defaut = 0): number => (typeof v === 'number' && Number.isFinite(v) ? v : defaut);
 

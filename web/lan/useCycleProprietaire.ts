@@ -89,6 +89,7 @@ export function useCycleProprietaire(entrees: EntreesCycleProprietaire): CyclePr
 
   return {
     tirerEtAppliquerMutations: pilote.tirerEtAppliquerMutations,
+    cycleApresAppel: pilote.cycleApresAppel,
     deciderDemande,
     demarrerPartageWifi: pilote.demarrerPartageWifi,
     arreterPartageWifi: pilote.arreterPartageWifi,

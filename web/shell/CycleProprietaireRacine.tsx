@@ -14,6 +14,7 @@ export default function CycleProprietaireRacine({ entrees, onCycle }: Proprietes
   // Each field named: the hook hands a new object at every render, its fields change only with the cycle.
   const {
     tirerEtAppliquerMutations,
+    cycleApresAppel,
     deciderDemande,
     demarrerPartageWifi,
     arreterPartageWifi,
@@ -25,6 +26,7 @@ export default function CycleProprietaireRacine({ entrees, onCycle }: Proprietes
     () =>
       onCycle({
         tirerEtAppliquerMutations,
+        cycleApresAppel,
         deciderDemande,
         demarrerPartageWifi,
         arreterPartageWifi,
@@ -35,6 +37,7 @@ export default function CycleProprietaireRacine({ entrees, onCycle }: Proprietes
     [
       onCycle,
       tirerEtAppliquerMutations,
+      cycleApresAppel,
       deciderDemande,
       demarrerPartageWifi,
       arreterPartageWifi,

@@ -7,8 +7,11 @@ import { modulesMetier, trouverModule } from '../modules/definitions';
 import type { DefinitionModule } from '../modules/types';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur, DroitsRole } from '../team/roles';
+import type { EtatEquipe } from '../team/useEtatEquipe';
+import { EcranAccueil } from './accueil/EcranAccueil';
 import type { ComptagesModules, TablesSnapshot } from './comptages';
 import type { DocumentShell } from './document-shell';
+import type { ChangementExterne, ResultatMutationExterne } from '../lan/pilote-collaborateur';
 import type { EtatServeurWifi } from '../lan/types';
 import type { CycleProprietaire } from '../lan/useCycleProprietaire';
 import { LimiteErreur } from './LimiteErreur';
@@ -29,6 +32,11 @@ export interface ContexteEcrans {
   modeFormationActif: boolean;
   /** The host's tables on a collaborator's device; absent on the owner's. */
   tablesExternes: TablesSnapshot | undefined;
+  /**
+   * The record screen's `onMutationExterne` on a collaborator's device (absent on the owner's): each
+   * change goes to the host, or waits in the offline queue and shows in `tablesExternes`.
+   */
+  onMutationExterne: ((operation: ChangementExterne) => Promise<ResultatMutationExterne>) | undefined;
   /** A collaborator's device reaches the host. */
   wifiJoignable: boolean;
   /** The updates reminder dot shows. */
@@ -72,6 +80,8 @@ export interface ContexteEcrans {
     /** The Équipe screen's message line (join decisions write it too). */
     messageEquipe: string;
     setMessageEquipe(message: string): void;
+    /** The invitation form, the code to validate and the invitation shown. */
+    etat: EtatEquipe;
     /** Stop of sharing, snapshot pushes and join decisions. */
     cycle: CycleProprietaire;
   };
@@ -91,7 +101,9 @@ function EcranAVenir({ ecran }: { ecran: EcranId }) {
   );
 }
 
+const EcranParametres = lazy(() => import('./parametres/EcranParametres').then((m) => ({ default: m.EcranParametres })));
 const EcranMisesAJour = lazy(() => import('../updates/EcranMisesAJour').then((m) => ({ default: m.EcranMisesAJour })));
+const EcranEquipe = lazy(() => import('../team/EcranEquipe').then((m) => ({ default: m.EcranEquipe })));
 const EcranJournal = lazy(() => import('./journal/EcranJournal').then((m) => ({ default: m.EcranJournalCourant })));
 const EcranFormation = lazy(() => import('./formation/EcranFormation'));
 const EcranAide = lazy(() => import('./aide/EcranAide'));
@@ -102,8 +114,65 @@ function ecranDe(c: ContexteEcrans): ReactNode {
   // A collaborator's device has no way to the updates screen.
   const versMisesAJour = c.modeSecondaire ? undefined : () => c.nav.ouvrirEcran('mises_a_jour');
   switch (ecran) {
+    case 'accueil':
+      return (
+        <EcranAccueil
+          structure={c.structure}
+          compte={c.utilisateur}
+          droits={c.droits}
+          comptagesModules={c.comptagesModules}
+          modeSecondaire={c.modeSecondaire}
+          wifiJoignable={c.wifiJoignable}
+          tablesSnapshot={c.tablesExternes}
+          versionBienvenue={c.versionBienvenue}
+          onAcquitterBienvenue={c.acquitterBienvenue}
+          ouvrirEcran={c.nav.ouvrirEcran}
+          ouvrirModule={c.nav.ouvrirModule}
+          recompterFiches={c.recompterFiches}
+          onAfficherDocument={c.ouvrirDocumentShell}
+        />
+      );
+    case 'parametres':
+      return (
+        <EcranParametres
+          structure={c.structure}
+          onChangerStructure={c.setStructureCourante}
+          utilisateur={c.utilisateur?.identifiant}
+          onglet={c.parametres.ongletParametres}
+          onChangerOnglet={c.parametres.setOngletParametres}
+          message={c.parametres.messageParametres}
+          onChangerMessage={c.parametres.setMessageParametres}
+          orientations={c.parametres.orientationsCourantes}
+          onChangerOrientations={c.parametres.setOrientationsCourantes}
+          affichage={c.preferences.affichageFormulaireCourant}
+          telephoneCompact={c.preferences.telephoneCompact}
+          onChangerAffichage={c.preferences.changerAffichageFormulaire}
+          onRetablirAffichage={c.preferences.retablirAffichageFormulaire}
+          rappelMajVisible={c.rappelMajVisible}
+          ouvrirEcran={c.nav.ouvrirEcran}
+          onExporterSauvegarde={c.sauvegarde.ouvrirExportSauvegarde}
+          onChoisirFichierSauvegarde={(e) => void c.sauvegarde.choisirFichierSauvegarde(e)}
+          recompterFiches={c.recompterFiches}
+          tirerEtAppliquerMutations={c.tirerEtAppliquerMutations}
+        />
+      );
     case 'mises_a_jour':
       return <EcranMisesAJour utilisateur={c.utilisateur?.identifiant} onRappelAcquitte={c.acquitterRappelMaj} />;
+    case 'equipe': {
+      const { cycle, ...equipe } = c.equipe;
+      return (
+        <EcranEquipe
+          {...equipe}
+          pilote={cycle}
+          utilisateur={c.utilisateur}
+          structureCourante={c.structure}
+          telephoneCompact={c.preferences.telephoneCompact}
+          recompterFiches={c.recompterFiches}
+          onConflits={c.ajouterConflits}
+          onAfficherDocument={c.ouvrirDocumentShell}
+        />
+      );
+    }
     case 'journal':
       return (
         <EcranJournal structure={c.structure} telephoneCompact={c.preferences.telephoneCompact} onAfficherDocument={c.ouvrirDocumentShell} />

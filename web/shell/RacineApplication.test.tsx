@@ -4,9 +4,9 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { StrictMode } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from '../store';
-import { hacherPbkdf2, type CompteUtilisateur } from '../team/roles';
 import { RAISON_DEMARRAGE } from '../team/session';
 import * as lan from '../lan/connexion-collaborateur';
+import { compteEssai, hacherPinEssai, viderAppareil } from './essais-racine';
 import { RacineApplication } from './RacineApplication';
 
 // The network side of a collaborator's device; its storage is the real one.
@@ -25,31 +25,10 @@ vi.mock('../lan/connexion-collaborateur', async (original) => {
 
 const JETON = 'zorvel-wifi-secondary-token';
 
-const SEL = '000102030405060708090a0b0c0d0e0f';
-let hash = '';
-beforeAll(async () => {
-  hash = await hacherPbkdf2('123456', SEL);
-});
+beforeAll(hacherPinEssai);
+const compte = compteEssai;
 
-const compte = (identifiant: string, role: string, actif = true): CompteUtilisateur => ({
-  id: `id-${identifiant}`,
-  identifiant,
-  nom_affiche: identifiant,
-  nom_complet: `Nom ${identifiant}`,
-  role,
-  sel_hex: SEL,
-  pin_hash_hex: hash,
-  actif,
-  cree_le: '2026-01-01T00:00:00.000Z',
-});
-
-beforeEach(async () => {
-  window.scrollTo = vi.fn() as typeof window.scrollTo;
-  localStorage.clear();
-  sessionStorage.clear();
-  history.replaceState(null, '', '/');
-  await Promise.all(baseLocale.tables.map((t) => t.clear()));
-});
+beforeEach(viderAppareil);
 afterEach(() => {
   cleanup();
   vi.clearAllMocks();
@@ -189,6 +168,51 @@ describe('le poste d’un collaborateur', () => {
     expect((await screen.findByRole('alert')).textContent).toBe("Vous avez été déconnecté de l'équipe.");
     expect(lan.deconnecterWifi).toHaveBeenCalledWith('jeton');
     expect(sessionStorage.getItem(JETON)).toBeNull();
+  });
+});
+
+describe('le collaborateur et sa file', () => {
+  const T = 'rencontres_club_entrepreneurs';
+  const ligne = (titre: string, version: number) => ({ id: 'r1', titre_rencontre: titre, version_enregistrement: version });
+  let envois: string[];
+
+  beforeEach(() => {
+    envois = [];
+    vi.mocked(lan.detecterModeSecondaire).mockResolvedValueOnce({ estSecondaire: true, inviteParam: '' });
+    localStorage.setItem('zorvel-wifi-mode-secondaire', '1');
+    sessionStorage.setItem(JETON, 'jeton');
+    vi.mocked(lan.lireSnapshotMaitre).mockResolvedValue({
+      ok: true,
+      compte: { ...compte('kadi', 'operateur'), pin_hash_hex: '' },
+      tables: { [T]: [ligne('Chez l’hôte', 3)] },
+    });
+    // The first queued change is stale on the host; the second goes through.
+    vi.stubGlobal('fetch', async (_url: string, init: RequestInit) => {
+      const op = JSON.parse(String(init.body)) as { op_uuid: string };
+      envois.push(op.op_uuid);
+      const corps = op.op_uuid === 'op-1' ? { ok: false, current: ligne('Chez l’hôte', 3) } : { ok: true };
+      return new Response(JSON.stringify(corps), { status: op.op_uuid === 'op-1' ? 409 : 200, headers: { 'Content-Type': 'application/json' } });
+    });
+    const op = (n: number, titre: string) => ({ op_uuid: `op-${n}`, type: 'upsert', table: T, record: ligne(titre, 3), base_version: 2, cree_le: '', auteur: 'kadi' });
+    localStorage.setItem('zorvel-wifi-offline-queue', JSON.stringify([op(1, 'Hors ligne'), op(2, 'Hors ligne, encore')]));
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('la file du compte comptée dans le bandeau ; « Synchroniser » la rejoue ; un 409 ouvre la fenêtre de conflit, « Reporter » la ferme', async () => {
+    monter();
+    await cadre();
+    expect(screen.getByTestId('compteur-brouillons-wifi').textContent).toBe('· 2 opération(s) en attente');
+
+    fireEvent.click(screen.getByTestId('btn-sync-wifi-maintenant'));
+    const dialogue = await screen.findByRole('dialog', { name: 'Résolution de conflit de synchronisation' }, { timeout: 5_000 });
+    expect(envois).toEqual(['op-1', 'op-2']);
+    expect(dialogue.textContent).toContain('Conflit de synchronisation (1 restant)');
+    expect(dialogue.textContent).toContain('Conflit Wi-Fi (HTTP 409)');
+    expect(screen.queryByTestId('compteur-brouillons-wifi')).toBeNull();
+    expect(localStorage.getItem('zorvel-wifi-offline-queue')).toBe('[]');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Reporter' }));
+    expect(screen.queryByTestId('modal-conflits-sync')).toBeNull();
   });
 });
 

@@ -1,7 +1,7 @@
 // The application's root: it starts the application, holds the state several screens share, picks
 // the gate or the frame at every render and hands each screen its data and callbacks. Each concern
 // lives in its own hook; this component wires them together.
-import { lazy, Suspense, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useRef, useState } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
 import { pageServieParHote } from '../lan/stockage-collaborateur';
 import { etatServeurWifiParDefaut, type EtatServeurWifi } from '../lan/types';
@@ -10,10 +10,12 @@ import { estShellNatif } from '../pont';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur } from '../team/roles';
 import { lireSessionUid } from '../team/session';
+import { useEtatEquipe } from '../team/useEtatEquipe';
 import { useBienvenueMaj, useRappelMaj } from '../updates/useRappelMaj';
 import { TELEPHONE_INVITATION_PAR_DEFAUT, type ResultatDemarrage } from './demarrage';
 import type { ContexteEcrans } from './EcranCourant';
-import { Chargement, PortesAcces } from './PortesAcces';
+import { LimiteErreur } from './LimiteErreur';
+import { CodeCharge, PortesAcces } from './PortesAcces';
 import { choisirPremierEcran } from './premier-ecran';
 import { structureParDefaut, superposerStructure } from './parametres/structure';
 import { useClavierVirtuel } from './useClavierVirtuel';
@@ -33,12 +35,14 @@ const chargerCadre = () => import('./CadreRacine');
 if (lireSessionUid() !== null) void chargerCadre().catch(() => undefined);
 const CadreRacine = lazy(chargerCadre);
 const CycleProprietaireRacine = lazy(() => import('./CycleProprietaireRacine'));
+const ModaleConflitsSync = lazy(() => import('../lan/ModaleConflitsSync').then((m) => ({ default: m.ModaleConflitsSync })));
 
 const ignorer = () => undefined;
 
 /** Before the cycle's code has loaded, and on devices that have no host to drive. */
 const cycleInactif: CycleProprietaire = {
   tirerEtAppliquerMutations: async () => undefined,
+  cycleApresAppel: async () => undefined,
   deciderDemande: async () => undefined,
   demarrerPartageWifi: async () => Promise.reject(new Error('Partage Wi-Fi indisponible sur cet appareil.')),
   arreterPartageWifi: async () => undefined,
@@ -56,6 +60,7 @@ export function RacineApplication() {
   const [telephoneInvitation, setTelephoneInvitation] = useState(TELEPHONE_INVITATION_PAR_DEFAUT);
   const [etatServeurWifi, setEtatServeurWifi] = useState<EtatServeurWifi>(etatServeurWifiParDefaut);
   const [messageEquipe, setMessageEquipe] = useState('');
+  const etatEquipe = useEtatEquipe();
   const [modeFormationActif, setModeFormationActif] = useState(false);
   const [menuLateralReplie, setMenuLateralReplie] = useState(false);
   const [conflitsEnAttente, setConflitsEnAttente] = useState<ConflitSync[]>([]);
@@ -70,11 +75,15 @@ export function RacineApplication() {
   const lies = useRef<{ nav?: Navigation; marquerActivite?: () => void }>({});
 
   const collab = useModeCollaborateur({
+    utilisateurCourant,
     setUtilisateurCourant: compte.setUtilisateurCourant,
     setStructureCourante,
     setComptagesModules: (c) => comptages.setComptagesModules(c),
     marquerActivite: () => lies.current.marquerActivite?.(),
     afficherAccueil: () => lies.current.nav?.afficherAccueil(),
+    setConflitsEnAttente,
+    recompterFiches: () => comptages.recompterFiches(),
+    setMessageEquipe,
   });
   const { modeSecondaire } = collab;
   const comptages = useComptagesModules(modeSecondaire, collab.tablesSnapshot);
@@ -115,7 +124,6 @@ export function RacineApplication() {
       if (r.mode === 'collaborateur') {
         collab.initialiser(r);
         compte.initialiser({ utilisateur: r.utilisateur, verrouille: false, raison: '' });
-        if (r.comptages) comptages.setComptagesModules(r.comptages);
         return;
       }
       compte.initialiser({ utilisateur: r.utilisateur, comptes: r.comptes, verrouille: r.verrouille, raison: r.raisonVerrouillage });
@@ -136,6 +144,13 @@ export function RacineApplication() {
   useClavierVirtuel();
   const rappelMaj = useRappelMaj(!modeSecondaire);
   const bienvenueMaj = useBienvenueMaj();
+  const { fermerDocumentShell } = documentShell;
+  const { fermerModaleSauvegarde } = sauvegarde;
+  const fermerCouches = useCallback(() => {
+    fermerDocumentShell();
+    fermerModaleSauvegarde();
+    setConflitsEnAttente([]);
+  }, [fermerDocumentShell, fermerModaleSauvegarde]);
   const session = useSessionRacine({
     compte,
     collab,
@@ -145,6 +160,7 @@ export function RacineApplication() {
     recompterFiches,
     setStructureCourante,
     relancerDemarrage: demarrage.relancer,
+    fermerCouches,
   });
   lies.current = { nav, marquerActivite: session.marquerActivite };
 
@@ -225,6 +241,7 @@ export function RacineApplication() {
     recompterFiches,
     modeFormationActif,
     tablesExternes: modeSecondaire ? collab.tablesSnapshot : undefined,
+    onMutationExterne: modeSecondaire ? collab.soumettreMutationExterne : undefined,
     wifiJoignable: collab.wifiJoignable,
     rappelMajVisible: rappelMaj.rappelVisible,
     ajouterConflits: (conflits) => setConflitsEnAttente((attente) => [...attente, ...conflits]),
@@ -260,6 +277,7 @@ export function RacineApplication() {
       setEtatServeurWifi,
       messageEquipe,
       setMessageEquipe,
+      etat: etatEquipe,
       cycle,
     },
   };
@@ -267,11 +285,27 @@ export function RacineApplication() {
   return (
     <>
       {cycleProprietaire}
-      <Suspense fallback={<Chargement />}>
+      <CodeCharge>
         <CadreRacine
           contexte={contexte}
           onAffiche={setCadreAffiche}
-          couches={{ document: documentShell, structure: structureCourante, sauvegarde, nav }}
+          couches={{
+            conflits: conflitsEnAttente.length > 0 && (
+              <LimiteErreur>
+                <Suspense fallback={null}>
+                  <ModaleConflitsSync
+                    conflits={conflitsEnAttente}
+                    onResoudre={collab.resoudreConflit}
+                    onFermer={() => setConflitsEnAttente([])}
+                  />
+                </Suspense>
+              </LimiteErreur>
+            ),
+            document: documentShell,
+            structure: structureCourante,
+            sauvegarde,
+            nav,
+          }}
           cadre={{
             nav,
             droits: droitsCourants,
@@ -297,7 +331,7 @@ export function RacineApplication() {
                   nomComplet: utilisateurCourant?.nom_complet ?? '',
                   role: utilisateurCourant?.role ?? '',
                   enAttente: collab.fileHorsLigneCourante.length,
-                  onSynchroniser: () => void collab.rafraichirSnapshot(),
+                  onSynchroniser: () => void collab.synchroniser(),
                   onDeconnexion: session.verrouiller,
                 }
               : null,
@@ -305,7 +339,7 @@ export function RacineApplication() {
             quitterModeFormation: () => setModeFormationActif(false),
           }}
         />
-      </Suspense>
+      </CodeCharge>
     </>
   );
 }

@@ -1,22 +1,29 @@
 // A collaborator's device as the root holds it: the mode and its detection, the session's token, the
-// host's tables, the connection state the banner shows and the join screen's message; entering and
-// leaving the mode, joining, reading the host's data and ending the session on the device.
-import { useCallback, useRef, useState } from 'react';
+// working copy of the host's tables and the offline queue's count, the connection state the banner
+// shows and the join screen's message; entering and leaving the mode, joining, reading the host's
+// data, sending changes, the four-second cycle, settling conflicts and ending the session on the
+// device.
+import { useCallback, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
+import { copieDeTravail } from '../lan/copie-travail';
+import { fileDuCompte, lireFileHorsLigne, type MutationWifi } from '../lan/file-hors-ligne';
+import type { PiloteCollaborateur } from '../lan/pilote-collaborateur';
+import { useCycleCollaborateur } from '../lan/useCycleCollaborateur';
+import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur } from '../team/roles';
-import { compterFichesSnapshot, tablesModulesDuSnapshot, type ComptagesModules, type TablesSnapshot } from './comptages';
+import { compterFichesSnapshot, type ComptagesModules, type TablesSnapshot } from './comptages';
 import type { DemarrageCollaborateur } from './demarrage';
 import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
-import { lireJetonWifi, memoriserJetonWifi, memoriserModeSecondaire } from '../lan/stockage-collaborateur';
+import { memoriserJetonWifi, memoriserModeSecondaire } from '../lan/stockage-collaborateur';
 import { lireCompteHote } from './compte-hote';
 import { superposerStructure } from './parametres/structure';
 
 const connexion = () => import('../lan/connexion-collaborateur');
 
-export const MESSAGE_REVOCATION_SNAPSHOT = 'Votre session a été révoquée par le patron.';
-
 /** What the collaborator's side changes in the rest of the root's state. */
 export interface LiensModeCollaborateur {
+  /** The signed-in account (a collaborator's, or on the owner's device the owner's). */
+  utilisateurCourant: CompteUtilisateur | null;
   setUtilisateurCourant(compte: CompteUtilisateur | null): void;
   setStructureCourante(structure: StructureOrganisation): void;
   setComptagesModules(comptages: ComptagesModules): void;
@@ -24,6 +31,11 @@ export interface LiensModeCollaborateur {
   marquerActivite(): void;
   /** `ecranCourant` := "accueil". */
   afficherAccueil(): void;
+  /** The conflict dialog's waiting list. */
+  setConflitsEnAttente: Dispatch<SetStateAction<ConflitSync[]>>;
+  recompterFiches(): Promise<void>;
+  /** The Équipe screen's message line. */
+  setMessageEquipe(message: string): void;
 }
 
 export interface ModeCollaborateur {
@@ -34,13 +46,20 @@ export interface ModeCollaborateur {
   synchroWifiEnCours: boolean;
   messageRejoindre: string;
   tablesSnapshot: TablesSnapshot;
-  fileHorsLigneCourante: readonly unknown[];
+  /** The signed-in account's queued operations (the banner's pending count). */
+  fileHorsLigneCourante: readonly MutationWifi[];
   initialiser(resultat: DemarrageCollaborateur): void;
   entrerModeSecondaire(): void;
   quitterModeSecondaire(): void;
   onConnecteWifi(reponse: ReponseHote): void;
-  /** Reads the host's data into the working copy. */
+  /** Reads the host's data into the working copy (the queue laid on top). */
   rafraichirSnapshot(jeton?: string): Promise<void>;
+  /** The record screen's `onMutationExterne`: sent at once, or queued and shown when the host is out of reach. */
+  soumettreMutationExterne: PiloteCollaborateur['soumettreMutationExterne'];
+  /** The banner's "Synchroniser", as one beat of the cycle: the queue when it waits, else a read. */
+  synchroniser(): Promise<void>;
+  /** The conflict dialog's choice; rejects with the text to show when the conflict stays waiting. */
+  resoudreConflit: PiloteCollaborateur['resoudreConflit'];
   /** Ends the session on the device (the queue is kept): the join screen then shows `message`. */
   deconnecterCollaborateur(message: string): Promise<void>;
 }
@@ -56,13 +75,11 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
   const [synchroWifiEnCours, setSynchro] = useState(false);
   const [messageRejoindre, setMessageRejoindre] = useState('');
   const [tablesSnapshot, setTablesSnapshot] = useState<TablesSnapshot>({});
-  const [fileHorsLigneCourante] = useState<readonly unknown[]>([]);
+  const [fileHorsLigneCourante, setFileHorsLigneCourante] = useState<readonly MutationWifi[]>([]);
 
   const l = useRef(liens);
   l.current = liens;
   const jeton = useRef('');
-  // Raised whenever a session starts or ends: an answer to a read begun before is dropped.
-  const session = useRef(0);
   const changerJeton = useCallback((valeur: string) => {
     jeton.current = valeur;
     setJetonWifi(valeur);
@@ -70,7 +87,6 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
 
   const terminerSession = useCallback(
     (message: string) => {
-      session.current++;
       memoriserJetonWifi(null);
       changerJeton('');
       l.current.setUtilisateurCourant(null);
@@ -80,40 +96,35 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
     [changerJeton],
   );
 
-  const rafraichirSnapshot = useCallback(
-    async (jetonDemande?: string) => {
-      const utilise = jetonDemande ?? jeton.current;
-      if (utilise === '') return;
-      const numero = session.current;
-      setSynchro(true);
-      try {
-        const reponse = await (await connexion()).lireSnapshotMaitre(utilise);
-        if (numero !== session.current) return;
-        const stocke = lireJetonWifi();
-        if (stocke !== '' && stocke !== utilise) changerJeton(stocke);
-        if (reponse.revoque === true) {
-          terminerSession(texte(reponse.erreur) || MESSAGE_REVOCATION_SNAPSHOT);
-          return;
-        }
-        if (reponse.ok !== true) {
-          setWifiJoignable(false);
-          return;
-        }
-        setWifiJoignable(true);
-        if (estObjet(reponse.structure)) l.current.setStructureCourante(superposerStructure(reponse.structure));
-        const compte = lireCompteHote(reponse.compte);
-        if (compte) l.current.setUtilisateurCourant(compte);
-        if (estObjet(reponse.tables)) {
-          const tables = tablesModulesDuSnapshot(reponse.tables);
-          setTablesSnapshot(tables);
-          l.current.setComptagesModules(compterFichesSnapshot(tables));
-        }
-      } finally {
-        setSynchro(false);
-      }
+  /** `tablesSnapshot` := the tables, and `comptagesModules` := their counts. */
+  const montrerTables = useCallback((tables: TablesSnapshot) => {
+    setTablesSnapshot(tables);
+    l.current.setComptagesModules(compterFichesSnapshot(tables));
+  }, []);
+
+  // One pilot for the root's life, fed the state the root renders: it drops an answer that comes
+  // back after the session that asked for it has ended.
+  const pilote = useCycleCollaborateur({
+    modeSecondaire,
+    jetonWifi,
+    setJetonWifi: changerJeton,
+    utilisateurCourant: liens.utilisateurCourant,
+    setUtilisateurCourant: (c) => {
+      const compte = lireCompteHote(c);
+      if (compte) l.current.setUtilisateurCourant(compte);
     },
-    [changerJeton, terminerSession],
-  );
+    setStructureCourante: (s) => l.current.setStructureCourante(superposerStructure(s)),
+    tablesSnapshot,
+    setTablesSnapshot: montrerTables,
+    setFileHorsLigneCourante,
+    setWifiJoignable,
+    setSynchroWifiEnCours: setSynchro,
+    terminerSession,
+    setConflitsEnAttente: liens.setConflitsEnAttente,
+    recompterFiches: () => l.current.recompterFiches(),
+    setMessageEquipe: (m) => l.current.setMessageEquipe(m),
+  });
+  const { rafraichirSnapshot } = pilote;
 
   return {
     modeSecondaire,
@@ -126,15 +137,17 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
     fileHorsLigneCourante,
     initialiser: useCallback(
       (r: DemarrageCollaborateur) => {
-        session.current++;
         setModeSecondaire(true);
         setDetection(r.detection);
         changerJeton(r.jeton);
         setWifiJoignable(r.wifiJoignable);
         setMessageRejoindre(r.messageRejoindre);
-        if (r.tablesSnapshot) setTablesSnapshot(r.tablesSnapshot);
+        // The account's changes still queued from a former visit show on the host's tables at once.
+        const file = fileDuCompte(lireFileHorsLigne(), r.utilisateur?.identifiant);
+        setFileHorsLigneCourante(file);
+        if (r.tablesSnapshot) montrerTables(copieDeTravail(r.tablesSnapshot, file));
       },
-      [changerJeton],
+      [changerJeton, montrerTables],
     ),
     entrerModeSecondaire: useCallback(() => {
       memoriserModeSecondaire(true);
@@ -143,7 +156,6 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
       setMessageRejoindre('');
     }, []),
     quitterModeSecondaire: useCallback(() => {
-      session.current++;
       memoriserModeSecondaire(false);
       memoriserJetonWifi(null);
       changerJeton('');
@@ -156,11 +168,11 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
         const jetonRecu = texte(reponse.token);
         const compte = lireCompteHote(reponse.compte);
         if (jetonRecu === '' || !compte) return;
-        session.current++;
         changerJeton(jetonRecu);
         setWifiJoignable(true);
         l.current.setUtilisateurCourant(compte);
         setMessageRejoindre('');
+        setFileHorsLigneCourante(fileDuCompte(lireFileHorsLigne(), compte.identifiant));
         if (estObjet(reponse.structure)) l.current.setStructureCourante(superposerStructure(reponse.structure));
         l.current.marquerActivite();
         l.current.afficherAccueil();
@@ -169,6 +181,9 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
       [changerJeton, rafraichirSnapshot],
     ),
     rafraichirSnapshot,
+    soumettreMutationExterne: pilote.soumettreMutationExterne,
+    synchroniser: pilote.synchroniser,
+    resoudreConflit: pilote.resoudreConflit,
     deconnecterCollaborateur: useCallback(
       async (message: string) => {
         const courant = jeton.current;

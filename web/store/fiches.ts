@@ -22,7 +22,7 @@ interface OptionsEcriture {
  * The stored row with this id, also when an older version left it under the number its id spells
  * ("5" stored as 5): the row and the key to remove once it is written back under its text id.
  */
-async function lireLigneStockee(
+export async function lireLigneStockee(
   table: Table<FicheStockee, string>,
   id: string,
 ): Promise<{ stockee: FicheStockee | undefined; cleHeritee: number | null }> {

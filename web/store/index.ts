@@ -56,6 +56,7 @@ export {
   type IssueImportPaquet,
   type PaquetSync,
 } from './paquet-sync';
+export { ecrireResolutionConflit, type ActionResolution } from './conflits';
 export { nomBase } from './schema';
 export * from './types';
 export * from './aleatoire';

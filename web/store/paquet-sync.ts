@@ -153,7 +153,7 @@ export function lirePaquetSync(texte: string): PaquetLu {
  * row keeps the stored row's training flag and may make a sample an ordinary record, never the
  * reverse: erasing samples leaves no tombstone, so a forged flag would delete a real record for good.
  */
-function ligneAStocker(entrante: FicheExterne, stockee: Ligne | undefined): FicheExterne {
+export function ligneAStocker(entrante: FicheExterne, stockee: Ligne | undefined): FicheExterne {
   const ligne = { ...entrante };
   if (stockee?.est_formation === true) ligne.est_formation = true;
   else if (ligne.est_formation === true) ligne.est_formation = false;

@@ -34,9 +34,9 @@ export interface EtatHoteEquipe extends EtatHoteInvitation {
 }
 
 /** The owner's control of the host, as the LAN client gives it. */
-export interface ControleHoteEquipe {
+export interface ControleHoteEquipe<E extends EtatHoteEquipe = EtatHoteEquipe> {
   /** A fresh snapshot, then the host started on port 47820; resolves with its new status. */
-  demarrer(): Promise<EtatHoteEquipe>;
+  demarrer(): Promise<E>;
   /** A fresh snapshot pushed to the running host. */
   publierSnapshot(): Promise<unknown>;
   /** One collaboration cycle (pull, apply, push); when one is already running, waits for it. */
@@ -44,15 +44,15 @@ export interface ControleHoteEquipe {
   revoquerSession(token: string): Promise<unknown>;
 }
 
-/** What the root component lends to the team actions. */
-export interface ContexteEquipe {
+/** What the root component lends to the team actions; `E` is the host status as the root holds it. */
+export interface ContexteEquipe<E extends EtatHoteEquipe = EtatHoteEquipe> {
   utilisateur: Pick<CompteUtilisateur, 'identifiant'> | null;
   /** The host status as the root holds it now (read again after every wait). */
-  etatServeur(): EtatHoteEquipe;
-  hote: ControleHoteEquipe;
+  etatServeur(): E;
+  hote: ControleHoteEquipe<E>;
   /** The page's own origin, the join links' base while the host is stopped. */
   origine: string;
-  etatServeurModifie(etat: EtatHoteEquipe): void;
+  etatServeurModifie(etat: E): void;
   comptesRecharges(comptes: CompteUtilisateur[]): void;
   /** `listeInvitations` := the list; `invitationCourante` := the invitation when one is given. */
   invitationsModifiees(liste: InvitationEquipe[], courante?: InvitationEquipe): void;
@@ -91,15 +91,15 @@ function pinCache(): string {
   }
 }
 
-const hoteActif = (ctx: ContexteEquipe) => ctx.etatServeur().actif === true && estShellNatif();
+const hoteActif = <E extends EtatHoteEquipe>(ctx: ContexteEquipe<E>) => ctx.etatServeur().actif === true && estShellNatif();
 
 /**
  * On a device with a native back-end whose host is stopped, start it quietly so the invitation's
  * link points at it. A failure is ignored: the invitation then uses the page's origin.
  */
-async function demarrerEnSilence(ctx: ContexteEquipe): Promise<void> {
+async function demarrerEnSilence<E extends EtatHoteEquipe>(ctx: ContexteEquipe<E>): Promise<void> {
   if (!estShellNatif() || ctx.etatServeur().actif === true) return;
-  let etat: EtatHoteEquipe;
+  let etat: E;
   try {
     etat = await ctx.hote.demarrer();
   } catch {
@@ -111,7 +111,7 @@ async function demarrerEnSilence(ctx: ContexteEquipe): Promise<void> {
 }
 
 /** The running host gets the new accounts and invitations; a failed push is retried by the next cycle. */
-async function publierSiActif(ctx: ContexteEquipe): Promise<void> {
+async function publierSiActif<E extends EtatHoteEquipe>(ctx: ContexteEquipe<E>): Promise<void> {
   if (!hoteActif(ctx)) return;
   try {
     await ctx.hote.publierSnapshot();
@@ -120,8 +120,8 @@ async function publierSiActif(ctx: ContexteEquipe): Promise<void> {
   }
 }
 
-async function nouvelleInvitation(
-  ctx: ContexteEquipe,
+async function nouvelleInvitation<E extends EtatHoteEquipe>(
+  ctx: ContexteEquipe<E>,
   compte: Pick<CompteUtilisateur, 'id' | 'identifiant' | 'nom_complet'>,
   telephone: string,
   express: boolean,
@@ -142,7 +142,10 @@ async function nouvelleInvitation(
 let creationEnCours = false;
 
 /** "Inviter un collaborateur". A second call while one runs does nothing (double click). */
-export async function creerCollaborateur(formulaire: FormulaireCollaborateur, ctx: ContexteEquipe): Promise<void> {
+export async function creerCollaborateur<E extends EtatHoteEquipe>(
+  formulaire: FormulaireCollaborateur,
+  ctx: ContexteEquipe<E>,
+): Promise<void> {
   if (creationEnCours) return;
   creationEnCours = true;
   try {
@@ -152,7 +155,10 @@ export async function creerCollaborateur(formulaire: FormulaireCollaborateur, ct
   }
 }
 
-async function creerCollaborateurUneFois(formulaire: FormulaireCollaborateur, ctx: ContexteEquipe): Promise<void> {
+async function creerCollaborateurUneFois<E extends EtatHoteEquipe>(
+  formulaire: FormulaireCollaborateur,
+  ctx: ContexteEquipe<E>,
+): Promise<void> {
   const demande = analyserFormulaireCollaborateur(formulaire, await lireComptes());
   if (!demande.ok) {
     ctx.message(demande.message);
@@ -198,7 +204,7 @@ async function creerCollaborateurUneFois(formulaire: FormulaireCollaborateur, ct
 }
 
 /** "Nouveau code" for an active collaborator. No journal entry. */
-export async function renouvelerInvitation(compte: CompteUtilisateur, ctx: ContexteEquipe): Promise<void> {
+export async function renouvelerInvitation<E extends EtatHoteEquipe>(compte: CompteUtilisateur, ctx: ContexteEquipe<E>): Promise<void> {
   if (compte.role === 'proprietaire' || compte.actif !== true) return;
   await demarrerEnSilence(ctx);
   const invitation = await nouvelleInvitation(ctx, compte, compte.telephone_whatsapp ?? '', compte.express_wifi === true);
@@ -207,7 +213,7 @@ export async function renouvelerInvitation(compte: CompteUtilisateur, ctx: Conte
 }
 
 /** "Retirer" / "Réactiver". The owner's account is never changed. */
-export async function basculerCollaborateur(compte: CompteUtilisateur, ctx: ContexteEquipe): Promise<void> {
+export async function basculerCollaborateur<E extends EtatHoteEquipe>(compte: CompteUtilisateur, ctx: ContexteEquipe<E>): Promise<void> {
   if (compte.role === 'proprietaire') return;
   // Start from the stored row: the host may have changed it (new credentials, new secret) since
   // the screen's copy was read.
@@ -246,7 +252,7 @@ export async function basculerCollaborateur(compte: CompteUtilisateur, ctx: Cont
 }
 
 /** "Valider l'invitation": the owner's own check of a code a collaborator reads out. */
-export async function validerCodeSaisi(codeSaisi: string, ctx: ContexteEquipe): Promise<void> {
+export async function validerCodeSaisi<E extends EtatHoteEquipe>(codeSaisi: string, ctx: ContexteEquipe<E>): Promise<void> {
   const code = codeSaisi.trim();
   if (!/^[0-9]{6}$/.test(code)) {
     ctx.message(MESSAGES_EQUIPE.codeMalForme);

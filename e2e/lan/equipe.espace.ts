@@ -1,0 +1,228 @@
+// The Équipe screen in the whole application with the native harness and the real LAN host, a
+// recording xdg-open first on PATH: the switch, a quick invitation read back from its QR Code and used
+// to join, WhatsApp's recipient, a custom-access collaborator logging in from Node and withdrawn by the
+// owner, and a code validated while a device touches it. Runs inside a private network namespace only (equipe-hote.e2e.ts starts it).
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { spawnSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { ouvrirChromium, type Navigateur } from '../outils/chromium';
+import { demarrerHarnais, installerPontBureau, type Harnais } from '../outils/harnais';
+import { allerEquipe, ouvrirApplicationEquipe } from '../outils/application-equipe';
+import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
+import { hacher, HOTE, requete } from './collaborateur-node';
+
+const DOSSIER_CAPTURES = 'e2e/captures';
+let maison: string;
+let harnais: Harnais;
+let vite: ServeurDev;
+let nav: Navigateur;
+let page: Page;
+
+const ouvertures = () => {
+  const fichier = join(maison, 'ouvertures.log');
+  return existsSync(fichier) ? readFileSync(fichier, 'utf8').split('\n').filter(Boolean) : [];
+};
+const message = () => page.getByTestId('message-equipe').textContent();
+const badge = () => page.getByTestId('badge-serveur-wifi').textContent();
+const dernierJournal = () =>
+  page.evaluate(async () => {
+    const e = (await window.equipe.magasin.baseLocale.journal.orderBy('horodatage').toArray()).at(-1);
+    return e && [e.utilisateur, e.action, e.cible, e.details];
+  });
+const invitationStockee = (code: string) =>
+  page.evaluate(async (c) => {
+    const liste = (await window.equipe.magasin.baseLocale.meta.get('invitations_equipe'))?.valeur as Array<Record<string, unknown>>;
+    return liste.find((i) => i.code === c);
+  }, code);
+const attendre = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** The code of the invitation shown, null when none is (without waiting for one). */
+const codeMontre = () => page.evaluate(() => document.querySelector('[data-testid="code-invitation-genere"]')?.textContent ?? null);
+
+/** Invites through the form; answers the code shown. */
+async function inviter(nom: string, options: { telephone?: string; identifiant?: string; pin?: string; motDePasse?: string } = {}) {
+  const avant = await codeMontre();
+  await page.getByTestId('collab-nom').fill(nom);
+  const ouvertes = await page.locator('details.zorvel-equipe-options').evaluate((d) => (d as HTMLDetailsElement).open);
+  if (!ouvertes) await page.locator('details.zorvel-equipe-options > summary').click();
+  await page.getByTestId('collab-tel').fill(options.telephone ?? '+242 ');
+  await page.getByTestId('collab-id').fill(options.identifiant ?? '');
+  await page.getByTestId('collab-pin').fill(options.pin ?? '');
+  await page.getByTestId('collab-mdp').fill(options.motDePasse ?? '');
+  await page.getByTestId('btn-creer-collab').click();
+  await expect.poll(codeMontre, { timeout: 30_000 }).not.toBe(avant);
+  await expect.poll(() => page.getByTestId('btn-creer-collab').isEnabled(), { timeout: 30_000 }).toBe(true);
+  return (await page.getByTestId('code-invitation-genere').textContent()) ?? '';
+}
+
+/** Whether 127.0.0.1:47820 still accepts connections. */
+async function portOuvert(): Promise<boolean> {
+  try {
+    await fetch(`${HOTE}/api/wifi/info`, { signal: AbortSignal.timeout(300) });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+beforeAll(async () => {
+  maison = mkdtempSync(join(tmpdir(), 'zorvel-equipe-hote-'));
+  mkdirSync(join(maison, 'bin'));
+  // The system's opener, recorded: one line per call with its arguments.
+  writeFileSync(join(maison, 'bin', 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${join(maison, 'ouvertures.log')}'\n`);
+  chmodSync(join(maison, 'bin', 'xdg-open'), 0o755);
+  mkdirSync(DOSSIER_CAPTURES, { recursive: true });
+  [harnais, vite, nav] = await Promise.all([
+    demarrerHarnais({
+      env: { HOME: maison, LOCALAPPDATA: join(maison, 'local'), PATH: `${join(maison, 'bin')}:${process.env.PATH ?? '/usr/bin:/bin'}` },
+    }),
+    demarrerViteDev(),
+    ouvrirChromium({ largeur: 1280, hauteur: 900 }),
+  ]);
+  page = nav.page;
+  await installerPontBureau(page, harnais.url);
+  await ouvrirApplicationEquipe(page, vite.url, [{ id: '0-chef', identifiant: 'chef', nom_complet: 'Jean Mabiala', role: 'proprietaire' }], '0-chef');
+  await allerEquipe(page);
+}, 90_000);
+afterAll(async () => {
+  await nav?.fermer();
+  await vite?.fermer();
+  await harnais?.fermer();
+  if (maison) rmSync(maison, { recursive: true, force: true });
+});
+
+describe('l’écran Équipe avec le vrai hôte', () => {
+  it('le bouton démarre puis arrête le partage ; le port refuse en moins d’une seconde', async () => {
+    expect(await portOuvert()).toBe(false);
+    await page.getByTestId('btn-toggle-wifi').click();
+    await expect.poll(badge, { timeout: 15_000 }).toBe("Partage d'équipe actif");
+    const info = await fetch(`${HOTE}/api/wifi/info`);
+    expect(info.status).toBe(200);
+    expect(await info.json()).toMatchObject({ app_nom: 'ZORVEL Farnolt Pro' });
+    await expect.poll(message, { timeout: 5000 }).toBe(
+      "Partage d'équipe Wi-Fi actif. Invitez un collaborateur ci-dessous : il lui suffit de scanner le QR Code ou de taper les 6 chiffres.",
+    );
+    expect(await dernierJournal()).toEqual(['chef', 'DEMARRAGE_WIFI_LOCAL', 'http://127.0.0.1:47820', 'actif']);
+    expect(await page.getByText('Collaborateurs connectés (0)').count()).toBe(1);
+
+    await page.getByTestId('btn-toggle-wifi').click();
+    await expect.poll(badge, { timeout: 15_000 }).toBe('Partage arrêté');
+    const arret = Date.now();
+    while (await portOuvert()) {
+      expect(Date.now() - arret).toBeLessThan(1000);
+      await attendre(50);
+    }
+    // The badge follows the stop; the journal entry and the message come after it.
+    await expect.poll(message, { timeout: 5000 }).toBe('Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.');
+    expect(await dernierJournal()).toEqual(['chef', 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete']);
+    expect(await page.getByText(/Collaborateurs connectés/).count()).toBe(0);
+  });
+
+  it('invitation rapide : démarrage silencieux, QR Code relu, le code ouvre une demande d’approbation', async () => {
+    const code = await inviter('Awa Mbemba');
+    expect(await badge()).toBe("Partage d'équipe actif");
+    const compte = await page.evaluate(async () =>
+      (await window.equipe.magasin.baseLocale.comptes.toArray()).find((c) => c.identifiant === 'awa_mbemba'),
+    );
+    expect(compte).toMatchObject({ express_wifi: true, premier_acces: false, actif: true });
+
+    const lien = `http://127.0.0.1:47820/rejoindre-equipe?invite=${code}&express=1`;
+    const image = join(maison, 'qr.png');
+    await page.getByTestId('qr-invitation-wifi').screenshot({ path: image });
+    const zbar = spawnSync('zbarimg', ['--raw', '-q', image], { encoding: 'utf8' });
+    expect(zbar.stdout.trim(), zbar.stderr).toBe(lien);
+
+    const r = await requete('POST', '/api/wifi/rejoindre', { corps: { code, device_label: 'Téléphone Awa' } });
+    expect(r).toMatchObject({ statut: 200, corps: { ok: true, attente_approbation: true } });
+    await expect.poll(() => page.getByTestId('banniere-demandes-wifi').textContent(), { timeout: 5000 }).toContain(
+      'Awa Mbemba (Opérateur · Téléphone Awa)',
+    );
+    await page.getByTestId('btn-refuser-demande-wifi').click();
+    await expect.poll(message, { timeout: 5000 }).toBe('Demande de Awa Mbemba refusée.');
+  });
+
+  it('« Envoyer sur WhatsApp » : sans numéro après l’indicatif, aucun destinataire ; avec un numéro, ses chiffres', async () => {
+    const avant = ouvertures().length;
+    const code = await page.getByTestId('code-invitation-genere').textContent();
+    await page.getByTestId('btn-whatsapp-invitation').click();
+    await expect.poll(() => ouvertures().length, { timeout: 5000 }).toBe(avant + 1);
+    const url = ouvertures().at(-1) ?? '';
+    expect(url.startsWith('https://wa.me/?text=')).toBe(true);
+    const lignes = decodeURIComponent(url.slice('https://wa.me/?text='.length)).split('\n');
+    expect(lignes).toHaveLength(9);
+    expect(lignes[0]).toBe("*ZORVEL | Rejoindre l'équipe en 3 gestes*");
+    expect(lignes[2]).toBe('Bonjour *Awa Mbemba*,');
+    expect(lignes[6]).toBe('*1.* Connectez votre appareil à *Wi-Fi Équipe*.');
+    expect(lignes[7]).toContain(`*${code}*`);
+    expect(lignes[8]).toBe('*3.* Jean Mabiala appuie sur *Accepter* sur son écran : vos données sont immédiatement synchronisées.');
+
+    await inviter('Moussa Diallo', { telephone: '+242 06 123 45 67' });
+    await page.getByTestId('btn-whatsapp-invitation').click();
+    await expect.poll(() => ouvertures().length, { timeout: 5000 }).toBe(avant + 2);
+    expect(ouvertures().at(-1)).toMatch(/^https:\/\/wa\.me\/242061234567\?text=/);
+  });
+
+  it('accès personnalisé : connexion depuis Node, l’appareil listé en 3 s, « Retirer » révoque son jeton', async () => {
+    const code = await inviter('Bruno Okemba', { identifiant: 'Bruno', pin: '246810', motDePasse: 'secret1' });
+    expect(await message()).toBe(`Collaborateur créé (premier accès protégé). Invitation ${code} valable 15 minutes prête.`);
+
+    const sel = await requete('GET', '/api/wifi/salt?identifiant=bruno');
+    expect(sel.corps).toMatchObject({ ok: true, premier_acces: true, a_mot_de_passe: true });
+    const selHex = String(sel.corps.sel_hex);
+    const nouveauSel = randomBytes(16).toString('hex');
+    const connexion = await requete('POST', '/api/wifi/login', {
+      corps: {
+        identifiant: 'bruno',
+        pin_hash_hex: hacher('246810', selHex),
+        mot_de_passe_hash_hex: hacher('secret1', selHex),
+        code_invite: code,
+        nouveau_sel_hex: nouveauSel,
+        nouveau_pin_hash_hex: hacher('135790', nouveauSel),
+        nouveau_mdp_hash_hex: hacher('nouveau-secret', nouveauSel),
+        device_label: 'Tablette <b>Bruno</b>',
+      },
+    });
+    expect(connexion.statut, JSON.stringify(connexion.corps)).toBe(200);
+    const jeton = String(connexion.corps.token);
+    const connecte = Date.now();
+    const table = page.getByTestId('table-appareils-wifi');
+    await expect.poll(() => table.textContent().catch(() => ''), { timeout: 3000, interval: 100 }).toContain('Tablette <b>Bruno</b>');
+    expect(Date.now() - connecte).toBeLessThan(3000);
+    expect(await table.locator('b').count()).toBe(0);
+    await page.setViewportSize({ width: 390, height: 900 });
+    await page.screenshot({ path: `${DOSSIER_CAPTURES}/equipe-hote-390.png`, fullPage: true });
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await page.screenshot({ path: `${DOSSIER_CAPTURES}/equipe-hote-1280.png`, fullPage: true });
+
+    await table.getByRole('button', { name: 'Retirer bruno (Tablette <b>Bruno</b>)' }).click();
+    await expect.poll(message, { timeout: 5000 }).toBe('Appareil « bruno (Tablette <b>Bruno</b>) » déconnecté et révoqué immédiatement.');
+    expect(await dernierJournal()).toEqual(['chef', 'REVOCATION_APPAREIL_WIFI', 'bruno (Tablette <b>Bruno</b>)', jeton.slice(0, 10)]);
+    expect((await requete('GET', '/api/wifi/snapshot', { jeton })).statut).toBe(401);
+    // The first access came back through the cycle: the owner stores the new credentials.
+    await expect
+      .poll(() => page.evaluate(async () => (await window.equipe.magasin.baseLocale.comptes.toArray()).find((c) => c.identifiant === 'bruno')), {
+        timeout: 5000,
+      })
+      .toMatchObject({ premier_acces: false, sel_hex: nouveauSel, pin_hash_hex: hacher('135790', nouveauSel) });
+  });
+
+  it('un code validé pendant qu’un appareil le touche reste consommé chez le propriétaire et sur l’hôte', async () => {
+    const code = await inviter('Ibra Sow');
+    const r = await requete('POST', '/api/wifi/rejoindre', { corps: { code, device_label: 'Téléphone Ibra' } });
+    expect(r.corps).toMatchObject({ ok: true, attente_approbation: true });
+    // At once, before the two-second cycle can bring the host's "reservee" back.
+    await page.getByTestId('input-rejoindre-code').fill(code);
+    await page.getByTestId('btn-valider-code').click();
+    await expect.poll(message, { timeout: 10_000 }).toBe(
+      `Invitation ${code} vérifiée et validée pour Ibra Sow (ibra_sow). Ce collaborateur peut se connecter.`,
+    );
+    await attendre(4500);
+    expect(await invitationStockee(code)).toMatchObject({ statut: 'consommee' });
+    const encore = await requete('POST', '/api/wifi/rejoindre', { corps: { code, device_label: 'Autre téléphone' } });
+    expect(encore).toEqual({ statut: 400, corps: { ok: false, erreur: 'Cette invitation a déjà été utilisée.' } });
+  });
+});

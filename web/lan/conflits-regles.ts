@@ -1,0 +1,101 @@
+// The rules of the conflict dialog and of a package conflict's resolution: what the dialog shows for
+// two versions of one record, and the row that settles the conflict. Pure functions.
+import { modulesMetier, type DefinitionModule } from '../modules/definitions';
+import { lireVersion } from '../store/externe';
+import { ligneAStocker, type ConflitSync } from '../store/paquet-sync';
+
+export type ChoixConflit = 'local' | 'distant';
+
+export const TEXTES_CONFLITS = {
+  etiquette: 'Résolution de conflit de synchronisation',
+  explication:
+    "Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la version à conserver : aucune donnée n'est écrasée silencieusement.",
+  sourceWifi: 'Conflit Wi-Fi (HTTP 409)',
+  sourcePaquet: 'Conflit paquet local (.json)',
+  reporter: 'Reporter',
+  prendreDistant: 'Prendre la version distante',
+  garderLocal: 'Garder ma version locale',
+  echec: "La résolution n'a pas pu être enregistrée : le conflit reste en attente.",
+} as const;
+
+/** Fields that say how a row was written, never what it holds: neither compared nor shown. */
+export const CHAMPS_TECHNIQUES: ReadonlySet<string> = new Set([
+  'id',
+  'op_uuid',
+  'cree_le',
+  'modifie_le',
+  'version_enregistrement',
+  'est_exemple',
+  'est_formation',
+]);
+
+/** "Conflit de synchronisation (1 restant)", "(2 restants)". */
+export function titreConflits(nombre: number): string {
+  return `Conflit de synchronisation (${nombre} restant${nombre > 1 ? 's' : ''})`;
+}
+
+export const libelleSource = (source: ConflitSync['source']): string =>
+  source === 'wifi' ? TEXTES_CONFLITS.sourceWifi : TEXTES_CONFLITS.sourcePaquet;
+
+export const moduleDeTable = (table: string): DefinitionModule | undefined => modulesMetier.find((m) => m.table === table);
+
+/** A row's version as the dialog and the resolution count it: 1 when absent or unreadable. */
+export const versionDe = (ligne: Readonly<Record<string, unknown>>): number => lireVersion(ligne.version_enregistrement) || 1;
+
+/** A field's value as the dialog shows it; "—" when the side lacks it or holds null. */
+export function texteValeur(valeur: unknown): string {
+  if (valeur === undefined || valeur === null) return '—';
+  if (typeof valeur === 'object') return JSON.stringify(valeur);
+  return String(valeur);
+}
+
+export interface LigneComparaison {
+  cle: string;
+  libelle: string;
+  local: string;
+  distant: string;
+  differe: boolean;
+}
+
+/**
+ * One row per field: the local record's keys in their order, then the other's keys not yet listed,
+ * technical fields left out; labels from the module's fields (the key itself otherwise).
+ */
+export function lignesComparaison(conflit: ConflitSync, module: DefinitionModule | undefined): LigneComparaison[] {
+  const cles = [...new Set([...Object.keys(conflit.local), ...Object.keys(conflit.distant)])].filter(
+    (c) => !CHAMPS_TECHNIQUES.has(c),
+  );
+  return cles.map((cle) => {
+    const local = texteValeur(conflit.local[cle]);
+    const distant = texteValeur(conflit.distant[cle]);
+    const libelle = module?.champs.find((c) => c.cle === cle)?.libelle ?? cle;
+    return { cle, libelle, local, distant, differe: local !== distant };
+  });
+}
+
+/**
+ * The row that settles a package conflict: the chosen record with a version one above the greater
+ * of the two, a new op_uuid and `modifie_le` now, so that the next exchange carries it as the newer
+ * row. The stored row's training and sample flags hold as an import keeps them: the flags are not
+ * shown in the dialog, so the other side's cannot change them unseen.
+ */
+export function ligneResolue(
+  conflit: ConflitSync,
+  choix: ChoixConflit,
+  opUuid: string,
+  maintenant: string,
+): { ligne: Record<string, unknown> & { id: string }; version: number } {
+  const version = Math.max(versionDe(conflit.local), versionDe(conflit.distant)) + 1;
+  const choisie = choix === 'local' ? conflit.local : conflit.distant;
+  const ligne = ligneAStocker(
+    { ...choisie, id: conflit.id, version_enregistrement: version, op_uuid: opUuid, modifie_le: maintenant },
+    conflit.local,
+  );
+  return { ligne, version };
+}
+
+/** The Équipe screen's message after a package conflict is settled. */
+export function messageResolution(id: string, choix: ChoixConflit): string {
+  const issue = choix === 'local' ? 'version locale conservée' : 'version distante appliquée';
+  return `Conflit résolu sur ${id.slice(0, 10)} (${issue}).`;
+}

@@ -1,0 +1,93 @@
+// Sends one change of a collaborator to the owner's host (POST /api/wifi/mutate) and reads the
+// answer into the few cases the callers act on: applied, refused, stale (409), session over, or
+// host out of reach. Never throws.
+import { corpsJsonOuNul, reconnecterSilencieusement, TEXTES_CONNEXION, type ReponseHote } from './connexion-collaborateur';
+import type { MutationWifi } from './file-hors-ligne';
+import { lireReconnexion, urlRouteWifi } from './stockage-collaborateur';
+import { texteNonVide, texteOu } from './types';
+
+export const TEXTES_MUTATION = {
+  horsLigne: "Hors du réseau : votre saisie est enregistrée localement et partira dès le retour du Wi-Fi.",
+  role: 'Votre rôle ne permet pas cette action.',
+  conflit: 'Cette fiche a été modifiée en même temps : choisissez la version à garder.',
+} as const;
+
+/**
+ * The answer: the host's JSON for a success, an idempotent success or a 400 refusal; otherwise one
+ * of {ok: false, revoque: true, erreur}, {ok: false, erreur} (403), {ok: false, conflit: true,
+ * current, revision, erreur} (409) or {ok: false, horsLigne: true, erreur}.
+ */
+export type ReponseMutation = ReponseHote;
+
+interface Reponse {
+  statut: number;
+  corps: ReponseHote;
+}
+
+const horsLigne = (): ReponseMutation => ({ ok: false, horsLigne: true, erreur: TEXTES_MUTATION.horsLigne });
+
+/**
+ * The host did not deal with the change: no answer, an answer that is not JSON (a proxy's or a
+ * portal's page), a failure on its side (5xx) or "come back later" (429). The change must then stay
+ * queued: reading such an answer as a refusal would drop it.
+ */
+const nonTraitee = (r: Reponse | null): r is null => r === null || r.statut >= 500 || r.statut === 429;
+
+async function poster(jeton: string, op: MutationWifi, force: boolean): Promise<Reponse | null> {
+  // `auteur` is this device's bookkeeping: the host knows the writer from the session.
+  const { auteur: _auteur, ...corps } = op;
+  try {
+    const r = await fetch(urlRouteWifi('/api/wifi/mutate'), {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${jeton}` },
+      body: JSON.stringify({ ...corps, force }),
+      cache: 'no-store',
+    });
+    const lu = await corpsJsonOuNul(r);
+    return lu === null ? null : { statut: r.status, corps: lu };
+  } catch {
+    return null;
+  }
+}
+
+const revoque = (corps: ReponseHote): ReponseMutation => ({
+  ok: false,
+  revoque: true,
+  erreur: texteOu(corps.erreur, TEXTES_CONNEXION.revoqueSnapshot),
+});
+
+/** Reads an answer of the host other than a first 401. */
+function interpreter({ statut, corps }: Reponse): ReponseMutation {
+  if (statut === 401) return revoque(corps);
+  if (statut === 403) return { ok: false, erreur: texteOu(corps.erreur, TEXTES_MUTATION.role) };
+  if (statut === 409) {
+    return {
+      ok: false,
+      conflit: true,
+      current: corps.current,
+      revision: corps.revision,
+      erreur: texteOu(corps.erreur, TEXTES_MUTATION.conflit),
+    };
+  }
+  return corps;
+}
+
+/**
+ * Sends one operation. A 401 tries one silent reconnection when a reconnection record exists and
+ * sends again with the new token (which stays stored); the second answer is read as a first one
+ * would be, so a refusal then is reported as that refusal, not as a revocation.
+ */
+export async function envoyerMutationMaitre(jeton: string, op: MutationWifi, force = false): Promise<ReponseMutation> {
+  const premier = await poster(jeton, op, force);
+  if (nonTraitee(premier)) return horsLigne();
+  if (premier.statut !== 401) return interpreter(premier);
+
+  if (lireReconnexion()) {
+    const reconnexion = await reconnecterSilencieusement();
+    if (reconnexion.ok === true && texteNonVide(reconnexion.token)) {
+      const second = await poster(reconnexion.token, op, force);
+      return nonTraitee(second) ? horsLigne() : interpreter(second);
+    }
+  }
+  return revoque(premier.corps);
+}

@@ -1,0 +1,567 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { modulesMetier } from '../modules/definitions';
+import { baseLocale } from '../store/base';
+import type { ConflitSync } from '../store/paquet-sync';
+import type { TablesTravail } from './copie-travail';
+import { ecrireFileHorsLigne, lireFileHorsLigne, type MutationWifi } from './file-hors-ligne';
+import { creerPiloteCollaborateur, TEXTES_COLLABORATEUR, type PiloteCollaborateur, type PortsCollaborateur } from './pilote-collaborateur';
+import { lireJetonWifi, memoriserJetonWifi, memoriserReconnexion } from './stockage-collaborateur';
+
+const T = 'rencontres_club_entrepreneurs';
+type Ligne = Record<string, unknown>;
+
+/**
+ * The owner's host as the collaborator's page meets it: snapshot, mutate (the host's rules on roles,
+ * versions, op_uuids and force) and reconnection. `coupe` makes it unreachable; `retenir` holds
+ * the next mutate requests until released.
+ */
+class HoteFactice {
+  tables: Record<string, Ligne[]> = {};
+  sessions = new Map<string, { identifiant: string; role: string; nom_complet: string }>();
+  appliquees: { op_uuid: string; utilisateur: string; id: unknown; force: boolean }[] = [];
+  recues: Record<string, unknown>[] = [];
+  coupe = false;
+  /** Mutate requests fail from this index on (0-based count of mutate requests). */
+  coupureAPartirDe = Infinity;
+  retenues: (() => void)[] = [];
+  retenir = 0;
+  private op_uuids = new Set<string>();
+  private numero = 0;
+
+  constructor() {
+    for (const m of modulesMetier) this.tables[m.table] = [];
+  }
+
+  ouvrir(jeton: string, identifiant: string, role = 'operateur') {
+    this.sessions.set(jeton, { identifiant, role, nom_complet: `Nom ${identifiant}` });
+  }
+
+  repondre = async (url: string, init: RequestInit = {}): Promise<Response> => {
+    if (this.coupe) throw new TypeError('Failed to fetch');
+    const jeton = String((init.headers as Record<string, string> | undefined)?.Authorization ?? '').replace('Bearer ', '');
+    if (url.endsWith('/api/wifi/reconnexion')) {
+      const { identifiant } = JSON.parse(String(init.body));
+      const nouveau = `renouvele-${++this.numero}`;
+      this.ouvrir(nouveau, identifiant);
+      return json({ ok: true, token: nouveau });
+    }
+    const session = this.sessions.get(jeton);
+    if (url.endsWith('/api/wifi/snapshot')) {
+      if (!session) return json({ ok: false, erreur: 'Session inconnue.' }, 401);
+      return json({ ok: true, compte: session, structure: { nomOrganisme: 'Club' }, tables: structuredClone(this.tables), revision: 1 });
+    }
+    if (url.endsWith('/api/wifi/mutate')) {
+      const corps = JSON.parse(String(init.body)) as Ligne;
+      const rang = this.recues.length;
+      this.recues.push(corps);
+      if (rang >= this.coupureAPartirDe) throw new TypeError('Failed to fetch');
+      if (this.retenir > 0) {
+        this.retenir--;
+        await new Promise<void>((r) => this.retenues.push(r));
+      }
+      if (!session) return json({ ok: false, erreur: 'Session expirée.' }, 401);
+      return this.muter(corps, session.identifiant, session.role);
+    }
+    throw new Error(`route inattendue : ${url}`);
+  };
+
+  private muter(c: Ligne, utilisateur: string, role: string): Response {
+    if (role === 'lecteur') return json({ ok: false, erreur: 'Rôle Lecteur : accès strictement en lecture seule.' }, 403);
+    if (c.type === 'delete' && role === 'operateur') {
+      return json({ ok: false, erreur: 'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.' }, 403);
+    }
+    const op = String(c.op_uuid);
+    if (this.op_uuids.has(op)) return json({ ok: true, idempotent: true });
+    const lignes = this.tables[String(c.table)];
+    if (c.type === 'delete') {
+      this.tables[String(c.table)] = lignes.filter((l) => l.id !== c.id);
+    } else {
+      const record = c.record as Ligne;
+      const i = lignes.findIndex((l) => l.id === record.id);
+      const stockee = i >= 0 ? Number(lignes[i].version_enregistrement ?? 1) : 0;
+      const base = typeof c.base_version === 'number' ? c.base_version : undefined;
+      if (i >= 0 && base !== undefined && c.force !== true && base < stockee) {
+        return json({ ok: false, conflict: true, current: lignes[i], erreur: 'Conflit de version : cette fiche a été modifiée ailleurs.' }, 409);
+      }
+      const copie = { ...record, version_enregistrement: Math.max(stockee, base ?? 0) + 1, op_uuid: op };
+      if (i >= 0) lignes[i] = copie;
+      else lignes.push(copie);
+    }
+    this.op_uuids.add(op);
+    this.appliquees.push({ op_uuid: op, utilisateur, id: c.type === 'delete' ? c.id : (c.record as Ligne).id, force: c.force === true });
+    return json({ ok: true, record: c.type === 'upsert' ? this.tables[String(c.table)].find((l) => l.id === (c.record as Ligne).id) : undefined });
+  }
+
+  liberer() {
+    this.retenues.splice(0).forEach((r) => r());
+  }
+}
+
+const json = (corps: unknown, statut = 200) =>
+  new Response(JSON.stringify(corps), { status: statut, headers: { 'Content-Type': 'application/json' } });
+
+/** The root's state as the pilot sees it. */
+function racine() {
+  const e = {
+    mode: true,
+    jeton: 'jeton-kadi',
+    session: 0,
+    identifiant: 'kadi' as string | null,
+    tables: {} as TablesTravail,
+    file: [] as readonly MutationWifi[],
+    joignable: false,
+    synchro: false,
+    synchros: 0,
+    conflits: [] as ConflitSync[],
+    messageEquipe: '',
+    messageRejoindre: '',
+    structure: null as Ligne | null,
+    recomptes: 0,
+  };
+  const ports: PortsCollaborateur = {
+    modeSecondaire: () => e.mode,
+    jeton: () => e.jeton,
+    changerJeton: (j) => (e.jeton = j),
+    session: () => e.session,
+    identifiantCourant: () => e.identifiant,
+    terminerSession: (m) => {
+      memoriserJetonWifi(null);
+      e.jeton = '';
+      e.identifiant = null;
+      e.tables = {};
+      e.messageRejoindre = m;
+      e.session++;
+    },
+    setWifiJoignable: (v) => (e.joignable = v),
+    setSynchroWifiEnCours: (v) => {
+      if (v) e.synchros++;
+      e.synchro = v;
+    },
+    tablesSnapshot: () => e.tables,
+    majTablesSnapshot: (t) => (e.tables = t),
+    setFileHorsLigneCourante: (f) => (e.file = f),
+    appliquerStructure: (s) => (e.structure = s),
+    appliquerCompte: (c) => (e.identifiant = String(c.identifiant)),
+    ajouterConflits: (c) => (e.conflits = [...e.conflits, ...c]),
+    retirerConflit: (c) => (e.conflits = e.conflits.filter((x) => x !== c)),
+    recompterFiches: () => void e.recomptes++,
+    setMessageEquipe: (m) => (e.messageEquipe = m),
+  };
+  return { e, ports };
+}
+
+let hote: HoteFactice;
+let e: ReturnType<typeof racine>['e'];
+let pilote: PiloteCollaborateur;
+
+const fiche = (id: string, version: number, plus: Ligne = {}): Ligne => ({
+  id,
+  code_rencontre: `VLN-${id}`,
+  titre_rencontre: `Rencontre ${id}`,
+  version_enregistrement: version,
+  ...plus,
+});
+const edition = (id: string, version: number, titre: string) => ({
+  type: 'upsert' as const,
+  table: T,
+  record: { ...fiche(id, version + 1, { titre_rencontre: titre }), op_uuid: `op-${id}-${titre}` },
+  base_version: version,
+});
+const operation = (n: number, plus: Partial<MutationWifi> = {}): MutationWifi => ({
+  op_uuid: `op-${n}`,
+  type: 'upsert',
+  table: T,
+  record: fiche(`r${n}`, 2, { titre_rencontre: `Hors ligne ${n}` }),
+  base_version: 1,
+  cree_le: '2026-03-01T10:00:00.000Z',
+  auteur: 'kadi',
+  ...plus,
+});
+const uuids = (file: readonly MutationWifi[]) => file.map((o) => o.op_uuid);
+const lignesCopie = () => e.tables[T] as Ligne[];
+
+beforeEach(() => {
+  hote = new HoteFactice();
+  hote.ouvrir('jeton-kadi', 'kadi');
+  hote.tables[T] = [1, 2, 3, 4, 5].map((n) => fiche(`r${n}`, 1));
+  hote.tables.comptes = [{ id: 'proprio', pin_hash_hex: 'secret' }];
+  vi.stubGlobal('fetch', hote.repondre);
+  // A page the host served: every request goes to its own origin.
+  document.head.innerHTML = '<meta name="zorvel-wifi-host" content="1" />';
+  const r = racine();
+  e = r.e;
+  pilote = creerPiloteCollaborateur(r.ports);
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  document.head.innerHTML = '';
+  localStorage.clear();
+  sessionStorage.clear();
+});
+
+describe('rafraichirSnapshot', () => {
+  it('garde les cinq tables des modules, réapplique la file du compte, reprend réglages et compte', async () => {
+    ecrireFileHorsLigne([operation(9), operation(8, { auteur: 'moussa' })]);
+    await pilote.rafraichirSnapshot();
+    expect(Object.keys(e.tables)).toEqual(modulesMetier.map((m) => m.table));
+    expect(e.tables).not.toHaveProperty('comptes');
+    expect(lignesCopie().map((l) => l.id)).toEqual(['r9', 'r1', 'r2', 'r3', 'r4', 'r5']);
+    expect(uuids(e.file)).toEqual(['op-9']);
+    expect([e.joignable, e.synchro, e.structure]).toEqual([true, false, { nomOrganisme: 'Club' }]);
+  });
+
+  it('hôte injoignable : « Hors du réseau », copie de travail inchangée ; session refusée : fin de session', async () => {
+    await pilote.rafraichirSnapshot();
+    const avant = e.tables;
+    hote.coupe = true;
+    await pilote.rafraichirSnapshot();
+    expect([e.joignable, e.tables]).toEqual([false, avant]);
+
+    hote.coupe = false;
+    hote.sessions.clear();
+    await pilote.rafraichirSnapshot();
+    expect([e.jeton, e.identifiant, e.tables, e.messageRejoindre]).toEqual(['', null, {}, 'Session inconnue.']);
+  });
+
+  it('deux lectures qui se croisent : la plus ancienne arrivée après la plus récente ne s’affiche pas', async () => {
+    let liberer: () => void = () => undefined;
+    const lente = new Promise<void>((r) => (liberer = r));
+    const repondre = hote.repondre;
+    let premiere = true;
+    vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
+      const r = await repondre(url, init);
+      if (premiere) {
+        premiere = false;
+        await lente;
+      }
+      return r;
+    });
+    const ancienne = pilote.rafraichirSnapshot();
+    hote.tables[T] = [fiche('neuve', 1)];
+    await pilote.rafraichirSnapshot();
+    liberer();
+    await ancienne;
+    expect(lignesCopie().map((l) => l.id)).toEqual(['neuve']);
+  });
+});
+
+describe('soumettreMutationExterne', () => {
+  it('hôte joignable : envoyée, puis la copie de travail relue chez l’hôte', async () => {
+    const r = await pilote.soumettreMutationExterne(edition('r2', 1, 'Assemblée'));
+    expect(r).toEqual({ ok: true, record: expect.objectContaining({ id: 'r2', titre_rencontre: 'Assemblée', version_enregistrement: 2 }) });
+    expect(hote.appliquees).toEqual([{ op_uuid: 'op-r2-Assemblée', utilisateur: 'kadi', id: 'r2', force: false }]);
+    expect(lignesCopie().find((l) => l.id === 'r2')).toMatchObject({ titre_rencontre: 'Assemblée' });
+    expect(lireFileHorsLigne()).toEqual([]);
+  });
+
+  it('hors ligne : mise en file avec son auteur, montrée aussitôt en tête de liste, comptée comme enregistrée', async () => {
+    await pilote.rafraichirSnapshot();
+    hote.coupe = true;
+    const r = await pilote.soumettreMutationExterne({ type: 'upsert', table: T, record: fiche('nouvelle', 1) });
+    expect(r).toEqual({ ok: true, horsLigne: true, record: fiche('nouvelle', 1), message: TEXTES_COLLABORATEUR.horsLigne });
+    expect(r.message).toBe('Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.');
+    const file = lireFileHorsLigne();
+    expect(file).toEqual([expect.objectContaining({ type: 'upsert', table: T, auteur: 'kadi', record: fiche('nouvelle', 1) })]);
+    expect(file[0].op_uuid).toMatch(/^[0-9a-f-]{36}$/);
+    expect(e.file).toEqual(file);
+    expect(lignesCopie()[0]).toEqual(fiche('nouvelle', 1));
+    expect(e.joignable).toBe(false);
+  });
+
+  it('hors ligne et stockage plein : refusée avec son texte, rien dans la copie de travail', async () => {
+    await pilote.rafraichirSnapshot();
+    const avant = e.tables;
+    hote.coupe = true;
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('plein', 'QuotaExceededError');
+    });
+    try {
+      expect(await pilote.soumettreMutationExterne(edition('r1', 1, 'X'))).toEqual({ ok: false, message: TEXTES_COLLABORATEUR.fileNonGardee });
+    } finally {
+      vi.restoreAllMocks();
+    }
+    expect(e.tables).toBe(avant);
+  });
+
+  it('409 : un conflit « wifi » avec la ligne de l’hôte ; rien en file', async () => {
+    hote.tables[T][0] = fiche('r1', 4, { titre_rencontre: 'Chez le patron' });
+    const r = await pilote.soumettreMutationExterne(edition('r1', 3, 'Chez moi'));
+    expect(r).toEqual({ ok: false, conflit: true, message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.' });
+    expect(e.conflits).toEqual([
+      { id: 'r1', table: T, local: edition('r1', 3, 'Chez moi').record, distant: fiche('r1', 4, { titre_rencontre: 'Chez le patron' }), source: 'wifi' },
+    ]);
+    expect(lireFileHorsLigne()).toEqual([]);
+  });
+
+  it.each([
+    ['sans jeton', () => (e.jeton = ''), TEXTES_COLLABORATEUR.sessionInactive],
+    ['rôle refusé', () => hote.ouvrir('jeton-kadi', 'kadi', 'lecteur'), 'Rôle Lecteur : accès strictement en lecture seule.'],
+  ])('%s : refusée avec le texte', async (_nom, preparer, message) => {
+    preparer();
+    expect(await pilote.soumettreMutationExterne(edition('r1', 1, 'X'))).toEqual({ ok: false, message });
+    expect(lireFileHorsLigne()).toEqual([]);
+  });
+
+  it('session révoquée : fin de session sur l’appareil, file intacte', async () => {
+    ecrireFileHorsLigne([operation(7)]);
+    hote.sessions.clear();
+    const r = await pilote.soumettreMutationExterne(edition('r1', 1, 'X'));
+    expect(r).toEqual({ ok: false, message: 'Session expirée.' });
+    expect([e.jeton, e.identifiant, e.messageRejoindre]).toEqual(['', null, 'Session expirée.']);
+    expect(uuids(lireFileHorsLigne())).toEqual(['op-7']);
+  });
+
+  it('401 avec un registre de reconnexion : nouveau jeton, opération appliquée', async () => {
+    memoriserJetonWifi('jeton-perime');
+    e.jeton = 'jeton-perime';
+    memoriserReconnexion({ identifiant: 'kadi', reconnect_secret: 'c'.repeat(64), master_url: '' });
+    const r = await pilote.soumettreMutationExterne(edition('r3', 1, 'Renouvelée'));
+    expect(r.ok).toBe(true);
+    expect(e.jeton).toBe('renouvele-1');
+    expect(lireJetonWifi()).toBe('renouvele-1');
+    expect(hote.appliquees.map((a) => a.id)).toEqual(['r3']);
+  });
+});
+
+describe('viderFileHorsLigne', () => {
+  it('cinq en file, la deuxième trouve l’hôte hors ligne : la première part, les quatre autres restent dans l’ordre', async () => {
+    ecrireFileHorsLigne([1, 2, 3, 4, 5].map((n) => operation(n)));
+    hote.coupureAPartirDe = 1;
+    await pilote.viderFileHorsLigne();
+    expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-1']);
+    expect(uuids(lireFileHorsLigne())).toEqual(['op-2', 'op-3', 'op-4', 'op-5']);
+    expect(uuids(e.file)).toEqual(['op-2', 'op-3', 'op-4', 'op-5']);
+    expect([e.joignable, e.synchros]).toEqual([false, 0]);
+  });
+
+  it('trois en file, l’hôte revenu : envoyées dans l’ordre, file vide, puis une lecture', async () => {
+    ecrireFileHorsLigne([3, 1, 2].map((n) => operation(n)));
+    await pilote.viderFileHorsLigne();
+    expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-3', 'op-1', 'op-2']);
+    expect([lireFileHorsLigne(), e.file, e.synchros, e.joignable]).toEqual([[], [], 1, true]);
+    expect(lignesCopie().find((l) => l.id === 'r1')).toMatchObject({ titre_rencontre: 'Hors ligne 1', version_enregistrement: 2 });
+  });
+
+  it('une opération en file répondue 409 quitte la file et devient un conflit « wifi » après le passage', async () => {
+    hote.tables[T][1] = fiche('r2', 3, { titre_rencontre: 'Modifiée ailleurs' });
+    ecrireFileHorsLigne([operation(1), operation(2), operation(3)]);
+    await pilote.viderFileHorsLigne();
+    expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-1', 'op-3']);
+    expect(lireFileHorsLigne()).toEqual([]);
+    expect(e.conflits).toEqual([{ id: 'r2', table: T, local: operation(2).record, distant: hote.tables[T][1], source: 'wifi' }]);
+  });
+
+  it('une suppression en file d’un compte devenu « operateur » : 403 au rejeu, abandonnée', async () => {
+    ecrireFileHorsLigne([{ op_uuid: 'op-sup', type: 'delete', table: T, id: 'r4', cree_le: '', auteur: 'kadi' }, operation(1)]);
+    await pilote.viderFileHorsLigne();
+    expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-1']);
+    expect(lireFileHorsLigne()).toEqual([]);
+    expect(lignesCopie().map((l) => l.id)).toContain('r4');
+  });
+
+  it('401 au rejeu avec un registre de reconnexion : la suite part avec le nouveau jeton', async () => {
+    memoriserReconnexion({ identifiant: 'kadi', reconnect_secret: 'c'.repeat(64), master_url: '' });
+    e.jeton = 'jeton-perime';
+    ecrireFileHorsLigne([operation(1), operation(2)]);
+    await pilote.viderFileHorsLigne();
+    expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-1', 'op-2']);
+    // One reconnection only: the second operation went with the renewed token.
+    expect(hote.sessions.has('renouvele-2')).toBe(false);
+    expect(e.jeton).toBe('renouvele-1');
+  });
+
+  it('révocation au rejeu : arrêt, fin de session, file réécrite telle quelle', async () => {
+    ecrireFileHorsLigne([operation(1), operation(2)]);
+    hote.sessions.clear();
+    await pilote.viderFileHorsLigne();
+    expect(uuids(lireFileHorsLigne())).toEqual(['op-1', 'op-2']);
+    expect([e.jeton, e.messageRejoindre]).toEqual(['', 'Session expirée.']);
+  });
+
+  it('seules les opérations du compte connecté partent ; celles d’un autre attendent sa session', async () => {
+    ecrireFileHorsLigne([operation(1, { auteur: 'moussa' }), operation(2), operation(3, { auteur: undefined }), operation(4)]);
+    await pilote.synchroniser();
+    expect(hote.appliquees.map((a) => [a.op_uuid, a.utilisateur])).toEqual([
+      ['op-2', 'kadi'],
+      ['op-4', 'kadi'],
+    ]);
+    expect(uuids(lireFileHorsLigne())).toEqual(['op-1', 'op-3']);
+    expect(e.file).toEqual([]);
+    // Nothing of kadi's waits any more: the next beat reads the snapshot instead of sending.
+    const avant = hote.recues.length;
+    await pilote.synchroniser();
+    expect(hote.recues.length).toBe(avant);
+  });
+});
+
+describe('passages qui se chevauchent', () => {
+  it('un battement pendant un passage rend ce passage : chaque opération n’est envoyée qu’une fois', async () => {
+    ecrireFileHorsLigne([operation(1), operation(2)]);
+    hote.retenir = 1;
+    const premier = pilote.synchroniser();
+    const second = pilote.synchroniser();
+    expect(second).toBe(premier);
+    expect(pilote.viderFileHorsLigne()).toBe(pilote.viderFileHorsLigne());
+    await vi.waitFor(() => expect(hote.retenues).toHaveLength(1));
+    hote.liberer();
+    await premier;
+    expect(hote.recues.map((c) => c.op_uuid)).toEqual(['op-1', 'op-2']);
+  });
+
+  it('une saisie mise en file pendant un rejeu n’est jamais effacée par la fin de ce rejeu', async () => {
+    ecrireFileHorsLigne([operation(1), operation(2), operation(3)]);
+    hote.retenir = 1;
+    const rejeu = pilote.viderFileHorsLigne();
+    await vi.waitFor(() => expect(hote.retenues).toHaveLength(1));
+    // The fourth edit's own request fails while the first replayed one is held.
+    hote.coupureAPartirDe = 1;
+    const quatrieme = await pilote.soumettreMutationExterne(edition('r4', 1, 'Quatrième'));
+    expect(quatrieme.horsLigne).toBe(true);
+    hote.coupureAPartirDe = Infinity;
+    hote.liberer();
+    await rejeu;
+    expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-1', 'op-2', 'op-3']);
+    expect(uuids(lireFileHorsLigne())).toEqual(['op-r4-Quatrième']);
+    expect(uuids(e.file)).toEqual(['op-r4-Quatrième']);
+
+    await pilote.synchroniser();
+    expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-1', 'op-2', 'op-3', 'op-r4-Quatrième']);
+    expect(lireFileHorsLigne()).toEqual([]);
+  });
+});
+
+describe('resoudreConflit : conflit « wifi » sur l’appareil d’un collaborateur', () => {
+  const conflit = (): ConflitSync => ({
+    id: 'r1',
+    table: T,
+    local: fiche('r1', 4, { titre_rencontre: 'Chez moi', lieu_accueil: 'Salle B' }),
+    distant: fiche('r1', 4, { titre_rencontre: 'Chez le patron' }),
+    source: 'wifi',
+  });
+  const enAttente = (c: ConflitSync) => {
+    hote.tables[T][0] = { ...c.distant };
+    e.conflits = [c, { ...c, id: 'r2' }];
+    ecrireFileHorsLigne([operation(1), operation(2), operation(1, { op_uuid: 'op-1-bis' }), operation(1, { op_uuid: 'op-1-moussa', auteur: 'moussa' })]);
+  };
+
+  it('« Garder ma version locale » : un upsert forcé sur la version de l’hôte, accepté au-dessus ; les écritures en file de la fiche partent', async () => {
+    const c = conflit();
+    enAttente(c);
+    hote.tables[T][0] = fiche('r1', 6, { titre_rencontre: 'Encore changée' });
+    await pilote.resoudreConflit(c, 'local');
+    const envoye = hote.recues.at(-1) as Ligne;
+    expect(envoye).toMatchObject({ type: 'upsert', table: T, record: c.local, base_version: 4, force: true });
+    expect(envoye.op_uuid).toMatch(/^[0-9a-f-]{36}$/);
+    expect(hote.tables[T][0]).toMatchObject({ titre_rencontre: 'Chez moi', lieu_accueil: 'Salle B', version_enregistrement: 7 });
+    expect(uuids(lireFileHorsLigne())).toEqual(['op-2', 'op-1-moussa']);
+    expect(uuids(e.file)).toEqual(['op-2']);
+    expect(e.conflits.map((x) => x.id)).toEqual(['r2']);
+    expect(lignesCopie().find((l) => l.id === 'r1')).toMatchObject({ titre_rencontre: 'Chez moi' });
+  });
+
+  it('« Prendre la version distante » : rien n’est envoyé ; les écritures en file de la fiche partent', async () => {
+    const c = conflit();
+    enAttente(c);
+    await pilote.resoudreConflit(c, 'distant');
+    expect(hote.recues).toEqual([]);
+    expect(uuids(lireFileHorsLigne())).toEqual(['op-2', 'op-1-moussa']);
+    expect(e.conflits.map((x) => x.id)).toEqual(['r2']);
+  });
+
+  it.each([
+    ['hôte injoignable', () => (hote.coupe = true), TEXTES_COLLABORATEUR.conflitHorsLigne],
+    ['refus de l’hôte', () => hote.ouvrir('jeton-kadi', 'kadi', 'lecteur'), 'Rôle Lecteur : accès strictement en lecture seule.'],
+    ['plus de session', () => (e.jeton = ''), TEXTES_COLLABORATEUR.sessionInactive],
+  ])('%s : le conflit reste premier, la file intacte, rien d’écrit sur l’appareil', async (_nom, preparer, message) => {
+    const c = conflit();
+    enAttente(c);
+    const file = lireFileHorsLigne();
+    preparer();
+    await expect(pilote.resoudreConflit(c, 'local')).rejects.toThrow(message);
+    expect(e.conflits[0]).toBe(c);
+    expect(lireFileHorsLigne()).toEqual(file);
+    expect(await baseLocale.tableModule(T).count()).toBe(0);
+    expect(await baseLocale.journal.count()).toBe(0);
+  });
+
+  it('le texte hors ligne est celui du conflit en attente', () => {
+    expect(TEXTES_COLLABORATEUR.conflitHorsLigne).toBe(
+      'Hors du réseau : ce conflit reste en attente, choisissez à nouveau dès le retour du Wi-Fi.',
+    );
+  });
+});
+
+describe('resoudreConflit : conflit de paquet', () => {
+  beforeEach(async () => {
+    await Promise.all(baseLocale.tables.map((t) => t.clear()));
+    e.mode = false;
+    e.identifiant = 'patron';
+  });
+
+  const local = fiche('r1-paquet-abcdef', 4, { titre_rencontre: 'Locale', op_uuid: 'op-local', modifie_le: '2026-01-01T00:00:00.000Z', est_formation: false });
+  const paquet = (): ConflitSync => ({
+    id: 'r1-paquet-abcdef',
+    table: T,
+    local,
+    distant: fiche('r1-paquet-abcdef', 6, { titre_rencontre: 'Du paquet', op_uuid: 'op-paquet', est_formation: true }),
+    source: 'paquet',
+  });
+
+  it('locale v4, paquet v6, « Garder ma version locale » : v7, nouvel op_uuid, journal CONFLIT_RESOLU_LOCAL version=7', async () => {
+    await baseLocale.tableModule(T).put(local as never);
+    const c = paquet();
+    e.conflits = [c];
+    await pilote.resoudreConflit(c, 'local');
+    const ligne = await baseLocale.tableModule(T).get('r1-paquet-abcdef');
+    expect(ligne).toMatchObject({ titre_rencontre: 'Locale', version_enregistrement: 7, est_formation: false });
+    expect(ligne?.op_uuid).toMatch(/^[0-9a-f-]{36}$/);
+    expect(ligne?.op_uuid).not.toBe('op-local');
+    expect(ligne?.modifie_le).not.toBe('2026-01-01T00:00:00.000Z');
+    const journal = await baseLocale.journal.toArray();
+    expect(journal.map((j) => [j.utilisateur, j.action, j.cible, j.details])).toEqual([
+      ['patron', 'CONFLIT_RESOLU_LOCAL', `${T}:r1-paquet-abcdef`, 'version=7'],
+    ]);
+    expect(e.conflits).toEqual([]);
+    expect(e.recomptes).toBe(1);
+    expect(e.messageEquipe).toBe('Conflit résolu sur r1-paquet- (version locale conservée).');
+    expect(hote.recues).toEqual([]);
+  });
+
+  it('« Prendre la version distante » : ses champs en v7, les drapeaux de la ligne stockée gardés ; « proprietaire » sans compte', async () => {
+    await baseLocale.tableModule(T).put(local as never);
+    e.identifiant = null;
+    const c = paquet();
+    e.conflits = [c];
+    await pilote.resoudreConflit(c, 'distant');
+    expect(await baseLocale.tableModule(T).get('r1-paquet-abcdef')).toMatchObject({
+      titre_rencontre: 'Du paquet',
+      version_enregistrement: 7,
+      est_formation: false,
+    });
+    expect((await baseLocale.journal.toArray()).map((j) => [j.utilisateur, j.action])).toEqual([['proprietaire', 'CONFLIT_RESOLU_DISTANT']]);
+    expect(e.messageEquipe).toBe('Conflit résolu sur r1-paquet- (version distante appliquée).');
+  });
+
+  it('l’écriture du journal échoue : la ligne reste telle quelle et le conflit premier', async () => {
+    await baseLocale.tableModule(T).put(local as never);
+    const c = paquet();
+    e.conflits = [c];
+    const ajout = vi.spyOn(baseLocale.journal, 'add').mockRejectedValueOnce(new Error('Disque plein.'));
+    try {
+      await expect(pilote.resoudreConflit(c, 'local')).rejects.toThrow();
+    } finally {
+      ajout.mockRestore();
+    }
+    expect(await baseLocale.tableModule(T).get('r1-paquet-abcdef')).toEqual(local);
+    expect(await baseLocale.journal.count()).toBe(0);
+    expect(e.conflits).toEqual([c]);
+    expect(e.messageEquipe).toBe('');
+  });
+
+  it('un conflit « wifi » sur un appareil qui n’est pas en mode collaborateur ne s’écrit pas dans sa base', async () => {
+    const c: ConflitSync = { ...paquet(), source: 'wifi' };
+    e.conflits = [c];
+    await expect(pilote.resoudreConflit(c, 'local')).rejects.toThrow(TEXTES_COLLABORATEUR.sessionInactive);
+    expect(await baseLocale.tableModule(T).count()).toBe(0);
+  });
+});

@@ -1,0 +1,122 @@
+// A collaborator's device as the root component runs it: one pilot for the root's life, fed the
+// root's latest state, and the four-second cycle while a session is open.
+import { useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+import type { ConflitSync } from '../store/paquet-sync';
+import type { TablesTravail } from './copie-travail';
+import type { MutationWifi } from './file-hors-ligne';
+import { creerPiloteCollaborateur, type PiloteCollaborateur, type PortsCollaborateur } from './pilote-collaborateur';
+
+export const PERIODE_CYCLE_COLLABORATEUR_MS = 4000;
+
+/** The root's state and setters the pilot reads and writes. */
+export interface EntreesCycleCollaborateur {
+  modeSecondaire: boolean;
+  jetonWifi: string;
+  setJetonWifi(jeton: string): void;
+  utilisateurCourant: { identifiant?: unknown } | null | undefined;
+  /** `utilisateurCourant` := the account the host sent. */
+  setUtilisateurCourant(compte: Record<string, unknown>): void;
+  /** `structureCourante` := the defaults overlaid by the host's settings. */
+  setStructureCourante(structureHote: Record<string, unknown>): void;
+  tablesSnapshot: TablesTravail;
+  /** `tablesSnapshot` := the tables, and `comptagesModules` := their counts. */
+  setTablesSnapshot(tables: TablesTravail): void;
+  setFileHorsLigneCourante(file: readonly MutationWifi[]): void;
+  setWifiJoignable(joignable: boolean): void;
+  setSynchroWifiEnCours(enCours: boolean): void;
+  /** Ends the session on the device with the join screen's message (the queue is kept). */
+  terminerSession(message: string): void;
+  setConflitsEnAttente: Dispatch<SetStateAction<ConflitSync[]>>;
+  recompterFiches(): Promise<void> | void;
+  setMessageEquipe(message: string): void;
+}
+
+const identifiantDe = (compte: { identifiant?: unknown } | null | undefined): string | null =>
+  typeof compte?.identifiant === 'string' && compte.identifiant !== '' ? compte.identifiant : null;
+
+export function useCycleCollaborateur(entrees: EntreesCycleCollaborateur): PiloteCollaborateur {
+  const dernieres = useRef(entrees);
+  dernieres.current = entrees;
+
+  // What the pilot reads between renders: the latest value a render gave, or the one the pilot set
+  // since. A token that changes otherwise than by the pilot's own renewal starts another session.
+  const vu = useRef({ jeton: entrees.jetonWifi, session: 0, identifiant: identifiantDe(entrees.utilisateurCourant), tables: entrees.tablesSnapshot });
+  const recu = useRef({ jeton: entrees.jetonWifi, compte: entrees.utilisateurCourant, tables: entrees.tablesSnapshot });
+  if (entrees.jetonWifi !== recu.current.jeton) {
+    recu.current.jeton = entrees.jetonWifi;
+    if (entrees.jetonWifi !== vu.current.jeton) {
+      vu.current.jeton = entrees.jetonWifi;
+      vu.current.session++;
+    }
+  }
+  if (entrees.utilisateurCourant !== recu.current.compte) {
+    recu.current.compte = entrees.utilisateurCourant;
+    vu.current.identifiant = identifiantDe(entrees.utilisateurCourant);
+  }
+  if (entrees.tablesSnapshot !== recu.current.tables) {
+    recu.current.tables = entrees.tablesSnapshot;
+    vu.current.tables = entrees.tablesSnapshot;
+  }
+
+  const [pilote] = useState<PiloteCollaborateur>(() => {
+    const d = () => dernieres.current;
+    const ports: PortsCollaborateur = {
+      modeSecondaire: () => d().modeSecondaire,
+      jeton: () => vu.current.jeton,
+      changerJeton: (jeton) => {
+        vu.current.jeton = jeton;
+        d().setJetonWifi(jeton);
+      },
+      session: () => vu.current.session,
+      identifiantCourant: () => vu.current.identifiant,
+      terminerSession: (message) => {
+        vu.current.jeton = '';
+        vu.current.session++;
+        vu.current.identifiant = null;
+        vu.current.tables = {};
+        d().terminerSession(message);
+      },
+      setWifiJoignable: (v) => d().setWifiJoignable(v),
+      setSynchroWifiEnCours: (v) => d().setSynchroWifiEnCours(v),
+      tablesSnapshot: () => vu.current.tables,
+      majTablesSnapshot: (tables) => {
+        vu.current.tables = tables;
+        d().setTablesSnapshot(tables);
+      },
+      setFileHorsLigneCourante: (file) => d().setFileHorsLigneCourante(file),
+      appliquerStructure: (structure) => d().setStructureCourante(structure),
+      appliquerCompte: (compte) => {
+        vu.current.identifiant = identifiantDe(compte);
+        d().setUtilisateurCourant(compte);
+      },
+      ajouterConflits: (conflits) => d().setConflitsEnAttente((liste) => [...liste, ...conflits]),
+      retirerConflit: (conflit) => d().setConflitsEnAttente((liste) => liste.filter((c) => c !== conflit)),
+      recompterFiches: () => d().recompterFiches(),
+      setMessageEquipe: (message) => d().setMessageEquipe(message),
+    };
+    const p = creerPiloteCollaborateur(ports);
+    return {
+      ...p,
+      // A token handed in that the pilot does not hold yet is a session the root just opened (a
+      // log-in): the pilot takes it now, before the render that brings it, so that the read's
+      // answer belongs to that session.
+      rafraichirSnapshot: (jeton) => {
+        if (jeton !== undefined && jeton !== '' && jeton !== vu.current.jeton) {
+          vu.current.jeton = jeton;
+          vu.current.session++;
+        }
+        return p.rafraichirSnapshot(jeton);
+      },
+    };
+  });
+
+  const { modeSecondaire, jetonWifi } = entrees;
+  const identifiant = identifiantDe(entrees.utilisateurCourant);
+  useEffect(() => {
+    if (!modeSecondaire || jetonWifi === '' || identifiant === null) return;
+    const minuterie = setInterval(() => void pilote.synchroniser(), PERIODE_CYCLE_COLLABORATEUR_MS);
+    return () => clearInterval(minuterie);
+  }, [pilote, modeSecondaire, jetonWifi, identifiant]);
+
+  return pilote;
+}
