@@ -35,6 +35,7 @@ ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_
     auto& etat = rt.etat_hote->etat;
     auto revocation = appliquer_snapshot(etat, std::move(*snapshot));
     const TicketEtatWifi ticket = revocation ? noter_changement_wifi(etat, std::move(*revocation)) : 0;
+    publier_decouverte(*rt.etat_hote);
     std::string reponse = ecrire_json(json{{"ok", true}, {"revision", etat.revision}});
     garde.unlock();
     if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);
@@ -120,6 +121,7 @@ ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demand
     const json compte_demande = compte_it != etat.comptes.end() ? *compte_it : json{{"id", collaborateur_id}};
 
     const auto enregistrer = [&](TicketEtatWifi ticket) -> ResultatCommande {
+        publier_decouverte(*rt.etat_hote);
         auto resultat = construire_etat_serveur(etat, actif);
         garde.unlock();
         if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);

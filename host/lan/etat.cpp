@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "lan/invitations.hpp"
 #include "platform/plateforme.hpp"
 
 namespace zorvel {
@@ -167,6 +168,28 @@ json creer_session(const json& compte, const std::string& device_label, std::uin
         {"expire_le_ms", maintenant + DUREE_SESSION_MS},
         {"revoquee", false},
     };
+}
+
+void publier_decouverte(EtatHotePartage& partage) {
+    const auto& etat = partage.etat;
+    auto infos = std::make_shared<InfosDecouverte>();
+    infos->paquet = etat.identifiant_paquet;
+    infos->structure_nom = lire_texte_opt(etat.structure, "nomOrganisme").value_or("Mon Entreprise");
+    infos->ip = etat.ip;
+    infos->port = etat.port;
+    for (const auto& invitation : etat.invitations) {
+        // Expiry is checked when a datagram comes: only the status here (time 0 passes every expiry).
+        const auto code = lire_texte_opt(invitation, "code");
+        if (!code || !invitation_utilisable(invitation, 0)) continue;
+        infos->codes.emplace_back(*code, lire_entier(invitation, "expire_le_ms").value_or(0));
+    }
+    std::lock_guard garde(partage.verrou_decouverte);
+    partage.decouverte = std::move(infos);
+}
+
+std::shared_ptr<const InfosDecouverte> lire_decouverte(EtatHotePartage& partage) {
+    std::lock_guard garde(partage.verrou_decouverte);
+    return partage.decouverte;
 }
 
 std::string construire_etat_serveur(const EtatHoteWifi& etat, bool actif) {

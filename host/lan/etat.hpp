@@ -80,12 +80,31 @@ struct EtatHoteWifi {
 // A whole-value assignment must not throw, so a change built aside can always be committed.
 static_assert(std::is_nothrow_move_assignable_v<EtatHoteWifi>);
 
-/// The state and the one lock that guards it. Never nest it; only the state file's writer takes its
-/// own locks while it is held (host/lan/fichier_etat.cpp), never the other way round.
+/// What the discovery responder needs of the state, copied out of it whenever it may have changed,
+/// so that the responder answers without the host lock: a flood of datagrams must not slow the
+/// devices' requests.
+struct InfosDecouverte {
+    std::string paquet;
+    std::string structure_nom;
+    std::string ip;
+    std::uint16_t port = 0;
+    /// Codes of the invitations that can still serve, each with its expiry (0: none).
+    std::vector<std::pair<std::string, std::uint64_t>> codes;
+};
+
+/// The state and the one lock that guards it. Never nest it; only the state file's writer and the
+/// discovery copy take their own locks while it is held, never the other way round.
 struct EtatHotePartage {
     std::mutex verrou;
     EtatHoteWifi etat;
+    std::mutex verrou_decouverte;  ///< guards `decouverte` alone, held for a pointer copy
+    std::shared_ptr<const InfosDecouverte> decouverte = std::make_shared<const InfosDecouverte>();
 };
+
+/// Under the state lock: publishes the discovery copy of the current state.
+void publier_decouverte(EtatHotePartage& partage);
+/// Without the state lock: the last copy published.
+std::shared_ptr<const InfosDecouverte> lire_decouverte(EtatHotePartage& partage);
 
 /// The host's managed state, created once at start-up and shared with every host thread.
 struct WifiRuntime {

@@ -593,6 +593,7 @@ std::optional<std::string> confirmer_ecriture_wifi(WifiRuntime& rt, TicketEtatWi
     {
         std::lock_guard garde(rt.etat_hote->verrou);
         retablir_etat_durable(rt.etat_hote->etat);
+        publier_decouverte(*rt.etat_hote);
     }
     return texte_echec_enregistrement();
 }
