@@ -371,7 +371,7 @@ void appliquer_ligne(const json& ligne, json& contenu) {
             std::vector<std::string> textes;
             for (const auto& u : applied)
                 if (u.is_string()) textes.push_back(u.get<std::string>());
-            retenir_op_uuid(textes, *op, lire_texte(*it, "type") == "upsert");
+            retenir_op_uuid(textes, *op);
             applied = textes;
         }
         // The tombstones as the route left them: the pair's old one lifted, a delete's own added.
@@ -384,7 +384,7 @@ void appliquer_ligne(const json& ligne, json& contenu) {
                                         [&](const json& t) { return meme_paire(t, paire); }),
                          tombstones.end());
         if (const auto t = ligne.find("tombstone"); t != ligne.end() && t->is_object())
-            tombstones.push_back(*t);
+            ajouter_tombstone(tombstones.get_ref<json::array_t&>(), *t);
     }
     if (const auto r = lire_entier(ligne, "revision"))
         contenu["revision"] = std::max(lire_entier(contenu, "revision").value_or(0), *r);
@@ -518,6 +518,8 @@ void fusionner_disque(EtatHoteWifi& etat, const json& fichier) {
     if (rejouer) {
         etat.tables = std::move(tables);
         etat.tombstones = std::move(tombstones);
+        etat.octets_mutations = 0;
+        for (const auto& m : etat.mutations) etat.octets_mutations += ecrire_json(m).size();
         marquer_donnees_changees(etat);
     }
 }
@@ -645,6 +647,7 @@ void retablir_etat_durable(EtatHoteWifi& etat) {
         nouveau.invitations_modifiees = false;
         nouveau.demandes.clear();
         nouveau.mutations.clear();
+        nouveau.octets_mutations = 0;
         nouveau.applied_op_uuids.clear();
         rejouer_journal(nouveau.tables, nouveau.tombstones, etat.remises, etat.tombstones);
         // Sessions: only those on disk, each with its in-memory record, so a revocation made in

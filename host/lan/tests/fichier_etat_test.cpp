@@ -224,7 +224,7 @@ TEST_F(FichierEtatWifi, DesEcrituresConcurrentesSontSurLeDisqueAuRetour) {
                     op = "op-" + std::to_string(++etat().revision);
                     json entree = {{"op_uuid", op}, {"type", "delete"}, {"table", "t"}, {"id", "x"}};
                     etat().mutations.push_back(entree);
-                    retenir_op_uuid(etat().applied_op_uuids, op, false);
+                    retenir_op_uuid(etat().applied_op_uuids, op);
                     ticket =
                         noter_changement_wifi(etat(), {{"mutation", entree}, {"revision", etat().revision}});
                 }
@@ -348,7 +348,7 @@ TEST_F(FichierEtatWifi, LeJournalEstReplieQuandIlDepasseLeFichier) {
         json entree = {
             {"op_uuid", "op-" + std::to_string(i)}, {"type", "delete"}, {"table", "t"}, {"id", gros}};
         etat().mutations.push_back(entree);
-        retenir_op_uuid(etat().applied_op_uuids, entree["op_uuid"], false);
+        retenir_op_uuid(etat().applied_op_uuids, entree["op_uuid"]);
         noter(etat(), {{"mutation", entree}, {"revision", ++etat().revision}});
         EXPECT_LE(std::filesystem::file_size(chemin_journal_wifi(fichier())),
                   std::max<std::uintmax_t>(1u << 20, std::filesystem::file_size(fichier())) + 17'000)
