@@ -244,15 +244,14 @@ std::string construire_etat_serveur(const EtatHoteWifi& etat, bool actif) {
     const std::string url_base =
         actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : std::string{};
     const auto demandes = filtrer_demandes_en_attente(etat.demandes, maintenant_ms());
-    return ecrire_json(json{
-        {"actif", actif},
-        {"demandes", demandes},
-        {"ip", etat.ip},
-        {"port", etat.port},
-        {"revision", etat.revision},
-        {"sessions", sessions},
+    json statut = {
+        {"actif", actif},       {"demandes", demandes},      {"ip", etat.ip},
+        {"port", etat.port},    {"revision", etat.revision}, {"sessions", sessions},
         {"url_base", url_base},
-    });
+    };
+    // For the owner's screen: the damaged state file this start set aside.
+    if (!etat.avertissement.empty()) statut["avertissement"] = etat.avertissement;
+    return ecrire_json(statut);
 }
 
 }  // namespace zorvel
