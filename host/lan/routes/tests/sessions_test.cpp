@@ -338,6 +338,19 @@ TEST_F(Sessions, DevinerUnPinEstRalenti) {
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(essayer("awa", "faux").statut, 401) << i;
 }
 
+// A guess may carry an identifier of megabytes: the count it leaves is as small as any other, and the
+// same long identifier is still counted as one.
+TEST_F(Sessions, UnIdentifiantGeantNeRestePasEnMemoire) {
+    const std::string geant(1 << 20, 'x');
+    for (int i = 0; i < 5; ++i) {
+        adresse = "10.47.1." + std::to_string(i);  // a fresh address each time: only the identifier counts
+        EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", geant}}).statut, 401) << i;
+    }
+    adresse = "10.47.1.9";
+    EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", geant}}).statut, 429);
+    for (const auto& [cle, echecs] : etat().tentatives.connexions) EXPECT_LT(cle.size(), 100u);
+}
+
 TEST_F(Sessions, LesAttentesPlafonnentAQuinzeMinutesEtSOublient) {
     for (int i = 0; i < 5; ++i)
         appeler("POST", "/api/wifi/login", {{"identifiant", "inconnu-" + std::to_string(i)}});
