@@ -458,8 +458,9 @@ TEST_F(FichierEtatWifi, UnFichierAbimeQuOnNePeutDeplacerRefuseLeDemarrage) {
     const auto avant = etat().sessions;
     const auto relu = relire_etat_wifi(etat());
     ASSERT_FALSE(relu.has_value());
-    EXPECT_TRUE(relu.error().starts_with("Fichier d'état du partage Wi-Fi illisible (" + fichier().string() +
-                                         ") : plus de 64 niveaux d'imbrication. Impossible de le mettre de côté : "))
+    EXPECT_TRUE(
+        relu.error().starts_with("Fichier d'état du partage Wi-Fi illisible (" + fichier().string() +
+                                 ") : plus de 64 niveaux d'imbrication. Impossible de le mettre de côté : "))
         << relu.error();
     EXPECT_EQ(etat().sessions, avant);
     EXPECT_EQ(contenu(fichier()), profond);

@@ -156,7 +156,8 @@ TEST(FrontWifi, ResolveurEmbarqueNeDecodePasDeuxFois) {
     const auto sources = sources_embarquees(fichiers);
     EXPECT_EQ(servir_front_wifi(sources, "/a%.png", false).corps, "pourcent");
     // Not "/a..png": the resolver's fallback, the page (with its tag, as under any name).
-    EXPECT_EQ(servir_front_wifi(sources, "/a%2e.png", false).corps, injecter_meta_hote_wifi(std::string(PAGE)));
+    EXPECT_EQ(servir_front_wifi(sources, "/a%2e.png", false).corps,
+              injecter_meta_hote_wifi(std::string(PAGE)));
     const auto page = servir_front_wifi(sources, "/", false);
     EXPECT_EQ(page.corps, injecter_meta_hote_wifi(std::string(PAGE)));
 }
