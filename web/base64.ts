@@ -82,7 +82,7 @@ export function octetsEnBase64Url(octets: Uint8Array): string {
   return encoder(octets, CHIFFRES_URL, false);
 }
 
-function decoder(texte: string, table: Uint8Array): Uint8Array {
+function decoder(texte: string, table: Uint8Array): Uint8Array<ArrayBuffer> {
   const sortie = new Uint8Array(Math.ceil((texte.length * 3) / 4));
   let p = 0;
   let groupe = 0;
@@ -131,7 +131,7 @@ function decoder(texte: string, table: Uint8Array): Uint8Array {
  * Standard Base64 to bytes. White space is skipped and padding is optional; any other character,
  * misplaced padding or a lone final digit throws MESSAGE_BASE64_INVALIDE.
  */
-export function base64EnOctets(texte: string): Uint8Array {
+export function base64EnOctets(texte: string): Uint8Array<ArrayBuffer> {
   return decoder(texte, VALEURS_STANDARD);
 }
 
@@ -139,6 +139,6 @@ export function base64EnOctets(texte: string): Uint8Array {
  * URL-safe Base64 to bytes, read as `base64EnOctets` reads the standard alphabet. "+" and "/" are
  * taken too: a key or signature pasted in the standard alphabet names the same bytes.
  */
-export function base64UrlEnOctets(texte: string): Uint8Array {
+export function base64UrlEnOctets(texte: string): Uint8Array<ArrayBuffer> {
   return decoder(texte, VALEURS_URL);
 }

@@ -3,7 +3,7 @@
 import nacl from 'tweetnacl';
 import { octetsEnBase64Url } from '../base64';
 
-export { octetsEnBase64Url as enBase64Url };
+export const enBase64Url = octetsEnBase64Url;
 
 /** A fresh key pair, or with `graine` the same pair every time. */
 export function pairesDeCles(graine?: number): nacl.SignKeyPair {
