@@ -10,7 +10,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { PNG_1PX } from '../web/documents/documentsEssai';
 import { formaterMontant } from '../web/forms/monnaie';
-import { MODULE_MEMBRES, MODULE_OPPORTUNITES } from '../web/modules/definitions';
+import { MODULE_OPPORTUNITES } from '../web/modules/definitions';
 import { EXEMPLES_MODULES } from '../web/modules/exemples';
 import { chaineJournal, ecrireLignes, lireTable } from './outils/base-brute';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';

@@ -54,7 +54,10 @@ function encoder(octets: Uint8Array, table: Uint8Array, remplissage: boolean): s
       const n = octets[entiers]!;
       tampon[p++] = table[n >>> 2]!;
       tampon[p++] = table[(n & 3) << 4]!;
-      if (remplissage) (tampon[p++] = EGAL), (tampon[p++] = EGAL);
+      if (remplissage) {
+        tampon[p++] = EGAL;
+        tampon[p++] = EGAL;
+      }
     } else if (fin - entiers === 2) {
       const n = (octets[entiers]! << 8) | octets[entiers + 1]!;
       tampon[p++] = table[n >>> 10]!;
