@@ -36,6 +36,14 @@ export default defineConfig({
   base: './',
   plugins: [reglagesEditeur()],
   esbuild: { jsx: 'automatic' },
+  resolve: {
+    // The package's import entry wraps its ES5 UMD build; the ES module build is the same library
+    // for modern engines, smaller and tree-shakable. Every import of "dexie" resolves here, so the
+    // page holds one copy.
+    alias: [{ find: /^dexie$/, replacement: fileURLToPath(new URL('./node_modules/dexie/dist/modern/dexie.mjs', import.meta.url)) }],
+  },
+  // Workers start as modules ({ type: 'module' }): their code may load its libraries on first use.
+  worker: { format: 'es' },
   build: {
     outDir: fileURLToPath(new URL('./dist', import.meta.url)),
     emptyOutDir: true,

@@ -12,6 +12,7 @@ import { ecrireLignes } from '../e2e/outils/base-brute';
 import { ouvrirChromium, type Navigateur } from '../e2e/outils/chromium';
 import { demarrerHarnais, installerPontBureau, type Harnais } from '../e2e/outils/harnais';
 import { modulesMetier } from '../web/modules/definitions';
+import { EXEMPLES_MODULES } from '../web/modules/exemples';
 import { afficherCharge } from './banc-magasin';
 
 const DOCUMENTS = mkdtempSync(join(tmpdir(), 'zorvel-banc-accueil-docs-'));
@@ -56,7 +57,7 @@ it('home shown over 5 × 2,000 records, after unlocking and on a reload; the syn
       page,
       module.table,
       Array.from({ length: FICHES_PAR_MODULE }, (_, i) => ({
-        ...module.exemples[i % module.exemples.length],
+        ...EXEMPLES_MODULES[module.id][i % 3],
         id: `${module.id}-${i}`,
         op_uuid: `op-${module.id}-${i}`,
         version_enregistrement: 1,

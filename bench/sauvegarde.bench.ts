@@ -4,6 +4,7 @@
 import { expect, it } from 'vitest';
 import { afficherCharge, bancMagasin } from './banc-magasin';
 import { modulesMetier } from '../web/modules/definitions';
+import { EXEMPLES_MODULES } from '../web/modules/exemples';
 
 const FICHES_PAR_MODULE = 2000;
 const CIBLE_MS = 5000;
@@ -11,7 +12,7 @@ const CIBLE_MS = 5000;
 const banc = bancMagasin();
 
 it('exports and restores 5 × 2,000 records within the target, and sizes the files', async () => {
-  const modules = modulesMetier.map((m) => ({ table: m.table, exemples: m.exemples }));
+  const modules = modulesMetier.map((m) => ({ table: m.table, exemples: EXEMPLES_MODULES[m.id] }));
   const r = await banc.page().evaluate(async ({ n, modules }) => {
     const m = window.magasin;
     const b = m.baseLocale;

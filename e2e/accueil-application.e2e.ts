@@ -10,7 +10,8 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { PNG_1PX } from '../web/documents/documentsEssai';
 import { formaterMontant } from '../web/forms/monnaie';
-import { MODULE_MEMBRES, MODULE_OPPORTUNITES } from '../web/modules/definitions';
+import { MODULE_OPPORTUNITES } from '../web/modules/definitions';
+import { EXEMPLES_MODULES } from '../web/modules/exemples';
 import { chaineJournal, ecrireLignes, lireTable } from './outils/base-brute';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
@@ -136,7 +137,7 @@ describe('accueil et paramètres dans l’application', () => {
 
     expect(execFileSync('pdfinfo', [chemin], { encoding: 'utf8' })).toMatch(/Page size:\s+595\.2\d? x 841\.8\d? pts \(A4\)/);
     const texte = execFileSync('pdftotext', [chemin, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
-    const cotisations = MODULE_MEMBRES.exemples.reduce((s, e) => s + Number(e.cotisation_annuelle), 0);
+    const cotisations = EXEMPLES_MODULES.module1.reduce((s, e) => s + Number(e.cotisation_annuelle), 0);
     expect(texte).toContain(`Total cotisation annuelle : ${formaterMontant(cotisations)}`);
     expect(texte).toContain(`Total chiffre d'affaires estimé : ${formaterMontant(777000)} · Opportunités (Affaire conclue) : 1 · Total opportunités : 1`);
     expect(texte).not.toContain(formaterMontant(999000));

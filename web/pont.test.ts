@@ -1,14 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { randomBytes } from 'node:crypto';
 import { nomsPontBureau } from './identite';
 import {
   ecouterBoutonRetourMobile,
   estShellNatif,
   obtenirPontBureau,
   obtenirPontMobile,
-  octetsEnBase64,
   plateformeCourante,
-  texteEnBase64,
 } from './pont';
 
 const g = globalThis as unknown as Record<string, unknown>;
@@ -53,21 +50,6 @@ describe('détection du shell', () => {
     expect(obtenirPontBureau()).toBeNull();
     g[nomsPontBureau.global] = { core: { invoke } };
     expect(obtenirPontBureau()).not.toBeNull();
-  });
-});
-
-describe('Base64', () => {
-  it.each([
-    ['vide', new Uint8Array()],
-    ['trois octets', new Uint8Array([0, 255, 128])],
-    ['100 000 octets aléatoires (tranches sans couture)', new Uint8Array(randomBytes(100_000))],
-  ])('%s', (_nom, octets) => {
-    expect(octetsEnBase64(octets)).toBe(Buffer.from(octets).toString('base64'));
-  });
-
-  it('encode le texte en UTF-8, pas en codes de caractère', () => {
-    expect(texteEnBase64('é')).toBe('w6k=');
-    expect(texteEnBase64('Cotisation réglée €')).toBe(Buffer.from('Cotisation réglée €', 'utf8').toString('base64'));
   });
 });
 

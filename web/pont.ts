@@ -107,18 +107,3 @@ export function plateformeCourante(): Plateforme {
   if (obtenirPontBureau() !== null) return 'windows';
   return 'web';
 }
-
-const TAILLE_TRANCHE = 32_768;
-
-export function octetsEnBase64(octets: Uint8Array): string {
-  const morceaux: string[] = [];
-  for (let debut = 0; debut < octets.length; debut += TAILLE_TRANCHE) {
-    const tranche = octets.subarray(debut, debut + TAILLE_TRANCHE);
-    morceaux.push(String.fromCharCode(...tranche));
-  }
-  return btoa(morceaux.join(''));
-}
-
-export function texteEnBase64(texte: string): string {
-  return octetsEnBase64(new TextEncoder().encode(texte));
-}

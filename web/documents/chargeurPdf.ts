@@ -1,7 +1,7 @@
 // The PDF library and its fonts: two separately served chunks, fetched on the first document and
 // kept for the life of the page. A failed load is forgotten, so the next document tries again.
 import type { TDocumentDefinitions, TFontDictionary } from 'pdfmake/interfaces';
-import { octetsEnBase64 } from '../pont';
+import { octetsEnBase64 } from '../base64';
 
 type SystemeFichiers = Record<string, string>;
 

@@ -2,6 +2,7 @@
 // each call which shell it runs in: the desktop bridge first, then the phone's plug-in, then what a
 // plain browser can do. No service rejects: every failure comes back as a French message that
 // names the way that failed.
+import { base64EnOctets } from '../base64';
 import { hoteClicDiscussion, identiteApplication, telephoneSupportChiffres } from '../identite';
 import { obtenirPontBureau, obtenirPontMobile, type PontMobile } from '../pont';
 import { texteErreur } from './texte-erreur';
@@ -106,9 +107,7 @@ function champTexte(valeur: unknown, cle: string): string | undefined {
 
 function telechargerDansNavigateur(nomFichier: string, mimeType: string, base64: string): ResultatFichier {
   try {
-    const binaire = atob(base64);
-    const octets = new Uint8Array(binaire.length);
-    for (let i = 0; i < binaire.length; i++) octets[i] = binaire.charCodeAt(i);
+    const octets = base64EnOctets(base64);
     const url = URL.createObjectURL(new Blob([octets], { type: mimeType }));
     const lien = document.createElement('a');
     lien.href = url;

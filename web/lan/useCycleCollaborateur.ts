@@ -1,10 +1,12 @@
 // A collaborator's device as the root component runs it: one pilot for the root's life, fed the
-// root's latest state, and the four-second cycle while a session is open.
+// root's latest state, and the four-second cycle while a session is open. An owner's device never
+// runs the pilot: its code loads as soon as the device is in collaborator mode (while the host that
+// served the page is still in reach), or at the first call.
 import { useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { TablesTravail } from './copie-travail';
 import type { MutationWifi } from './file-hors-ligne';
-import { creerPiloteCollaborateur, type PiloteCollaborateur, type PortsCollaborateur } from './pilote-collaborateur';
+import type { PiloteCollaborateur, PortsCollaborateur } from './pilote-collaborateur';
 
 export const PERIODE_CYCLE_COLLABORATEUR_MS = 4000;
 
@@ -58,7 +60,7 @@ export function useCycleCollaborateur(entrees: EntreesCycleCollaborateur): Pilot
     vu.current.tables = entrees.tablesSnapshot;
   }
 
-  const [pilote] = useState<PiloteCollaborateur>(() => {
+  const [{ pilote, charger }] = useState(() => {
     const d = () => dernieres.current;
     const ports: PortsCollaborateur = {
       modeSecondaire: () => d().modeSecondaire,
@@ -94,9 +96,21 @@ export function useCycleCollaborateur(entrees: EntreesCycleCollaborateur): Pilot
       recompterFiches: () => d().recompterFiches(),
       setMessageEquipe: (message) => d().setMessageEquipe(message),
     };
-    const p = creerPiloteCollaborateur(ports);
-    return {
-      ...p,
+    let reel: PiloteCollaborateur | null = null;
+    let chargement: Promise<PiloteCollaborateur> | null = null;
+    const charger = (): Promise<PiloteCollaborateur> =>
+      (chargement ??= import('./pilote-collaborateur').then(
+        (m) => (reel = m.creerPiloteCollaborateur(ports)),
+        (e: unknown) => {
+          // Code that could not be fetched is fetched again at the next call.
+          chargement = null;
+          throw e;
+        },
+      ));
+    /** Once loaded, a call reaches the pilot at once, as if it had always been there. */
+    const appeler = <R>(f: (p: PiloteCollaborateur) => Promise<R>): Promise<R> => (reel ? f(reel) : charger().then(f));
+    const pilote: PiloteCollaborateur = {
+      soumettreMutationExterne: (changement) => appeler((p) => p.soumettreMutationExterne(changement)),
       // A token handed in that the pilot does not hold yet is a session the root just opened (a
       // log-in): the pilot takes it now, before the render that brings it, so that the read's
       // answer belongs to that session.
@@ -105,13 +119,20 @@ export function useCycleCollaborateur(entrees: EntreesCycleCollaborateur): Pilot
           vu.current.jeton = jeton;
           vu.current.session++;
         }
-        return p.rafraichirSnapshot(jeton);
+        return appeler((p) => p.rafraichirSnapshot(jeton));
       },
+      viderFileHorsLigne: (jeton) => appeler((p) => p.viderFileHorsLigne(jeton)),
+      synchroniser: () => appeler((p) => p.synchroniser()),
+      resoudreConflit: (conflit, choix) => appeler((p) => p.resoudreConflit(conflit, choix)),
     };
+    return { pilote, charger };
   });
 
   const { modeSecondaire, jetonWifi } = entrees;
   const identifiant = identifiantDe(entrees.utilisateurCourant);
+  useEffect(() => {
+    if (modeSecondaire) void charger().catch(() => undefined);
+  }, [charger, modeSecondaire]);
   useEffect(() => {
     if (!modeSecondaire || jetonWifi === '' || identifiant === null) return;
     const minuterie = setInterval(() => void pilote.synchroniser(), PERIODE_CYCLE_COLLABORATEUR_MS);

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MODULE_MEMBRES, MODULE_SOLIDARITE, modulesMetier } from './definitions';
 import { estMouvementEntrant, lireNombre, resteAPayer } from './calculs';
+import { EXEMPLES_MODULES } from './exemples';
 import type { DefinitionModule, ValeursFiche } from './types';
 
 const valeurs = (m: DefinitionModule, fiches: readonly ValeursFiche[]) =>
@@ -27,7 +28,7 @@ describe('indicateurs', () => {
     ],
   ])('%s sur ses exemples', (id, attendu) => {
     const m = modulesMetier.find((x) => x.id === id)!;
-    expect(valeurs(m, m.exemples)).toEqual(attendu);
+    expect(valeurs(m, EXEMPLES_MODULES[m.id])).toEqual(attendu);
     expect(m.indicateurs.filter((i) => i.estMontant).length).toBe(id === 'module5' ? 3 : 1);
   });
 
@@ -98,7 +99,7 @@ describe('indicateurs', () => {
 
   it('totalisent les exemples avec deux mouvements importés', () => {
     const fiches = [
-      ...MODULE_SOLIDARITE.exemples,
+      ...EXEMPLES_MODULES.module5,
       { type_mouvement: 'Soutien entreprise sinistrée', montant_verse: 300000, statut: 'Soutien décaissé' },
       { type_mouvement: 'contribution caisse solidarité', montant_verse: '50 000', statut: 'Réglé & Quittancé' },
     ];
@@ -128,7 +129,7 @@ describe('reste_a_payer', () => {
   it('est le calcul du champ de la caisse', () => {
     const champ = MODULE_SOLIDARITE.champs.find((c) => c.cle === 'reste_a_payer')!;
     expect(champ.type).toBe('calcule');
-    expect(MODULE_SOLIDARITE.exemples.map((e) => champ.calcule!(e))).toEqual([0, 0, 80000]);
+    expect(EXEMPLES_MODULES.module5.map((e) => champ.calcule!(e))).toEqual([0, 0, 80000]);
   });
 
   it('lit les nombres comme la fiche les affiche', () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { validerDateFr } from '../forms/dates';
 import { modulesMetier, trouverModule } from './definitions';
+import { EXEMPLES_MODULES } from './exemples';
 
 describe('catalogue des modules', () => {
   it('liste les cinq modules dans l’ordre des menus, avec leurs tables', () => {
@@ -40,7 +41,7 @@ describe('catalogue des modules', () => {
     });
 
     it('a trois exemples conformes à ses champs', () => {
-      for (const [n, ex] of m.exemples.entries()) {
+      for (const [n, ex] of EXEMPLES_MODULES[m.id].entries()) {
         const message = `${m.id} exemple ${n + 1}`;
         // Only field keys, in field order, and never the computed field.
         const attendues = m.champs.filter((c) => c.type !== 'calcule').map((c) => c.cle);
@@ -63,6 +64,6 @@ describe('catalogue des modules', () => {
   });
 
   it('écrit les points médians des exemples en U+00B7', () => {
-    expect(modulesMetier[0].exemples[0].quartier_ville).toBe('Brazzaville \u00b7 Quartier des Palmiers');
+    expect(EXEMPLES_MODULES.module1[0].quartier_ville).toBe('Brazzaville \u00b7 Quartier des Palmiers');
   });
 });

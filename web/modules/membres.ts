@@ -75,45 +75,4 @@ export const MODULE_MEMBRES: DefinitionModule = {
   triDefaut: { colonne: 'nom_entrepreneur', sens: 'asc' },
   indicateurs: INDICATEURS,
   documents: [{ nom: "Fiche officielle d'adhésion et annuaire du réseau d'entrepreneurs A4" }],
-  exemples: [
-    {
-      num_membre: 'VLN-2026-001',
-      date_adhesion: '12/01/2026',
-      nom_entrepreneur: 'M. Hervé Ledoux',
-      entreprise_activite: 'Matériaux du Centre & Quincaillerie SARL',
-      secteur_membre: 'BTP, Menuiserie & Travaux',
-      quartier_ville: 'Brazzaville · Quartier des Palmiers',
-      telephone_membre: '+242 00 000 00 01',
-      cotisation_annuelle: 60000,
-      statut: 'Membre fondateur / Bureau',
-      observations:
-        'Président de la commission marchés privés · Met ses camions en groupage pour les membres.',
-    },
-    {
-      num_membre: 'VLN-2026-002',
-      date_adhesion: '18/02/2026',
-      nom_entrepreneur: 'Mme Aline Sorel',
-      entreprise_activite: 'Saveurs du Marché Traiteur & Agro',
-      secteur_membre: 'Restauration & Services',
-      quartier_ville: 'Brazzaville · Quartier du Marché',
-      telephone_membre: '+242 00 000 00 02',
-      cotisation_annuelle: 60000,
-      statut: 'Membre actif à jour',
-      observations:
-        'Assure les pauses-café des réunions du club et recherche des fournisseurs maraîchers locaux.',
-    },
-    {
-      num_membre: 'VLN-2026-003',
-      date_adhesion: '04/11/2026',
-      nom_entrepreneur: 'M. Bruno Valcourt',
-      entreprise_activite: 'Studio Graphik Plus & Signalétique',
-      secteur_membre: 'Numérique, Imprimerie & Conseil',
-      quartier_ville: 'Pointe-Noire · Quartier du Port',
-      telephone_membre: '+242 00 000 00 03',
-      cotisation_annuelle: 60000,
-      statut: 'Nouvel adhérent parrainé',
-      observations:
-        'Parrainé par Hervé Ledoux · Tarif préférentiel réseau -15 % sur bâches et carnets de factures.',
-    },
-  ],
 };

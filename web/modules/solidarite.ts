@@ -104,41 +104,4 @@ export const MODULE_SOLIDARITE: DefinitionModule = {
   triDefaut: { colonne: 'date_operation', sens: 'desc' },
   indicateurs: INDICATEURS,
   documents: [{ nom: 'Reçu officiel et état de la caisse de solidarité du réseau A4' }],
-  exemples: [
-    {
-      num_operation: 'SOL-2026-088',
-      date_operation: '10/11/2026',
-      membre_concerne: 'Collecte mensuelle des 34 entrepreneurs actifs',
-      type_mouvement: 'Contribution caisse solidarité',
-      mode_reglement: 'Mobile Money Réseau',
-      montant_attendu: 340000,
-      montant_verse: 340000,
-      statut: 'Réglé & Quittancé',
-      observations:
-        'Fonds de réserve mutuel porté à 2 180 000 FCFA avec double signature Président-Trésorier.',
-    },
-    {
-      num_operation: 'SOL-2026-089',
-      date_operation: '19/11/2026',
-      membre_concerne: 'M. Gaston Pélissier (Sinistre électrique atelier froid)',
-      type_mouvement: "Avance d'urgence coup dur",
-      mode_reglement: 'Espèces trésorier en séance',
-      montant_attendu: 300000,
-      montant_verse: 300000,
-      statut: 'Soutien décaissé',
-      observations:
-        'Avance solidaire sans intérêt sur 6 mois votée par le bureau pour relancer son compresseur.',
-    },
-    {
-      num_operation: 'SOL-2026-090',
-      date_operation: '28/11/2026',
-      membre_concerne: 'Mme Irène Maréchal (2e échéance avance stock)',
-      type_mouvement: 'Remboursement avance solidaire',
-      mode_reglement: 'Mobile Money Réseau',
-      montant_attendu: 200000,
-      montant_verse: 120000,
-      statut: 'Remboursement en cours',
-      observations: 'Versement reçu ponctuellement · Solde restant de 80 000 FCFA programmé fin décembre.',
-    },
-  ],
 };

@@ -46,5 +46,4 @@ export interface DefinitionModule {
   triDefaut: { colonne: string; sens: 'asc' | 'desc' };
   indicateurs: readonly Indicateur[];
   documents: readonly [{ nom: string }];
-  exemples: readonly [FicheExemple, FicheExemple, FicheExemple];
 }

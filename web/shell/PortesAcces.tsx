@@ -4,12 +4,18 @@ import { lazy, Suspense, useEffect, useRef, type ReactNode } from 'react';
 import { identiteApplication } from '../identite';
 import type { ProprietesEcranRejoindreEquipe } from '../lan/EcranRejoindreEquipe';
 import type { ProprietesAssistantPremierDemarrage } from '../team/AssistantPremierDemarrage';
-import { EcranVerrouillage, type ProprietesEcranVerrouillage } from '../team/EcranVerrouillage';
+import type { ProprietesEcranVerrouillage } from '../team/EcranVerrouillage';
+import { lireSessionUid } from '../team/session';
 import { EnteteGarde } from './cadre/EnteteGarde';
 import { LimiteErreur } from './LimiteErreur';
 import { MarquePremierEcran } from './MarquePremierEcran';
 import type { PremierEcran } from './premier-ecran';
 
+// Without a session start-up ends on a gate, on an owner's device this one: its code loads beside
+// start-up's reads instead of after them, so the first paint does not wait for it.
+const chargerVerrouillage = () => import('../team/EcranVerrouillage');
+if (lireSessionUid() === null) void chargerVerrouillage().catch(() => undefined);
+const EcranVerrouillage = lazy(() => chargerVerrouillage().then((m) => ({ default: m.EcranVerrouillage })));
 // Only a collaborator's device without a session shows it.
 const EcranRejoindreEquipe = lazy(() => import('../lan/EcranRejoindreEquipe').then((m) => ({ default: m.EcranRejoindreEquipe })));
 // Shown once in a device's life: loaded only then.

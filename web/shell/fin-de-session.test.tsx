@@ -73,7 +73,8 @@ async function ouvrirLesCouches() {
 
 async function deverrouillerEnLecteur() {
   await attendre('porte-verrouillage');
-  fireEvent.change(screen.getByTestId('login-identifiant'), { target: { value: 'zoe' } });
+  // The lock screen's code loads on first use.
+  fireEvent.change(await attendre('login-identifiant'), { target: { value: 'zoe' } });
   fireEvent.change(screen.getByTestId('login-pin'), { target: { value: '123456' } });
   fireEvent.click(screen.getByTestId('bouton-deverrouiller'));
   await attendre('cadre-application');

@@ -10,10 +10,10 @@ import {
   pbkdf2Sha256,
   pbkdf2Sha256Hex,
   sha256Hex,
-  sha256HexSync,
   sha256Texte,
   uuidV4,
 } from './aleatoire';
+import { sha256HexSync } from './empreinte-synchrone';
 
 const texte = (s: string) => new TextEncoder().encode(s);
 

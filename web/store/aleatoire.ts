@@ -3,9 +3,9 @@
 // A collaborator reaches the owner over plain http on a LAN address: that page is not a secure
 // context, so `crypto.subtle` and `crypto.randomUUID` are absent there while `getRandomValues`
 // remains. Every function therefore chooses Web Crypto when it exists and the audited
-// @noble/hashes implementation otherwise; both give the same bytes.
-import { sha256 } from '@noble/hashes/sha2';
-import { pbkdf2Async } from '@noble/hashes/pbkdf2';
+// @noble/hashes implementation otherwise; both give the same bytes. That library loads on first use
+// (the start-up script does without it); the synchronous SHA-256 the journal needs is in
+// empreinte-synchrone.ts for the same reason.
 
 const encodeur = new TextEncoder();
 
@@ -15,7 +15,7 @@ function subtil(): SubtleCrypto | null {
   return c && typeof c.subtle === 'object' && c.subtle !== null ? c.subtle : null;
 }
 
-function enOctets(donnees: string | Uint8Array): Uint8Array<ArrayBuffer> {
+export function enOctets(donnees: string | Uint8Array): Uint8Array<ArrayBuffer> {
   // A copy in this realm: Web Crypto and @noble/hashes both refuse views on foreign buffers.
   return typeof donnees === 'string'
     ? new Uint8Array(encodeur.encode(donnees))
@@ -70,18 +70,10 @@ export function uuidV4(): string {
   return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
 }
 
-/**
- * SHA-256 as 64 lower-case hexadecimal digits, computed synchronously. Used where an IndexedDB
- * transaction is open: awaiting Web Crypto there would let the transaction commit early.
- */
-export function sha256HexSync(donnees: string | Uint8Array): string {
-  return octetsVersHex(sha256(enOctets(donnees)));
-}
-
 /** SHA-256 of text (its UTF-8 bytes) or of bytes, as 64 lower-case hexadecimal digits. */
 export async function sha256Hex(donnees: string | Uint8Array): Promise<string> {
   const s = subtil();
-  if (!s) return sha256HexSync(donnees);
+  if (!s) return (await import('./empreinte-synchrone')).sha256HexSync(donnees);
   return octetsVersHex(new Uint8Array(await s.digest('SHA-256', enOctets(donnees))));
 }
 
@@ -105,7 +97,11 @@ export async function pbkdf2Sha256(
   const motDePasse = enOctets(secret);
   const selCopie = enOctets(sel);
   const s = subtil();
-  if (!s) return pbkdf2Async(sha256, motDePasse, selCopie, { c: iterations, dkLen: longueurOctets });
+  if (!s) {
+    const { pbkdf2Async } = await import('@noble/hashes/pbkdf2');
+    const { sha256 } = await import('@noble/hashes/sha2');
+    return pbkdf2Async(sha256, motDePasse, selCopie, { c: iterations, dkLen: longueurOctets });
+  }
   const cle = await s.importKey('raw', motDePasse, 'PBKDF2', false, ['deriveBits']);
   const bits = await s.deriveBits(
     { name: 'PBKDF2', hash: 'SHA-256', salt: selCopie, iterations },

@@ -1,6 +1,7 @@
 // Ready-made sample records: loaded into the module tables on request and erased again without
 // touching real or training records. Only the run is journaled, not each sample.
 import { modulesMetier } from '../modules/definitions';
+import { EXEMPLES_MODULES } from '../modules/exemples';
 import type { DefinitionModule } from '../modules/types';
 import { baseLocale } from './base';
 import { journaliser } from './journal';
@@ -21,10 +22,11 @@ export function genererExemples(utilisateur: string): Promise<number> {
     let crees = 0;
     for (const [n, module] of modulesMetier.entries()) {
       const table = tables[n];
-      const ids = module.exemples.map((_, i) => idExemple(module, i + 1));
+      const exemples = EXEMPLES_MODULES[module.id];
+      const ids = exemples.map((_, i) => idExemple(module, i + 1));
       const presents = await table.bulkGet(ids);
       const lignes: FicheStockee[] = [];
-      for (const [i, exemple] of module.exemples.entries()) {
+      for (const [i, exemple] of exemples.entries()) {
         if (presents[i] !== undefined) continue;
         const valeurs: Record<string, unknown> = { ...exemple };
         for (const champ of module.champs) {

@@ -60,3 +60,4 @@ export { ecrireResolutionConflit, type ActionResolution } from './conflits';
 export { nomBase } from './schema';
 export * from './types';
 export * from './aleatoire';
+export { sha256HexSync } from './empreinte-synchrone';

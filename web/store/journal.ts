@@ -1,7 +1,8 @@
 // The tamper-evident audit journal: each entry carries the SHA-256 of the one before it, so a changed,
 // removed or inserted entry breaks the chain at a findable position.
 import Dexie, { cmp, type Transaction } from 'dexie';
-import { sha256HexSync, uuidV4 } from './aleatoire';
+import { uuidV4 } from './aleatoire';
+import { sha256HexSync } from './empreinte-synchrone';
 import { baseLocale } from './base';
 import type { EntreeJournal } from './types';
 

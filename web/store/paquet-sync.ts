@@ -4,7 +4,8 @@
 import { enregistrerFichier } from '../documents/fichiers';
 import { identiteApplication } from '../identite';
 import { modulesMetier } from '../modules/definitions';
-import { plateformeCourante, texteEnBase64 } from '../pont';
+import { texteEnBase64 } from '../base64';
+import { plateformeCourante } from '../pont';
 import { baseLocale } from './base';
 import { lireFicheExterne, lireVersion, type FicheExterne } from './externe';
 import { lireFichierTexte } from './lecture-fichier';

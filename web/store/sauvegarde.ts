@@ -1,10 +1,10 @@
 // Encrypted backup of every module record and the organisation settings, and its restore. The file
 // is a JSON envelope around AES-256-GCM ciphertext under a key derived from a passphrase by
 // PBKDF2-SHA-256; accounts, the journal, meta rows and training results are not part of it.
+import { octetsEnBase64 } from '../base64';
 import { enregistrerFichier } from '../documents/fichiers';
 import { identiteApplication } from '../identite';
 import { modulesMetier } from '../modules/definitions';
-import { octetsEnBase64 } from '../pont';
 import { chiffrerAesGcm, dechiffrerAesGcm, deriverCleAesGcm, octetsAleatoires } from './aleatoire';
 import { baseLocale } from './base';
 import { lireFicheExterne, type FicheExterne } from './externe';

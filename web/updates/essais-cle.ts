@@ -1,12 +1,9 @@
-// Test support: Ed25519 key pairs made for the run. Imports nothing of the application, so a test may
-// use it inside a module mock of the identity record.
+// Test support: Ed25519 key pairs made for the run. Imports nothing of the application but the Base64
+// encoder, itself without imports, so a test may use it inside a module mock of the identity record.
 import nacl from 'tweetnacl';
+import { octetsEnBase64Url } from '../base64';
 
-export function enBase64Url(octets: Uint8Array): string {
-  let binaire = '';
-  for (const o of octets) binaire += String.fromCharCode(o);
-  return btoa(binaire).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
-}
+export const enBase64Url = octetsEnBase64Url;
 
 /** A fresh key pair, or with `graine` the same pair every time. */
 export function pairesDeCles(graine?: number): nacl.SignKeyPair {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from '../store';
 import { enregistrerFichier } from '../documents/fichiers';
-import { sha256HexSync } from '../store/aleatoire';
+import { sha256HexSync } from '../store/empreinte-synchrone';
 import { installerBureauFactice, installerTelephoneFactice, retirerPonts } from './essais-ponts';
 import { manifesteEssai, nouvelleCle } from './essais-signature';
 import {

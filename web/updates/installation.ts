@@ -5,7 +5,8 @@
 import { enregistrerFichier, texteErreur } from '../documents/fichiers';
 import { identiteApplication } from '../identite';
 import { modulesMetier } from '../modules/definitions';
-import { obtenirPontBureau, obtenirPontMobile, octetsEnBase64, plateformeCourante, type PontMobile } from '../pont';
+import { octetsEnBase64 } from '../base64';
+import { obtenirPontBureau, obtenirPontMobile, plateformeCourante, type PontMobile } from '../pont';
 import { baseLocale, isoMaintenant, journaliser, sha256Hex, type FicheStockee } from '../store';
 import { empreinteNormalisee, tailleOctets, texteChamp, verifierManifeste, type ManifesteMaj } from './manifeste';
 import { moDepuisOctets, texteMo, type ProgressionMaj } from './presentation';

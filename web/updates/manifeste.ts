@@ -1,6 +1,7 @@
 // What the update service answers, and whether it can be trusted: the certification status, the
 // installer's SHA-256 and a detached Ed25519 signature by one of the maker's two public keys. Any
 // field may be missing or of the wrong type: the service's answer is outside input.
+import { base64UrlEnOctets } from '../base64';
 import { identiteApplication } from '../identite';
 import { slugApplication } from './versions';
 
@@ -48,13 +49,8 @@ export function empreinteNormalisee(manifeste: ManifesteMaj): string {
 
 /** Base64URL ("-", "_", padding optional) to bytes; null for text that does not decode. */
 export function decoderBase64Url(texte: string): Uint8Array | null {
-  let standard = texte.trim().replace(/-/g, '+').replace(/_/g, '/');
-  while (standard.length % 4 !== 0) standard += '=';
   try {
-    const binaire = atob(standard);
-    const octets = new Uint8Array(binaire.length);
-    for (let i = 0; i < binaire.length; i++) octets[i] = binaire.charCodeAt(i);
-    return octets;
+    return base64UrlEnOctets(texte);
   } catch {
     return null;
   }

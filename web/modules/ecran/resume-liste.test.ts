@@ -1,11 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { MODULE_MEMBRES } from '../definitions';
+import { EXEMPLES_MODULES } from '../exemples';
 import type { ValeursFiche } from '../types';
 import { ligneComptage, valeursIndicateurs } from './resume-liste';
 import { basculerIdSelection, basculerToutSelectionner, retirerDeSelection, toutEstSelectionne } from './selection';
 import { referenceFiche, valeurPremiereColonne } from './reference';
 
-const exemples = MODULE_MEMBRES.exemples.map((e, i) => ({ ...e, id: `ex-module1-${i + 1}`, est_exemple: true }));
+const exemples = EXEMPLES_MODULES.module1.map((e, i) => ({ ...e, id: `ex-module1-${i + 1}`, est_exemple: true }));
 const reelle = { id: 'r1', cotisation_annuelle: 20000, statut: 'Membre actif à jour', est_exemple: false };
 
 describe('indicateurs et ligne de comptage', () => {

@@ -4,7 +4,7 @@
 // as PNG because the PDF library cannot read WebP. What is stored is always a PNG or JPEG data URL
 // of the one safe form every document checks.
 import { imageSure } from '../../documents/modele';
-import { octetsEnBase64 } from '../../pont';
+import { octetsEnBase64 } from '../../base64';
 import { lireFichierOctets } from '../../store/lecture-fichier';
 
 export type TypeImage = 'image/png' | 'image/jpeg' | 'image/webp';
