@@ -6,7 +6,8 @@ import { flushSync } from 'react-dom';
 import { structureEssai } from '../../web/documents/documentsEssai';
 import { EcranJournal } from '../../web/shell/journal/EcranJournal';
 import { baseLocale } from '../../web/store/base';
-import { sha256HexSync, uuidV4 } from '../../web/store/aleatoire';
+import { uuidV4 } from '../../web/store/aleatoire';
+import { sha256HexSync } from '../../web/store/empreinte-synchrone';
 import { HASH_INITIAL, texteHache } from '../../web/store/journal';
 import type { EntreeJournal } from '../../web/store/types';
 

@@ -6,7 +6,7 @@ import { enregistrerFichier, partagerWhatsApp } from '../../documents/fichiers';
 import type { DocumentA4, StructureOrganisation } from '../../documents/modele';
 import { libelleOrientation } from '../../documents/preferences';
 import { texteErreur } from '../../documents/texte-erreur';
-import { texteEnBase64 } from '../../pont';
+import { texteEnBase64 } from '../../base64';
 import type { DefinitionChamp, DefinitionModule, ValeursFiche } from '../types';
 import { analyserCsv, nomFichierCsv, texteExportCsv } from './csv';
 import { MESSAGE_WHATSAPP_FICHE, texteWhatsAppFiche } from './whatsapp-fiche';
