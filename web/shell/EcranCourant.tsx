@@ -4,6 +4,7 @@
 import { lazy, Suspense, type ReactNode } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
 import { modulesMetier, trouverModule } from '../modules/definitions';
+import type { MutationExterne } from '../modules/ecran/ecriture';
 import type { DefinitionModule } from '../modules/types';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur, DroitsRole } from '../team/roles';
@@ -42,6 +43,8 @@ export interface ContexteEcrans {
   rappelMajVisible: boolean;
   /** Appends conflicts (an imported sync package's) to the waiting list of the conflict dialog. */
   ajouterConflits(conflits: readonly ConflitSync[]): void;
+  /** On a collaborator's device: the record screen's `onMutationExterne` (the collaborator's client). */
+  soumettreMutationExterne?: MutationExterne;
   /** The record screen's `onDonneesModifiees`: recount, and on the owner's running host one cycle. */
   donneesModifiees(): void;
   /** One pull-and-publish on the owner's running host (after a settings save, a withdrawal…). */
@@ -100,12 +103,29 @@ function EcranAVenir({ ecran }: { ecran: EcranId }) {
   );
 }
 
+const EcranModule = lazy(() => import('../modules/ecran/EcranModule').then((m) => ({ default: m.EcranModule })));
 const EcranMisesAJour = lazy(() => import('../updates/EcranMisesAJour').then((m) => ({ default: m.EcranMisesAJour })));
 const EcranEquipe = lazy(() => import('../team/EcranEquipe').then((m) => ({ default: m.EcranEquipe })));
 
 function ecranDe(c: ContexteEcrans): ReactNode {
   const ecran = c.nav.ecranCourant;
   switch (ecran) {
+    case 'module':
+      return (
+        <EcranModule
+          config={moduleAffiche(c.nav.moduleCourantId)}
+          role={c.utilisateur?.role ?? null}
+          utilisateur={c.utilisateur?.identifiant}
+          devise={c.structure.devise}
+          modeFormation={c.modeFormationActif}
+          tablesExternes={c.tablesExternes}
+          onMutationExterne={c.modeSecondaire ? c.soumettreMutationExterne : undefined}
+          onDonneesModifiees={c.donneesModifiees}
+          onDirtyChange={c.nav.signalerFormulaireModifie}
+          onVueChange={c.nav.signalerVueModule}
+          onEntrainerFormulaire={c.entrainerFormulaire}
+        />
+      );
     case 'mises_a_jour':
       return <EcranMisesAJour utilisateur={c.utilisateur?.identifiant} onRappelAcquitte={c.acquitterRappelMaj} />;
     case 'equipe': {

@@ -1,17 +1,29 @@
 // The one screen that shows the records of any module: its list here; the form, the record sheet,
 // the documents and the alignment mode take their places in the same section.
-import { useCallback, useDeferredValue, useEffect, useMemo, useReducer, useRef } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useReducer, useRef, type ReactNode } from 'react';
 import { lireAlignementsModule } from '../../documents/preferences';
 import { DEVISE_PAR_DEFAUT } from '../../forms/monnaie';
 import { lireEtatEcran, memoriserEtatEcran, type MemoireListe } from '../../shell/memoire-liste';
+import { EVENEMENT_RETOUR_MODULE } from '../../shell/retour';
 import { droitsDuRole } from '../../team/roles';
 import type { DefinitionModule, IdModule } from '../types';
-import { lireFichesEcran, litTablesExternes, type TablesExternes } from './chargement';
+import { BarreContextuelleModule } from './BarreContextuelleModule';
+import { lireFichesEcran, litTablesExternes, type FicheListe, type TablesExternes } from './chargement';
+import { ConfirmationSuppression, ModaleProtectionSaisie } from './Dialogues';
+import type { MutationExterne } from './ecriture';
 import { etatEntree, reduireEcran, type ActionEcran, type EtatEcranModule, type VueModule } from './etat-ecran';
 import { fichesFiltrees } from './filtre-tri';
+import { valeursCalculees } from './formulaire';
+import { MenuActionsLigne } from './MenuActionsLigne';
 import { MessageInfo } from './MessageInfo';
+import type { ActionsLigne } from './parties-table';
+import { referenceFiche } from './reference';
+import { etapeRetourModule, titreVue } from './retour-module';
 import { TeteListe } from './TeteListe';
+import { useActionsFiches, type ActionsFiches } from './useActionsFiches';
 import { useModeTelephone } from './useModeTelephone';
+import { VueFiche } from './VueFiche';
+import { VueFormulaire } from './VueFormulaire';
 import { VueListe } from './VueListe';
 
 export interface ProprietesEcranModule {
@@ -26,10 +38,31 @@ export interface ProprietesEcranModule {
   tablesExternes?: TablesExternes;
   /** Identifier of the signed-in account, written into the journal by saves and deletions. */
   utilisateur?: string;
+  /** On a collaborator's device: hands each change to the owner's computer (or its offline queue). */
+  onMutationExterne?: MutationExterne;
   onDonneesModifiees?: () => void;
   onDirtyChange?: (modifie: boolean) => void;
   onVueChange?: (vue: VueModule, titre: string) => void;
   onEntrainerFormulaire?: (moduleId: IdModule) => void;
+  /**
+   * The documents' places on the screen, each given what it acts on. A preview that is open
+   * (`apercuOuvert`) is closed by the back request (`onFermerApercu`) before the view is left.
+   */
+  documents?: EmplacementsDocuments;
+}
+
+/** Where the record documents, CSV, WhatsApp and alignment controls go. */
+export interface EmplacementsDocuments {
+  /** The record sheet's actions after "Modifier": orientation, "WhatsApp", "Imprimer", "Aperçu & PDF A4". */
+  actionsFiche?: (fiche: FicheListe) => ReactNode;
+  /** The selection bar after "Supprimer (n)": "PDF / Imprimer la sélection (n)" and "Imprimer". */
+  actionsSelection?: (ids: readonly string[]) => ReactNode;
+  /** The phone action sheet's "Aperçu & PDF A4" and "Imprimer A4"; each item calls `fermer` first. */
+  elementsMenuLigne?: (fiche: FicheListe, fermer: () => void) => ReactNode;
+  /** The dialogs of the documents (the A4 preview), drawn after the screen's own. */
+  dialogues?: ReactNode;
+  apercuOuvert?: boolean;
+  onFermerApercu?: () => void;
 }
 
 const actionEntree = (config: DefinitionModule, modeFormation: boolean): Extract<ActionEcran, { type: 'entrer' }> => ({
@@ -41,7 +74,8 @@ const actionEntree = (config: DefinitionModule, modeFormation: boolean): Extract
   alignements: lireAlignementsModule(config.id),
 });
 
-export function EcranModule({ config, role, devise, modeFormation, tablesExternes }: ProprietesEcranModule) {
+export function EcranModule(props: ProprietesEcranModule) {
+  const { config, role, devise, modeFormation, tablesExternes, documents } = props;
   const [etat, dispatch] = useReducer(reduireEcran, undefined, () => etatEntree(actionEntree(config, modeFormation)));
   // Entering another module (or mode) starts the screen again before anything of the old one is
   // drawn under the new name.
@@ -86,6 +120,43 @@ export function EcranModule({ config, role, devise, modeFormation, tablesExterne
 
   useMemoireListe(etat, dispatch);
 
+  const ecriture = useMemo(
+    () => ({ utilisateur: props.utilisateur || 'proprietaire', modeFormation, onMutationExterne: props.onMutationExterne }),
+    [props.utilisateur, modeFormation, props.onMutationExterne],
+  );
+  const actions = useActionsFiches({
+    config,
+    etat,
+    dispatch,
+    droits,
+    ecriture,
+    chargerFiches,
+    onDonneesModifiees: props.onDonneesModifiees,
+  });
+  const actionsLigne = useMemo<ActionsLigne>(
+    () => ({
+      ouvrir: actions.ouvrirFiche,
+      modifier: actions.ouvrirModification,
+      basculerMenu: (id) => dispatch({ type: 'basculerMenuLigne', id }),
+    }),
+    [actions],
+  );
+
+  useNotificationsRacine(props, etat);
+  // A form or a sheet opens at its top, wherever the list was scrolled (the list comes back there).
+  const vueOuverte = etat.vue !== 'liste';
+  useEffect(() => {
+    if (vueOuverte) window.scrollTo({ top: 0, left: 0, behavior: 'instant' });
+  }, [vueOuverte, etat.idEdite, etat.ficheAffichee?.id]);
+  useRetourModule(etat, dispatch, actions, documents);
+
+  const valeursFormulaire = useMemo(() => valeursCalculees(config, etat.valeurs), [config, etat.valeurs]);
+  const { onEntrainerFormulaire } = props;
+  const entrainer =
+    etat.idEdite === null && !modeFormation && onEntrainerFormulaire ? () => onEntrainerFormulaire(config.id) : undefined;
+  const ficheMenu = etat.menuLigne === null ? undefined : affichees.find((f) => String(f.id ?? '') === etat.menuLigne);
+  const fermerMenu = () => dispatch({ type: 'fermerMenuLigne' });
+
   return (
     <section
       className="zorvel-module"
@@ -102,6 +173,14 @@ export function EcranModule({ config, role, devise, modeFormation, tablesExterne
           dispatch={dispatch}
         />
       )}
+      {etat.vue !== 'liste' && (
+        <BarreContextuelleModule
+          vue={etat.vue}
+          nouvelle={etat.idEdite === null}
+          objetCentral={config.objetCentral}
+          onQuitter={() => actions.quitterVue(false)}
+        />
+      )}
       {etat.message !== '' && <MessageInfo message={etat.message} onFermer={() => dispatch({ type: 'fermerMessage' })} />}
       {etat.vue === 'liste' && (
         <VueListe
@@ -111,8 +190,68 @@ export function EcranModule({ config, role, devise, modeFormation, tablesExterne
           devise={deviseAffichee}
           telephone={telephone}
           dispatch={dispatch}
+          actions={actionsLigne}
+          peutEcrire={droits.peutEcrire}
+          peutSupprimer={droits.peutSupprimer}
+          onNouvelle={actions.ouvrirNouvelleFiche}
+          onSupprimerSelection={actions.supprimerSelection}
+          actionsSelection={documents?.actionsSelection?.(etat.selection)}
         />
       )}
+      {etat.vue === 'formulaire' && (
+        <VueFormulaire
+          config={config}
+          valeurs={valeursFormulaire}
+          erreurs={etat.erreurs}
+          nouvelle={etat.idEdite === null}
+          devise={deviseAffichee}
+          onEntrainer={entrainer}
+          onChamp={actions.modifierChamp}
+          onEnregistrer={() => void actions.enregistrerFormulaire()}
+          onAnnuler={() => actions.quitterVue(false)}
+        />
+      )}
+      {etat.vue === 'fiche' && etat.ficheAffichee && (
+        <VueFiche
+          config={config}
+          fiche={etat.ficheAffichee}
+          devise={deviseAffichee}
+          peutEcrire={droits.peutEcrire}
+          peutSupprimer={droits.peutSupprimer}
+          onSupprimer={actions.supprimerFicheAffichee}
+          onModifier={() => etat.ficheAffichee && actions.ouvrirModification(etat.ficheAffichee)}
+          actionsDocuments={documents?.actionsFiche?.(etat.ficheAffichee)}
+        />
+      )}
+
+      {etat.vue === 'liste' && ficheMenu && (
+        <MenuActionsLigne
+          moduleId={config.id}
+          reference={referenceFiche(ficheMenu)}
+          peutEcrire={droits.peutEcrire}
+          peutSupprimer={droits.peutSupprimer}
+          onFermer={fermerMenu}
+          onOuvrir={() => actions.ouvrirFiche(ficheMenu)}
+          onModifier={() => actions.ouvrirModification(ficheMenu)}
+          onSupprimer={() => actions.supprimerDepuisMenu(ficheMenu)}
+          elementsDocuments={documents?.elementsMenuLigne ? (fermer) => documents.elementsMenuLigne?.(ficheMenu, fermer) : undefined}
+        />
+      )}
+      {etat.modaleSaisie && (
+        <ModaleProtectionSaisie
+          onContinuer={() => dispatch({ type: 'fermerModaleSaisie' })}
+          onAbandonner={() => actions.quitterVue(true)}
+          onEnregistrer={() => void actions.enregistrerFormulaire()}
+        />
+      )}
+      {etat.suppression && (
+        <ConfirmationSuppression
+          label={etat.suppression.label}
+          onAnnuler={() => dispatch({ type: 'fermerSuppression' })}
+          onConfirmer={() => void actions.confirmerSuppression()}
+        />
+      )}
+      {documents?.dialogues}
     </section>
   );
 }
@@ -163,4 +302,55 @@ function useMemoireListe(etat: EtatEcranModule, dispatch: (a: ActionEcran) => vo
     });
     return () => cancelAnimationFrame(image);
   }, [defilementARestaurer, chargement, vue, scrollY, dispatch]);
+}
+
+/** The root is told the view, its title and whether a changed form is open. */
+function useNotificationsRacine(props: ProprietesEcranModule, etat: EtatEcranModule) {
+  const { onDirtyChange, onVueChange, config } = props;
+  const formulaireModifie = etat.vue === 'formulaire' && etat.modifie;
+  useEffect(() => {
+    onDirtyChange?.(formulaireModifie);
+  }, [formulaireModifie, onDirtyChange]);
+  const titre = titreVue(etat.vue, etat.idEdite, config);
+  useEffect(() => {
+    onVueChange?.(etat.vue, titre);
+  }, [etat.vue, titre, onVueChange]);
+}
+
+/**
+ * The root's back request: the first layer open closes, else the form or the sheet goes back to
+ * the list. The event is cancelled only when the screen acted; on the plain list it stays the root's.
+ */
+function useRetourModule(
+  etat: EtatEcranModule,
+  dispatch: (a: ActionEcran) => void,
+  actions: ActionsFiches,
+  documents: EmplacementsDocuments | undefined,
+) {
+  const courant = useRef({ etat, documents });
+  courant.current = { etat, documents };
+  useEffect(() => {
+    const surRetour = (e: Event) => {
+      const { etat, documents } = courant.current;
+      const etape = etapeRetourModule(etat, documents?.apercuOuvert === true);
+      if (etape === null) return;
+      e.preventDefault();
+      switch (etape) {
+        case 'fermerMenuLigne':
+          return dispatch({ type: 'fermerMenuLigne' });
+        case 'fermerModaleSaisie':
+          return dispatch({ type: 'fermerModaleSaisie' });
+        case 'fermerOutils':
+          return dispatch({ type: 'fermerOutils' });
+        case 'fermerSuppression':
+          return dispatch({ type: 'fermerSuppression' });
+        case 'fermerApercu':
+          return documents?.onFermerApercu?.();
+        case 'quitterVue':
+          return actions.quitterVue(false);
+      }
+    };
+    window.addEventListener(EVENEMENT_RETOUR_MODULE, surRetour);
+    return () => window.removeEventListener(EVENEMENT_RETOUR_MODULE, surRetour);
+  }, [dispatch, actions]);
 }

@@ -18,6 +18,7 @@ import {
   type ProprietesLigneBase,
   type ProprietesTable,
 } from './parties-table';
+import { imageIcone } from '../../shell/icones';
 import { estExemple } from './resume-liste';
 
 const styleAlignement = (a: AlignementResolu): CSSProperties => ({
@@ -78,6 +79,7 @@ export function TableLarge(p: ProprietesTable) {
               key={cle}
               {...base}
               colonnes={colonnes}
+              moduleId={config.id}
               alignements={alignements}
               colCible={cible && !cible.estEntete && cible.ligneId === base.id ? cible.colCle : null}
             />
@@ -90,6 +92,7 @@ export function TableLarge(p: ProprietesTable) {
 
 interface ProprietesLigne extends ProprietesLigneBase {
   colonnes: readonly ColonneListe[];
+  moduleId: string;
   alignements: PreferencesAlignement;
   /** The column of this row's targeted cell, if any. */
   colCible: string | null;
@@ -120,7 +123,23 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
           </td>
         );
       })}
-      <td className="zorvel-col-act">{/* "Ouvrir", and the pencil with the right to write. */}</td>
+      <td className="zorvel-col-act">
+        <button type="button" className="zorvel-btn zorvel-btn-compact" onClick={() => p.actions.ouvrir(p.fiche)}>
+          Ouvrir
+        </button>
+        {p.peutEcrire && (
+          <button
+            type="button"
+            className="zorvel-btn zorvel-btn-compact"
+            aria-label="Modifier"
+            title="Modifier"
+            data-testid={`modifier-ligne-${p.moduleId}`}
+            onClick={() => p.actions.modifier(p.fiche)}
+          >
+            {imageIcone('crayon', 16)}
+          </button>
+        )}
+      </td>
     </tr>
   );
 });

@@ -11,6 +11,7 @@ import {
   type ProprietesLigneBase,
   type ProprietesTable,
 } from './parties-table';
+import { referenceFiche } from './reference';
 import { estExemple } from './resume-liste';
 
 export function TableMobile(p: ProprietesTable) {
@@ -44,7 +45,7 @@ export function TableMobile(p: ProprietesTable) {
         </thead>
         <tbody>
           {lignes.map(({ cle, base }) => (
-            <LigneMobile key={cle} {...base} colonnes={colonnes} />
+            <LigneMobile key={cle} {...base} colonnes={colonnes} moduleId={config.id} />
           ))}
         </tbody>
         {totaux && (
@@ -67,6 +68,7 @@ export function TableMobile(p: ProprietesTable) {
 
 interface ProprietesLigne extends ProprietesLigneBase {
   colonnes: readonly ColonneMobile[];
+  moduleId: string;
 }
 
 const LigneMobile = memo(function LigneMobile(p: ProprietesLigne) {
@@ -75,7 +77,13 @@ const LigneMobile = memo(function LigneMobile(p: ProprietesLigne) {
     <tr>
       <CaseLigne id={p.id} libelle={p.libelleCase} cochee={p.selectionnee} onCocher={p.onCocher} />
       {p.colonnes.map((c, i) => (
-        <td key={c.cle} className={c.estMontant ? 'num' : undefined} style={{ textAlign: c.align }}>
+        // A tap on the row's values opens its sheet; the keyboard reaches it through the "⋮" menu.
+        <td
+          key={c.cle}
+          className={c.estMontant ? 'num' : undefined}
+          style={{ textAlign: c.align, cursor: 'pointer' }}
+          onClick={() => p.actions.ouvrir(p.fiche)}
+        >
           {texteCellule(c, p.fiche[c.cle], p.devise)}
           {i === 0 && exemple && ' '}
           {i === 0 && exemple && (
@@ -85,7 +93,18 @@ const LigneMobile = memo(function LigneMobile(p: ProprietesLigne) {
           )}
         </td>
       ))}
-      <td className="zorvel-col-act">{/* The row menu "⋮". */}</td>
+      <td className="zorvel-col-act">
+        <button
+          type="button"
+          className="zorvel-row-menu-btn"
+          data-testid={`btn-actions-ligne-${p.moduleId}`}
+          aria-label={`Actions pour ${referenceFiche(p.fiche)}`}
+          aria-expanded={p.menuOuvert}
+          onClick={() => p.actions.basculerMenu(p.id)}
+        >
+          ⋮
+        </button>
+      </td>
     </tr>
   );
 });

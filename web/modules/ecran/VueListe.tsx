@@ -1,5 +1,6 @@
 // The list view: key figures, search and filter, then the records in the wide or the phone table.
-import { useMemo } from 'react';
+import { useMemo, type ReactNode } from 'react';
+import { imageIcone } from '../../shell/icones';
 import type { DefinitionModule } from '../types';
 import type { FicheListe } from './chargement';
 import type { ActionEcran, EtatEcranModule } from './etat-ecran';
@@ -7,6 +8,7 @@ import { TOUS_STATUTS } from './filtre-tri';
 import { valeursIndicateurs } from './resume-liste';
 import { TableLarge } from './TableLarge';
 import { TableMobile } from './TableMobile';
+import type { ActionsLigne } from './parties-table';
 
 interface Proprietes {
   config: DefinitionModule;
@@ -15,6 +17,13 @@ interface Proprietes {
   devise: string;
   telephone: boolean;
   dispatch: (action: ActionEcran) => void;
+  actions: ActionsLigne;
+  peutEcrire: boolean;
+  peutSupprimer: boolean;
+  onNouvelle: () => void;
+  onSupprimerSelection: () => void;
+  /** The selection's document buttons, after "Supprimer (n)": its preview and its printing. */
+  actionsSelection?: ReactNode;
 }
 
 export function VueListe(p: Proprietes) {
@@ -59,17 +68,37 @@ export function VueListe(p: Proprietes) {
             </option>
           ))}
         </select>
-        {/* With the right to write: the "+" button of a new record. */}
+        {p.peutEcrire && (
+          <button
+            type="button"
+            className="zorvel-btn zorvel-btn-add"
+            data-testid={`ajouter-${config.id}`}
+            aria-label={`Ajouter ${config.objetCentral}`}
+            onClick={p.onNouvelle}
+          >
+            {imageIcone('ajouter', 22)}
+          </button>
+        )}
       </div>
 
-      {/* With a selection: deletion, the selection's document and its printing. */}
+      {etat.selection.length > 0 && (
+        <div className="zorvel-selection-bar zorvel-no-print">
+          {p.peutSupprimer && (
+            <button type="button" className="zorvel-btn destructif" onClick={p.onSupprimerSelection}>
+              {imageIcone('corbeille', 18)}
+              Supprimer ({etat.selection.length})
+            </button>
+          )}
+          {p.actionsSelection}
+        </div>
+      )}
 
       <Contenu {...p} />
     </>
   );
 }
 
-function Contenu({ config, etat, affichees, devise, telephone, dispatch }: Proprietes) {
+function Contenu({ config, etat, affichees, devise, telephone, dispatch, actions, peutEcrire, onNouvelle }: Proprietes) {
   // A reload keeps the rows in place; the loading card only stands in for rows not read yet.
   if (etat.chargement && etat.fiches.length === 0) {
     return <div className="zorvel-card">Chargement des données locales...</div>;
@@ -81,7 +110,12 @@ function Contenu({ config, etat, affichees, devise, telephone, dispatch }: Propr
       return (
         <div className="zorvel-card">
           <p>Aucun élément enregistré dans {config.nom}.</p>
-          {/* With the right to write: "Créer le premier élément". */}
+          {peutEcrire && (
+            <button type="button" className="zorvel-btn primaire" onClick={onNouvelle}>
+              {imageIcone('ajouter', 18)}
+              Créer le premier élément
+            </button>
+          )}
         </div>
       );
     }
@@ -96,7 +130,7 @@ function Contenu({ config, etat, affichees, devise, telephone, dispatch }: Propr
   }
   // Rows enough to hold the window where it is, or where it is about to scroll back to.
   const defilement = etat.defilementARestaurer ? etat.scrollY : window.scrollY;
-  const tableau = { config, etat, affichees, devise, defilement, dispatch };
+  const tableau = { config, etat, affichees, devise, defilement, dispatch, actions, peutEcrire };
   // The alignment toolbar stands here while the alignment mode is on.
   return telephone && !etat.modeAlignement ? <TableMobile {...tableau} /> : <TableLarge {...tableau} />;
 }

@@ -173,3 +173,65 @@ describe('liste', () => {
     expect(e).toMatchObject({ recherche: '', filtreStatut: 'TOUS', triColonne: 'ref_opportunite', triSens: 'asc' });
   });
 });
+
+describe('formulaire, fiche et suppression', () => {
+  const liste = () => jouer([lot('module2', 0, ['a', 'b', 'c']), { type: 'garderDefilement', scrollY: 300 }]);
+  const ouvrir = (idEdite: string | null = null): ActionEcran => ({
+    type: 'ouvrirFormulaire',
+    valeurs: { n: 1 },
+    idEdite,
+    versionBase: idEdite ? 2 : null,
+    scrollY: 500,
+  });
+
+  it('un formulaire modifié ne se quitte qu’en forçant, et revient à la position de la liste', () => {
+    let e = jouer([{ type: 'basculerOutils' }, { type: 'basculerMenuLigne', id: 'a' }, ouvrir()], liste());
+    expect(e).toMatchObject({ vue: 'formulaire', outilsOuverts: false, menuLigne: null, scrollY: 500, modifie: false });
+    e = jouer([{ type: 'modifierChamp', cle: 'n', valeur: 2 }, { type: 'quitterVue', force: false }], e);
+    expect(e).toMatchObject({ vue: 'formulaire', modaleSaisie: true, valeurs: { n: 2 } });
+    e = jouer([{ type: 'fermerModaleSaisie' }], e);
+    expect(e).toMatchObject({ vue: 'formulaire', modaleSaisie: false, valeurs: { n: 2 }, modifie: true });
+    e = jouer([{ type: 'quitterVue', force: true }], e);
+    expect(e).toMatchObject({ vue: 'liste', modifie: false, idEdite: null, versionBase: null, defilementARestaurer: true, scrollY: 500 });
+  });
+
+  it('un formulaire intact se quitte sans question', () => {
+    expect(jouer([ouvrir('a'), { type: 'quitterVue', force: false }], liste())).toMatchObject({ vue: 'liste', modaleSaisie: false });
+  });
+
+  it('depuis une fiche, la modification garde la position de la liste', () => {
+    const e = jouer([{ type: 'ouvrirFiche', fiche: { id: 'a' }, scrollY: 120 }, ouvrir('a')], liste());
+    expect(e).toMatchObject({ vue: 'formulaire', scrollY: 120, idEdite: 'a', versionBase: 2 });
+  });
+
+  it('échec : formulaire gardé; conflit : retour à la liste', () => {
+    const modifie = jouer([ouvrir('a'), { type: 'modifierChamp', cle: 'n', valeur: 3 }], liste());
+    expect(jouer([{ type: 'ecritureEchouee', message: 'Enregistrement non appliqué.', conflit: false }], modifie)).toMatchObject({
+      vue: 'formulaire',
+      valeurs: { n: 3 },
+      modifie: true,
+      message: 'Enregistrement non appliqué.',
+    });
+    expect(jouer([{ type: 'ecritureEchouee', message: 'Conflit', conflit: true }], modifie)).toMatchObject({
+      vue: 'liste',
+      modifie: false,
+      idEdite: null,
+      message: 'Conflit',
+    });
+  });
+
+  it('suppression : la sélection perd les ids supprimés; la fiche qui en montre un se ferme', () => {
+    let e = jouer([{ type: 'cocher', id: 'a' }, { type: 'cocher', id: 'b' }, { type: 'ouvrirFiche', fiche: { id: 'a' }, scrollY: 0 }], liste());
+    e = jouer([{ type: 'demanderSuppression', demande: { ids: ['a'], label: 'cette fiche (X)' } }], e);
+    expect(e.suppression).toEqual({ ids: ['a'], label: 'cette fiche (X)' });
+    e = jouer([{ type: 'supprime', ids: ['a'], message: '1 élément(s) supprimé(s) définitivement.' }], e);
+    expect(e).toMatchObject({ vue: 'liste', ficheAffichee: null, suppression: null, selection: ['b'] });
+    const autre = jouer([{ type: 'ouvrirFiche', fiche: { id: 'c' }, scrollY: 0 }, { type: 'supprime', ids: ['b'], message: 'm' }], e);
+    expect(autre).toMatchObject({ vue: 'fiche', selection: [] });
+  });
+
+  it('entrer dans un module ferme tout', () => {
+    const e = jouer([ouvrir(), { type: 'modifierChamp', cle: 'n', valeur: 2 }, { type: 'quitterVue', force: false }], liste());
+    expect(jouer([entrer('module1')], e)).toMatchObject({ vue: 'liste', modifie: false, modaleSaisie: false, suppression: null, valeurs: {} });
+  });
+});

@@ -5,7 +5,8 @@ import type { MemoireListe } from '../../shell/memoire-liste';
 import type { DefinitionModule } from '../types';
 import type { FicheListe } from './chargement';
 import { basculerTri, TOUS_STATUTS, type CriteresListe, type SensTri } from './filtre-tri';
-import { basculerIdSelection, basculerToutSelectionner, type Selection } from './selection';
+import type { ErreursFormulaire, ValeursFormulaire } from './formulaire';
+import { basculerIdSelection, basculerToutSelectionner, retirerDeSelection, type Selection } from './selection';
 
 export type VueModule = 'liste' | 'formulaire' | 'fiche';
 
@@ -18,6 +19,12 @@ export interface CibleAlignement {
   libelleCol: string;
   /** Position in the shown list from 1; 0 for a heading. */
   indexLigne: number;
+}
+
+/** A deletion waiting for its confirmation: the ids and how the dialog names them. */
+export interface DemandeSuppression {
+  ids: readonly string[];
+  label: string;
 }
 
 export const MESSAGE_LECTURE_IMPOSSIBLE = 'Lecture des données locales impossible.';
@@ -45,6 +52,17 @@ export interface EtatEcranModule extends CriteresListe {
   /** Record id of the open phone action sheet. */
   menuLigne: string | null;
   alignements: PreferencesAlignement;
+  /** The form: its values, the errors of the last validation and whether it was changed. */
+  valeurs: ValeursFormulaire;
+  erreurs: ErreursFormulaire;
+  modifie: boolean;
+  /** The record the form edits; null for a new record. */
+  idEdite: string | null;
+  /** The edited record's version when its form opened. */
+  versionBase: number | null;
+  /** The unsaved-changes dialog. */
+  modaleSaisie: boolean;
+  suppression: DemandeSuppression | null;
   /** Survives changes of module while the screen stays. */
   modeAlignement: boolean;
   cibleAlignement: CibleAlignement | null;
@@ -75,7 +93,21 @@ export type ActionEcran =
   | { type: 'fermerOutils' }
   | { type: 'fermerMessage' }
   | { type: 'garderDefilement'; scrollY: number }
-  | { type: 'defilementRestaure' };
+  | { type: 'defilementRestaure' }
+  | { type: 'afficherMessage'; message: string }
+  | { type: 'ouvrirFormulaire'; valeurs: ValeursFormulaire; idEdite: string | null; versionBase: number | null; scrollY: number }
+  | { type: 'modifierChamp'; cle: string; valeur: unknown }
+  | { type: 'erreursValidation'; erreurs: ErreursFormulaire }
+  | { type: 'ecritureEchouee'; message: string; conflit: boolean }
+  | { type: 'enregistre'; message: string }
+  | { type: 'quitterVue'; force: boolean }
+  | { type: 'fermerModaleSaisie' }
+  | { type: 'ouvrirFiche'; fiche: FicheListe; scrollY: number }
+  | { type: 'basculerMenuLigne'; id: string }
+  | { type: 'fermerMenuLigne' }
+  | { type: 'demanderSuppression'; demande: DemandeSuppression }
+  | { type: 'fermerSuppression' }
+  | { type: 'supprime'; ids: readonly string[]; message: string };
 
 const estSens = (v: unknown): v is SensTri => v === 'asc' || v === 'desc';
 const texteOu = (v: unknown, defaut: string): string => (typeof v === 'string' ? v : defaut);
@@ -113,11 +145,35 @@ export function etatEntree(action: Extract<ActionEcran, { type: 'entrer' }>, pre
     message: '',
     outilsOuverts: false,
     menuLigne: null,
+    ...FORMULAIRE_FERME,
+    suppression: null,
     alignements: action.alignements,
     modeAlignement: precedent?.modeAlignement ?? false,
     cibleAlignement: null,
   };
 }
+
+/** No form open: what entering a module, leaving a view and saving leave behind. */
+const FORMULAIRE_FERME = {
+  valeurs: {},
+  erreurs: {},
+  modifie: false,
+  idEdite: null,
+  versionBase: null,
+  modaleSaisie: false,
+} as const satisfies Partial<EtatEcranModule>;
+
+/** Back to the list, where the list scrolled to before the view opened. */
+const retourListe = (etat: EtatEcranModule): EtatEcranModule => ({
+  ...etat,
+  ...FORMULAIRE_FERME,
+  vue: 'liste',
+  ficheAffichee: null,
+  defilementARestaurer: true,
+});
+
+/** The scroll to come back to: the list's, kept only when leaving the list itself. */
+const defilementGarde = (etat: EtatEcranModule, scrollY: number) => (etat.vue === 'liste' ? Math.max(0, scrollY) : etat.scrollY);
 
 const memeEntree = (etat: EtatEcranModule, a: Entree) =>
   etat.moduleId === a.moduleId && etat.modeFormation === a.modeFormation;
@@ -171,5 +227,56 @@ export function reduireEcran(etat: EtatEcranModule, action: ActionEcran): EtatEc
       return { ...etat, scrollY: Math.max(0, action.scrollY) };
     case 'defilementRestaure':
       return etat.defilementARestaurer ? { ...etat, defilementARestaurer: false } : etat;
+    case 'afficherMessage':
+      return { ...etat, message: action.message };
+    case 'ouvrirFormulaire':
+      return {
+        ...etat,
+        ...FORMULAIRE_FERME,
+        valeurs: action.valeurs,
+        idEdite: action.idEdite,
+        versionBase: action.versionBase,
+        scrollY: defilementGarde(etat, action.scrollY),
+        outilsOuverts: false,
+        menuLigne: null,
+        vue: 'formulaire',
+      };
+    case 'modifierChamp':
+      return { ...etat, valeurs: { ...etat.valeurs, [action.cle]: action.valeur }, modifie: true };
+    case 'erreursValidation':
+      return { ...etat, erreurs: action.erreurs, modaleSaisie: false };
+    case 'ecritureEchouee':
+      // A conflict gives the form up: the conflict dialog shows both versions.
+      return action.conflit
+        ? { ...retourListe(etat), message: action.message }
+        : { ...etat, modaleSaisie: false, message: action.message };
+    case 'enregistre':
+      return { ...retourListe(etat), message: action.message };
+    case 'quitterVue':
+      if (!action.force && etat.vue === 'formulaire' && etat.modifie) return { ...etat, modaleSaisie: true };
+      return retourListe(etat);
+    case 'fermerModaleSaisie':
+      return { ...etat, modaleSaisie: false };
+    case 'ouvrirFiche':
+      return {
+        ...etat,
+        vue: 'fiche',
+        ficheAffichee: action.fiche,
+        scrollY: defilementGarde(etat, action.scrollY),
+        menuLigne: null,
+      };
+    case 'basculerMenuLigne':
+      return { ...etat, menuLigne: etat.menuLigne === action.id ? null : action.id };
+    case 'fermerMenuLigne':
+      return etat.menuLigne === null ? etat : { ...etat, menuLigne: null };
+    case 'demanderSuppression':
+      return { ...etat, suppression: action.demande };
+    case 'fermerSuppression':
+      return etat.suppression === null ? etat : { ...etat, suppression: null };
+    case 'supprime': {
+      const apres = { ...etat, suppression: null, selection: retirerDeSelection(etat.selection, action.ids), message: action.message };
+      const ficheSupprimee = etat.vue === 'fiche' && etat.ficheAffichee && action.ids.includes(String(etat.ficheAffichee.id ?? ''));
+      return ficheSupprimee ? { ...retourListe(apres), message: action.message } : apres;
+    }
   }
 }

@@ -16,6 +16,16 @@ export interface ProprietesTable {
   /** Window scroll the first rows must cover. */
   defilement: number;
   dispatch: (action: ActionEcran) => void;
+  /** What a row's buttons do; stable, so that rows are not drawn again for nothing. */
+  actions: ActionsLigne;
+  peutEcrire: boolean;
+}
+
+export interface ActionsLigne {
+  ouvrir: (fiche: FicheListe) => void;
+  modifier: (fiche: FicheListe) => void;
+  /** Opens the row's phone action sheet, or closes it when it is this row's. */
+  basculerMenu: (id: string) => void;
 }
 
 /** What every row of either table gets. */
@@ -26,6 +36,10 @@ export interface ProprietesLigneBase {
   libelleCase: string;
   devise: string;
   onCocher: (id: string) => void;
+  actions: ActionsLigne;
+  peutEcrire: boolean;
+  /** This row's action sheet is open. */
+  menuOuvert: boolean;
 }
 
 export const classes = (...noms: (string | false | null | undefined)[]) => noms.filter(Boolean).join(' ') || undefined;
@@ -35,7 +49,7 @@ export const classes = (...noms: (string | false | null | undefined)[]) => noms.
  * stable tick handler serves them all, so an unchanged row is not drawn again.
  */
 export function useLignes(p: ProprietesTable): { cle: string; base: ProprietesLigneBase }[] {
-  const { config, etat, affichees, devise, defilement, dispatch } = p;
+  const { config, etat, affichees, devise, defilement, dispatch, actions, peutEcrire } = p;
   const nombre = useLignesProgressives(affichees, defilement);
   const ensemble = useMemo(() => new Set(etat.selection), [etat.selection]);
   const onCocher = useMemo(() => (id: string) => dispatch({ type: 'cocher', id }), [dispatch]);
@@ -43,7 +57,17 @@ export function useLignes(p: ProprietesTable): { cle: string; base: ProprietesLi
     const id = idLigne(fiche);
     return {
       cle: id || `#${position}`,
-      base: { fiche, id, selectionnee: ensemble.has(id), libelleCase: libelleCaseLigne(config, fiche), devise, onCocher },
+      base: {
+        fiche,
+        id,
+        selectionnee: ensemble.has(id),
+        libelleCase: libelleCaseLigne(config, fiche),
+        devise,
+        onCocher,
+        actions,
+        peutEcrire,
+        menuOuvert: etat.menuLigne !== null && etat.menuLigne === id,
+      },
     };
   });
 }
