@@ -3,6 +3,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
+import { ecrireFiches, type FicheEssai } from './outils/fiches';
 import { demarrerViteDev, type ServeurDev } from './outils/vite-dev';
 import type { ReglagesPage } from './pages/ecran-module';
 
@@ -41,14 +42,8 @@ async function entrer(moduleId: string, reglages: Partial<ReglagesPage> = {}) {
 const sonder = <T,>(f: () => T | Promise<T>, options: { message?: string } = {}) =>
   expect.poll(f, { timeout: 15_000, ...options });
 
-type Fiche = Record<string, unknown>;
-const ecrire = (table: string, fiches: Fiche[]) =>
-  page.evaluate(
-    async ({ table, fiches }) => {
-      for (const f of fiches) await window.magasin.enregistrerFiche(table, f, 'test');
-    },
-    { table, fiches },
-  );
+type Fiche = FicheEssai;
+const ecrire = (table: string, fiches: Fiche[]) => ecrireFiches(page, table, fiches);
 
 const liste = (id: string) => page.getByTestId(`liste-${id}`);
 const lignes = (id: string) => liste(id).locator('tbody tr');

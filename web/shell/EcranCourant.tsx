@@ -117,6 +117,7 @@ function ecranDe(c: ContexteEcrans): ReactNode {
           role={c.utilisateur?.role ?? null}
           utilisateur={c.utilisateur?.identifiant}
           devise={c.structure.devise}
+          structure={c.structure}
           modeFormation={c.modeFormationActif}
           tablesExternes={c.tablesExternes}
           onMutationExterne={c.modeSecondaire ? c.soumettreMutationExterne : undefined}

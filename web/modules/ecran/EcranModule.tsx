@@ -1,8 +1,10 @@
 // The one screen that shows the records of any module: its list here; the form, the record sheet,
 // the documents and the alignment mode take their places in the same section.
 import { useCallback, useDeferredValue, useEffect, useMemo, useReducer, useRef, type ReactNode } from 'react';
-import { lireAlignementsModule } from '../../documents/preferences';
+import type { StructureOrganisation } from '../../documents/modele';
+import { lireAlignementsModule, orientationDuType } from '../../documents/preferences';
 import { DEVISE_PAR_DEFAUT } from '../../forms/monnaie';
+import { superposerStructure } from '../../shell/parametres/structure';
 import { lireEtatEcran, memoriserEtatEcran, type MemoireListe } from '../../shell/memoire-liste';
 import { EVENEMENT_RETOUR_MODULE } from '../../shell/retour';
 import { droitsDuRole } from '../../team/roles';
@@ -10,17 +12,20 @@ import type { DefinitionModule, IdModule } from '../types';
 import { BarreContextuelleModule } from './BarreContextuelleModule';
 import { lireFichesEcran, litTablesExternes, type FicheListe, type TablesExternes } from './chargement';
 import { ConfirmationSuppression, ModaleProtectionSaisie } from './Dialogues';
-import type { MutationExterne } from './ecriture';
+import { ecrireFiche, type MutationExterne } from './ecriture';
 import { etatEntree, reduireEcran, type ActionEcran, type EtatEcranModule, type VueModule } from './etat-ecran';
 import { fichesFiltrees } from './filtre-tri';
 import { valeursCalculees } from './formulaire';
 import { MenuActionsLigne } from './MenuActionsLigne';
 import { MessageInfo } from './MessageInfo';
+import { ApercuModule } from './ApercuModule';
+import { ActionsFicheDocuments, ActionsSelectionDocuments, ElementsMenuDocuments } from './BoutonsDocuments';
 import type { ActionsLigne } from './parties-table';
 import { referenceFiche } from './reference';
 import { etapeRetourModule, titreVue } from './retour-module';
 import { TeteListe } from './TeteListe';
 import { useActionsFiches, type ActionsFiches } from './useActionsFiches';
+import { useDocumentsModule } from './useDocumentsModule';
 import { useModeTelephone } from './useModeTelephone';
 import { VueFiche } from './VueFiche';
 import { VueFormulaire } from './VueFormulaire';
@@ -38,21 +43,22 @@ export interface ProprietesEcranModule {
   tablesExternes?: TablesExternes;
   /** Identifier of the signed-in account, written into the journal by saves and deletions. */
   utilisateur?: string;
+  /** The organisation settings that head every document; the defaults when absent. */
+  structure?: StructureOrganisation;
   /** On a collaborator's device: hands each change to the owner's computer (or its offline queue). */
   onMutationExterne?: MutationExterne;
   onDonneesModifiees?: () => void;
   onDirtyChange?: (modifie: boolean) => void;
   onVueChange?: (vue: VueModule, titre: string) => void;
   onEntrainerFormulaire?: (moduleId: IdModule) => void;
-  /**
-   * The documents' places on the screen, each given what it acts on. A preview that is open
-   * (`apercuOuvert`) is closed by the back request (`onFermerApercu`) before the view is left.
-   */
-  documents?: EmplacementsDocuments;
 }
 
-/** Where the record documents, CSV, WhatsApp and alignment controls go. */
-export interface EmplacementsDocuments {
+/**
+ * Where the record documents, CSV, WhatsApp and alignment controls go, each given what it acts on.
+ * A preview that is open (`apercuOuvert`) is closed by the back request (`onFermerApercu`) before
+ * the view is left.
+ */
+interface EmplacementsDocuments {
   /** The record sheet's actions after "Modifier": orientation, "WhatsApp", "Imprimer", "Aperçu & PDF A4". */
   actionsFiche?: (fiche: FicheListe) => ReactNode;
   /** The selection bar after "Supprimer (n)": "PDF / Imprimer la sélection (n)" and "Imprimer". */
@@ -72,10 +78,13 @@ const actionEntree = (config: DefinitionModule, modeFormation: boolean): Extract
   triDefaut: config.triDefaut,
   memoire: lireEtatEcran(config.id),
   alignements: lireAlignementsModule(config.id),
+  orientations: { fiche: orientationDuType('fiche'), liste: orientationDuType('liste'), vierge: orientationDuType('vierge') },
 });
 
+const structureDefaut = superposerStructure(null);
+
 export function EcranModule(props: ProprietesEcranModule) {
-  const { config, role, devise, modeFormation, tablesExternes, documents } = props;
+  const { config, role, devise, modeFormation, tablesExternes } = props;
   const [etat, dispatch] = useReducer(reduireEcran, undefined, () => etatEntree(actionEntree(config, modeFormation)));
   // Entering another module (or mode) starts the screen again before anything of the old one is
   // drawn under the new name.
@@ -148,7 +157,6 @@ export function EcranModule(props: ProprietesEcranModule) {
   useEffect(() => {
     if (vueOuverte) window.scrollTo({ top: 0, left: 0, behavior: 'instant' });
   }, [vueOuverte, etat.idEdite, etat.ficheAffichee?.id]);
-  useRetourModule(etat, dispatch, actions, documents);
 
   const valeursFormulaire = useMemo(() => valeursCalculees(config, etat.valeurs), [config, etat.valeurs]);
   const { onEntrainerFormulaire } = props;
@@ -156,6 +164,61 @@ export function EcranModule(props: ProprietesEcranModule) {
     etat.idEdite === null && !modeFormation && onEntrainerFormulaire ? () => onEntrainerFormulaire(config.id) : undefined;
   const ficheMenu = etat.menuLigne === null ? undefined : affichees.find((f) => String(f.id ?? '') === etat.menuLigne);
   const fermerMenu = () => dispatch({ type: 'fermerMenuLigne' });
+
+  const structure = props.structure ?? structureDefaut;
+  const docs = useDocumentsModule({
+    config,
+    etat,
+    dispatch,
+    affichees,
+    structure,
+    devise: deviseAffichee,
+    peutEcrire: droits.peutEcrire,
+    ecrireFiche: (fiche) => ecrireFiche(ecriture, config.table, fiche),
+    chargerFiches,
+    onDonneesModifiees: props.onDonneesModifiees,
+  });
+  const documents: EmplacementsDocuments = {
+    actionsFiche: (fiche) => (
+      <ActionsFicheDocuments
+        moduleId={config.id}
+        orientation={etat.orientations.fiche}
+        onOrientation={(o) => docs.actions.changerOrientation('fiche', o)}
+        onWhatsApp={() => docs.actions.partagerWhatsApp(fiche)}
+        onImprimer={() => docs.actions.imprimerFiche(fiche)}
+        onApercu={() => docs.actions.ouvrirApercuFiche(fiche)}
+      />
+    ),
+    actionsSelection: (ids) => (
+      <ActionsSelectionDocuments
+        moduleId={config.id}
+        nombre={ids.length}
+        onApercu={docs.actions.ouvrirApercuSelection}
+        onImprimer={docs.actions.imprimerSelection}
+      />
+    ),
+    elementsMenuLigne: (fiche, fermer) => (
+      <ElementsMenuDocuments
+        moduleId={config.id}
+        fermer={fermer}
+        onApercu={() => docs.actions.ouvrirApercuFiche(fiche)}
+        onImprimer={() => docs.actions.imprimerFiche(fiche)}
+      />
+    ),
+    dialogues: etat.apercu && docs.docApercu && docs.actionsApercu && (
+      <ApercuModule
+        config={config}
+        apercu={etat.apercu}
+        document={docs.docApercu}
+        statut={etat.statutApercu}
+        actions={docs.actionsApercu}
+        onFermer={docs.actions.fermerApercu}
+      />
+    ),
+    apercuOuvert: etat.apercu !== null,
+    onFermerApercu: docs.actions.fermerApercu,
+  };
+  useRetourModule(etat, dispatch, actions, documents);
 
   return (
     <section
@@ -170,6 +233,10 @@ export function EcranModule(props: ProprietesEcranModule) {
           affichees={affichees}
           peutEcrire={droits.peutEcrire}
           outilsOuverts={etat.outilsOuverts}
+          orientationListe={etat.orientations.liste}
+          alignements={etat.alignements}
+          modeAlignement={etat.modeAlignement}
+          outils={docs.actions}
           dispatch={dispatch}
         />
       )}
@@ -195,7 +262,8 @@ export function EcranModule(props: ProprietesEcranModule) {
           peutSupprimer={droits.peutSupprimer}
           onNouvelle={actions.ouvrirNouvelleFiche}
           onSupprimerSelection={actions.supprimerSelection}
-          actionsSelection={documents?.actionsSelection?.(etat.selection)}
+          actionsSelection={documents.actionsSelection?.(etat.selection)}
+          alignement={docs.actions}
         />
       )}
       {etat.vue === 'formulaire' && (
@@ -220,7 +288,7 @@ export function EcranModule(props: ProprietesEcranModule) {
           peutSupprimer={droits.peutSupprimer}
           onSupprimer={actions.supprimerFicheAffichee}
           onModifier={() => etat.ficheAffichee && actions.ouvrirModification(etat.ficheAffichee)}
-          actionsDocuments={documents?.actionsFiche?.(etat.ficheAffichee)}
+          actionsDocuments={documents.actionsFiche?.(etat.ficheAffichee)}
         />
       )}
 
@@ -234,7 +302,7 @@ export function EcranModule(props: ProprietesEcranModule) {
           onOuvrir={() => actions.ouvrirFiche(ficheMenu)}
           onModifier={() => actions.ouvrirModification(ficheMenu)}
           onSupprimer={() => actions.supprimerDepuisMenu(ficheMenu)}
-          elementsDocuments={documents?.elementsMenuLigne ? (fermer) => documents.elementsMenuLigne?.(ficheMenu, fermer) : undefined}
+          elementsDocuments={documents.elementsMenuLigne ? (fermer) => documents.elementsMenuLigne?.(ficheMenu, fermer) : undefined}
         />
       )}
       {etat.modaleSaisie && (
@@ -251,7 +319,7 @@ export function EcranModule(props: ProprietesEcranModule) {
           onConfirmer={() => void actions.confirmerSuppression()}
         />
       )}
-      {documents?.dialogues}
+      {documents.dialogues}
     </section>
   );
 }
@@ -325,14 +393,14 @@ function useRetourModule(
   etat: EtatEcranModule,
   dispatch: (a: ActionEcran) => void,
   actions: ActionsFiches,
-  documents: EmplacementsDocuments | undefined,
+  documents: EmplacementsDocuments,
 ) {
   const courant = useRef({ etat, documents });
   courant.current = { etat, documents };
   useEffect(() => {
     const surRetour = (e: Event) => {
       const { etat, documents } = courant.current;
-      const etape = etapeRetourModule(etat, documents?.apercuOuvert === true);
+      const etape = etapeRetourModule(etat, documents.apercuOuvert === true);
       if (etape === null) return;
       e.preventDefault();
       switch (etape) {
@@ -345,7 +413,7 @@ function useRetourModule(
         case 'fermerSuppression':
           return dispatch({ type: 'fermerSuppression' });
         case 'fermerApercu':
-          return documents?.onFermerApercu?.();
+          return documents.onFermerApercu?.();
         case 'quitterVue':
           return actions.quitterVue(false);
       }

@@ -1,5 +1,5 @@
 // The wide list: every list column, aligned and padded as the module's alignment preferences say.
-import { memo, useMemo, type CSSProperties } from 'react';
+import { memo, useMemo, useRef, type CSSProperties, type KeyboardEvent } from 'react';
 import {
   alignementEffectif,
   alignementParDefaut,
@@ -27,11 +27,17 @@ const styleAlignement = (a: AlignementResolu): CSSProperties => ({
   padding: margesCelluleCss[a.pad],
 });
 
+const sansCible = () => {};
+
 export function TableLarge(p: ProprietesTable) {
   const { config, etat, affichees, dispatch } = p;
+  const onCibler = p.onCibler ?? sansCible;
   const colonnes = useMemo(() => colonnesListe(config), [config]);
   const { alignements, cibleAlignement: cible, modeAlignement } = etat;
   const lignes = useLignes(p);
+  // The sort as it was before the first click of a double click: the double click aims at the
+  // column and leaves the order of the list as the user saw it.
+  const triAvantClic = useRef<Pick<typeof etat, 'triColonne' | 'triSens'> | null>(null);
 
   return (
     <div className="zorvel-table-wrap" data-testid={`liste-${config.id}`}>
@@ -44,6 +50,7 @@ export function TableLarge(p: ProprietesTable) {
             <CaseToutSelectionner selection={etat.selection} affichees={affichees} dispatch={dispatch} style={{ width: 38 }} />
             {colonnes.map((c) => {
               const defaut = alignementParDefaut(c.cle, c.type);
+              const aTitre = alignementEffectif(alignements, LIGNE_ENTETE, c.cle, c.type);
               return (
                 <TitreTriable
                   key={c.cle}
@@ -51,15 +58,24 @@ export function TableLarge(p: ProprietesTable) {
                   sens={etat.triSens}
                   marques={[' [A-Z]', ' [Z-A]']}
                   // In alignment mode a click targets the title instead.
-                  onTrier={() => {
-                    if (!modeAlignement) dispatch({ type: 'trier', cle: c.cle });
+                  onTrier={(clics) => {
+                    if (modeAlignement) return onCibler(LIGNE_ENTETE, c.cle, true, 0);
+                    if (clics === 2) return;
+                    triAvantClic.current = { triColonne: etat.triColonne, triSens: etat.triSens };
+                    dispatch({ type: 'trier', cle: c.cle });
+                  }}
+                  onDoubleClick={() => {
+                    if (!modeAlignement && triAvantClic.current) dispatch({ type: 'restaurerTri', ...triAvantClic.current });
+                    triAvantClic.current = null;
+                    onCibler(LIGNE_ENTETE, c.cle, true, 0);
                   }}
                   className={classes(
                     defaut === 'right' && 'num',
                     defaut === 'center' && 'centre',
                     cible?.estEntete && cible.colCle === c.cle && 'cell-align-active',
                   )}
-                  style={styleAlignement(alignementEffectif(alignements, LIGNE_ENTETE, c.cle, c.type))}
+                  style={styleAlignement(aTitre)}
+                  donnees={{ 'data-align-h': aTitre.h, 'data-align-v': aTitre.v, 'data-align-pad': aTitre.pad }}
                   title={
                     modeAlignement ? 'Cliquer pour aligner cette colonne' : 'Cliquer pour trier (double-clic pour aligner)'
                   }
@@ -74,10 +90,13 @@ export function TableLarge(p: ProprietesTable) {
           </tr>
         </thead>
         <tbody>
-          {lignes.map(({ cle, base }) => (
+          {lignes.map(({ cle, base }, i) => (
             <LigneLarge
               key={cle}
               {...base}
+              rang={i + 1}
+              modeAlignement={modeAlignement}
+              onCibler={onCibler}
               colonnes={colonnes}
               moduleId={config.id}
               alignements={alignements}
@@ -91,6 +110,10 @@ export function TableLarge(p: ProprietesTable) {
 }
 
 interface ProprietesLigne extends ProprietesLigneBase {
+  /** Position in the shown list, from 1. */
+  rang: number;
+  modeAlignement: boolean;
+  onCibler: (ligneId: string, colCle: string, estEntete: boolean, rang: number) => void;
   colonnes: readonly ColonneListe[];
   moduleId: string;
   alignements: PreferencesAlignement;
@@ -107,9 +130,21 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
       <CaseLigne id={p.id} libelle={p.libelleCase} cochee={p.selectionnee} onCocher={p.onCocher} />
       {p.colonnes.map((c, i) => {
         const a = alignementEffectif(p.alignements, p.id, c.cle, c.type);
+        const cibler = () => p.onCibler(p.id, c.cle, false, p.rang);
+        // In alignment mode the cells are reached with Tab and aimed at with Enter or Space.
+        const auClavier = (e: KeyboardEvent) => {
+          if (e.key === 'Enter' || e.key === ' ') {
+            e.preventDefault();
+            cibler();
+          }
+        };
         return (
           <td
             key={c.cle}
+            tabIndex={p.modeAlignement ? 0 : undefined}
+            onClick={p.modeAlignement ? cibler : undefined}
+            onDoubleClick={cibler}
+            onKeyDown={p.modeAlignement ? auClavier : undefined}
             data-cell-key={`${p.id}::${c.cle}`}
             data-align-h={a.h}
             data-align-v={a.v}

@@ -2,6 +2,8 @@
 import { useMemo, type ReactNode } from 'react';
 import { imageIcone } from '../../shell/icones';
 import type { DefinitionModule } from '../types';
+import type { ChoixAlignement, PorteeAlignement } from './alignement';
+import { BarreAlignement } from './BarreAlignement';
 import type { FicheListe } from './chargement';
 import type { ActionEcran, EtatEcranModule } from './etat-ecran';
 import { TOUS_STATUTS } from './filtre-tri';
@@ -24,6 +26,11 @@ interface Proprietes {
   onSupprimerSelection: () => void;
   /** The selection's document buttons, after "Supprimer (n)": its preview and its printing. */
   actionsSelection?: ReactNode;
+  alignement: {
+    cibler: (ligneId: string, colCle: string, estEntete: boolean, rang: number) => void;
+    appliquerAlignement: (choix: ChoixAlignement) => void;
+    reinitialiserAlignements: () => void;
+  };
 }
 
 export function VueListe(p: Proprietes) {
@@ -98,7 +105,7 @@ export function VueListe(p: Proprietes) {
   );
 }
 
-function Contenu({ config, etat, affichees, devise, telephone, dispatch, actions, peutEcrire, onNouvelle }: Proprietes) {
+function Contenu({ config, etat, affichees, devise, telephone, dispatch, actions, peutEcrire, onNouvelle, alignement }: Proprietes) {
   // A reload keeps the rows in place; the loading card only stands in for rows not read yet.
   if (etat.chargement && etat.fiches.length === 0) {
     return <div className="zorvel-card">Chargement des données locales...</div>;
@@ -130,7 +137,22 @@ function Contenu({ config, etat, affichees, devise, telephone, dispatch, actions
   }
   // Rows enough to hold the window where it is, or where it is about to scroll back to.
   const defilement = etat.defilementARestaurer ? etat.scrollY : window.scrollY;
-  const tableau = { config, etat, affichees, devise, defilement, dispatch, actions, peutEcrire };
-  // The alignment toolbar stands here while the alignment mode is on.
-  return telephone && !etat.modeAlignement ? <TableMobile {...tableau} /> : <TableLarge {...tableau} />;
+  const tableau = { config, etat, affichees, devise, defilement, dispatch, actions, peutEcrire, onCibler: alignement.cibler };
+  if (telephone && !etat.modeAlignement) return <TableMobile {...tableau} />;
+  return (
+    <>
+      {etat.modeAlignement && (
+        <BarreAlignement
+          config={config}
+          alignements={etat.alignements}
+          cible={etat.cibleAlignement}
+          portee={etat.porteeAlignement}
+          onPortee={(portee: PorteeAlignement) => dispatch({ type: 'porteeAlignement', portee })}
+          onChoix={alignement.appliquerAlignement}
+          onReinitialiser={alignement.reinitialiserAlignements}
+        />
+      )}
+      <TableLarge {...tableau} />
+    </>
+  );
 }

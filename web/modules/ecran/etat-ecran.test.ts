@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { MemoireListe } from '../../shell/memoire-liste';
+import { alignementsVides } from '../../documents/preferences';
 import { MODULE_MEMBRES, MODULE_OPPORTUNITES } from '../definitions';
 import {
   criteresEntree,
@@ -233,5 +234,41 @@ describe('formulaire, fiche et suppression', () => {
   it('entrer dans un module ferme tout', () => {
     const e = jouer([ouvrir(), { type: 'modifierChamp', cle: 'n', valeur: 2 }, { type: 'quitterVue', force: false }], liste());
     expect(jouer([entrer('module1')], e)).toMatchObject({ vue: 'liste', modifie: false, modaleSaisie: false, suppression: null, valeurs: {} });
+  });
+});
+
+describe('documents et mode alignement', () => {
+  const cible = { ligneId: 'a', colCle: 'num_membre', estEntete: false, libelleCol: 'N°', indexLigne: 1 };
+  const entete = { ...cible, ligneId: '__header__', estEntete: true, indexLigne: 0 };
+  const base = () => etatEntree({ type: 'entrer', moduleId: 'module1', modeFormation: false, memoire: null, alignements: alignementsVides() });
+
+  it('le bouton allume le mode sur la première cible, ferme le tiroir; éteint sans perdre la cible', () => {
+    let e = reduireEcran({ ...base(), outilsOuverts: true }, { type: 'basculerModeAlignement', premiere: cible });
+    expect(e).toMatchObject({ modeAlignement: true, cibleAlignement: cible, porteeAlignement: 'cellule', outilsOuverts: false });
+    e = reduireEcran(e, { type: 'basculerModeAlignement', premiere: null });
+    expect(e).toMatchObject({ modeAlignement: false, cibleAlignement: cible });
+  });
+
+  it('viser un en-tête passe en portée colonne et allume le mode; mode et portée survivent au changement de module, pas la cible', () => {
+    let e = reduireEcran(base(), { type: 'cibler', cible: entete });
+    expect(e).toMatchObject({ modeAlignement: true, porteeAlignement: 'colonne' });
+    e = reduireEcran(e, { type: 'entrer', moduleId: 'module2', modeFormation: false, memoire: null, alignements: alignementsVides() });
+    expect(e).toMatchObject({ modeAlignement: true, porteeAlignement: 'colonne', cibleAlignement: null, apercu: null });
+  });
+
+  it('les résultats vont à la ligne d’état de l’aperçu ouvert, sinon au message; l’orientation suit l’aperçu de son type', () => {
+    const apercu = { titre: 't', cibles: [], typeDocument: 'liste' as const, orientation: 'landscape' as const };
+    let e = reduireEcran({ ...base(), outilsOuverts: true }, { type: 'ouvrirApercu', apercu });
+    expect(e.outilsOuverts).toBe(false);
+    e = reduireEcran(e, { type: 'resultatDocument', message: 'ok' });
+    expect([e.statutApercu, e.message]).toEqual(['ok', '']);
+    e = reduireEcran(e, { type: 'orientationChangee', typeDocument: 'fiche', orientation: 'landscape' });
+    expect(e.apercu!.orientation).toBe('landscape');
+    e = reduireEcran(e, { type: 'orientationChangee', typeDocument: 'liste', orientation: 'portrait' });
+    expect([e.apercu!.orientation, e.orientations.liste]).toEqual(['portrait', 'portrait']);
+    e = reduireEcran(e, { type: 'ouvrirApercu', apercu });
+    expect(e.statutApercu).toBe('');
+    e = reduireEcran(reduireEcran(e, { type: 'fermerApercu' }), { type: 'resultatDocument', message: 'hors' });
+    expect(e.message).toBe('hors');
   });
 });

@@ -1,6 +1,7 @@
 // The record screen's state and how each event changes it. Entering a module starts the screen
 // again from its list; a load's result is taken only by the module and the load it was asked for.
-import type { PreferencesAlignement } from '../../documents/preferences';
+import type { TypeDocumentA4 } from '../../documents/modele';
+import type { Orientation, PreferencesAlignement } from '../../documents/preferences';
 import type { MemoireListe } from '../../shell/memoire-liste';
 import type { DefinitionModule } from '../types';
 import type { FicheListe } from './chargement';
@@ -20,6 +21,16 @@ export interface CibleAlignement {
   /** Position in the shown list from 1; 0 for a heading. */
   indexLigne: number;
 }
+
+/** The document preview the screen has open: its records by id, rebuilt from the current rows at each drawing. */
+export interface ApercuDocument {
+  titre: string;
+  cibles: readonly string[];
+  typeDocument: TypeDocumentA4;
+  orientation: Orientation;
+}
+
+export type OrientationsDocuments = Record<TypeDocumentA4, Orientation>;
 
 /** A deletion waiting for its confirmation: the ids and how the dialog names them. */
 export interface DemandeSuppression {
@@ -65,7 +76,13 @@ export interface EtatEcranModule extends CriteresListe {
   suppression: DemandeSuppression | null;
   /** Survives changes of module while the screen stays. */
   modeAlignement: boolean;
+  /** Survives changes of module too. */
+  porteeAlignement: 'cellule' | 'colonne';
   cibleAlignement: CibleAlignement | null;
+  apercu: ApercuDocument | null;
+  /** The open preview's status line. */
+  statutApercu: string;
+  orientations: OrientationsDocuments;
 }
 
 export interface Entree {
@@ -79,6 +96,8 @@ export type ActionEcran =
       triDefaut?: DefinitionModule['triDefaut'];
       memoire: MemoireListe | null;
       alignements: PreferencesAlignement;
+      /** The stored orientation of each document type; the recommended ones when absent. */
+      orientations?: OrientationsDocuments;
     } & Entree)
   | ({ type: 'chargementDebute'; sequence: number } & Entree)
   | ({ type: 'fichesChargees'; sequence: number; fiches: readonly FicheListe[]; rafraichirFiche: boolean } & Entree)
@@ -107,7 +126,16 @@ export type ActionEcran =
   | { type: 'fermerMenuLigne' }
   | { type: 'demanderSuppression'; demande: DemandeSuppression }
   | { type: 'fermerSuppression' }
-  | { type: 'supprime'; ids: readonly string[]; message: string };
+  | { type: 'supprime'; ids: readonly string[]; message: string }
+  | { type: 'basculerModeAlignement'; premiere: CibleAlignement | null }
+  | { type: 'cibler'; cible: CibleAlignement }
+  | { type: 'porteeAlignement'; portee: 'cellule' | 'colonne' }
+  | { type: 'alignementsChanges'; alignements: PreferencesAlignement }
+  | { type: 'ouvrirApercu'; apercu: ApercuDocument }
+  | { type: 'fermerApercu' }
+  | { type: 'resultatDocument'; message: string }
+  | { type: 'orientationChangee'; typeDocument: TypeDocumentA4; orientation: Orientation }
+  | { type: 'restaurerTri'; triColonne: string; triSens: SensTri };
 
 const estSens = (v: unknown): v is SensTri => v === 'asc' || v === 'desc';
 const texteOu = (v: unknown, defaut: string): string => (typeof v === 'string' ? v : defaut);
@@ -149,7 +177,11 @@ export function etatEntree(action: Extract<ActionEcran, { type: 'entrer' }>, pre
     suppression: null,
     alignements: action.alignements,
     modeAlignement: precedent?.modeAlignement ?? false,
+    porteeAlignement: precedent?.porteeAlignement ?? 'cellule',
     cibleAlignement: null,
+    apercu: null,
+    statutApercu: '',
+    orientations: action.orientations ?? { fiche: 'portrait', liste: 'landscape', vierge: 'landscape' },
   };
 }
 
@@ -278,5 +310,46 @@ export function reduireEcran(etat: EtatEcranModule, action: ActionEcran): EtatEc
       const ficheSupprimee = etat.vue === 'fiche' && etat.ficheAffichee && action.ids.includes(String(etat.ficheAffichee.id ?? ''));
       return ficheSupprimee ? { ...retourListe(apres), message: action.message } : apres;
     }
+    default:
+      return reduireDocuments(etat, action);
+  }
+}
+
+/** The documents and the alignment mode. */
+function reduireDocuments(etat: EtatEcranModule, action: ActionEcran): EtatEcranModule {
+  switch (action.type) {
+    case 'basculerModeAlignement': {
+      const fermer = { ...etat, outilsOuverts: false };
+      if (etat.modeAlignement) return { ...fermer, modeAlignement: false };
+      if (etat.cibleAlignement || !action.premiere) return { ...fermer, modeAlignement: true };
+      return { ...fermer, modeAlignement: true, cibleAlignement: action.premiere, porteeAlignement: 'cellule' };
+    }
+    case 'cibler':
+      return {
+        ...etat,
+        modeAlignement: true,
+        cibleAlignement: action.cible,
+        porteeAlignement: action.cible.estEntete ? 'colonne' : 'cellule',
+      };
+    case 'restaurerTri':
+      return { ...etat, triColonne: action.triColonne, triSens: action.triSens };
+    case 'porteeAlignement':
+      return { ...etat, porteeAlignement: action.portee };
+    case 'alignementsChanges':
+      return { ...etat, alignements: action.alignements };
+    case 'ouvrirApercu':
+      return { ...etat, apercu: action.apercu, statutApercu: '', outilsOuverts: false, menuLigne: null };
+    case 'fermerApercu':
+      return { ...etat, apercu: null };
+    case 'resultatDocument':
+      return etat.apercu ? { ...etat, statutApercu: action.message } : { ...etat, message: action.message };
+    case 'orientationChangee': {
+      const orientations = { ...etat.orientations, [action.typeDocument]: action.orientation };
+      const apercu =
+        etat.apercu && etat.apercu.typeDocument === action.typeDocument ? { ...etat.apercu, orientation: action.orientation } : etat.apercu;
+      return { ...etat, orientations, apercu };
+    }
+    default:
+      return etat;
   }
 }

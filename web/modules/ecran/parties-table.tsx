@@ -16,6 +16,8 @@ export interface ProprietesTable {
   /** Window scroll the first rows must cover. */
   defilement: number;
   dispatch: (action: ActionEcran) => void;
+  /** Makes a heading or a cell the alignment target (the wide table's clicks). */
+  onCibler?: (ligneId: string, colCle: string, estEntete: boolean, rang: number) => void;
   /** What a row's buttons do; stable, so that rows are not drawn again for nothing. */
   actions: ActionsLigne;
   peutEcrire: boolean;
@@ -105,13 +107,17 @@ export function CaseLigne(p: { id: string; libelle: string; cochee: boolean; onC
 
 /**
  * A column title that sorts on click, and from the keyboard with Enter or Space. `marques` are the
- * texts added after the title of the sorted column, ascending then descending.
+ * texts added after the title of the sorted column, ascending then descending. `onTrier` gets the
+ * click's count (2 for the second click of a double click; none from the keyboard).
  */
 export function TitreTriable(p: {
   trie: boolean;
   sens: SensTri;
   marques: readonly [string, string];
-  onTrier: () => void;
+  onTrier: (clics?: number) => void;
+  onDoubleClick?: () => void;
+  /** `data-` attributes of the title cell (its effective alignment in the wide table). */
+  donnees?: Record<`data-${string}`, string>;
   className?: string;
   style?: CSSProperties;
   title?: string;
@@ -131,8 +137,10 @@ export function TitreTriable(p: {
       className={p.className}
       style={p.style}
       title={p.title}
-      onClick={p.onTrier}
+      onClick={(e) => p.onTrier(e.detail)}
+      onDoubleClick={p.onDoubleClick}
       onKeyDown={auClavier}
+      {...p.donnees}
     >
       {p.children}
       {p.trie ? p.marques[p.sens === 'asc' ? 0 : 1] : ''}
