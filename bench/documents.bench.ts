@@ -3,19 +3,15 @@
 // the same list (opening and page changes), and the gzip size of the application's main chunk (the
 // library must stay out of it).
 // Run: npx vitest run --config bench/vitest.bench.config.ts bench/documents.bench.ts
-import { availableParallelism, loadavg, tmpdir } from 'node:os';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { availableParallelism, loadavg } from 'node:os';
+import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
-import { build } from 'vite';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { ouvrirChromium, type Navigateur } from '../e2e/outils/chromium';
 import { DOSSIER_DIST, servirDist, type ServeurStatique } from '../e2e/outils/serveur-statique';
+import { construirePagesEssai } from './construction';
 
-const RACINE = fileURLToPath(new URL('..', import.meta.url));
-// Built outside the repository, so no linter or packer ever reads it.
-const SORTIE = mkdtempSync(join(tmpdir(), 'zorvel-banc-documents-'));
 const LIGNES = 2000;
 const CIBLE_LISTE_MS = 8000;
 const CIBLE_CHARGEMENT_MS = 1500;
@@ -23,32 +19,22 @@ const CIBLE_GZIP_KO = 100;
 const CIBLE_OUVERTURE_VISUALISEUR_MS = 300;
 const CIBLE_CHANGEMENT_PAGE_MS = 100;
 
+let sortie: string | undefined;
 let serveur: ServeurStatique;
 let nav: Navigateur;
 beforeAll(async () => {
-  await build({
-    configFile: false,
-    root: RACINE,
-    base: './',
-    logLevel: 'warn',
-    esbuild: { jsx: 'automatic' },
-    build: {
-      outDir: SORTIE,
-      emptyOutDir: true,
-      chunkSizeWarningLimit: 4096,
-      rollupOptions: {
-        input: { documents: join(RACINE, 'e2e/pages/documents.html'), visualiseur: join(RACINE, 'bench/pages/visualiseur.html') },
-      },
-    },
-  });
-  serveur = await servirDist({}, SORTIE);
+  sortie = await construirePagesEssai(
+    { documents: 'e2e/pages/documents.html', visualiseur: 'bench/pages/visualiseur.html' },
+    'zorvel-banc-documents-',
+  );
+  serveur = await servirDist({}, sortie);
   nav = await ouvrirChromium();
   console.log(`[bench] charge de la machine (1 min) : ${loadavg()[0].toFixed(1)} sur ${availableParallelism()} cœurs`);
 }, 120_000);
 afterAll(async () => {
   await nav?.fermer();
   await serveur?.fermer();
-  rmSync(SORTIE, { recursive: true, force: true });
+  if (sortie) rmSync(sortie, { recursive: true, force: true });
 });
 
 it('first load of the PDF library, then a 2,000-row landscape list', async () => {

@@ -28,6 +28,8 @@ export interface DefinitionChamp {
 export interface Indicateur {
   libelle: string;
   estMontant?: boolean;
+  /** Written after a value that is not an amount ("séances", "%"); none of the catalogue's figures has one yet. */
+  unite?: string;
   formule: (fiches: readonly ValeursFiche[]) => number;
 }
 

@@ -9,6 +9,7 @@ import type { DefinitionModule } from '../modules/types';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur, DroitsRole } from '../team/roles';
 import type { EtatEquipe } from '../team/useEtatEquipe';
+import { EcranAccueil } from './accueil/EcranAccueil';
 import type { ComptagesModules, TablesSnapshot } from './comptages';
 import type { DocumentShell } from './document-shell';
 import type { ChangementExterne, ResultatMutationExterne } from '../lan/pilote-collaborateur';
@@ -104,6 +105,7 @@ function EcranAVenir({ ecran }: { ecran: EcranId }) {
 }
 
 const EcranModule = lazy(() => import('../modules/ecran/EcranModule').then((m) => ({ default: m.EcranModule })));
+const EcranParametres = lazy(() => import('./parametres/EcranParametres').then((m) => ({ default: m.EcranParametres })));
 const EcranMisesAJour = lazy(() => import('../updates/EcranMisesAJour').then((m) => ({ default: m.EcranMisesAJour })));
 const EcranEquipe = lazy(() => import('../team/EcranEquipe').then((m) => ({ default: m.EcranEquipe })));
 
@@ -125,6 +127,48 @@ function ecranDe(c: ContexteEcrans): ReactNode {
           onDirtyChange={c.nav.signalerFormulaireModifie}
           onVueChange={c.nav.signalerVueModule}
           onEntrainerFormulaire={c.entrainerFormulaire}
+        />
+      );
+    case 'accueil':
+      return (
+        <EcranAccueil
+          structure={c.structure}
+          compte={c.utilisateur}
+          droits={c.droits}
+          comptagesModules={c.comptagesModules}
+          modeSecondaire={c.modeSecondaire}
+          wifiJoignable={c.wifiJoignable}
+          tablesSnapshot={c.tablesExternes}
+          versionBienvenue={c.versionBienvenue}
+          onAcquitterBienvenue={c.acquitterBienvenue}
+          ouvrirEcran={c.nav.ouvrirEcran}
+          ouvrirModule={c.nav.ouvrirModule}
+          recompterFiches={c.recompterFiches}
+          onAfficherDocument={c.ouvrirDocumentShell}
+        />
+      );
+    case 'parametres':
+      return (
+        <EcranParametres
+          structure={c.structure}
+          onChangerStructure={c.setStructureCourante}
+          utilisateur={c.utilisateur?.identifiant}
+          onglet={c.parametres.ongletParametres}
+          onChangerOnglet={c.parametres.setOngletParametres}
+          message={c.parametres.messageParametres}
+          onChangerMessage={c.parametres.setMessageParametres}
+          orientations={c.parametres.orientationsCourantes}
+          onChangerOrientations={c.parametres.setOrientationsCourantes}
+          affichage={c.preferences.affichageFormulaireCourant}
+          telephoneCompact={c.preferences.telephoneCompact}
+          onChangerAffichage={c.preferences.changerAffichageFormulaire}
+          onRetablirAffichage={c.preferences.retablirAffichageFormulaire}
+          rappelMajVisible={c.rappelMajVisible}
+          ouvrirEcran={c.nav.ouvrirEcran}
+          onExporterSauvegarde={c.sauvegarde.ouvrirExportSauvegarde}
+          onChoisirFichierSauvegarde={(e) => void c.sauvegarde.choisirFichierSauvegarde(e)}
+          recompterFiches={c.recompterFiches}
+          tirerEtAppliquerMutations={c.tirerEtAppliquerMutations}
         />
       );
     case 'mises_a_jour':
