@@ -108,9 +108,15 @@ const EcranModule = lazy(() => import('../modules/ecran/EcranModule').then((m) =
 const EcranParametres = lazy(() => import('./parametres/EcranParametres').then((m) => ({ default: m.EcranParametres })));
 const EcranMisesAJour = lazy(() => import('../updates/EcranMisesAJour').then((m) => ({ default: m.EcranMisesAJour })));
 const EcranEquipe = lazy(() => import('../team/EcranEquipe').then((m) => ({ default: m.EcranEquipe })));
+const EcranJournal = lazy(() => import('./journal/EcranJournal').then((m) => ({ default: m.EcranJournalCourant })));
+const EcranFormation = lazy(() => import('./formation/EcranFormation'));
+const EcranAide = lazy(() => import('./aide/EcranAide'));
+const EcranAPropos = lazy(() => import('./aide/EcranAPropos'));
 
 function ecranDe(c: ContexteEcrans): ReactNode {
   const ecran = c.nav.ecranCourant;
+  // A collaborator's device has no way to the updates screen.
+  const versMisesAJour = c.modeSecondaire ? undefined : () => c.nav.ouvrirEcran('mises_a_jour');
   switch (ecran) {
     case 'module':
       return (
@@ -188,6 +194,31 @@ function ecranDe(c: ContexteEcrans): ReactNode {
         />
       );
     }
+    case 'journal':
+      return (
+        <EcranJournal structure={c.structure} telephoneCompact={c.preferences.telephoneCompact} onAfficherDocument={c.ouvrirDocumentShell} />
+      );
+    case 'formation':
+      return (
+        <EcranFormation
+          modules={modulesMetier}
+          apprenant={c.utilisateur?.nom_complet ?? ''}
+          structure={c.structure}
+          onDemarrerPratique={c.demarrerPratique}
+        />
+      );
+    case 'aide':
+      return (
+        <EcranAide
+          modules={modulesMetier}
+          structure={c.structure}
+          onOuvrirModule={c.nav.ouvrirModule}
+          onOuvrirFormation={() => c.nav.ouvrirEcran('formation')}
+          onOuvrirMisesAJour={versMisesAJour}
+        />
+      );
+    case 'apropos':
+      return <EcranAPropos onOuvrirMisesAJour={versMisesAJour} />;
     default:
       return <EcranAVenir ecran={ecran} />;
   }

@@ -7,8 +7,10 @@ export { lireFicheExterne, lireIdExterne, lireVersion, lireDrapeau, type FicheEx
 export { appliquerTombstones, fusionnerTombstones, lireTombstones, MAX_TOMBSTONES } from './tombstones';
 export {
   ACTIONS_JOURNAL,
+  ENTREES_JOURNAL_AFFICHEES,
   HASH_INITIAL,
   journaliser,
+  lireDernieresEntreesJournal,
   lireJournalEnOrdre,
   sha256Texte,
   utilisateurActeur,
@@ -17,6 +19,15 @@ export {
   type ResultatVerification,
 } from './journal';
 export { effacerExemples, genererExemples } from './exemples';
+export {
+  compterFichesFormation,
+  enregistrerResultatFormation,
+  idResultatFormation,
+  lireResultatsFormation,
+  type EtatFormation,
+  type ResultatFormation,
+  type ResultatModuleFormation,
+} from './formation';
 export { lireFichierTexte } from './lecture-fichier';
 export {
   chiffrerSauvegarde,

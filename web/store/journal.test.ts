@@ -5,6 +5,7 @@ import {
   CLE_ANCRE_JOURNAL,
   HASH_INITIAL,
   journaliser,
+  lireDernieresEntreesJournal,
   lireDerniereEntree,
   texteHache,
   utilisateurActeur,
@@ -205,5 +206,21 @@ describe('entries the time index cannot see, and a missing tail', () => {
     const dernier = (await journalEnOrdre()).at(-1);
     expect((await baseLocale.meta.get(CLE_ANCRE_JOURNAL))?.valeur).toEqual({ hash_courant: dernier?.hash_courant, total: 20 });
     expect(await verifierChaineJournal()).toEqual({ intact: true, total: 20 });
+  });
+});
+
+describe('the newest entries, for the journal screen', () => {
+  it('reads the 80 latest on the time index, newest first, without reading the whole table', async () => {
+    const ecrites: EntreeJournal[] = [];
+    for (let i = 0; i < 84; i++) ecrites.push(await journaliser('u', 'MAJ_PARAMETRES', 'structure', `n=${i}`));
+    const toutLire = vi.spyOn(baseLocale.journal, 'toArray');
+    const lues = await lireDernieresEntreesJournal();
+    expect(toutLire).not.toHaveBeenCalled();
+    expect(lues.map((e) => e.details)).toEqual(ecrites.slice(4).reverse().map((e) => e.details));
+    expect(await lireDernieresEntreesJournal(3)).toHaveLength(3);
+  });
+
+  it('an empty journal gives no entry', async () => {
+    expect(await lireDernieresEntreesJournal()).toEqual([]);
   });
 });

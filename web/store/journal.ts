@@ -281,3 +281,14 @@ export async function verifierChaineJournal(): Promise<ResultatVerification> {
   }
   return { intact: true, total };
 }
+
+/** Entries the journal screen and its report show. */
+export const ENTREES_JOURNAL_AFFICHEES = 80;
+
+/**
+ * The `n` entries with the latest `horodatage`, newest first, read from the end of the time index:
+ * opening the screen costs `n` rows whatever the journal's length.
+ */
+export function lireDernieresEntreesJournal(n = ENTREES_JOURNAL_AFFICHEES): Promise<EntreeJournal[]> {
+  return baseLocale.journal.orderBy('horodatage').reverse().limit(Math.max(0, Math.trunc(n))).toArray();
+}
