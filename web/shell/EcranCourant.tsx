@@ -46,6 +46,8 @@ export interface ContexteEcrans {
   ajouterConflits(conflits: readonly ConflitSync[]): void;
   /** On a collaborator's device: the record screen's `onMutationExterne` (the collaborator's client). */
   soumettreMutationExterne?: MutationExterne;
+  /** Raised each time the owner's cycle wrote collaborators' changes (the record screen reloads). */
+  revisionFichesRecues: number;
   /** The record screen's `onDonneesModifiees`: recount, and on the owner's running host one cycle. */
   donneesModifiees(): void;
   /** One pull-and-publish on the owner's running host (after a settings save, a withdrawal…). */
@@ -130,6 +132,7 @@ function ecranDe(c: ContexteEcrans): ReactNode {
           tablesExternes={c.tablesExternes}
           onMutationExterne={c.modeSecondaire ? c.soumettreMutationExterne : undefined}
           onDonneesModifiees={c.donneesModifiees}
+          revisionFichesRecues={c.revisionFichesRecues}
           onDirtyChange={c.nav.signalerFormulaireModifie}
           onVueChange={c.nav.signalerVueModule}
           onEntrainerFormulaire={c.entrainerFormulaire}
