@@ -49,8 +49,8 @@ it.skipIf(!construit)('`make run` sur une machine neuve ouvre la fenÃªtre sur lâ
       await trouver('bouton-creer-proprietaire', 45000);
       for (let i = 0; i < 3; i++) await new Promise((r) => requestAnimationFrame(r));
       await attendre(500);
-      return document.activeElement?.tagName ?? null;`),
-  ).not.toBe('INPUT');
+      return el('porte-assistant') !== null || el('champ-pin') !== null;`),
+  ).toBe(true);
   essai.capturer(reference);
 
   // What `make run` starts once the build is there: scripts/run, on a folder that has never run it.

@@ -31,7 +31,13 @@ type Ligne = Record<string, unknown>;
 /** Page helpers of the owner's scripts: the way to a screen, and a list's row by its tick or a cell. */
 const OUTILS_PROPRIO = `
   const ouvrirEcran = async (bouton, ecran) => { await cliquer(bouton); return trouver(ecran); };
-  const ouvrirModule = (id) => ouvrirEcran('nav-' + id, 'module-' + id);
+  const messageDe = (id) => (texte(id) ?? '').replace(/Fermer$/, '').trim();
+  // The side bar's entry, then back from a sheet to the list (the entry of the open module keeps its view).
+  const ouvrirModule = async (id) => {
+    await ouvrirEcran('nav-' + id, 'module-' + id);
+    if (el('btn-fermer-vue-module')) el('btn-fermer-vue-module').click();
+    return trouver('liste-' + id);
+  };
   const ligne = (t, mode) => mode === 'td'
     ? [...document.querySelectorAll('main tbody td')].find((td) => td.textContent.trim() === t)?.closest('tr')
     : document.querySelector('main input[type="checkbox"][aria-label="Sélectionner ' + t + '"]')?.closest('tr');
@@ -131,6 +137,8 @@ function etape(numero: number, titre: string, corps: () => Promise<void>, delaiM
       await corps();
     } catch (e) {
       echecs += 1;
+      // The window's own output (its page's console included) tells what the page saw.
+      console.log(`PARCOURS sortie de la fenêtre, fin :\n${fenetre.sortie().slice(-4000)}`);
       throw e;
     } finally {
       const duree = ((performance.now() - debut) / 1000).toFixed(1);
@@ -208,15 +216,14 @@ describe.skipIf(!existsSync(PROGRAMME_ESSAI))('le parcours entier', () => {
   });
 
   let rencontre: Record<string, unknown>;
-  let lien = '';
+  let code = '';
 
   etape(3, 'partage, invitation rapide, le collaborateur approuvé modifie une rencontre', async () => {
-    lien = await proprio<string>(`
+    code = await proprio<string>(`
       await ouvrirEcran('nav-equipe', 'ecran-equipe');
       await remplir('collab-nom', 'Kadi Mbemba');
       await cliquer('btn-creer-collab');
-      return jusqua(() => el('lien-invitation-wifi')?.textContent?.trim() || el('lien-invitation-wifi')?.getAttribute('href'), 'lien d’invitation', 30000);`);
-    const code = /invite=(\d{6})/.exec(lien)?.[1];
+      return jusqua(() => texte('code-invitation-genere')?.replace(/\\D/g, ''), 'code d’invitation', 30000);`);
     expect(code).toMatch(/^\d{6}$/);
     expect(await proprio(`return texte('badge-serveur-wifi');`)).toBe("Partage d'équipe actif");
 
@@ -224,6 +231,9 @@ describe.skipIf(!existsSync(PROGRAMME_ESSAI))('le parcours entier', () => {
     const page = nav.page;
     await page.goto(`http://${ADRESSE_PRIVEE}:47820/rejoindre-equipe?invite=${code}&express=1`);
     expect(await page.evaluate(() => window.isSecureContext)).toBe(false);
+    // The link fills the code in; the collaborator confirms it.
+    expect(await page.getByTestId('wifi-input-code').inputValue({ timeout: 30_000 })).toBe(code);
+    await page.getByTestId('btn-verifier-invitation-wifi').click();
     await page.getByTestId('bloc-attente-approbation-wifi').waitFor({ timeout: 30_000 });
     await proprio(`await cliquer('btn-accepter-demande-wifi'); return true;`);
     await page.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30_000 });
@@ -232,6 +242,15 @@ describe.skipIf(!existsSync(PROGRAMME_ESSAI))('le parcours entier', () => {
     await proprio(`await ouvrirModule('module4'); return true;`);
     await modifierChezCollaborateur(String(rencontre.code_rencontre), 'Petit-déjeuner des bâtisseurs');
     const envoi = performance.now();
+    console.log(
+      'PARCOURS après l’envoi du collaborateur :',
+      JSON.stringify(await page.evaluate(() => ({ file: localStorage.getItem('zorvel-wifi-offline-queue'), statut: document.querySelector('[data-testid="statut-wifi-secondaire"]')?.textContent }))),
+      JSON.stringify(await proprio(`return window.__ZORVEL__.core.invoke('etat_serveur_wifi', {});`)),
+    );
+    await expect
+      .poll(async () => (await tableModule('rencontres_club_entrepreneurs')).find((f) => f.id === rencontre.id)?.titre_rencontre, { timeout: 15_000 })
+      .toBe('Petit-déjeuner des bâtisseurs');
+    console.log(`PARCOURS modification du collaborateur enregistrée chez le patron en ${Math.round(performance.now() - envoi)} ms`);
     await proprio(`await jusqua(() => ligne('Petit-déjeuner des bâtisseurs', 'td'), 'modification reçue', 15000); return true;`);
     const delai = performance.now() - envoi;
     console.log(`PARCOURS modification du collaborateur visible chez le patron en ${Math.round(delai)} ms`);
@@ -280,6 +299,7 @@ describe.skipIf(!existsSync(PROGRAMME_ESSAI))('le parcours entier', () => {
   etape(6, 'sauvegarde chiffrée, exemples effacés, restauration : tout revient, la chaîne du journal est intacte', async () => {
     await nav?.fermer();
     nav = undefined;
+    await basculerPartage('Partage arrêté');
     const PHRASE = 'phrase du club 2026';
     const avant = await toutesLesTables();
     const fichier = await proprio<string>(`
@@ -287,20 +307,28 @@ describe.skipIf(!existsSync(PROGRAMME_ESSAI))('le parcours entier', () => {
       await cliquer('btn-exporter-sauvegarde');
       await remplir('input-phrase-sauvegarde', ${JSON.stringify(PHRASE)});
       await cliquer('confirmer-sauvegarde');
-      return jusqua(() => /Fichier enregistré dans : (.+\\.json)$/.exec(texte('message-parametres') ?? '')?.[1], 'sauvegarde enregistrée', 45000);`);
+      return jusqua(() => /Fichier enregistré dans : (.+\\.json)$/.exec(messageDe('message-parametres'))?.[1], 'sauvegarde enregistrée', 45000);`);
     await proprio(`
       await cliquer('btn-effacer-exemples');
-      await jusqua(() => /exemple/i.test(texte('message-parametres') ?? '') && !el('btn-effacer-exemples').disabled, 'exemples effacés');
+      await jusqua(() => / exemples supprimés /.test(messageDe('message-parametres')), 'exemples effacés');
       return true;`);
     expect((await tableModule('rencontres_club_entrepreneurs')).length).toBeLessThan(avant.rencontres_club_entrepreneurs!.length);
     const restaure = await proprio<string>(`
       ${choisirFichier('input-restaurer-sauvegarde', basename(fichier), readFileSync(fichier))}
       await remplir('input-phrase-sauvegarde', ${JSON.stringify(PHRASE)});
       await cliquer('confirmer-sauvegarde');
-      return jusqua(() => /^Sauvegarde restaurée/.test(texte('message-parametres') ?? '') && texte('message-parametres'), 'restauration', 45000);`);
+      return jusqua(() => /^Sauvegarde restaurée/.test(messageDe('message-parametres')) && messageDe('message-parametres'), 'restauration', 45000);`);
     expect(restaure).toMatch(/^Sauvegarde restaurée : /);
     const apres = await toutesLesTables();
-    for (const table of Object.keys(avant).filter((t) => t !== 'journal')) expect(apres[table], table).toEqual(avant[table]);
+    // The journal grew by the backup, the erasing and the restore, and its anchor with it; the rest is as it was.
+    const horsJournal = (tables: Record<string, Ligne[]>) =>
+      Object.fromEntries(
+        Object.entries(tables)
+          .filter(([t]) => t !== 'journal')
+          .map(([t, lignes]) => [t, t === 'meta' ? lignes.filter((l) => l.cle !== 'ancre_journal') : lignes]),
+      );
+    expect(horsJournal(apres)).toEqual(horsJournal(avant));
+    expect(apres.journal!.length).toBeGreaterThan(avant.journal!.length);
     const chaine = await proprio<string | null>(`
       await ouvrirEcran('nav-journal', 'ecran-journal');
       await cliquer('btn-verifier-journal');

@@ -87,6 +87,8 @@ export function ouvrirFenetre(options: { display: string; donnees: string; env?:
   const resultats = () =>
     sortie
       .split('\n')
+      // The last piece is a line still being written.
+      .slice(0, -1)
       .filter((l) => l.startsWith('ZORVEL-ESSAI ') || l.startsWith('ZORVEL-ESSAI-ERREUR '))
       .map((l) => (l.startsWith('ZORVEL-ESSAI ') ? ['ok', l.slice(13)] : ['erreur', l.slice(20)]));
 
