@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
-import { ecrireFiches, type FicheEssai } from './outils/fiches';
+import { piloteEcranModule, type FicheEssai } from './outils/ecran-module';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
 import { demarrerViteDev, type ServeurDev } from './outils/vite-dev';
 import type { ReglagesPage } from './pages/ecran-module';
@@ -19,6 +19,7 @@ let harnais: Harnais;
 let nav: Navigateur;
 let page: Page;
 let maison: string;
+const { afficher, entrer, ecrire } = piloteEcranModule(() => page);
 const DOSSIER_CAPTURES = 'e2e/captures';
 const MEMBRES = 'membres_farnolt';
 const SOLIDARITE = 'caisse_solidarite_entrepreneurs';
@@ -58,19 +59,10 @@ async function charger(reglages: Partial<ReglagesPage> = {}, vider = true) {
       return Promise.all(window.magasin.baseLocale.tables.map((t) => t.clear()));
     });
   }
-  await page.evaluate((r) => window.ecranTest.afficher(r), { moduleId: 'accueil', ...reglages });
-}
-
-/** Opens the module's screen afresh (a fresh read of its records). */
-async function entrer(moduleId: string, reglages: Partial<ReglagesPage> = {}) {
-  await page.evaluate(() => window.ecranTest.afficher({ moduleId: 'accueil' }));
-  await page.locator('section[data-testid^="module-"]').waitFor({ state: 'detached' });
-  await page.evaluate((r) => window.ecranTest.afficher(r), { role: 'proprietaire', ...reglages, moduleId });
-  await page.getByTestId(`module-${moduleId}`).waitFor();
+  await afficher({ moduleId: 'accueil', ...reglages });
 }
 
 type Fiche = FicheEssai;
-const ecrire = (table: string, fiches: Fiche[]) => ecrireFiches(page, table, fiches);
 const lire = (table: string) =>
   page.evaluate((t) => window.magasin.baseLocale.tableModule(t).toArray() as Promise<Fiche[]>, table);
 const lignes = (id: string) => page.getByTestId(`liste-${id}`).locator('tbody tr');
@@ -164,9 +156,12 @@ describe('CSV', () => {
         return put.apply(this, args);
       };
     }, MEMBRES);
+    const modifiees = () => page.evaluate(() => window.ecranTest.collab.donneesModifiees);
+    const avant = await modifiees();
     await choisirCsv('module1', 'c.csv', 'nom_entrepreneur\nA\nB\nC\nD');
     await sonder(message).toBe("Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes. 2 ligne(s) importée(s) avant l'erreur.");
     await sonder(() => lignes('module1').count()).toBe(2);
+    expect(await modifiees()).toBe(avant + 1);
   });
 });
 
@@ -329,7 +324,7 @@ describe('mode alignement', () => {
     for (const theme of ['clair', 'sombre'] as const) {
       for (const largeur of [390, 1280]) {
         await page.setViewportSize({ width: largeur, height: 900 });
-        await page.evaluate((t) => window.ecranTest.afficher({ theme: t }), theme);
+        await afficher({ theme });
         await page.getByTestId('barre-alignement-cellules').waitFor();
         const barre = await page.getByTestId('barre-alignement-cellules').boundingBox();
         expect(barre!.x + barre!.width, `${theme} ${largeur}`).toBeLessThanOrEqual(largeur + 1);

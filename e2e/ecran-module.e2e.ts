@@ -3,13 +3,14 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
-import { ecrireFiches, type FicheEssai } from './outils/fiches';
 import { demarrerViteDev, type ServeurDev } from './outils/vite-dev';
+import { piloteEcranModule } from './outils/ecran-module';
 import type { ReglagesPage } from './pages/ecran-module';
 
 let serveur: ServeurDev;
 let nav: Navigateur;
 let page: Page;
+const { afficher, entrer, ecrire } = piloteEcranModule(() => page);
 beforeAll(async () => {
   serveur = await demarrerViteDev();
   nav = await ouvrirChromium({ largeur: 1280, hauteur: 900 });
@@ -27,23 +28,9 @@ async function charger(reglages: Partial<ReglagesPage> = {}) {
   await afficher(reglages);
 }
 
-/** Gives the mounted screen these props, as the root does when its state changes. */
-const afficher = (reglages: Partial<ReglagesPage>) => page.evaluate((r) => window.ecranTest.afficher(r), reglages);
-
-/** Leaves the record screen for another screen, then opens it on this module (a fresh load). */
-async function entrer(moduleId: string, reglages: Partial<ReglagesPage> = {}) {
-  await afficher({ moduleId: 'accueil' });
-  await page.locator('section[data-testid^="module-"]').waitFor({ state: 'detached' });
-  await afficher({ ...reglages, moduleId });
-  await page.getByTestId(`module-${moduleId}`).waitFor();
-}
-
 // The machine is shared with other test runs: the polls wait longer than Vitest's one second.
 const sonder = <T,>(f: () => T | Promise<T>, options: { message?: string } = {}) =>
   expect.poll(f, { timeout: 15_000, ...options });
-
-type Fiche = FicheEssai;
-const ecrire = (table: string, fiches: Fiche[]) => ecrireFiches(page, table, fiches);
 
 const liste = (id: string) => page.getByTestId(`liste-${id}`);
 const lignes = (id: string) => liste(id).locator('tbody tr');

@@ -2,14 +2,13 @@
 // the desktop bridge forwarding to it, the owner signed in. Saves reach the database and the journal;
 // the root's back chain and navigation guard see the form.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
+import { ouvrirEnProprietaire as ouvrirEnProprietaireApplication, BASE_APPLICATION as BASE } from './outils/application';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
-
-const BASE = 'zorvel_com_zorvel_farnolt';
 
 let harnais: Harnais;
 let nav: Navigateur;
@@ -23,6 +22,7 @@ beforeAll(async () => {
   page = nav.page;
   page.on('pageerror', (e) => console.error('[page]', e.message));
   await installerPontBureau(page, harnais.url);
+  mkdirSync('e2e/captures', { recursive: true });
 });
 afterAll(async () => {
   await nav?.fermer();
@@ -52,38 +52,7 @@ const lireStore = (store: string) =>
     { nom: BASE, store },
   );
 
-/** The owner's account put in the database the application created; the tab counts as unlocked. */
-async function ouvrirEnProprietaire() {
-  await page.goto(`${harnais.url}/`);
-  await page.getByTestId('porte-assistant').waitFor({ timeout: 30_000 });
-  await page.evaluate(async (nom) => {
-    const base = await new Promise<IDBDatabase>((ok, ko) => {
-      const r = indexedDB.open(nom);
-      r.onsuccess = () => ok(r.result);
-      r.onerror = () => ko(r.error);
-    });
-    await new Promise((ok, ko) => {
-      const t = base.transaction('comptes', 'readwrite');
-      t.objectStore('comptes').put({
-        id: 'id-chef',
-        identifiant: 'chef',
-        nom_affiche: 'chef',
-        nom_complet: 'Chef du club',
-        role: 'proprietaire',
-        sel_hex: '00'.repeat(16),
-        pin_hash_hex: '00'.repeat(32),
-        actif: true,
-        cree_le: '2026-01-01T00:00:00.000Z',
-      });
-      t.oncomplete = ok;
-      t.onerror = () => ko(t.error);
-    });
-    base.close();
-    sessionStorage.setItem('zorvel-session-uid', 'id-chef');
-  }, BASE);
-  await page.reload();
-  await page.getByTestId('cadre-application').waitFor({ timeout: 30_000 });
-}
+const ouvrirEnProprietaire = () => ouvrirEnProprietaireApplication(page, harnais.url);
 
 const champ = (cle: string) => page.getByTestId(`champ-${cle}`);
 const retourRacine = () => page.evaluate(() => window.dispatchEvent(new Event('zorvel-back')));
@@ -126,6 +95,20 @@ describe('écran des fiches dans l’application', () => {
       ['CREATION', 'chef', 'version=1'],
       ['MODIFICATION', 'chef', 'version=2'],
     ]);
+
+    // Under the frame's header, on a phone and on a desktop.
+    for (const [largeur, hauteur] of [
+      [390, 844],
+      [1280, 900],
+    ]) {
+      await page.setViewportSize({ width: largeur, height: hauteur });
+      await page.getByTestId('modifier-ligne-module1').or(page.getByTestId('btn-actions-ligne-module1')).first().waitFor();
+      await page.getByTestId('ajouter-module1').click();
+      await champ('num_membre').waitFor();
+      await page.screenshot({ path: `e2e/captures/fiche-application-formulaire-${largeur}.png` });
+      await page.getByTestId('btn-retour-vue-module').click();
+      await page.getByTestId('ajouter-module1').waitFor();
+    }
 
     // On the plain list the back request is the root's: it goes home.
     await retourRacine();

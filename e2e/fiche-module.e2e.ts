@@ -5,11 +5,13 @@ import { mkdirSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
 import { demarrerViteDev, type ServeurDev } from './outils/vite-dev';
+import { piloteEcranModule, type FicheEssai } from './outils/ecran-module';
 import type { ReglagesPage } from './pages/ecran-module';
 
 let serveur: ServeurDev;
 let nav: Navigateur;
 let page: Page;
+const { afficher, entrer, ecrire } = piloteEcranModule(() => page);
 beforeAll(async () => {
   serveur = await demarrerViteDev();
   nav = await ouvrirChromium({ largeur: 1280, hauteur: 900 });
@@ -26,8 +28,6 @@ afterAll(async () => {
 const sonder = <T,>(f: () => T | Promise<T>, options: { message?: string } = {}) =>
   expect.poll(f, { timeout: 15_000, ...options });
 
-const afficher = (reglages: Partial<ReglagesPage>) => page.evaluate((r) => window.ecranTest.afficher(r), reglages);
-
 /** A fresh page, empty storage and database, the screen on `moduleId` with these props. */
 async function charger(moduleId: string, reglages: Partial<ReglagesPage> = {}) {
   await page.setViewportSize({ width: 1280, height: 900 });
@@ -41,22 +41,7 @@ async function charger(moduleId: string, reglages: Partial<ReglagesPage> = {}) {
   await page.getByTestId(`module-${moduleId}`).waitFor();
 }
 
-/** Leaves the record screen for another screen, then opens it on this module: a fresh load. */
-async function entrer(moduleId: string, reglages: Partial<ReglagesPage> = {}) {
-  await afficher({ moduleId: 'accueil' });
-  await page.locator('section[data-testid^="module-"]').waitFor({ state: 'detached' });
-  await afficher({ ...reglages, moduleId });
-  await page.getByTestId(`module-${moduleId}`).waitFor();
-}
-
-type Fiche = Record<string, unknown>;
-const ecrire = (table: string, fiches: Fiche[]) =>
-  page.evaluate(
-    async ({ table, fiches }) => {
-      for (const f of fiches) await window.magasin.enregistrerFiche(table, f, 'test');
-    },
-    { table, fiches },
-  );
+type Fiche = FicheEssai;
 const lire = (table: string) => page.evaluate((t) => window.magasin.baseLocale.tableModule(t).toArray(), table);
 const journal = () =>
   page.evaluate(async () =>
@@ -327,7 +312,8 @@ describe('fiche et suppression', () => {
     await page.setViewportSize({ width: 390, height: 844 });
     await page.getByTestId('btn-actions-ligne-module1').click();
     const menu = page.getByTestId('menu-actions-ligne-module1');
-    expect(await menu.locator('.zorvel-menu-item').allTextContents()).toEqual(['Ouvrir la fiche détaillée']);
+    // The documents are anyone's: a reader may still preview and print the record.
+    expect(await menu.locator('.zorvel-menu-item').allTextContents()).toEqual(['Ouvrir la fiche détaillée', 'Aperçu & PDF A4', 'Imprimer A4']);
   });
 });
 

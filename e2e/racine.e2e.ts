@@ -143,6 +143,10 @@ describe('démarrage du propriétaire', () => {
     expect(await bandeau.locator('span').first().textContent()).toBe("Awa Kouba (Opérateur · Tablette test) demande à rejoindre l'équipe");
     expect(await bandeau.locator('strong').textContent()).toBe('Awa Kouba');
     expect(await page.getByTestId('banniere-demandes-wifi').count()).toBe(1);
+    for (const largeur of [390, 1280]) {
+      await page.setViewportSize({ width: largeur, height: 844 });
+      await page.screenshot({ path: `${CAPTURES}/racine-demande-wifi-${largeur}.png` });
+    }
 
     await page.getByTestId('btn-accepter-demande-wifi').click();
     await expect.poll(() => bandeau.locator('strong').textContent()).toBe('Bruno Mba');

@@ -3,6 +3,7 @@
 // back into the working copy; conflicts found on the way are settled through the host (or, for a
 // sync package's, in this device's database). The root component owns one pilot
 // (useCycleCollaborateur) and hands it its state through `PortsCollaborateur`.
+import type { ResultatMutationExterne } from '../modules/ecran/ecriture';
 import { uuidV4 } from '../store/aleatoire';
 import type { ConflitSync } from '../store/paquet-sync';
 import { isoMaintenant } from '../store/types';
@@ -40,7 +41,7 @@ export const TEXTES_COLLABORATEUR = {
   conflitHorsLigne: 'Hors du réseau : ce conflit reste en attente, choisissez à nouveau dès le retour du Wi-Fi.',
 } as const;
 
-/** The change the record screen hands over (its `onMutationExterne`). */
+/** The change the record screen hands over (its `onMutationExterne`), read loosely: it arrives from any caller. */
 export interface ChangementExterne {
   type: 'upsert' | 'delete';
   table: string;
@@ -49,14 +50,8 @@ export interface ChangementExterne {
   base_version?: number;
 }
 
-/** What the record screen reads back. */
-export interface ResultatMutationExterne {
-  ok: boolean;
-  message?: string;
-  record?: Readonly<Record<string, unknown>>;
-  horsLigne?: boolean;
-  conflit?: boolean;
-}
+/** What the record screen reads back: its own contract. */
+export type { ResultatMutationExterne };
 
 /** The root's state as the pilot reads and changes it. Readers give the latest value. */
 export interface PortsCollaborateur {

@@ -4,7 +4,6 @@
 import { lazy, Suspense, type ReactNode } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
 import { modulesMetier, trouverModule } from '../modules/definitions';
-import type { MutationExterne } from '../modules/ecran/ecriture';
 import type { DefinitionModule } from '../modules/types';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur, DroitsRole } from '../team/roles';
@@ -44,8 +43,6 @@ export interface ContexteEcrans {
   rappelMajVisible: boolean;
   /** Appends conflicts (an imported sync package's) to the waiting list of the conflict dialog. */
   ajouterConflits(conflits: readonly ConflitSync[]): void;
-  /** On a collaborator's device: the record screen's `onMutationExterne` (the collaborator's client). */
-  soumettreMutationExterne?: MutationExterne;
   /** Raised each time the owner's cycle wrote collaborators' changes (the record screen reloads). */
   revisionFichesRecues: number;
   /** The record screen's `onDonneesModifiees`: recount, and on the owner's running host one cycle. */
@@ -106,8 +103,8 @@ function EcranAVenir({ ecran }: { ecran: EcranId }) {
   );
 }
 
-const EcranModule = lazy(() => import('../modules/ecran/EcranModule').then((m) => ({ default: m.EcranModule })));
 const EcranParametres = lazy(() => import('./parametres/EcranParametres').then((m) => ({ default: m.EcranParametres })));
+const EcranModule = lazy(() => import('../modules/ecran/EcranModule').then((m) => ({ default: m.EcranModule })));
 const EcranMisesAJour = lazy(() => import('../updates/EcranMisesAJour').then((m) => ({ default: m.EcranMisesAJour })));
 const EcranEquipe = lazy(() => import('../team/EcranEquipe').then((m) => ({ default: m.EcranEquipe })));
 const EcranJournal = lazy(() => import('./journal/EcranJournal').then((m) => ({ default: m.EcranJournalCourant })));
@@ -120,24 +117,6 @@ function ecranDe(c: ContexteEcrans): ReactNode {
   // A collaborator's device has no way to the updates screen.
   const versMisesAJour = c.modeSecondaire ? undefined : () => c.nav.ouvrirEcran('mises_a_jour');
   switch (ecran) {
-    case 'module':
-      return (
-        <EcranModule
-          config={moduleAffiche(c.nav.moduleCourantId)}
-          role={c.utilisateur?.role ?? null}
-          utilisateur={c.utilisateur?.identifiant}
-          devise={c.structure.devise}
-          structure={c.structure}
-          modeFormation={c.modeFormationActif}
-          tablesExternes={c.tablesExternes}
-          onMutationExterne={c.modeSecondaire ? c.soumettreMutationExterne : undefined}
-          onDonneesModifiees={c.donneesModifiees}
-          revisionFichesRecues={c.revisionFichesRecues}
-          onDirtyChange={c.nav.signalerFormulaireModifie}
-          onVueChange={c.nav.signalerVueModule}
-          onEntrainerFormulaire={c.entrainerFormulaire}
-        />
-      );
     case 'accueil':
       return (
         <EcranAccueil
@@ -178,6 +157,24 @@ function ecranDe(c: ContexteEcrans): ReactNode {
           onChoisirFichierSauvegarde={(e) => void c.sauvegarde.choisirFichierSauvegarde(e)}
           recompterFiches={c.recompterFiches}
           tirerEtAppliquerMutations={c.tirerEtAppliquerMutations}
+        />
+      );
+    case 'module':
+      return (
+        <EcranModule
+          config={moduleAffiche(c.nav.moduleCourantId)}
+          role={c.utilisateur?.role ?? null}
+          utilisateur={c.utilisateur?.identifiant}
+          devise={c.structure.devise}
+          structure={c.structure}
+          modeFormation={c.modeFormationActif}
+          tablesExternes={c.tablesExternes}
+          onMutationExterne={c.modeSecondaire ? c.onMutationExterne : undefined}
+          onDonneesModifiees={c.donneesModifiees}
+          revisionFichesRecues={c.revisionFichesRecues}
+          onDirtyChange={c.nav.signalerFormulaireModifie}
+          onVueChange={c.nav.signalerVueModule}
+          onEntrainerFormulaire={c.entrainerFormulaire}
         />
       );
     case 'mises_a_jour':

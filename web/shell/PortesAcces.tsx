@@ -6,6 +6,7 @@ import type { ProprietesEcranRejoindreEquipe } from '../lan/EcranRejoindreEquipe
 import type { ProprietesAssistantPremierDemarrage } from '../team/AssistantPremierDemarrage';
 import { EcranVerrouillage, type ProprietesEcranVerrouillage } from '../team/EcranVerrouillage';
 import { EnteteGarde } from './cadre/EnteteGarde';
+import { LimiteErreur } from './LimiteErreur';
 import { MarquePremierEcran } from './MarquePremierEcran';
 import type { PremierEcran } from './premier-ecran';
 
@@ -25,12 +26,29 @@ export interface ProprietesPortesAcces {
   verrouillage: ProprietesEcranVerrouillage;
 }
 
+/** A gate under its header. */
 function Porte({ nom, children }: { nom: string; children: ReactNode }) {
   return (
     <div className="zorvel-porte" data-testid={`porte-${nom}`}>
       <EnteteGarde />
-      {children}
+      <CodeCharge>
+        {children}
+        <MarquePremierEcran />
+      </CodeCharge>
     </div>
+  );
+}
+
+/**
+ * A part of the application whose code loads on first use: the loading text while it comes. Code
+ * that cannot be fetched (a collaborator's Wi-Fi that drops meanwhile) is said where the part would
+ * show, with a reload, never as a blank page.
+ */
+export function CodeCharge({ children }: { children: ReactNode }) {
+  return (
+    <LimiteErreur>
+      <Suspense fallback={<Chargement />}>{children}</Suspense>
+    </LimiteErreur>
   );
 }
 
@@ -67,26 +85,19 @@ export function PortesAcces(p: ProprietesPortesAcces) {
     case 'rejoindre':
       return (
         <Porte nom="rejoindre">
-          <Suspense fallback={<Chargement />}>
-            <EcranRejoindreEquipe {...p.rejoindre} />
-            <MarquePremierEcran />
-          </Suspense>
+          <EcranRejoindreEquipe {...p.rejoindre} />
         </Porte>
       );
     case 'assistant':
       return (
         <Porte nom="assistant">
-          <Suspense fallback={<Chargement />}>
-            <AssistantPremierDemarrage {...p.assistant} />
-            <MarquePremierEcran />
-          </Suspense>
+          <AssistantPremierDemarrage {...p.assistant} />
         </Porte>
       );
     case 'verrouillage':
       return (
         <Porte nom="verrouillage">
           <EcranVerrouillage {...p.verrouillage} />
-          <MarquePremierEcran />
         </Porte>
       );
   }

@@ -4,9 +4,9 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { StrictMode } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from '../store';
-import { hacherPbkdf2, type CompteUtilisateur } from '../team/roles';
 import { RAISON_DEMARRAGE } from '../team/session';
 import * as lan from '../lan/connexion-collaborateur';
+import { compteEssai, hacherPinEssai, viderAppareil } from './essais-racine';
 import { RacineApplication } from './RacineApplication';
 
 // The network side of a collaborator's device; its storage is the real one.
@@ -25,31 +25,10 @@ vi.mock('../lan/connexion-collaborateur', async (original) => {
 
 const JETON = 'zorvel-wifi-secondary-token';
 
-const SEL = '000102030405060708090a0b0c0d0e0f';
-let hash = '';
-beforeAll(async () => {
-  hash = await hacherPbkdf2('123456', SEL);
-});
+beforeAll(hacherPinEssai);
+const compte = compteEssai;
 
-const compte = (identifiant: string, role: string, actif = true): CompteUtilisateur => ({
-  id: `id-${identifiant}`,
-  identifiant,
-  nom_affiche: identifiant,
-  nom_complet: `Nom ${identifiant}`,
-  role,
-  sel_hex: SEL,
-  pin_hash_hex: hash,
-  actif,
-  cree_le: '2026-01-01T00:00:00.000Z',
-});
-
-beforeEach(async () => {
-  window.scrollTo = vi.fn() as typeof window.scrollTo;
-  localStorage.clear();
-  sessionStorage.clear();
-  history.replaceState(null, '', '/');
-  await Promise.all(baseLocale.tables.map((t) => t.clear()));
-});
+beforeEach(viderAppareil);
 afterEach(() => {
   cleanup();
   vi.clearAllMocks();

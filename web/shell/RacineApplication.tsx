@@ -1,7 +1,7 @@
 // The application's root: it starts the application, holds the state several screens share, picks
 // the gate or the frame at every render and hands each screen its data and callbacks. Each concern
 // lives in its own hook; this component wires them together.
-import { lazy, Suspense, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useRef, useState } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
 import { pageServieParHote } from '../lan/stockage-collaborateur';
 import { etatServeurWifiParDefaut, type EtatServeurWifi } from '../lan/types';
@@ -15,7 +15,7 @@ import { useBienvenueMaj, useRappelMaj } from '../updates/useRappelMaj';
 import { TELEPHONE_INVITATION_PAR_DEFAUT, type ResultatDemarrage } from './demarrage';
 import type { ContexteEcrans } from './EcranCourant';
 import { LimiteErreur } from './LimiteErreur';
-import { Chargement, PortesAcces } from './PortesAcces';
+import { CodeCharge, PortesAcces } from './PortesAcces';
 import { choisirPremierEcran } from './premier-ecran';
 import { structureParDefaut, superposerStructure } from './parametres/structure';
 import { useClavierVirtuel } from './useClavierVirtuel';
@@ -145,6 +145,13 @@ export function RacineApplication() {
   useClavierVirtuel();
   const rappelMaj = useRappelMaj(!modeSecondaire);
   const bienvenueMaj = useBienvenueMaj();
+  const { fermerDocumentShell } = documentShell;
+  const { fermerModaleSauvegarde } = sauvegarde;
+  const fermerCouches = useCallback(() => {
+    fermerDocumentShell();
+    fermerModaleSauvegarde();
+    setConflitsEnAttente([]);
+  }, [fermerDocumentShell, fermerModaleSauvegarde]);
   const session = useSessionRacine({
     compte,
     collab,
@@ -154,6 +161,7 @@ export function RacineApplication() {
     recompterFiches,
     setStructureCourante,
     relancerDemarrage: demarrage.relancer,
+    fermerCouches,
   });
   lies.current = { nav, marquerActivite: session.marquerActivite };
 
@@ -283,7 +291,7 @@ export function RacineApplication() {
   return (
     <>
       {cycleProprietaire}
-      <Suspense fallback={<Chargement />}>
+      <CodeCharge>
         <CadreRacine
           contexte={contexte}
           onAffiche={setCadreAffiche}
@@ -337,7 +345,7 @@ export function RacineApplication() {
             quitterModeFormation: () => setModeFormationActif(false),
           }}
         />
-      </Suspense>
+      </CodeCharge>
     </>
   );
 }

@@ -22,6 +22,12 @@ export interface OptionsSessionRacine {
   setStructureCourante(structure: StructureOrganisation): void;
   /** Start-up again: after leaving collaborator mode, the device's own accounts decide the gate. */
   relancerDemarrage(): void;
+  /**
+   * Closes what the frame draws above the screens (the shell document, the backup dialog, the
+   * conflicts). Done whenever a session ends: the next account to unlock may not have the rights
+   * of the one that opened them (a reader must not find the journal's report or a backup dialog).
+   */
+  fermerCouches(): void;
 }
 
 export interface SessionRacine {
@@ -42,14 +48,31 @@ export interface SessionRacine {
 const ignorer = () => undefined;
 
 export function useSessionRacine(o: OptionsSessionRacine): SessionRacine {
-  const { compte, collab, nav } = o;
-  const { modeSecondaire, deconnecterCollaborateur } = collab;
+  const { compte, collab, nav, fermerCouches } = o;
+  const { modeSecondaire } = collab;
   const utilisateur = compte.utilisateurCourant;
 
+  // Every end of a session, manual or automatic, on either kind of device, goes through these two.
+  const { verrouiller: verrouillerCompte } = compte;
+  const verrouiller = useCallback(
+    (raison: string) => {
+      fermerCouches();
+      verrouillerCompte(raison);
+    },
+    [fermerCouches, verrouillerCompte],
+  );
+  const { deconnecterCollaborateur: deconnecter } = collab;
+  const deconnecterCollaborateur = useCallback(
+    (message: string) => {
+      fermerCouches();
+      return deconnecter(message);
+    },
+    [fermerCouches, deconnecter],
+  );
+
   const onExpiration = useCallback(
-    (cause: CauseExpiration) =>
-      void expirerSession(cause, { modeCollaborateur: modeSecondaire, verrouiller: compte.verrouiller, deconnecterCollaborateur }),
-    [modeSecondaire, compte.verrouiller, deconnecterCollaborateur],
+    (cause: CauseExpiration) => void expirerSession(cause, { modeCollaborateur: modeSecondaire, verrouiller, deconnecterCollaborateur }),
+    [modeSecondaire, verrouiller, deconnecterCollaborateur],
   );
   const { marquerActivite } = useVerrouillageAutomatique({
     actif: o.applicationPrete && utilisateur !== null && (modeSecondaire || !compte.sessionVerrouillee),
@@ -73,7 +96,7 @@ export function useSessionRacine(o: OptionsSessionRacine): SessionRacine {
       void verrouillerSession({
         modeCollaborateur: modeSecondaire,
         memoriserTheme: () => appliquerTheme(o.themeCourant, utilisateur?.id),
-        verrouiller: compte.verrouiller,
+        verrouiller,
         fermerMenus: nav.fermerDrawers,
         deconnecterCollaborateur,
       }),

@@ -49,9 +49,16 @@ describe('brouillon', () => {
     ['une liste', '[1,2]', {}],
     ['un texte', '"x"', {}],
     ['un objet', '{"num_membre":"M-9","extra":"garde"}', { num_membre: 'M-9', extra: 'garde' }],
+    ['avec __proto__', '{"__proto__":{"num_membre":"piège"},"nom_entrepreneur":"A"}', { nom_entrepreneur: 'A' }],
     ['avec métadonnées', '{"id":"x","op_uuid":"o","version_enregistrement":4,"num_membre":"M-9"}', { num_membre: 'M-9' }],
   ])('%s', (_nom, texte, attendu) => {
     expect(lireTexteBrouillon(texte)).toEqual(attendu);
+  });
+
+  it('un brouillon forgé ne change pas le prototype des valeurs', () => {
+    const lu = lireTexteBrouillon('{"__proto__":{"num_membre":"piège"}}');
+    expect(Object.getPrototypeOf(lu)).toBe(Object.prototype);
+    expect(valeursNouvelleFiche(MODULE_MEMBRES, lu).num_membre).toBe('');
   });
 
   it('les valeurs saisies restent, les manquantes ou vides prennent leur défaut', () => {

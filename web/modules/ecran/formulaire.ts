@@ -40,7 +40,8 @@ export function lireTexteBrouillon(texte: string | null): ValeursFormulaire {
     if (typeof lu !== 'object' || lu === null || Array.isArray(lu)) return {};
     const valeurs: ValeursFormulaire = {};
     for (const [cle, valeur] of Object.entries(lu)) {
-      if (!CLES_METADONNEES.includes(cle)) valeurs[cle] = valeur;
+      // "__proto__" would set the object's prototype instead of a value.
+      if (!CLES_METADONNEES.includes(cle) && cle !== '__proto__') valeurs[cle] = valeur;
     }
     return valeurs;
   } catch {

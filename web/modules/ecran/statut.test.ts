@@ -47,7 +47,8 @@ describe('couleurStatut', () => {
   it.each([
     ['Payé', 'vert'],
     ['EN ATTENTE', 'orange'],
-    ['Impayé', 'vert'], // "pay" is read before "impay"
+    ['Impayé', 'rouge'],
+    ['Partiellement impayée', 'rouge'],
     ['Annulée', 'rouge'],
     ['Rejetée', 'rouge'],
     ['Clôturé', 'gris'],

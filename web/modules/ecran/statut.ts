@@ -13,6 +13,8 @@ const REGLES: readonly [CouleurStatut, readonly string[]][] = [
 /** The colour class added to `zorvel-badge`, or "" for none. */
 export function couleurStatut(statut: unknown): CouleurStatut {
   const texte = String(statut ?? '').toLowerCase();
+  // "Impayé" holds "pay": read first as settled, an unpaid status would show green.
+  if (texte.includes('impay')) return 'rouge';
   for (const [couleur, mots] of REGLES) if (mots.some((m) => texte.includes(m))) return couleur;
   return '';
 }

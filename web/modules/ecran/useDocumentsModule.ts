@@ -172,14 +172,13 @@ export function useDocumentsModule(e: EntreesDocuments) {
   );
 
   /** The open preview's document, rebuilt from the current rows, orientation and alignments. */
-  const { etat } = e;
-  const apercu = etat.apercu;
+  const { etat, config, structure, devise } = e;
+  const { apercu, fiches, alignements } = etat;
   const docApercu = useMemo(() => {
     if (!apercu) return null;
-    return document(fichesDesIds(etat.fiches, apercu.cibles), apercu.titre, apercu.orientation, apercu.typeDocument);
-    // The structure, currency and alignments are read through `courant`; listed so a change redraws.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [apercu, etat.fiches, etat.alignements, e.structure, e.devise, document]);
+    const ctx = { structure, devise, alignements, dateDocument: dateDuJour() };
+    return construireDocumentModule(config, fichesDesIds(fiches, apercu.cibles), apercu.titre, apercu.orientation, apercu.typeDocument, ctx);
+  }, [apercu, fiches, alignements, config, structure, devise]);
 
   const actionsApercu = useMemo(() => {
     if (!apercu || !docApercu) return null;

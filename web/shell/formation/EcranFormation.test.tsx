@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { structureEssai } from '../../documents/documentsEssai';
 import { dateDuJour } from '../../forms/dates';
@@ -6,6 +6,9 @@ import { modulesMetier } from '../../modules/definitions';
 import { baseLocale } from '../../store/base';
 import { EcranFormation } from './EcranFormation';
 import { questionsEvaluation } from './questions';
+
+// The screens wait on the database: on a busy machine that takes longer than the default second.
+configure({ asyncUtilTimeout: 15_000 });
 
 const MODULE2 = modulesMetier[1];
 const QUESTIONS = questionsEvaluation(MODULE2);

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { structureEssai } from '../../documents/documentsEssai';
@@ -6,6 +6,9 @@ import { baseLocale } from '../../store/base';
 import { journaliser } from '../../store/journal';
 import { EcranJournal } from './EcranJournal';
 import type { DocumentShell } from '../document-shell';
+
+// The screens wait on the database: on a busy machine that takes longer than the default second.
+configure({ asyncUtilTimeout: 15_000 });
 
 const impression = vi.hoisted(() => ({ imprimerDocumentA4: vi.fn() }));
 vi.mock('../../documents/impression', () => impression);

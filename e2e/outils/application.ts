@@ -1,0 +1,39 @@
+// The built application as the owner sees it: the real front end served by the native harness, an
+// owner's account put in the database the application created, the tab counting as unlocked.
+import type { Page } from 'playwright-core';
+
+/** The application's database name (the package id as the store turns it into a name). */
+export const BASE_APPLICATION = 'zorvel_com_zorvel_farnolt';
+
+/** Opens the application at `urlHarnais` signed in as the owner "chef", on its frame. */
+export async function ouvrirEnProprietaire(page: Page, urlHarnais: string): Promise<void> {
+  await page.goto(`${urlHarnais}/`);
+  await page.getByTestId('porte-assistant').waitFor({ timeout: 30_000 });
+  await page.evaluate(async (nom) => {
+    const base = await new Promise<IDBDatabase>((ok, ko) => {
+      const r = indexedDB.open(nom);
+      r.onsuccess = () => ok(r.result);
+      r.onerror = () => ko(r.error);
+    });
+    await new Promise((ok, ko) => {
+      const t = base.transaction('comptes', 'readwrite');
+      t.objectStore('comptes').put({
+        id: 'id-chef',
+        identifiant: 'chef',
+        nom_affiche: 'chef',
+        nom_complet: 'Chef du club',
+        role: 'proprietaire',
+        sel_hex: '00'.repeat(16),
+        pin_hash_hex: '00'.repeat(32),
+        actif: true,
+        cree_le: '2026-01-01T00:00:00.000Z',
+      });
+      t.oncomplete = ok;
+      t.onerror = () => ko(t.error);
+    });
+    base.close();
+    sessionStorage.setItem('zorvel-session-uid', 'id-chef');
+  }, BASE_APPLICATION);
+  await page.reload();
+  await page.getByTestId('cadre-application').waitFor({ timeout: 30_000 });
+}
