@@ -267,7 +267,7 @@ describe.skipIf(!existsSync(PROGRAMME_ESSAI))('le parcours entier', () => {
     const avant = (await journalCible(`rencontres_club_entrepreneurs:${String(rencontre.id)}`)).length;
     await basculerPartage("Partage d'équipe actif");
     await expect.poll(() => page.getByTestId('compteur-brouillons-wifi').count(), { timeout: 30_000 }).toBe(0);
-    await proprio(`await jusqua(() => ligne('Visite de la boulangerie', 'td'), 'modification rejouée', 15000); return true;`);
+    await proprio(`await ouvrirModule('module4'); await jusqua(() => ligne('Visite de la boulangerie', 'td'), 'modification rejouée', 15000); return true;`);
     // Two beats later nothing more came: the change was applied once.
     await new Promise((r) => setTimeout(r, 4500));
     const apres = await journalCible(`rencontres_club_entrepreneurs:${String(rencontre.id)}`);
