@@ -242,11 +242,6 @@ describe.skipIf(!existsSync(PROGRAMME_ESSAI))('le parcours entier', () => {
     await proprio(`await ouvrirModule('module4'); return true;`);
     await modifierChezCollaborateur(String(rencontre.code_rencontre), 'Petit-déjeuner des bâtisseurs');
     const envoi = performance.now();
-    console.log(
-      'PARCOURS après l’envoi du collaborateur :',
-      JSON.stringify(await page.evaluate(() => ({ file: localStorage.getItem('zorvel-wifi-offline-queue'), statut: document.querySelector('[data-testid="statut-wifi-secondaire"]')?.textContent }))),
-      JSON.stringify(await proprio(`return window.__ZORVEL__.core.invoke('etat_serveur_wifi', {});`)),
-    );
     await expect
       .poll(async () => (await tableModule('rencontres_club_entrepreneurs')).find((f) => f.id === rencontre.id)?.titre_rencontre, { timeout: 15_000 })
       .toBe('Petit-déjeuner des bâtisseurs');
@@ -337,6 +332,7 @@ describe.skipIf(!existsSync(PROGRAMME_ESSAI))('le parcours entier', () => {
   });
 
   etape(7, 'fenêtre fermée puis rouverte : verrouillée, le PIN déverrouille, les fiches sont là', async () => {
+    const avant = await toutesLesTables();
     await fenetre.fermer();
     fenetre = ouvrirFenetre({ display: x.display, donnees });
     const verrou = await fenetre.executer<{ connexion: boolean; cadre: boolean }>(`
@@ -349,5 +345,9 @@ describe.skipIf(!existsSync(PROGRAMME_ESSAI))('le parcours entier', () => {
       await trouver('cadre-application', 45000);
       return { ecran: document.querySelector('main[data-ecran]').dataset.ecran };`);
     expect(apres.ecran).toBe('accueil');
+    // Every table as it was when the window closed (the unlock adds its journal entry, if any).
+    const rouvertes = await toutesLesTables();
+    for (const table of Object.keys(avant).filter((t) => t !== 'journal' && t !== 'meta')) expect(rouvertes[table], table).toEqual(avant[table]);
+    expect(rouvertes.rencontres_club_entrepreneurs!.find((f) => f.id === rencontre.id)).toMatchObject({ titre_rencontre: 'Version de Kadi' });
   });
 });
