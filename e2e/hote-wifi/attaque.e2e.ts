@@ -1,5 +1,5 @@
 // A hostile device on the club's Wi-Fi against the LAN host (attaque.mjs, in a network namespace of
-// its own): no body crashes it, a damaged state file is refused, slow connections of one address
+// its own): no body crashes it, ambiguous framing is refused, a damaged state file is set aside, slow connections of one address
 // do not starve another.
 import { expect, it } from 'vitest';
 import { spawnSync } from 'node:child_process';
@@ -21,6 +21,8 @@ it('résiste aux corps imbriqués, au fichier d’état abîmé et aux connexion
     'ok 64 niveaux acceptés là où la forme est valide',
     'ok snapshot du patron trop imbriqué refusé en français, hôte inchangé',
     'ok 1 000 connexions lentes d’une adresse : 16 gardées, l’autre appareil servi en moins de 100 ms',
-    'ok fichier d’état imbriqué 10 000 fois refusé au démarrage, rien d’écrasé',
+    'ok cadrage ambigu refusé (400, connexion fermée), page servie avec sa balise sous /index.html',
+    'ok fichier d’état imbriqué 2 millions de fois mis de côté, démarrage avec avertissement',
+    'ok FIFO à la place du fichier d’état : mise de côté, le démarrage ne bloque pas',
   ]);
 });

@@ -6,7 +6,7 @@
 //
 //   unshare -n node e2e/hote-wifi/attaque.mjs <path of zorvel-harness>
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import net from 'node:net';
@@ -90,6 +90,44 @@ async function corpsHostiles(harnais) {
   etape('snapshot du patron trop imbriqué refusé en français, hôte inchangé');
 }
 
+/** Raw bytes to the host from AUTRE; resolves {statut, corps, ferme} once the host closes. */
+function brut(octets) {
+  return new Promise((accepter, refuser) => {
+    const morceaux = [];
+    const socket = net.connect({ host: HOTE, port: 47820, localAddress: AUTRE });
+    const minuterie = setTimeout(() => { socket.destroy(); refuser(new Error('pas de fermeture en 10 s')); }, 10_000);
+    socket.on('connect', () => socket.write(octets));  // not ended: the host must close by itself
+    socket.on('data', (m) => morceaux.push(m));
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      clearTimeout(minuterie);
+      const texte = Buffer.concat(morceaux).toString('utf8');
+      const fin = texte.indexOf('\r\n\r\n');
+      accepter({ statut: Number(texte.split(' ')[1]), entetes: texte.slice(0, fin), corps: texte.slice(fin + 4) });
+    });
+  });
+}
+
+async function cadrage() {
+  // Two lengths that differ, a chunked body, both framings at once: where the body ends has two
+  // readings, which is how requests are smuggled. 400, and the connection closed by the host.
+  const refus = { erreur: 'Requête refusée : la longueur du corps est ambiguë (Content-Length différents ou Transfer-Encoding).', ok: false };
+  for (const tete of [
+    'POST /api/wifi/login HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 50\r\n\r\n{"a":1}',
+    'POST /api/wifi/mutate HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n',
+    'POST /api/wifi/rejoindre HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 11\r\n\r\n{"code":""}',
+  ]) {
+    const r = await brut(tete);
+    assert.equal(r.statut, 400, tete);
+    assert.deepEqual(JSON.parse(r.corps), refus);
+    assert.match(r.entetes, /\r\nConnection: close(\r\n|$)/);
+  }
+  const page = await requete({ chemin: '/index.html' });
+  assert.equal(page.statut, 200);
+  assert.match(page.corps, /<meta name="zorvel-wifi-host" content="1" \/>/);
+  etape('cadrage ambigu refusé (400, connexion fermée), page servie avec sa balise sous /index.html');
+}
+
 async function connexionsLentes() {
   // 1,000 connections from one address, each sending a partial head and then one header line a
   // second: the host keeps 16 of them and closes the rest at once.
@@ -128,20 +166,38 @@ async function connexionsLentes() {
 }
 
 async function fichierEtatAbime(harnaisChemin, dossier) {
-  // A state file nested 10,000 deep: the start is refused with a French error and nothing on disk
-  // is overwritten.
-  const fichier = join(dossier, 'ZORVEL', 'com.zorvel.essai', 'wifi_state.json');
-  mkdirSync(join(dossier, 'ZORVEL', 'com.zorvel.essai'), { recursive: true, mode: 0o700 });
-  const contenu = `{"sessions":${imbrique(10_000, '')}}`;
+  // A state file of 2 million nested brackets used to end every start (a crash loop); a FIFO in its
+  // place blocked the start, and every owner command with it, for ever. Each is renamed aside under
+  // a dated name before anything is written, the start goes on, and its status says so in French.
+  const rep = join(dossier, 'ZORVEL', 'com.zorvel.essai');
+  const fichier = join(rep, 'wifi_state.json');
+  mkdirSync(rep, { recursive: true, mode: 0o700 });
+  const contenu = imbrique(2_000_000, '');
   writeFileSync(fichier, contenu, { mode: 0o600 });
   const harnais = await demarrerHarnais(harnaisChemin, { LOCALAPPDATA: dossier });
   try {
-    const refus = await demarrer(harnais);
-    assert.equal(refus.ok, false);
-    assert.match(refus.erreur, /^Fichier d'état du partage Wi-Fi illisible \(.*wifi_state\.json\) : plus de 64 niveaux d'imbrication\.$/);
-    assert.equal(readFileSync(fichier, 'utf8'), contenu);
-    assert.equal((await invoquer(harnais, 'etat_serveur_wifi')).actif, false);
-    etape('fichier d’état imbriqué 10 000 fois refusé au démarrage, rien d’écrasé');
+    const debut = performance.now();
+    let r = await demarrer(harnais);
+    assert.equal(r.ok, true, r.erreur);
+    let statut = JSON.parse(r.valeur);
+    assert.equal(statut.actif, true);
+    assert.match(statut.avertissement,
+      /^Fichier d'état du partage Wi-Fi illisible \(.*wifi_state\.json\) : plus de 64 niveaux d'imbrication\. Il a été mis de côté sous le nom « wifi_state\.json\.corrompu-\d{8}-\d{6} »\./);
+    const [cote] = readdirSync(rep).filter((n) => n.startsWith('wifi_state.json.corrompu-'));
+    assert.equal(readFileSync(join(rep, cote), 'utf8'), contenu, 'mis de côté tel quel');
+    assert.equal((await requeteJson({ chemin: '/api/wifi/info' })).statut, 200);
+    etape('fichier d’état imbriqué 2 millions de fois mis de côté, démarrage avec avertissement');
+
+    await invoquer(harnais, 'arreter_serveur_wifi');
+    rmSync(fichier, { force: true });
+    execFileSync('mkfifo', [fichier]);
+    r = await demarrer(harnais);
+    assert.equal(r.ok, true, r.erreur);
+    statut = JSON.parse(r.valeur);
+    assert.match(statut.avertissement, /: ce n'est pas un fichier ordinaire\. Il a été mis de côté/);
+    assert.ok(statSync(fichier).isFile(), 'un état neuf écrit à sa place');
+    assert.ok(performance.now() - debut < 20_000);
+    etape('FIFO à la place du fichier d’état : mise de côté, le démarrage ne bloque pas');
   } finally {
     await harnais.arreter();
   }
@@ -156,6 +212,7 @@ async function principal() {
     assert.equal((await demarrer(harnais)).ok, true);
     await corpsHostiles(harnais);
     await connexionsLentes();
+    await cadrage();
     assert.equal(harnais.processus.exitCode, null, "l'hôte a tenu");
   } finally {
     await harnais.arreter();

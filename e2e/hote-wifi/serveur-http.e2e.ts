@@ -76,11 +76,13 @@ describe('hôte Wi-Fi servi par le harnais', () => {
     expect(page.corps.indexOf(`${META}</head>`)).toBe(page.corps.indexOf('</head>') - META.length);
   });
 
-  it('sert index.html tel quel, HEAD sans corps, OPTIONS 204 et DELETE 405', () => {
+  it('sert index.html marqué lui aussi, HEAD sans corps, OPTIONS 204 et DELETE 405', () => {
+    // The page under its own name is still the page: without the tag a collaborator's page loaded
+    // there could not find its host.
     const index = echange('index');
     expect(index.statut).toBe(200);
-    expect(index.corps).toContain('</head>');
-    expect(index.corps).not.toContain(META);
+    expect(index.corps.split(META)).toHaveLength(2);
+    expect(index.corps).toBe(echange('page').corps);
 
     const head = echange('head');
     expect(head.statut).toBe(200);

@@ -35,6 +35,7 @@ ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_
     auto& etat = rt.etat_hote->etat;
     auto revocation = appliquer_snapshot(etat, std::move(*snapshot));
     const TicketEtatWifi ticket = revocation ? noter_changement_wifi(etat, std::move(*revocation)) : 0;
+    publier_decouverte(*rt.etat_hote);
     std::string reponse = ecrire_json(json{{"ok", true}, {"revision", etat.revision}});
     garde.unlock();
     if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);
@@ -57,6 +58,7 @@ ResultatCommande tirer_mutations_wifi(WifiRuntime& rt) {
     const bool rien = etat.mutations.empty() && !etat.comptes_modifies && !etat.invitations_modifiees;
     std::vector<json> remises = std::move(etat.mutations);
     etat.mutations.clear();
+    etat.octets_mutations = 0;
     etat.comptes_modifies = false;
     etat.comptes_modifies_ids.clear();
     etat.invitations_modifiees = false;
@@ -120,6 +122,7 @@ ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demand
     const json compte_demande = compte_it != etat.comptes.end() ? *compte_it : json{{"id", collaborateur_id}};
 
     const auto enregistrer = [&](TicketEtatWifi ticket) -> ResultatCommande {
+        publier_decouverte(*rt.etat_hote);
         auto resultat = construire_etat_serveur(etat, actif);
         garde.unlock();
         if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);
@@ -157,14 +160,13 @@ ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demand
     demande["token"] = session["token"];
     demande["reconnect_secret"] = secret;
     json changement = {{"session", session}};
-    auto sessions = etat.sessions;
-    sessions.push_back(std::move(session));
 
     *compte_it = std::move(compte);
     if (nouveau_secret) noter_compte_modifie(etat, collaborateur_id);
     etat.invitations = std::move(invitations);
     etat.invitations_modifiees = etat.invitations_modifiees || consommees;
-    etat.sessions = std::move(sessions);
+    if (const auto revoques = ajouter_session(etat, std::move(session), maintenant_ms()); !revoques.empty())
+        changement["revoquer"] = revoques;
     etat.demandes[index] = std::move(demande);
     changement["remplacer"] = champs_de_l_hote(etat);
     return enregistrer(noter_changement_wifi(etat, std::move(changement)));

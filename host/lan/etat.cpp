@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "lan/invitations.hpp"
 #include "platform/plateforme.hpp"
 
 namespace zorvel {
@@ -106,10 +107,57 @@ std::vector<json> filtrer_demandes_en_attente(const std::vector<json>& demandes,
     return en_attente;
 }
 
-void retenir_op_uuid(std::vector<std::string>& applied, std::string op_uuid, bool couper) {
+void retenir_op_uuid(std::vector<std::string>& applied, std::string op_uuid) {
     applied.push_back(std::move(op_uuid));
-    if (couper && applied.size() > OP_UUIDS_MAX)
+    if (applied.size() > OP_UUIDS_MAX)
         applied.erase(applied.begin(), applied.end() - static_cast<std::ptrdiff_t>(OP_UUIDS_MAX));
+}
+
+void ajouter_tombstone(std::vector<json>& tombstones, json tombstone) {
+    // Compared in place: a replay adds thousands of tombstones, each against the whole list.
+    const auto texte = [](const json& objet, std::string_view cle) -> const json* {
+        if (!objet.is_object()) return nullptr;
+        const auto it = objet.find(cle);
+        return it != objet.end() && it->is_string() ? &*it : nullptr;
+    };
+    const auto egaux = [](const json* a, const json* b) { return a == b || (a && b && *a == *b); };
+    const json* table = texte(tombstone, "table");
+    const json* id = texte(tombstone, "id");
+    std::erase_if(tombstones, [&](const json& t) {
+        return egaux(texte(t, "table"), table) && egaux(texte(t, "id"), id);
+    });
+    tombstones.push_back(std::move(tombstone));
+    if (tombstones.size() > TOMBSTONES_MAX)
+        tombstones.erase(tombstones.begin(), tombstones.end() - static_cast<std::ptrdiff_t>(TOMBSTONES_MAX));
+}
+
+std::vector<std::string> ajouter_session(EtatHoteWifi& etat, json session, std::uint64_t maintenant) {
+    std::vector<std::string> revoques;
+    const auto compte_id = lire_texte(session, "compte_id");
+    std::size_t vivantes = 0;
+    for (const auto& s : etat.sessions)
+        if (lire_texte(s, "compte_id") == compte_id && est_session_vivante(s, maintenant)) ++vivantes;
+    // Oldest first: the list is in creation order.
+    for (auto& s : etat.sessions) {
+        if (vivantes < SESSIONS_VIVANTES_PAR_COMPTE) break;
+        if (lire_texte(s, "compte_id") != compte_id || !est_session_vivante(s, maintenant)) continue;
+        s["revoquee"] = true;
+        revoques.push_back(lire_texte(s, "token"));
+        --vivantes;
+    }
+    etat.sessions.push_back(std::move(session));
+    std::size_t echues = 0;
+    for (const auto& s : etat.sessions)
+        if (!est_session_vivante(s, maintenant)) ++echues;
+    if (echues > SESSIONS_ECHUES_GARDEES) {
+        std::size_t a_oublier = echues - SESSIONS_ECHUES_GARDEES;
+        std::erase_if(etat.sessions, [&](const json& s) {
+            if (a_oublier == 0 || est_session_vivante(s, maintenant)) return false;
+            --a_oublier;
+            return true;
+        });
+    }
+    return revoques;
 }
 
 std::string generer_jeton_session() {
@@ -169,20 +217,41 @@ json creer_session(const json& compte, const std::string& device_label, std::uin
     };
 }
 
+void publier_decouverte(EtatHotePartage& partage) {
+    const auto& etat = partage.etat;
+    auto infos = std::make_shared<InfosDecouverte>();
+    infos->paquet = etat.identifiant_paquet;
+    infos->structure_nom = lire_texte_opt(etat.structure, "nomOrganisme").value_or("Mon Entreprise");
+    infos->ip = etat.ip;
+    infos->port = etat.port;
+    for (const auto& invitation : etat.invitations) {
+        // Expiry is checked when a datagram comes: only the status here (time 0 passes every expiry).
+        const auto code = lire_texte_opt(invitation, "code");
+        if (!code || !invitation_utilisable(invitation, 0)) continue;
+        infos->codes.emplace_back(*code, lire_entier(invitation, "expire_le_ms").value_or(0));
+    }
+    std::lock_guard garde(partage.verrou_decouverte);
+    partage.decouverte = std::move(infos);
+}
+
+std::shared_ptr<const InfosDecouverte> lire_decouverte(EtatHotePartage& partage) {
+    std::lock_guard garde(partage.verrou_decouverte);
+    return partage.decouverte;
+}
+
 std::string construire_etat_serveur(const EtatHoteWifi& etat, bool actif) {
     const auto sessions = filtrer_sessions_vivantes(etat.sessions, maintenant_ms());
     const std::string url_base =
         actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : std::string{};
     const auto demandes = filtrer_demandes_en_attente(etat.demandes, maintenant_ms());
-    return ecrire_json(json{
-        {"actif", actif},
-        {"demandes", demandes},
-        {"ip", etat.ip},
-        {"port", etat.port},
-        {"revision", etat.revision},
-        {"sessions", sessions},
+    json statut = {
+        {"actif", actif},       {"demandes", demandes},      {"ip", etat.ip},
+        {"port", etat.port},    {"revision", etat.revision}, {"sessions", sessions},
         {"url_base", url_base},
-    });
+    };
+    // For the owner's screen: the damaged state file this start set aside.
+    if (!etat.avertissement.empty()) statut["avertissement"] = etat.avertissement;
+    return ecrire_json(statut);
 }
 
 }  // namespace zorvel

@@ -65,6 +65,10 @@ struct EtatHoteWifi {
     std::uint64_t sequence_etat = 0;
     /// Failed log-ins and unknown codes, per identifier and peer address; never written to disk.
     Tentatives tentatives;
+    /// Bytes of JSON of the pending log (`mutations`), against JOURNAL_ATTENTE_MAX_OCTETS.
+    std::uint64_t octets_mutations = 0;
+    /// Why the state file could not be read at the last start, for the owner's screen ("" when it could).
+    std::string avertissement;
     std::uint16_t port = PORT_WIFI_DEFAUT;
     bool comptes_modifies = false;
     bool invitations_modifiees = false;
@@ -80,12 +84,31 @@ struct EtatHoteWifi {
 // A whole-value assignment must not throw, so a change built aside can always be committed.
 static_assert(std::is_nothrow_move_assignable_v<EtatHoteWifi>);
 
-/// The state and the one lock that guards it. Never nest it; only the state file's writer takes its
-/// own locks while it is held (host/lan/fichier_etat.cpp), never the other way round.
+/// What the discovery responder needs of the state, copied out of it whenever it may have changed,
+/// so that the responder answers without the host lock: a flood of datagrams must not slow the
+/// devices' requests.
+struct InfosDecouverte {
+    std::string paquet;
+    std::string structure_nom;
+    std::string ip;
+    std::uint16_t port = 0;
+    /// Codes of the invitations that can still serve, each with its expiry (0: none).
+    std::vector<std::pair<std::string, std::uint64_t>> codes;
+};
+
+/// The state and the one lock that guards it. Never nest it; only the state file's writer and the
+/// discovery copy take their own locks while it is held, never the other way round.
 struct EtatHotePartage {
     std::mutex verrou;
     EtatHoteWifi etat;
+    std::mutex verrou_decouverte;  ///< guards `decouverte` alone, held for a pointer copy
+    std::shared_ptr<const InfosDecouverte> decouverte = std::make_shared<const InfosDecouverte>();
 };
+
+/// Under the state lock: publishes the discovery copy of the current state.
+void publier_decouverte(EtatHotePartage& partage);
+/// Without the state lock: the last copy published.
+std::shared_ptr<const InfosDecouverte> lire_decouverte(EtatHotePartage& partage);
 
 /// The host's managed state, created once at start-up and shared with every host thread.
 struct WifiRuntime {
@@ -164,12 +187,35 @@ std::vector<nlohmann::json> filtrer_sessions_vivantes(const std::vector<nlohmann
 std::vector<nlohmann::json> filtrer_demandes_en_attente(const std::vector<nlohmann::json>& demandes,
                                                         std::uint64_t maintenant);
 
-/// Operation ids remembered for idempotence; an upsert cuts the list to the newest ones.
+/// Operation ids remembered for idempotence, upserts and deletes alike; the oldest go first.
 inline constexpr std::size_t OP_UUIDS_MAX = 1000;
 
-/// Appends `op_uuid` to the remembered ones; `couper` (an upsert) then drops the oldest beyond
-/// OP_UUIDS_MAX. The mutation route and the state file's replay share it, so both keep the same list.
-void retenir_op_uuid(std::vector<std::string>& applied, std::string op_uuid, bool couper);
+/// Appends `op_uuid` to the remembered ones and drops the oldest beyond OP_UUIDS_MAX. The mutation
+/// route and the state file's replay share it, so both keep the same list.
+void retenir_op_uuid(std::vector<std::string>& applied, std::string op_uuid);
+
+/// Tombstones kept, as the owner's front end keeps them: the oldest go first.
+inline constexpr std::size_t TOMBSTONES_MAX = 2000;
+
+/// The one tombstone of its (table, id) pair: any older one for the pair is removed, `tombstone`
+/// goes last, and the list is cut to its newest TOMBSTONES_MAX.
+void ajouter_tombstone(std::vector<nlohmann::json>& tombstones, nlohmann::json tombstone);
+
+/// Pending writes the host holds for the owner at most, in entries and in bytes of JSON: past
+/// either, a write waits until the owner has pulled (the host answers 503 meanwhile).
+inline constexpr std::size_t JOURNAL_ATTENTE_MAX_ENTREES = 20'000;
+inline constexpr std::uint64_t JOURNAL_ATTENTE_MAX_OCTETS = 64u << 20;
+
+/// Live sessions one account may hold; a new log-in past that revokes its oldest.
+inline constexpr std::size_t SESSIONS_VIVANTES_PAR_COMPTE = 10;
+/// Sessions no longer live kept listed (for their precise refusal texts); the oldest go first.
+inline constexpr std::size_t SESSIONS_ECHUES_GARDEES = 1000;
+
+/// Appends `session`, first revoking the oldest live sessions of its account past
+/// SESSIONS_VIVANTES_PAR_COMPTE, and forgets the oldest sessions no longer live past
+/// SESSIONS_ECHUES_GARDEES. The tokens revoked to make room.
+std::vector<std::string> ajouter_session(EtatHoteWifi& etat, nlohmann::json session,
+                                         std::uint64_t maintenant);
 
 /// 64 lower-case hexadecimal digits drawn from the operating system's random source: session
 /// tokens, reconnection secrets and join-request ids are bearer secrets and must not be guessable.

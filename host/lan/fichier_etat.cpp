@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <set>
@@ -100,7 +99,9 @@ int ecrire_etat_entier(const fs::path& chemin, std::string_view contenu) {
 
 int ajouter_au_journal(const fs::path& chemin, std::string_view lignes) {
     const fs::path journal = chemin_journal_wifi(chemin);
-    const int fd = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Not through a link, and never waiting on a FIFO put in its place.
+    const int fd =
+        ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return erreur_courante();
     int erreur = ecrire_tout(fd, lignes);
     if (erreur == 0 && ::fdatasync(fd) != 0) erreur = erreur_courante();
@@ -339,11 +340,50 @@ EcrivainEtat& ecrivain_etat() {
 
 // ---- Read-back --------------------------------------------------------------------------------
 
-std::optional<std::string> lire_fichier(const fs::path& chemin) {
-    std::ifstream entree(chemin, std::ios::binary);
-    if (!entree) return std::nullopt;
-    std::string texte{std::istreambuf_iterator<char>(entree), std::istreambuf_iterator<char>()};
-    if (entree.bad()) return std::nullopt;
+/// The bytes of the regular file at `chemin`: nothing when it does not exist; the reason, in
+/// French, when it is anything else (a FIFO would block the start, and every owner command with it,
+/// for ever; a link could point anywhere), larger than TAILLE_MAX_FICHIER_ETAT, or unreadable.
+std::expected<std::optional<std::string>, std::string> lire_fichier(const fs::path& chemin) {
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return std::unexpected(plateforme::texte_erreur_os(erreur_courante()));
+    }
+    struct stat infos {};
+    std::string texte;
+    int erreur = ::fstat(fd, &infos) == 0 ? 0 : erreur_courante();
+    if (erreur == 0 && !S_ISREG(infos.st_mode)) {
+        ::close(fd);
+        return std::unexpected(std::string("ce n'est pas un fichier ordinaire"));
+    }
+    if (erreur == 0 && static_cast<std::uint64_t>(infos.st_size) > TAILLE_MAX_FICHIER_ETAT) {
+        ::close(fd);
+        return std::unexpected("plus de " + std::to_string(TAILLE_MAX_FICHIER_ETAT >> 20) + " Mio");
+    }
+    try {
+        texte.resize(static_cast<std::size_t>(erreur == 0 ? infos.st_size : 0));
+        std::size_t lus = 0;
+        while (erreur == 0) {
+            // The file may have grown since fstat: never past the limit.
+            if (lus == texte.size()) {
+                if (texte.size() >= TAILLE_MAX_FICHIER_ETAT) {
+                    erreur = EFBIG;
+                    break;
+                }
+                texte.resize(std::min<std::uint64_t>(TAILLE_MAX_FICHIER_ETAT, texte.size() + (1u << 16)));
+            }
+            const ssize_t n = ::read(fd, texte.data() + lus, texte.size() - lus);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) erreur = erreur_courante();
+            if (n <= 0) break;
+            lus += static_cast<std::size_t>(n);
+        }
+        texte.resize(lus);
+    } catch (const std::bad_alloc&) {
+        erreur = ENOMEM;
+    }
+    ::close(fd);
+    if (erreur != 0) return std::unexpected(plateforme::texte_erreur_os(erreur));
     return texte;
 }
 
@@ -371,7 +411,7 @@ void appliquer_ligne(const json& ligne, json& contenu) {
             std::vector<std::string> textes;
             for (const auto& u : applied)
                 if (u.is_string()) textes.push_back(u.get<std::string>());
-            retenir_op_uuid(textes, *op, lire_texte(*it, "type") == "upsert");
+            retenir_op_uuid(textes, *op);
             applied = textes;
         }
         // The tombstones as the route left them: the pair's old one lifted, a delete's own added.
@@ -384,7 +424,7 @@ void appliquer_ligne(const json& ligne, json& contenu) {
                                         [&](const json& t) { return meme_paire(t, paire); }),
                          tombstones.end());
         if (const auto t = ligne.find("tombstone"); t != ligne.end() && t->is_object())
-            tombstones.push_back(*t);
+            ajouter_tombstone(tombstones.get_ref<json::array_t&>(), *t);
     }
     if (const auto r = lire_entier(ligne, "revision"))
         contenu["revision"] = std::max(lire_entier(contenu, "revision").value_or(0), *r);
@@ -410,21 +450,88 @@ void appliquer_ligne(const json& ligne, json& contenu) {
 }
 
 /// The journal's lines in order, up to the first one that is not whole JSON; false when it holds none.
-bool lire_journal(const fs::path& chemin, json& contenu) {
+/// A crash in the middle of an append leaves the last line without its line feed, and that ends the
+/// journal quietly; a whole line that is not a JSON object is damage, whose reason is returned (the
+/// lines before it are replayed all the same).
+std::expected<bool, std::string> lire_journal(const fs::path& chemin, json& contenu) {
     const auto texte = lire_fichier(chemin_journal_wifi(chemin));
-    if (!texte) return false;
+    if (!texte) return std::unexpected(texte.error());
+    if (!*texte) return false;
+    const std::string_view octets = **texte;
     bool lu = false;
     std::size_t debut = 0;
-    while (debut < texte->size()) {
-        const auto fin = texte->find('\n', debut);
+    for (std::size_t numero = 1; debut < octets.size(); ++numero) {
+        const auto fin = octets.find('\n', debut);
         if (fin == std::string::npos) break;  // a line cut by a crash in the middle of its append
-        const auto ligne = lire_json_borne(std::string_view(*texte).substr(debut, fin - debut));
-        if (!ligne || !ligne->is_object()) break;
+        const auto ligne = lire_json_borne(octets.substr(debut, fin - debut));
+        if (!ligne || !ligne->is_object())
+            return std::unexpected("ligne " + std::to_string(numero) + " illisible");
         appliquer_ligne(*ligne, contenu);
         lu = true;
         debut = fin + 1;
     }
     return lu;
+}
+
+/// "Fichier d'état du partage Wi-Fi illisible (<chemin>) : <raison>."
+std::string texte_fichier_illisible(const fs::path& chemin, std::string_view raison) {
+    return "Fichier d'état du partage Wi-Fi illisible (" + chemin.string() + ") : " + std::string(raison) +
+           ".";
+}
+
+/// The state file and its journal read together, and each of the two that could not be read.
+struct LectureDisque {
+    std::optional<json> contenu;
+    std::vector<std::pair<fs::path, std::string>> abimes;  ///< the file, and the reason in French
+};
+
+LectureDisque lire_disque(const fs::path& chemin) {
+    LectureDisque lecture;
+    json contenu = json::object();
+    bool lu = false;
+    if (const auto texte = lire_fichier(chemin); !texte) {
+        lecture.abimes.emplace_back(chemin, texte.error());
+    } else if (*texte) {
+        auto fichier = lire_json_borne(**texte);
+        if (!fichier && fichier.error().nature == ErreurJson::Nature::trop_profond)
+            lecture.abimes.emplace_back(chemin, fichier.error().description);
+        else if (!fichier)
+            lecture.abimes.emplace_back(chemin, "ce n'est pas du JSON");
+        else if (!fichier->is_object())
+            lecture.abimes.emplace_back(chemin, "ce n'est pas un objet JSON");
+        else {
+            contenu = std::move(*fichier);
+            lu = true;
+        }
+    }
+    if (const auto journal = lire_journal(chemin, contenu); !journal)
+        lecture.abimes.emplace_back(chemin_journal_wifi(chemin), journal.error());
+    else if (*journal)
+        lu = true;
+    if (lu) lecture.contenu = std::move(contenu);
+    return lecture;
+}
+
+/// Renames a damaged file to "<name>.corrompu-<AAAAMMJJ-HHMMSS>" beside it (a number added when that
+/// name is taken), so that nothing new is ever written over it; the new name, or the system's reason.
+std::expected<fs::path, std::string> mettre_de_cote(const fs::path& chemin) {
+    const auto ms = maintenant_ms();
+    const std::time_t secondes = static_cast<std::time_t>(ms / 1000);
+    std::tm utc{};
+    ::gmtime_r(&secondes, &utc);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y%m%d-%H%M%S", &utc);
+    const std::string base = chemin.filename().string() + ".corrompu-" + date;
+    for (int n = 1; n < 100; ++n) {
+        const fs::path cible = chemin.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        std::error_code erreur;
+        if (fs::symlink_status(cible, erreur).type() != fs::file_type::not_found) continue;
+        if (::rename(chemin.c_str(), cible.c_str()) != 0)
+            return std::unexpected(plateforme::texte_erreur_os(erreur_courante()));
+        synchroniser_dossier(chemin.parent_path());
+        return cible;
+    }
+    return std::unexpected(plateforme::texte_erreur_os(EEXIST));
 }
 
 std::vector<json> objets(const json& fichier, const char* cle) {
@@ -518,6 +625,8 @@ void fusionner_disque(EtatHoteWifi& etat, const json& fichier) {
     if (rejouer) {
         etat.tables = std::move(tables);
         etat.tombstones = std::move(tombstones);
+        etat.octets_mutations = 0;
+        for (const auto& m : etat.mutations) etat.octets_mutations += ecrire_json(m).size();
         marquer_donnees_changees(etat);
     }
 }
@@ -593,35 +702,40 @@ std::optional<std::string> confirmer_ecriture_wifi(WifiRuntime& rt, TicketEtatWi
     {
         std::lock_guard garde(rt.etat_hote->verrou);
         retablir_etat_durable(rt.etat_hote->etat);
+        publier_decouverte(*rt.etat_hote);
     }
     return texte_echec_enregistrement();
 }
 
 std::expected<std::optional<json>, std::string> lire_etat_disque_wifi(const fs::path& chemin) {
-    json contenu = json::object();
-    bool lu = false;
-    if (const auto texte = lire_fichier(chemin)) {
-        auto fichier = lire_json_borne(*texte);
-        if (!fichier && fichier.error().nature == ErreurJson::Nature::trop_profond)
-            return std::unexpected("Fichier d'état du partage Wi-Fi illisible (" + chemin.string() +
-                                   ") : " + fichier.error().description + ".");
-        if (fichier && fichier->is_object()) {
-            contenu = std::move(*fichier);
-            lu = true;
-        }
-    }
-    if (lire_journal(chemin, contenu)) lu = true;
-    if (!lu) return std::nullopt;
-    return contenu;
+    auto lecture = lire_disque(chemin);
+    if (!lecture.abimes.empty())
+        return std::unexpected(
+            texte_fichier_illisible(lecture.abimes.front().first, lecture.abimes.front().second));
+    return std::move(lecture.contenu);
 }
 
 std::expected<bool, std::string> relire_etat_wifi(EtatHoteWifi& etat) try {
     const auto chemin = chemin_etat_wifi(etat.identifiant_paquet);
     if (!chemin) return false;
-    const auto disque = lire_etat_disque_wifi(*chemin);
-    if (!disque) return std::unexpected(disque.error());
-    if (!*disque) return false;
-    fusionner_disque(etat, **disque);
+    auto lecture = lire_disque(*chemin);
+    // A damaged file is set aside before anything new is written: the next write is a whole one and
+    // would replace it, and what it holds may still be recovered by hand. When it cannot be moved,
+    // the start is refused and nothing is written over it.
+    std::string avertissement;
+    for (const auto& [fichier, raison] : lecture.abimes) {
+        const auto cible = mettre_de_cote(fichier);
+        if (!cible)
+            return std::unexpected(texte_fichier_illisible(fichier, raison) +
+                                   " Impossible de le mettre de côté : " + cible.error() + ".");
+        if (!avertissement.empty()) avertissement += ' ';
+        avertissement += texte_fichier_illisible(fichier, raison) + " Il a été mis de côté sous le nom « " +
+                         cible->filename().string() + " ».";
+    }
+    if (!avertissement.empty()) avertissement += " Les appareils connectés devront peut-être se reconnecter.";
+    etat.avertissement = std::move(avertissement);
+    if (!lecture.contenu) return !lecture.abimes.empty();
+    fusionner_disque(etat, *lecture.contenu);
     return true;
 } catch (...) {
     // Only memory running out gets here: memory stays as the snapshot and the previous run left it.
@@ -644,6 +758,7 @@ void retablir_etat_durable(EtatHoteWifi& etat) {
         nouveau.invitations_modifiees = false;
         nouveau.demandes.clear();
         nouveau.mutations.clear();
+        nouveau.octets_mutations = 0;
         nouveau.applied_op_uuids.clear();
         rejouer_journal(nouveau.tables, nouveau.tombstones, etat.remises, etat.tombstones);
         // Sessions: only those on disk, each with its in-memory record, so a revocation made in

@@ -84,10 +84,17 @@ std::optional<std::string> confirmer_ecriture_wifi(WifiRuntime& rt, TicketEtatWi
 /// "Enregistrement impossible sur le poste du patron : " and the system's text for the last failure.
 std::string texte_echec_enregistrement();
 
+/// The most the state file, or its journal, may hold to be read back. It holds no table of the
+/// owner's, and its pending log is capped at JOURNAL_ATTENTE_MAX_OCTETS: anything larger is damage.
+inline constexpr std::uint64_t TAILLE_MAX_FICHIER_ETAT = 256u << 20;
+
 /// What the file at `chemin` and its journal hold together: the file's object with the journal's
 /// lines replayed onto it, in order, up to the first line that is not whole (a crash in the middle
-/// of an append). Nothing when neither holds anything readable; an error text when the file is
-/// nested deeper than the bounded reader allows.
+/// of an append). Nothing when neither exists or holds anything. An error text ("Fichier d'état du
+/// partage Wi-Fi illisible (<chemin>) : <raison>.") when either is not a regular file, is larger than
+/// TAILLE_MAX_FICHIER_ETAT, cannot be read, is not a JSON object (the file) or holds a whole line
+/// that is not one (the journal), or is nested deeper than the bounded reader allows. Neither is
+/// ever waited on: a FIFO in their place is refused at once.
 std::expected<std::optional<nlohmann::json>, std::string> lire_etat_disque_wifi(
     const std::filesystem::path& chemin);
 
@@ -98,9 +105,12 @@ std::expected<std::optional<nlohmann::json>, std::string> lire_etat_disque_wifi(
 /// - `applied_op_uuids` becomes the stored texts; `revision` the larger of memory and file;
 /// - when memory holds no pending write, the stored pending log is restored and replayed onto
 ///   `tables`, so writes acknowledged before a restart still reach the owner.
-/// An absent or unreadable file, or one that is not JSON, changes nothing; a journal line that is not
-/// whole (a crash in the middle of an append) ends the journal. True when anything was read.
-/// A file nested deeper than the bounded reader allows is an error, and nothing changes.
+/// A journal line that is not whole (a crash in the middle of an append) ends the journal quietly.
+/// Each of the two files that cannot be read as lire_etat_disque_wifi says is renamed aside first,
+/// to "<name>.corrompu-<AAAAMMJJ-HHMMSS>", and `avertissement` says so in French for the owner's
+/// screen (it is "" after a start that found nothing damaged); what the other holds is still read.
+/// An error, with nothing changed, only when a damaged file cannot be renamed. True when anything
+/// was read or set aside (the state is then written whole).
 std::expected<bool, std::string> relire_etat_wifi(EtatHoteWifi& etat);
 
 }  // namespace zorvel

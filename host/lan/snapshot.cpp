@@ -42,10 +42,10 @@ void rejouer_journal(std::map<std::string, TableHote>& tables, std::vector<json>
         if (type == "delete") {
             const auto id = lire_texte(entree, "id");
             lignes.supprimer(id);
-            std::erase_if(tombstones, [&](const json& t) { return meme_paire(t, table, id); });
             const auto connue = std::find_if(connues.rbegin(), connues.rend(),
                                              [&](const json& t) { return meme_paire(t, table, id); });
-            tombstones.push_back(
+            ajouter_tombstone(
+                tombstones,
                 connue != connues.rend()
                     ? *connue
                     : json{{"deleted_at", horodatage_iso_utc()},

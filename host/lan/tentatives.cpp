@@ -1,6 +1,9 @@
 #include "lan/tentatives.hpp"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace zorvel {
@@ -17,8 +20,22 @@ bool oubliable(const Tentatives::Echecs& e, std::uint64_t maintenant) {
     return maintenant >= std::max(e.bloque_jusqua, e.dernier) + OUBLI_MS;
 }
 
+/// Identifiers are counted by their text; one longer than this (no account has one: it is a 4 MiB
+/// body's worth of guesses) is counted by its SHA-256, so ten thousand of them cannot hold gigabytes.
+constexpr std::size_t IDENTIFIANT_GARDE_MAX = 256;
+
 std::string cle_identifiant(std::string_view identifiant) {
-    return "identifiant:" + std::string(identifiant);
+    if (identifiant.size() <= IDENTIFIANT_GARDE_MAX) return "identifiant:" + std::string(identifiant);
+    std::array<unsigned char, EVP_MAX_MD_SIZE> empreinte{};
+    unsigned taille = 0;
+    EVP_Digest(identifiant.data(), identifiant.size(), empreinte.data(), &taille, EVP_sha256(), nullptr);
+    std::string cle = "identifiant#";
+    constexpr char HEX[] = "0123456789abcdef";
+    for (unsigned i = 0; i < taille; ++i) {
+        cle += HEX[empreinte[i] >> 4];
+        cle += HEX[empreinte[i] & 0xf];
+    }
+    return cle;
 }
 std::string cle_adresse(std::string_view adresse) { return "adresse:" + std::string(adresse); }
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "json/lecture_bornee.hpp"
-#include "lan/invitations.hpp"
 #include "texte/utf8.hpp"
 
 namespace zorvel {
@@ -61,25 +60,23 @@ std::optional<DemandeDecouverte> lire_demande_decouverte(std::string_view octets
     return demande;
 }
 
-bool demande_pour_cet_hote(const DemandeDecouverte& demande, const EtatHoteWifi& etat,
+bool demande_pour_cet_hote(const DemandeDecouverte& demande, const InfosDecouverte& infos,
                            std::uint64_t maintenant) {
-    if (!demande.paquet.empty() && !etat.identifiant_paquet.empty() &&
-        !egaux_sans_casse_ascii(demande.paquet, etat.identifiant_paquet))
+    if (!demande.paquet.empty() && !infos.paquet.empty() &&
+        !egaux_sans_casse_ascii(demande.paquet, infos.paquet))
         return false;
     if (demande.code.empty()) return true;
-    return std::any_of(etat.invitations.begin(), etat.invitations.end(), [&](const json& invitation) {
-        return lire_texte_opt(invitation, "code") == demande.code &&
-               invitation_utilisable(invitation, maintenant);
+    return std::any_of(infos.codes.begin(), infos.codes.end(), [&](const auto& code) {
+        return code.first == demande.code && !(code.second > 0 && code.second < maintenant);
     });
 }
 
-std::string construire_reponse_maitre(const EtatHoteWifi& etat) {
+std::string construire_reponse_maitre(const InfosDecouverte& infos) {
     return ecrire_json(json{
         {"ok", true},
-        {"pkg", etat.identifiant_paquet},
-        {"structure_nom",
-         lire_texte_opt(etat.structure, "nomOrganisme").value_or(std::string(NOM_STRUCTURE_PAR_DEFAUT))},
-        {"url_base", "http://" + etat.ip + ":" + std::to_string(etat.port)},
+        {"pkg", infos.paquet},
+        {"structure_nom", infos.structure_nom},
+        {"url_base", "http://" + infos.ip + ":" + std::to_string(infos.port)},
     });
 }
 

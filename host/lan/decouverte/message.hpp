@@ -34,11 +34,11 @@ std::optional<DemandeDecouverte> lire_demande_decouverte(std::string_view octets
 /// The host answers when the package ids match ignoring ASCII case (an empty one matches any) and,
 /// when a code is given, an invitation that can still serve holds exactly that code: a used,
 /// cancelled or expired code is not confirmed to anyone who asks.
-bool demande_pour_cet_hote(const DemandeDecouverte& demande, const EtatHoteWifi& etat,
+bool demande_pour_cet_hote(const DemandeDecouverte& demande, const InfosDecouverte& infos,
                            std::uint64_t maintenant);
 
 /// `ReponseMaitreWifi`: {"ok":true,"pkg","structure_nom","url_base"}, compact with sorted keys.
-std::string construire_reponse_maitre(const EtatHoteWifi& etat);
+std::string construire_reponse_maitre(const InfosDecouverte& infos);
 
 /// The received bytes, trimmed, when they are a usable host answer: a JSON object with `ok` true,
 /// an `url_base` "http://<dotted IPv4>:<port>" and, when `paquet_envoye` is not empty, a `pkg` equal

@@ -45,19 +45,43 @@ private:
     std::unordered_map<in_addr_t, Fenetre> fenetres_;
 };
 
-/// The reply to one datagram, built under the state lock, or nothing when it does not match.
+/// The address the network gives this machine, looked up at most once a second: a flood of
+/// datagrams must not cost a route lookup each.
+class DetectionAdresse {
+public:
+    const std::string& lire(const ParametresRepondeur& parametres) {
+        const auto maintenant = std::chrono::steady_clock::now();
+        if (!derniere_ || maintenant - *derniere_ >= std::chrono::seconds(1)) {
+            ip_ = parametres.detecter ? parametres.detecter() : detecter_ipv4_lan();
+            derniere_ = maintenant;
+        }
+        return ip_;
+    }
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> derniere_;
+    std::string ip_;
+};
+
+/// The reply to one datagram, from the copy the state publishes (no host lock), or nothing when it
+/// does not match.
 std::optional<std::string> traiter_datagramme(std::string_view octets, WifiRuntime& wifi,
-                                              const ParametresRepondeur& parametres) {
+                                              const ParametresRepondeur& parametres,
+                                              DetectionAdresse& detection) {
     const auto demande = lire_demande_decouverte(octets);
     if (!demande) return std::nullopt;
-    std::lock_guard garde(wifi.etat_hote->verrou);
-    auto& etat = wifi.etat_hote->etat;
-    if (!demande_pour_cet_hote(*demande, etat, maintenant_ms())) return std::nullopt;
+    auto infos = lire_decouverte(*wifi.etat_hote);
+    if (!demande_pour_cet_hote(*demande, *infos, maintenant_ms())) return std::nullopt;
     // Follow a change of network: without a route, detection gives loopback and the last known
-    // address is the better answer.
-    std::string ip = parametres.detecter ? parametres.detecter() : detecter_ipv4_lan();
-    if (ip != "127.0.0.1") etat.ip = std::move(ip);
-    return construire_reponse_maitre(etat);
+    // address is the better answer. The host's status follows it: the lock is taken only then.
+    const std::string& ip = detection.lire(parametres);
+    if (ip != "127.0.0.1" && ip != infos->ip) {
+        std::lock_guard garde(wifi.etat_hote->verrou);
+        wifi.etat_hote->etat.ip = ip;
+        publier_decouverte(*wifi.etat_hote);
+        infos = lire_decouverte(*wifi.etat_hote);
+    }
+    return construire_reponse_maitre(*infos);
 }
 
 }  // namespace
@@ -71,6 +95,7 @@ void repondeur_udp_wifi(int socket, WifiRuntime wifi, ParametresRepondeur parame
 
         std::array<char, TAILLE_DATAGRAMME_DEMANDE> tampon{};
         LimiteParAdresse limite;
+        DetectionAdresse detection;
         while (wifi.actif->load()) {
             sockaddr_in source{};
             socklen_t taille_source = sizeof source;
@@ -84,8 +109,8 @@ void repondeur_udp_wifi(int socket, WifiRuntime wifi, ParametresRepondeur parame
             }
             if (!limite.accepter(source.sin_addr.s_addr)) continue;
             try {
-                const auto reponse =
-                    traiter_datagramme({tampon.data(), static_cast<std::size_t>(lus)}, wifi, parametres);
+                const auto reponse = traiter_datagramme({tampon.data(), static_cast<std::size_t>(lus)}, wifi,
+                                                        parametres, detection);
                 if (!reponse) continue;
                 ::sendto(socket, reponse->data(), reponse->size(), MSG_NOSIGNAL,
                          reinterpret_cast<const sockaddr*>(&source), taille_source);
@@ -99,6 +124,10 @@ void repondeur_udp_wifi(int socket, WifiRuntime wifi, ParametresRepondeur parame
 }
 
 bool demarrer_repondeur_wifi(const WifiRuntime& wifi, ParametresRepondeur parametres) {
+    {
+        std::lock_guard garde(wifi.etat_hote->verrou);
+        publier_decouverte(*wifi.etat_hote);
+    }
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (fd < 0) return false;
     sockaddr_in adresse{};

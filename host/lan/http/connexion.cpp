@@ -269,6 +269,8 @@ private:
                                      : c.lecteur.recevoir({tampon.data(), static_cast<std::size_t>(n)});
             if (etat == LecteurRequete::Etat::abandon) return fermer(id, false);
             if (etat == LecteurRequete::Etat::complete) return soumettre(id, c);
+            if (etat == LecteurRequete::Etat::refus)
+                return repondre(id, c, reponse_erreur(400, TEXTE_CADRAGE_AMBIGU));
             // The body has a total deadline of its own, from the end of the head.
             if (avant == LecteurRequete::Etat::tete && etat == LecteurRequete::Etat::corps)
                 c.echeance = Horloge::now() + parametres_.delais.corps;
@@ -302,20 +304,24 @@ private:
         for (auto& fait : faits) {
             const auto it = connexions_.find(fait.id);
             if (it == connexions_.end()) continue;
-            Connexion& c = it->second;
             --en_service_;
-            c.phase = Connexion::Phase::ecriture;
-            c.reponse = std::move(fait.reponse);
-            c.tete = tete_reponse_http(c.reponse);
-            c.echeance = Horloge::now() + parametres_.delai_ecriture;
-            ecrire(fait.id, c, false);
-            if (connexions_.contains(fait.id)) {
-                epoll_event e{};
-                e.events = EPOLLOUT;
-                e.data.u64 = fait.id;
-                if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &e) != 0) fermer(fait.id, false);
-            }
+            repondre(fait.id, it->second, std::move(fait.reponse), false);
         }
+    }
+
+    /// Writes `reponse` then closes. `surveillee`: the connection is still in the waiting set.
+    void repondre(std::uint64_t id, Connexion& c, ReponseWifi reponse, bool surveillee = true) {
+        c.phase = Connexion::Phase::ecriture;
+        c.reponse = std::move(reponse);
+        c.tete = tete_reponse_http(c.reponse);
+        c.echeance = Horloge::now() + parametres_.delai_ecriture;
+        ecrire(id, c, surveillee);
+        if (!connexions_.contains(id)) return;
+        epoll_event e{};
+        e.events = EPOLLOUT;
+        e.data.u64 = id;
+        if (::epoll_ctl(epoll_, surveillee ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &e) != 0)
+            fermer(id, false, surveillee);
     }
 
     /// `surveillee`: the connection is in the waiting set (not yet, right after its reply is ready).

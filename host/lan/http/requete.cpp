@@ -98,6 +98,7 @@ std::optional<RequeteWifi> analyser_tete_requete(std::string_view tete_octets) {
     requete.chemin_requete = decoder_composant_url(cible.substr(0, question));
     if (question != std::string_view::npos) requete.chaine_requete = std::string(cible.substr(question + 1));
 
+    std::optional<std::string_view> longueur_vue;
     for (std::size_t i = 1; i < lignes.size(); ++i) {
         const auto deux_points = lignes[i].find(':');
         if (deux_points == std::string_view::npos) continue;
@@ -108,7 +109,12 @@ std::optional<RequeteWifi> analyser_tete_requete(std::string_view tete_octets) {
             if (valeur.size() >= 7 && (valeur.starts_with("Bearer ") || valeur.starts_with("bearer ")))
                 requete.jeton_porteur = std::string(rogner(valeur.substr(7)));
         } else if (nom == "content-length") {
+            if (longueur_vue && *longueur_vue != valeur) requete.cadrage_ambigu = true;
+            longueur_vue = valeur;
             requete.longueur = lire_longueur_contenu(valeur);
+        } else if (nom == "transfer-encoding") {
+            // This host reads no chunked body: whatever its length says, it cannot be trusted.
+            requete.cadrage_ambigu = true;
         }
     }
     return requete;
@@ -131,6 +137,10 @@ LecteurRequete::Etat LecteurRequete::recevoir(std::string_view octets) {
             return etat_;
         }
         requete_ = std::move(*requete);
+        if (requete_.cadrage_ambigu) {
+            etat_ = Etat::refus;
+            return etat_;
+        }
         octets = std::string_view(tampon_).substr(fin_tete);
         etat_ = Etat::corps;
     }

@@ -21,6 +21,9 @@ struct RequeteWifi {
     std::uint64_t longueur = 0;  ///< Content-Length, at most TAILLE_MAX_CORPS
     std::string corps;           ///< the body's bytes, at most `longueur`
     std::string adresse_pair;    ///< the peer's IPv4 address, dotted ("" when unknown)
+    /// Two Content-Length headers that differ, or any Transfer-Encoding: where the body ends is
+    /// ambiguous (how requests are smuggled past a proxy), so the request is refused.
+    bool cadrage_ambigu = false;
 };
 
 using Echeance = std::chrono::steady_clock::time_point;
@@ -40,7 +43,8 @@ public:
         tete,      ///< the head is not complete yet
         corps,     ///< the head is read, the body is not complete yet
         complete,  ///< the request can be taken
-        abandon    ///< the request cannot be read: close without a reply
+        abandon,   ///< the request cannot be read: close without a reply
+        refus      ///< the head says the body's end is ambiguous: 400, then close (REPONSE_CADRAGE_AMBIGU)
     };
 
     /// Appends `octets`. The head must end (CR LF CR LF) before more than TAILLE_MAX_TETE bytes are
@@ -59,6 +63,9 @@ private:
     std::string tampon_;  ///< the head's bytes until its blank line is found
     RequeteWifi requete_;
 };
+
+inline constexpr std::string_view TEXTE_CADRAGE_AMBIGU =
+    "Requête refusée : la longueur du corps est ambiguë (Content-Length différents ou Transfer-Encoding).";
 
 /// The head's fields, from the head's bytes (up to and including the blank line). Nothing for a
 /// request line of fewer than two words.

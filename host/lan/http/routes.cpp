@@ -64,9 +64,12 @@ ReponseWifi repondre_requete_wifi(const RequeteWifi& requete, const ContexteHttp
                 if (entree->engagement == EngagementRoute::en_place) {
                     std::lock_guard garde(wifi.etat_hote->verrou);
                     reponse = entree->route(requete, corps, wifi.etat_hote->etat);
+                    publier_decouverte(*wifi.etat_hote);
                 } else {
                     reponse = modifier_etat(
                         wifi, [&](EtatHoteWifi& etat) { return entree->route(requete, corps, etat); });
+                    std::lock_guard garde(wifi.etat_hote->verrou);
+                    publier_decouverte(*wifi.etat_hote);
                 }
                 // Outside the lock: other devices go on while the shared bytes are built.
                 if (reponse.finir_hors_verrou) {

@@ -91,7 +91,11 @@ ResultatCommande demarrer_serveur_wifi(WifiRuntime& wifi, std::uint16_t port,
         } catch (const std::runtime_error& e) {
             return std::unexpected(e.what());  // the state file could not be read safely: nothing changed
         }
-        attendre_etat_wifi(ticket);
+        {
+            std::lock_guard garde(wifi.etat_hote->verrou);
+            publier_decouverte(*wifi.etat_hote);
+        }
+        if (auto echec = confirmer_ecriture_wifi(wifi, ticket)) return std::unexpected(*echec);
     }
 
     std::lock_guard serie(verrou_demarrage());

@@ -107,7 +107,13 @@ ReponseWifi servir_front_wifi(const SourcesStatiques& sources, std::string_view 
     } else if (page || dernier.find('.') == std::string_view::npos) {
         reponse = servir_page(sources);
     } else if (auto fichier = trouver_fichier_statique(sources, chemin_requete)) {
-        reponse = reponse_http(200, fichier->type_contenu, std::move(fichier->octets));
+        // "/index.html", or a name the resolver does not know and answers with the page: it is the
+        // page all the same, and without its tag a collaborator's page could not find its host.
+        const auto index = trouver_fichier_statique(sources, "index.html");
+        if (index && fichier->octets == index->octets)
+            reponse = servir_page(sources);
+        else
+            reponse = reponse_http(200, fichier->type_contenu, std::move(fichier->octets));
     } else {
         reponse = reponse_http(404, TYPE_TEXTE, "Not Found");
     }

@@ -19,6 +19,16 @@ void retirer_tombstones(std::vector<json>& tombstones, const std::string& table,
                   [&](const json& t) { return texte_egal(t, "table", table) && texte_egal(t, "id", id); });
 }
 
+constexpr std::string_view ATTENTE_PLEINE =
+    "Le poste du patron doit d'abord récupérer les modifications en attente.";
+
+/// Room in the pending log for an entry of `taille` bytes: past the cap nothing is taken, and the
+/// device keeps its write and sends it again later.
+bool place_en_attente(const EtatHoteWifi& etat, std::size_t taille) {
+    return etat.mutations.size() < JOURNAL_ATTENTE_MAX_ENTREES &&
+           etat.octets_mutations + taille <= JOURNAL_ATTENTE_MAX_OCTETS;
+}
+
 /// Records the applied change for the state file; the reply goes out once it is on disk.
 ReponseWifi acquitter(EtatHoteWifi& etat, json entree, json reponse, json tombstone = nullptr) {
     ReponseWifi acquittement = reponse_json(200, reponse);
@@ -84,14 +94,17 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::s
                    {"utilisateur", utilisateur}};
     json reponse = {{"ok", true}, {"record", copie}, {"revision", etat.revision + 1}};
     json entree_fichier = entree;
+    const std::size_t taille = ecrire_json(entree).size();
+    if (!place_en_attente(etat, taille)) return reponse_erreur(503, ATTENTE_PLEINE);
     // Everything that may fail is done above; the steps below only move values into room already
     // reserved, so the row, its tombstone, the op_uuid, the log entry and the revision change together.
     etat.applied_op_uuids.reserve(etat.applied_op_uuids.size() + 1);
     etat.mutations.reserve(etat.mutations.size() + 1);
     lignes.ecrire(id, std::move(copie));
     retirer_tombstones(etat.tombstones, table, id);
-    retenir_op_uuid(etat.applied_op_uuids, op_uuid, true);
+    retenir_op_uuid(etat.applied_op_uuids, op_uuid);
     etat.mutations.push_back(std::move(entree));
+    etat.octets_mutations += taille;
     ++etat.revision;
     marquer_donnees_changees(etat);
     return acquitter(etat, std::move(entree_fichier), std::move(reponse));
@@ -107,16 +120,17 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const json& corps, const s
         {"id", id}, {"op_uuid", op_uuid}, {"table", table}, {"type", "delete"}, {"utilisateur", utilisateur}};
     json entree_fichier = entree;
     json tombstone_fichier = tombstone;
+    const std::size_t taille = ecrire_json(entree).size();
+    if (!place_en_attente(etat, taille)) return reponse_erreur(503, ATTENTE_PLEINE);
     etat.tombstones.reserve(etat.tombstones.size() + 1);
     etat.applied_op_uuids.reserve(etat.applied_op_uuids.size() + 1);
     etat.mutations.reserve(etat.mutations.size() + 1);
 
     etat.tables.at(table).supprimer(id);
-    retirer_tombstones(etat.tombstones, table, id);
-    etat.tombstones.push_back(std::move(tombstone));
-    // A delete does not cut the list; the next upsert does.
-    retenir_op_uuid(etat.applied_op_uuids, op_uuid, false);
+    ajouter_tombstone(etat.tombstones, std::move(tombstone));
+    retenir_op_uuid(etat.applied_op_uuids, op_uuid);
     etat.mutations.push_back(std::move(entree));
+    etat.octets_mutations += taille;
     ++etat.revision;
     marquer_donnees_changees(etat);
     return acquitter(etat, std::move(entree_fichier), json{{"ok", true}, {"revision", etat.revision}},

@@ -29,7 +29,9 @@ ReponseWifi ouvrir_session(EtatHoteWifi& etat, const json& compte, const std::st
                                                  {"structure", etat.structure},
                                                  {"token", session["token"]}});
     json changement = {{"session", session}};
-    etat.sessions.push_back(std::move(session));
+    // At most ten live sessions per account: a device logging in again and again revokes its oldest.
+    const auto revoques = ajouter_session(etat, std::move(session), maintenant_ms());
+    if (!revoques.empty()) changement["revoquer"] = revoques;
     if (listes_changees) changement["remplacer"] = champs_de_l_hote(etat);
     reponse.ecriture_etat = noter_changement_wifi(etat, std::move(changement));
     return reponse;
@@ -183,7 +185,9 @@ ReponseWifi route_deconnexion(const RequeteWifi& requete, const json&, EtatHoteW
         }
     }
     ReponseWifi reponse = reponse_json(200, json{{"ok", true}});
-    reponse.ecriture_etat = noter_changement_wifi(etat, json{{"revoquer", std::move(revoques)}});
+    // A log-out that revokes nothing writes nothing: anyone may send one, as often as they like.
+    if (!revoques.empty())
+        reponse.ecriture_etat = noter_changement_wifi(etat, json{{"revoquer", std::move(revoques)}});
     return reponse;
 }
 

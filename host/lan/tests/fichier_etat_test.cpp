@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -224,7 +225,7 @@ TEST_F(FichierEtatWifi, DesEcrituresConcurrentesSontSurLeDisqueAuRetour) {
                     op = "op-" + std::to_string(++etat().revision);
                     json entree = {{"op_uuid", op}, {"type", "delete"}, {"table", "t"}, {"id", "x"}};
                     etat().mutations.push_back(entree);
-                    retenir_op_uuid(etat().applied_op_uuids, op, false);
+                    retenir_op_uuid(etat().applied_op_uuids, op);
                     ticket =
                         noter_changement_wifi(etat(), {{"mutation", entree}, {"revision", etat().revision}});
                 }
@@ -348,7 +349,7 @@ TEST_F(FichierEtatWifi, LeJournalEstReplieQuandIlDepasseLeFichier) {
         json entree = {
             {"op_uuid", "op-" + std::to_string(i)}, {"type", "delete"}, {"table", "t"}, {"id", gros}};
         etat().mutations.push_back(entree);
-        retenir_op_uuid(etat().applied_op_uuids, entree["op_uuid"], false);
+        retenir_op_uuid(etat().applied_op_uuids, entree["op_uuid"]);
         noter(etat(), {{"mutation", entree}, {"revision", ++etat().revision}});
         EXPECT_LE(std::filesystem::file_size(chemin_journal_wifi(fichier())),
                   std::max<std::uintmax_t>(1u << 20, std::filesystem::file_size(fichier())) + 17'000)
@@ -359,15 +360,109 @@ TEST_F(FichierEtatWifi, LeJournalEstReplieQuandIlDepasseLeFichier) {
     EXPECT_EQ(disque["revision"], etat().revision);
 }
 
-TEST_F(FichierEtatWifi, UnFichierTropImbriqueEstRefuseSansRienChanger) {
+// A damaged state file must neither stop every start (a crash loop, a FIFO that blocks for ever) nor
+// be written over by the next write: it is renamed aside, the start goes on, the owner is told.
+TEST_F(FichierEtatWifi, UnFichierAbimeEstMisDeCoteEtLeDemarrageContinue) {
+    namespace fs = std::filesystem;
+    const std::string bon = R"({"revision":7,"sequence":3,"sessions":[]})";
+    struct Cas {
+        const char* nom;
+        std::function<void(const fs::path&)> abimer;  // given the state file's path
+        bool journal;                                 // the journal is the damaged one
+        const char* raison;
+    };
+    const auto ecrire = [](const fs::path& p, const std::string& octets) { std::ofstream(p) << octets; };
+    const Cas cas[] = {
+        {"imbriqué 2 millions de fois", [&](const fs::path& p) { ecrire(p, std::string(2'000'000, '[')); },
+         false, "plus de 64 niveaux d'imbrication"},
+        {"pas du JSON", [&](const fs::path& p) { ecrire(p, "{\"revision\":7,"); }, false,
+         "ce n'est pas du JSON"},
+        {"vide", [&](const fs::path& p) { ecrire(p, ""); }, false, "ce n'est pas du JSON"},
+        {"un tableau", [&](const fs::path& p) { ecrire(p, "[1]"); }, false, "ce n'est pas un objet JSON"},
+        {"une FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false,
+         "ce n'est pas un fichier ordinaire"},
+        {"un dossier", [](const fs::path& p) { fs::create_directory(p); }, false,
+         "ce n'est pas un fichier ordinaire"},
+        {"trop gros",
+         [](const fs::path& p) {
+             std::ofstream(p).close();
+             fs::resize_file(p, TAILLE_MAX_FICHIER_ETAT + 1);
+         },
+         false, "plus de 256 Mio"},
+        {"un lien", [](const fs::path& p) { fs::create_symlink("/etc/hostname", p); }, false, ""},
+        {"journal : FIFO",
+         [](const fs::path& p) { ASSERT_EQ(::mkfifo(chemin_journal_wifi(p).c_str(), 0600), 0); }, true,
+         "ce n'est pas un fichier ordinaire"},
+        {"journal : ligne illisible suivie d'autres",
+         [&](const fs::path& p) {
+             ecrire(chemin_journal_wifi(p), "{\"seq\":4,\"revision\":9}\nxx\n{\"seq\":5,\"revision\":10}\n");
+         },
+         true, "ligne 2 illisible"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fs::remove_all(fichier().parent_path());
+        fs::create_directories(fichier().parent_path());
+        if (c.journal) ecrire(fichier(), bon);
+        c.abimer(fichier());
+        const fs::path abime = c.journal ? chemin_journal_wifi(fichier()) : fichier();
+        const bool ordinaire = fs::is_regular_file(fs::symlink_status(abime));
+        const auto taille = ordinaire ? fs::file_size(abime) : 0;
+        const auto avant = ordinaire && taille < 1'000'000 ? contenu(abime) : "";
+
+        auto nouveau = creer_wifi_runtime();
+        demarrer(nouveau, COMPTES);
+        const auto& e = nouveau.etat_hote->etat;
+        const fs::path cote = abime.string() + ".corrompu-20231114-221320";
+        ASSERT_TRUE(fs::exists(fs::symlink_status(cote)));
+        if (ordinaire) {
+            EXPECT_EQ(fs::file_size(cote), taille);
+            if (taille < 1'000'000) EXPECT_EQ(contenu(cote), avant) << "set aside as it was";
+        }
+        EXPECT_NE(e.avertissement.find("Fichier d'état du partage Wi-Fi illisible (" + abime.string() +
+                                       ") : " + c.raison),
+                  std::string::npos)
+            << e.avertissement;
+        EXPECT_NE(e.avertissement.find("mis de côté sous le nom « " + cote.filename().string() + " »"),
+                  std::string::npos);
+        EXPECT_NE(json::parse(construire_etat_serveur(e, true)).value("avertissement", ""), "");
+        // The start wrote a fresh state in its place; the other file's content was kept.
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fichier())));
+        EXPECT_GE(e.revision, c.journal ? 7u : 1u) << "what the other file held was read";
+        EXPECT_TRUE(lire_etat_disque_wifi(fichier()).has_value());
+    }
+
+    // A journal whose last line was cut by a crash is not damage, nor is a missing file.
+    fs::remove_all(fichier().parent_path());
+    fs::create_directories(fichier().parent_path());
+    ecrire(fichier(), bon);
+    ecrire(chemin_journal_wifi(fichier()), "{\"seq\":4,\"revision\":9}\n{\"seq\":5,\"rev");
+    auto nouveau = creer_wifi_runtime();
+    demarrer(nouveau, COMPTES);
+    EXPECT_EQ(nouveau.etat_hote->etat.avertissement, "");
+    EXPECT_EQ(nouveau.etat_hote->etat.revision, 9u);
+    EXPECT_FALSE(
+        json::parse(construire_etat_serveur(nouveau.etat_hote->etat, true)).contains("avertissement"));
+}
+
+// When a damaged file cannot be moved (here: every name it could take is taken), the start is refused
+// and nothing is written over it.
+TEST_F(FichierEtatWifi, UnFichierAbimeQuOnNePeutDeplacerRefuseLeDemarrage) {
     std::filesystem::create_directories(fichier().parent_path());
     const std::string profond = R"({"sessions":)" + std::string(10'000, '[') + std::string(10'000, ']') + "}";
     std::ofstream(fichier()) << profond;
+    const std::string cote = fichier().string() + ".corrompu-20231114-221320";
+    std::ofstream(cote) << "pris";
+    for (int n = 2; n < 100; ++n) std::ofstream(cote + "-" + std::to_string(n)) << "pris";
     etat().sessions = {session("s", maintenant)};
     const auto avant = etat().sessions;
     const auto relu = relire_etat_wifi(etat());
     ASSERT_FALSE(relu.has_value());
-    EXPECT_NE(relu.error().find("plus de 64 niveaux d'imbrication"), std::string::npos) << relu.error();
+    EXPECT_TRUE(
+        relu.error().starts_with("Fichier d'état du partage Wi-Fi illisible (" + fichier().string() +
+                                 ") : plus de 64 niveaux d'imbrication. Impossible de le mettre de côté : "))
+        << relu.error();
     EXPECT_EQ(etat().sessions, avant);
     EXPECT_EQ(contenu(fichier()), profond);
+    EXPECT_EQ(contenu(cote), "pris");
 }

@@ -14,6 +14,14 @@ namespace {
 
 using nlohmann::json;
 
+/// The copy the responder answers from, as the state publishes it.
+InfosDecouverte infos(const EtatHoteWifi& etat) {
+    EtatHotePartage partage;
+    partage.etat = etat;
+    publier_decouverte(partage);
+    return *lire_decouverte(partage);
+}
+
 EtatHoteWifi hote_avec_invitations() {
     EtatHoteWifi etat;
     etat.invitations = {
@@ -57,15 +65,15 @@ TEST(DemandeDecouverte, LectureEtCorrespondance) {
     };
     for (const auto& c : cas) {
         const auto demande = lire_demande_decouverte(c.octets);
-        EXPECT_EQ(demande && demande_pour_cet_hote(*demande, etat, 1'000'000), c.repond)
+        EXPECT_EQ(demande && demande_pour_cet_hote(*demande, infos(etat), 1'000'000), c.repond)
             << json(c.octets).dump();
     }
 
     // A host without a package id answers any package.
     EtatHoteWifi sans_paquet;
     sans_paquet.identifiant_paquet.clear();
-    EXPECT_TRUE(
-        demande_pour_cet_hote(*lire_demande_decouverte("ZORVEL_DISCOVER|n.importe.quoi|"), sans_paquet, 0));
+    EXPECT_TRUE(demande_pour_cet_hote(*lire_demande_decouverte("ZORVEL_DISCOVER|n.importe.quoi|"),
+                                      infos(sans_paquet), 0));
 }
 
 TEST(ReponseMaitre, ClesTrieesEtNomParDefaut) {
@@ -73,14 +81,15 @@ TEST(ReponseMaitre, ClesTrieesEtNomParDefaut) {
     etat.ip = "192.168.1.23";
     etat.port = 47821;
     EXPECT_EQ(
-        construire_reponse_maitre(etat),
+        construire_reponse_maitre(infos(etat)),
         R"({"ok":true,"pkg":"com.zorvel.app","structure_nom":"Mon Entreprise","url_base":"http://192.168.1.23:47821"})");
     etat.structure = {{"nomOrganisme", "Club \"Élan\" </script>"}};
-    EXPECT_EQ(json::parse(construire_reponse_maitre(etat))["structure_nom"], "Club \"Élan\" </script>");
+    EXPECT_EQ(json::parse(construire_reponse_maitre(infos(etat)))["structure_nom"],
+              "Club \"Élan\" </script>");
     etat.structure = {{"nomOrganisme", 12}};
-    EXPECT_EQ(json::parse(construire_reponse_maitre(etat))["structure_nom"], "Mon Entreprise");
+    EXPECT_EQ(json::parse(construire_reponse_maitre(infos(etat)))["structure_nom"], "Mon Entreprise");
     etat.structure = "texte";
-    EXPECT_EQ(json::parse(construire_reponse_maitre(etat))["structure_nom"], "Mon Entreprise");
+    EXPECT_EQ(json::parse(construire_reponse_maitre(infos(etat)))["structure_nom"], "Mon Entreprise");
 }
 
 // A device sends its credentials to the address it is given: an answer from another program on the

@@ -103,6 +103,31 @@ TEST_F(Repondeur, RepondAuxDemandesQuiCorrespondentEtSeTaitSinon) {
     }
 }
 
+// The responder answers from the copy the state publishes when it changes: a flood of datagrams takes
+// no lock from the devices' requests, and a request holding the lock does not hold discovery back.
+TEST_F(Repondeur, RepondSansLeVerrouDeLHoteDepuisCeQuiEstPublie) {
+    SocketUdp client;
+    {
+        std::lock_guard garde(wifi.etat_hote->verrou);
+        client.envoyer("ZORVEL_DISCOVER|com.zorvel.app|482913", PORT_DECOUVERTE);
+        EXPECT_TRUE(client.recevoir(2s)) << "no answer while the host lock is held";
+        wifi.etat_hote->etat.invitations.push_back({{"code", "123123"}, {"statut", "active"}});
+        client.envoyer("ZORVEL_DISCOVER|com.zorvel.app|123123", PORT_DECOUVERTE);
+        EXPECT_FALSE(client.recevoir(300ms)) << "answered from a copy not yet published";
+    }
+    // A change through a command is published with it: the owner's new invitations replace the old.
+    const auto dossier =
+        std::filesystem::temp_directory_path() / ("zorvel-publie-" + std::to_string(::getpid()));
+    ::setenv("LOCALAPPDATA", dossier.c_str(), 1);
+    ASSERT_TRUE(
+        maj_snapshot_wifi(wifi, R"({"invitations":[{"code":"777777","statut":"active"}]})").has_value());
+    client.envoyer("ZORVEL_DISCOVER|com.zorvel.app|777777", PORT_DECOUVERTE);
+    EXPECT_TRUE(client.recevoir(2s));
+    client.envoyer("ZORVEL_DISCOVER|com.zorvel.app|482913", PORT_DECOUVERTE);
+    EXPECT_FALSE(client.recevoir(300ms));
+    std::filesystem::remove_all(dossier);
+}
+
 TEST_F(Repondeur, SuitLAdresseDuReseauEtGardeLaDerniereSansReseau) {
     SocketUdp client;
     detection->store(1);
@@ -185,8 +210,7 @@ TEST_F(Hote, LaRechercheParLeDispatcherRendLaReponseDeLHote) {
     const auto statut = demarrer();
     const auto resultat = par_le_dispatcher({{"pkg", " COM.zorvel.app "}, {"code", "482913"}});
     ASSERT_TRUE(resultat && resultat->has_value()) << (resultat ? "" : resultat.error());
-    EXPECT_EQ(**resultat,
-              lire_etat(wifi, [](const EtatHoteWifi& e) { return construire_reponse_maitre(e); }));
+    EXPECT_EQ(**resultat, construire_reponse_maitre(*lire_decouverte(*wifi.etat_hote)));
     const auto lu = json::parse(**resultat);
     EXPECT_EQ(lu["structure_nom"], CLUB);
     EXPECT_EQ(lu["url_base"], statut["url_base"]);

@@ -33,11 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     LecteurRequete lecteur;
     for (std::size_t i = 0; i < octets.size(); i += pas) {
         const auto etat = lecteur.recevoir(octets.substr(i, pas));
-        if (etat == LecteurRequete::Etat::complete || etat == LecteurRequete::Etat::abandon) break;
+        if (etat != LecteurRequete::Etat::tete && etat != LecteurRequete::Etat::corps) break;
+    }
+    // Ambiguous framing is refused before any body byte is taken.
+    if (lecteur.etat() == LecteurRequete::Etat::refus) {
+        const auto refusee = lecteur.prendre();
+        verifier(refusee.cadrage_ambigu && refusee.corps.empty());
+        return 0;
     }
     if (lecteur.terminer() != LecteurRequete::Etat::complete) return 0;
     const auto requete = std::optional<RequeteWifi>(lecteur.prendre());
 
+    verifier(!requete->cadrage_ambigu);
     verifier(requete->longueur <= limites_http::TAILLE_MAX_CORPS);
     verifier(requete->corps.size() <= requete->longueur);
     verifier(utf8_valide(requete->chemin_requete));

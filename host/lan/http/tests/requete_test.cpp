@@ -72,8 +72,41 @@ TEST(EnTetes, LongueurDeContenu) {
         EXPECT_EQ(tete(std::string("POST / HTTP/1.1\r\nContent-Length: ") + c.valeur)->longueur, c.attendu)
             << "en-tête: [" << c.valeur << "]";
     }
-    // A later header replaces an earlier one; the name is matched without regard to case.
-    EXPECT_EQ(tete("POST / HTTP/1.1\r\ncontent-length: 5\r\n  CONTENT-LENGTH  : 7")->longueur, 7u);
+    // The same length twice is one length; the name is matched without regard to case.
+    const auto double_longueur = tete("POST / HTTP/1.1\r\ncontent-length: 5\r\n  CONTENT-LENGTH  :  5 ");
+    EXPECT_EQ(double_longueur->longueur, 5u);
+    EXPECT_FALSE(double_longueur->cadrage_ambigu);
+}
+
+// Where the body ends must not be open to two readings (how requests are smuggled past a proxy):
+// differing lengths, or any Transfer-Encoding, are refused before a byte of the body is taken.
+TEST(EnTetes, CadrageAmbiguRefuse) {
+    const struct {
+        const char* entetes;
+        bool ambigu;
+    } cas[] = {
+        {"Content-Length: 5\r\nContent-Length: 50", true},
+        {"Content-Length: 5\r\ncontent-length: +5", true},  // the same number written otherwise
+        {"Transfer-Encoding: chunked", true},
+        {"transfer-encoding:  identity\r\nContent-Length: 11", true},
+        {"Content-Length: 11\r\nTRANSFER-ENCODING: gzip, chunked", true},
+        {"Content-Length: 5\r\nContent-Length: 5", false},
+        {"Content-Length: 5\r\nX-Transfer-Encoding: chunked", false},
+    };
+    for (const auto& c : cas) {
+        const std::string octets =
+            std::string("POST /api/wifi/login HTTP/1.1\r\n") + c.entetes + "\r\n\r\n{\"a\":1}";
+        EXPECT_EQ(tete(std::string("POST / HTTP/1.1\r\n") + c.entetes)->cadrage_ambigu, c.ambigu)
+            << c.entetes;
+        for (const std::size_t morceau : {std::size_t{1}, std::size_t{1} << 20}) {
+            LecteurRequete lecteur;
+            auto etat = LecteurRequete::Etat::tete;
+            for (std::size_t i = 0; i < octets.size() && etat == LecteurRequete::Etat::tete; i += morceau)
+                etat = lecteur.recevoir(std::string_view(octets).substr(i, morceau));
+            EXPECT_EQ(etat == LecteurRequete::Etat::refus, c.ambigu) << c.entetes;
+            if (c.ambigu) EXPECT_EQ(lecteur.prendre().corps, "") << c.entetes;
+        }
+    }
 }
 
 TEST(EnTetes, JetonPorteur) {

@@ -273,6 +273,33 @@ TEST_F(Hote, PlafondDeConnexionsParAdresse) {
     EXPECT_TRUE(echanger(47820, "GET / HTTP/1.1\r\n\r\n", "127.0.0.1").starts_with("HTTP/1.1 200 OK"));
 }
 
+// Ambiguous framing is how requests are smuggled: 400 with the reason, and the connection closed
+// without reading a body whose end cannot be known.
+TEST_F(Hote, CadrageAmbiguRefuseEtConnexionFermee) {
+    demarrer();
+    const char* tetes[] = {
+        "POST /api/wifi/login HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 50\r\n\r\n{\"a\":1}",
+        "POST /api/wifi/mutate HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+        "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: 11\r\nTransfer-Encoding: "
+        "identity\r\n\r\n{\"code\":\"\"}",
+    };
+    for (const char* requete : tetes) {
+        ClientTcp client(47820);
+        ASSERT_TRUE(client.envoyer(requete));
+        const auto reponse = client.lire_tout(5s);
+        EXPECT_TRUE(client.ferme) << requete;
+        ASSERT_TRUE(reponse.starts_with("HTTP/1.1 400 Bad Request\r\n")) << reponse;
+        EXPECT_EQ(json::parse(reponse.substr(reponse.find("\r\n\r\n") + 4)),
+                  (json{{"erreur", TEXTE_CADRAGE_AMBIGU}, {"ok", false}}));
+        EXPECT_NE(reponse.find("Connection: close\r\n"), std::string::npos);
+    }
+    // The same length twice is accepted; the page under "/index.html" carries the host's tag.
+    EXPECT_TRUE(
+        echanger(47820, "POST /api/wifi/logout HTTP/1.1\r\nContent-Length: 2\r\ncontent-length: 2\r\n\r\n{}")
+            .starts_with("HTTP/1.1 200 OK"));
+    EXPECT_NE(echanger(47820, "GET /index.html HTTP/1.1\r\n\r\n").find(META_HOTE_WIFI), std::string::npos);
+}
+
 // The loop on a listener of its own, with short deadlines and one worker.
 class Boucle : public ::testing::Test {
 protected:

@@ -59,8 +59,11 @@ TEST(FrontWifi, ChoixPageOuFichier) {
         {"/equipe", 200, true, nullptr},
         {"/api/wifi/mutate", 200, true, nullptr},
         {"/assets/app.js", 200, false, "js"},
-        {"/assets/manque.js", 200, false, PAGE.data()},  // the resolver's own fallback, no tag
-        {"/index.html", 200, false, PAGE.data()},
+        // The page under another name (the resolver's own fallback) still carries its tag: without it
+        // a collaborator's page loaded there could not find its host.
+        {"/assets/manque.js", 200, true, nullptr},
+        {"/index.html", 200, true, nullptr},
+        {"/inconnu.v2.html", 200, true, nullptr},
         {"/../secret.txt", 404, false, "Not Found"},
         {"/assets/../x.js", 404, false, "Not Found"},
         {"/a..b.js", 404, false, "Not Found"},
@@ -152,7 +155,9 @@ TEST(FrontWifi, ResolveurEmbarqueNeDecodePasDeuxFois) {
                          {"/index.html", compresser(PAGE)}};
     const auto sources = sources_embarquees(fichiers);
     EXPECT_EQ(servir_front_wifi(sources, "/a%.png", false).corps, "pourcent");
-    EXPECT_EQ(servir_front_wifi(sources, "/a%2e.png", false).corps, PAGE);  // not "/a..png"
+    // Not "/a..png": the resolver's fallback, the page (with its tag, as under any name).
+    EXPECT_EQ(servir_front_wifi(sources, "/a%2e.png", false).corps,
+              injecter_meta_hote_wifi(std::string(PAGE)));
     const auto page = servir_front_wifi(sources, "/", false);
     EXPECT_EQ(page.corps, injecter_meta_hote_wifi(std::string(PAGE)));
 }

@@ -328,14 +328,41 @@ TEST_F(Donnees, JournalEnAttenteEtFichierEtat) {
     EXPECT_EQ(fichier_json["revision"], 3);
 }
 
-TEST_F(Donnees, OpUuidsGardesCoupesParLesUpserts) {
+// One cap for every remembered operation and for tombstones, however the writes come: 10,000 deletes
+// of ids that never existed leave the newest 1,000 operations and 2,000 tombstones.
+TEST_F(Donnees, OperationsEtTombstonesPlafonnees) {
     for (int i = 0; i < 1001; ++i) etat().applied_op_uuids.push_back("vieux-" + std::to_string(i));
     ASSERT_EQ(muter(suppression("op-s", "m2")).statut, 200);
-    EXPECT_EQ(etat().applied_op_uuids.size(), 1002u) << "a delete does not cut";
+    EXPECT_EQ(etat().applied_op_uuids.size(), 1000u) << "a delete cuts too";
+    EXPECT_EQ(etat().applied_op_uuids.front(), "vieux-2");
+    for (int i = 0; i < 2500; ++i)
+        etat().tombstones.push_back({{"id", "t" + std::to_string(i)}, {"table", TABLE}});
+    ASSERT_EQ(muter(suppression("op-t", "absent")).statut, 200);
+    ASSERT_EQ(etat().tombstones.size(), 2000u);
+    EXPECT_EQ(etat().tombstones.front()["id"], "t501") << "the oldest go first";
+    EXPECT_EQ(etat().tombstones.back()["id"], "absent");
     ASSERT_EQ(muter(upsert("op-u", "m1")).statut, 200);
-    ASSERT_EQ(etat().applied_op_uuids.size(), 1000u);
-    EXPECT_EQ(etat().applied_op_uuids.front(), "vieux-3");
     EXPECT_EQ(etat().applied_op_uuids.back(), "op-u");
+    EXPECT_EQ(etat().applied_op_uuids.size(), 1000u);
+}
+
+// The pending log is capped: past it a write waits for the owner's pull (503), and nothing is lost.
+TEST_F(Donnees, JournalEnAttentePlafonne) {
+    const std::string attente = "Le poste du patron doit d'abord récupérer les modifications en attente.";
+    for (std::size_t i = 0; i < JOURNAL_ATTENTE_MAX_ENTREES; ++i)
+        etat().mutations.push_back({{"op_uuid", "x"}, {"table", TABLE}, {"type", "delete"}, {"id", "x"}});
+    auto r = muter(upsert("op-plein", "m1"));
+    EXPECT_EQ(r.statut, 503);
+    EXPECT_EQ(r.corps, (json{{"erreur", attente}, {"ok", false}}));
+    EXPECT_EQ(ligne("m1")["nom"], "Diallo");
+    EXPECT_EQ(etat().mutations.size(), JOURNAL_ATTENTE_MAX_ENTREES);
+    ASSERT_TRUE(tirer_mutations_wifi(rt).has_value());
+    EXPECT_EQ(muter(upsert("op-plein", "m1")).statut, 200) << "once pulled, the same write goes through";
+
+    // In bytes: 64 MiB of pending records at most.
+    etat().octets_mutations = JOURNAL_ATTENTE_MAX_OCTETS - 10;
+    EXPECT_EQ(muter(upsert("op-gros", "m2")).statut, 503);
+    EXPECT_EQ(muter(suppression("op-gros-s", "m2")).statut, 503);
 }
 
 // Rights are an allow-list of the exact role texts: any other spelling is a reader's.

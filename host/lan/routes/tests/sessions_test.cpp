@@ -237,12 +237,18 @@ TEST_F(Sessions, BornesDuJetonPorteur) {
 
 TEST_F(Sessions, DeconnexionRevoqueLeJeton) {
     const auto jeton = connecter("awa");
-    std::filesystem::remove(fichier());
+    // Anyone may send one, as often as they like: a log-out that revokes nothing writes nothing.
+    namespace fs = std::filesystem;
+    const auto disque = [&] {
+        const auto journal = chemin_journal_wifi(fichier());
+        return std::pair(fs::last_write_time(fichier()), fs::exists(journal) ? fs::file_size(journal) : 0);
+    };
+    const auto avant = disque();
     auto r = appeler("POST", "/api/wifi/logout");
     EXPECT_EQ(r.statut, 200);
     EXPECT_EQ(r.corps, (json{{"ok", true}}));
-    EXPECT_TRUE(std::filesystem::exists(chemin_journal_wifi(fichier())))
-        << "written even when nothing changed";
+    EXPECT_EQ(appeler("POST", "/api/wifi/logout", nullptr, "inconnu").statut, 200);
+    EXPECT_EQ(disque(), avant);
     EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).statut, 200);
 
     appeler("POST", "/api/wifi/logout", nullptr, jeton);
@@ -332,6 +338,19 @@ TEST_F(Sessions, DevinerUnPinEstRalenti) {
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(essayer("awa", "faux").statut, 401) << i;
 }
 
+// A guess may carry an identifier of megabytes: the count it leaves is as small as any other, and the
+// same long identifier is still counted as one.
+TEST_F(Sessions, UnIdentifiantGeantNeRestePasEnMemoire) {
+    const std::string geant(1 << 20, 'x');
+    for (int i = 0; i < 5; ++i) {
+        adresse = "10.47.1." + std::to_string(i);  // a fresh address each time: only the identifier counts
+        EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", geant}}).statut, 401) << i;
+    }
+    adresse = "10.47.1.9";
+    EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", geant}}).statut, 429);
+    for (const auto& [cle, echecs] : etat().tentatives.connexions) EXPECT_LT(cle.size(), 100u);
+}
+
 TEST_F(Sessions, LesAttentesPlafonnentAQuinzeMinutesEtSOublient) {
     for (int i = 0; i < 5; ++i)
         appeler("POST", "/api/wifi/login", {{"identifiant", "inconnu-" + std::to_string(i)}});
@@ -377,6 +396,33 @@ TEST_F(Sessions, UnAppareilRevoqueNeSeReconnectePlus) {
     EXPECT_EQ(appeler("POST", "/api/wifi/reconnexion", {{"identifiant", "awa"}, {"reconnect_secret", secret}})
                   .statut,
               200);
+}
+
+// One account logging in again and again: at most ten live sessions, the oldest revoked first, and
+// only so many finished ones remembered, so neither memory nor the owner's status grows without bound.
+TEST_F(Sessions, DixSessionsVivantesParCompte) {
+    std::vector<std::string> jetons;
+    for (int i = 0; i < 12; ++i) jetons.push_back(connecter("awa"));
+    const auto autre = connecter("bakary");
+    for (int i = 0; i < 2; ++i) {
+        const auto r = appeler("GET", "/api/wifi/snapshot", nullptr, jetons[i]);
+        EXPECT_EQ(r.statut, 401);
+        EXPECT_EQ(r.corps["erreur"], "Session révoquée par le Propriétaire.");
+    }
+    for (int i = 2; i < 12; ++i)
+        EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jetons[i]).statut, 200);
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, autre).statut, 200)
+        << "another account's are its own";
+    const auto statut = json::parse(construire_etat_serveur(etat(), true));
+    EXPECT_EQ(statut["sessions"].size(), 11u);
+    // Revoked on disk too: a restart does not bring them back.
+    const auto disque = lire_fichier()["sessions"];
+    EXPECT_EQ(
+        std::count_if(disque.begin(), disque.end(), [](const json& s) { return s["revoquee"] == true; }), 2);
+
+    for (int i = 0; i < 1'100; ++i) connecter("awa");
+    EXPECT_LE(etat().sessions.size(), SESSIONS_ECHUES_GARDEES + SESSIONS_VIVANTES_PAR_COMPTE + 1);
+    EXPECT_EQ(json::parse(construire_etat_serveur(etat(), true))["sessions"].size(), 11u);
 }
 
 }  // namespace

@@ -1,0 +1,157 @@
+// What hostile or heavy use does to the LAN host: anonymous 4 MiB bodies against a collaborator's
+// snapshot, anonymous log-outs, a discovery flood against HTTP latency, 4 MiB writes against the
+// pending log, deletes of ids that never existed, one account logging in again and again. Prints one
+// line of figures per measure (memory from /proc, file sizes from the data folder). Not a test: it
+// checks nothing. Run inside a network namespace of its own, through bench/lan-croissance.sh.
+//
+//   unshare -n node bench/lan/croissance.mjs <path of zorvel-harness>
+import { execFileSync } from 'node:child_process';
+import dgram from 'node:dgram';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { demarrerHarnais, echanger, invoquer } from '../../e2e/hote-wifi/outils-pair.mjs';
+
+const TABLE = 'membres_farnolt';
+const PAQUET = 'com.zorvel.bench';
+const Mio = 1 << 20;
+
+const snapshot = {
+  identifiant_paquet: PAQUET,
+  structure: { nomOrganisme: 'Club de mesure' },
+  comptes: [{ id: 'c1', identifiant: 'mesure', role: 'gestionnaire', actif: true, sel_hex: '00', pin_hash_hex: 'pin-mesure' }],
+  invitations: [],
+  tables: { [TABLE]: Array.from({ length: 2000 }, (_, i) => ({ id: `m${i}`, nom: `Fiche ${i}`, version_enregistrement: 1 })) },
+  tombstones: [],
+};
+
+const ms = (v) => `${v.toFixed(1)} ms`;
+const quantile = (valeurs, q) => {
+  const tri = [...valeurs].sort((a, b) => a - b);
+  return tri[Math.min(tri.length - 1, Math.floor(q * tri.length))];
+};
+const memoire = (pid) => {
+  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  const lire = (cle) => Number(new RegExp(`${cle}:\\s+(\\d+)`).exec(status)[1]) / 1024;
+  return `RSS ${lire('VmRSS').toFixed(0)} Mio (pic ${lire('VmHWM').toFixed(0)} Mio)`;
+};
+const fichiers = (dossier) => {
+  const rep = join(dossier, 'ZORVEL', PAQUET);
+  return readdirSync(rep).map((n) => `${n} ${(statSync(join(rep, n)).size / Mio).toFixed(2)} Mio`).join(', ');
+};
+const connecter = async () => JSON.parse((await echanger({
+  methode: 'POST', chemin: '/api/wifi/login', corps: '{"identifiant":"mesure","pin_hash_hex":"pin-mesure"}',
+})).corps).token;
+async function durees(n, requete) {
+  const d = [];
+  for (let i = 0; i < n; i++) d.push((await requete()).duree);
+  return d;
+}
+
+async function mesurer(harnais, dossier) {
+  const pid = harnais.processus.pid;
+  let jeton = await connecter();
+  const snap = () => echanger({ chemin: '/api/wifi/snapshot', jeton });
+
+  // 1. Six anonymous posters of 4 MiB bodies against a collaborator's snapshot.
+  let seul = await durees(100, snap);
+  let actifs = true;
+  const gros = '{"identifiant":"' + 'x'.repeat(4 * Mio - 100) + '"}';
+  const posteurs = Array.from({ length: 6 }, async () => {
+    while (actifs) await echanger({ methode: 'POST', chemin: '/api/wifi/reconnexion', corps: gros, delai: 30_000 });
+  });
+  await new Promise((r) => setTimeout(r, 500));
+  let charge = await durees(100, snap);
+  actifs = false;
+  await Promise.all(posteurs);
+  console.log(`snapshot seul : médiane ${ms(quantile(seul, 0.5))}, p99 ${ms(quantile(seul, 0.99))} ; ` +
+    `avec 6 envois anonymes de 4 Mio : médiane ${ms(quantile(charge, 0.5))}, p99 ${ms(quantile(charge, 0.99))}`);
+
+  // 2. Anonymous log-outs with an unknown token.
+  const rep = join(dossier, 'ZORVEL', PAQUET);
+  const avant = readdirSync(rep).map((n) => statSync(join(rep, n)).mtimeMs).join();
+  const deconnexions = await durees(20, () => echanger({ methode: 'POST', chemin: '/api/wifi/logout', jeton: 'inconnu' }));
+  const apres = readdirSync(rep).map((n) => statSync(join(rep, n)).mtimeMs).join();
+  console.log(`20 déconnexions anonymes : médiane ${ms(quantile(deconnexions, 0.5))}, max ${ms(Math.max(...deconnexions))}, ` +
+    `fichiers d'état ${avant === apres ? 'inchangés' : 'réécrits'}`);
+
+  // 3. A flood of valid discovery datagrams from 8 addresses against HTTP latency.
+  seul = await durees(300, () => echanger({ chemin: '/api/wifi/info' }));
+  const sources = Array.from({ length: 8 }, (_, i) => `10.48.0.${i + 2}`);
+  for (const a of sources) execFileSync('ip', ['addr', 'add', `${a}/24`, 'dev', 'lo']);
+  const sockets = await Promise.all(sources.map((a) => new Promise((r) => {
+    const s = dgram.createSocket('udp4');
+    s.bind({ address: a }, () => r(s));
+  })));
+  let envoyes = 0;
+  let inonder = true;
+  const inondation = (async () => {
+    const message = Buffer.from(`ZORVEL_DISCOVER|${PAQUET}|`);
+    while (inonder) {
+      await Promise.all(sockets.map((s) => new Promise((r) => s.send(message, 47821, '127.0.0.1', r))));
+      envoyes += sockets.length;
+      if (envoyes % 800 === 0) await new Promise((r) => setImmediate(r));
+    }
+  })();
+  charge = await durees(300, () => echanger({ chemin: '/api/wifi/info' }));
+  inonder = false;
+  await inondation;
+  for (const s of sockets) s.close();
+  console.log(`GET /api/wifi/info seul : p99 ${ms(quantile(seul, 0.99))} ; sous ${envoyes} datagrammes de découverte : ` +
+    `p99 ${ms(quantile(charge, 0.99))}`);
+
+  // 4. Writes of almost 4 MiB each until the pending log is full.
+  const ecrire = (op, record) => echanger({
+    methode: 'POST', chemin: '/api/wifi/mutate', jeton, delai: 60_000,
+    corps: JSON.stringify({ type: 'upsert', table: TABLE, op_uuid: op, record }),
+  });
+  const statuts = {};
+  const temps = [];
+  for (let i = 0; i < 60; i++) {
+    const r = await ecrire(`gros-${i}`, { id: `g${i}`, notes: 'x'.repeat(4 * Mio - 300) });
+    statuts[r.statut] = (statuts[r.statut] ?? 0) + 1;
+    temps.push(r.duree);
+  }
+  console.log(`60 écritures de 4 Mio : ${JSON.stringify(statuts)}, médiane ${ms(quantile(temps, 0.5))}, max ${ms(Math.max(...temps))} ; ` +
+    `${memoire(pid)} ; ${fichiers(dossier)}`);
+  const tirage = await invoquer(harnais, 'tirer_mutations_wifi');
+  console.log(`tirage du patron : ${tirage.mutations.length} écritures remises ; ${fichiers(dossier)}`);
+
+  // 5. Deletes of ids that never existed.
+  let refus = 0;
+  for (let i = 0; i < 10_000; i++) {
+    const r = await echanger({
+      methode: 'POST', chemin: '/api/wifi/mutate', jeton,
+      corps: JSON.stringify({ type: 'delete', table: TABLE, op_uuid: `fantome-${i}`, id: `fantome-${i}` }),
+    });
+    if (r.statut !== 200) refus++;
+  }
+  const apresSuppressions = JSON.parse((await snap()).corps);
+  console.log(`10 000 suppressions d'identifiants inexistants : ${10_000 - refus} × 200, ` +
+    `${apresSuppressions.tombstones?.length ?? '?'} tombstones servies ; ${memoire(pid)} ; ${fichiers(dossier)}`);
+  await invoquer(harnais, 'tirer_mutations_wifi');
+
+  // 6. One account logging in again and again.
+  for (let i = 0; i < 10_000; i++) jeton = await connecter();
+  const statut = await invoquer(harnais, 'etat_serveur_wifi');
+  console.log(`10 000 connexions d'un compte : ${statut.sessions.length} sessions vivantes, ` +
+    `état du patron ${(JSON.stringify(statut).length / 1024).toFixed(1)} Kio ; ${memoire(pid)} ; ${fichiers(dossier)}`);
+}
+
+async function principal() {
+  execFileSync('ip', ['link', 'set', 'lo', 'up']);
+  const dossier = mkdtempSync(join(tmpdir(), 'zorvel-croissance-'));
+  const harnais = await demarrerHarnais(process.argv[2], { LOCALAPPDATA: dossier });
+  try {
+    await invoquer(harnais, 'demarrer_serveur_wifi', { port: 47820, snapshotJson: JSON.stringify(snapshot) });
+    await mesurer(harnais, dossier);
+  } finally {
+    await harnais.arreter();
+    rmSync(dossier, { recursive: true, force: true });
+  }
+}
+
+principal().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
