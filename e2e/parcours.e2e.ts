@@ -26,8 +26,8 @@ function dossierTemporaire(): string {
 
 it.skipIf(!construit)('le parcours entier, du premier lancement à la réouverture', async () => {
   const { reussi, sortie } = await lancerDansEspaceReseau('e2e/lan/parcours.espace.ts', 560_000);
-  // The time of each step, in the run's own output.
-  for (const ligne of sortie.split('\n').filter((l) => l.includes('PARCOURS étape'))) console.log(ligne.trim());
+  // The time of each step and the collaborator's delay, in the run's own output.
+  for (const ligne of sortie.split('\n').filter((l) => /PARCOURS (étape|modification)/.test(l))) console.log(ligne.trim());
   expect(reussi, sortie).toBe(true);
 }, 570_000);
 
