@@ -31,6 +31,39 @@ void script_termine(GObject* source, GAsyncResult* resultat, gpointer donnees) {
     if (crochet->quitter) gtk_widget_destroy(GTK_WIDGET(crochet->fenetre));
 }
 
+/// One script of the channel: a line of base64 (the script's bytes), run as the first script is.
+void executer_script(CrochetEssai* crochet, const std::string& script) {
+    webkit_web_view_call_async_javascript_function(crochet->vue, script.c_str(), -1, nullptr, nullptr,
+                                                   nullptr, nullptr, script_termine, crochet);
+}
+
+void executer_ligne(CrochetEssai* crochet, const std::string& ligne) {
+    gsize taille = 0;
+    guchar* octets = g_base64_decode(ligne.c_str(), &taille);
+    executer_script(crochet, std::string(reinterpret_cast<const char*>(octets), taille));
+    g_free(octets);
+}
+
+/// Lines read before the first load wait for it; the end of standard input closes nothing.
+gboolean ligne_recue(GIOChannel* canal, GIOCondition, gpointer donnees) {
+    auto* crochet = static_cast<CrochetEssai*>(donnees);
+    gchar* ligne = nullptr;
+    gsize longueur = 0;
+    const GIOStatus statut = g_io_channel_read_line(canal, &ligne, &longueur, nullptr, nullptr);
+    if (statut == G_IO_STATUS_NORMAL && ligne != nullptr) {
+        std::string texte(ligne, longueur);
+        while (!texte.empty() && (texte.back() == '\n' || texte.back() == '\r')) texte.pop_back();
+        if (!texte.empty()) {
+            if (crochet->deja_lance)
+                executer_ligne(crochet, texte);
+            else
+                crochet->en_attente.push_back(texte);
+        }
+    }
+    g_free(ligne);
+    return statut == G_IO_STATUS_NORMAL || statut == G_IO_STATUS_AGAIN ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
 void chargement_change(WebKitWebView* vue, WebKitLoadEvent evenement, gpointer donnees) {
     auto* crochet = static_cast<CrochetEssai*>(donnees);
     if (evenement != WEBKIT_LOAD_FINISHED || crochet->deja_lance) return;
@@ -38,11 +71,12 @@ void chargement_change(WebKitWebView* vue, WebKitLoadEvent evenement, gpointer d
     ecrire_ligne(std::string("ZORVEL-ESSAI-CHARGE ") + webkit_web_view_get_uri(vue));
     if (crochet->taille) gtk_window_resize(crochet->fenetre, crochet->taille->first, crochet->taille->second);
     if (crochet->script) {
-        webkit_web_view_call_async_javascript_function(vue, crochet->script->c_str(), -1, nullptr, nullptr,
-                                                       nullptr, nullptr, script_termine, crochet);
+        executer_script(crochet, *crochet->script);
     } else if (crochet->quitter) {
         gtk_widget_destroy(GTK_WIDGET(crochet->fenetre));
     }
+    for (const std::string& ligne : crochet->en_attente) executer_ligne(crochet, ligne);
+    crochet->en_attente.clear();
 }
 
 /// Handled here: WebKit then neither opens its dialog nor prints. The line lets a test count the
@@ -76,6 +110,13 @@ std::unique_ptr<CrochetEssai> CrochetEssai::depuis_environnement(GtkWindow* fene
     // The page's console goes to standard output, so a failing test shows the page's own errors.
     webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(vue), TRUE);
     g_signal_connect(vue, "load-changed", G_CALLBACK(chargement_change), crochet.get());
+    if (const char* canal = std::getenv("ZORVEL_ESSAI_CANAL");
+        canal != nullptr && std::string(canal) == "1") {
+        GIOChannel* entree = g_io_channel_unix_new(0);
+        g_io_channel_set_encoding(entree, nullptr, nullptr);
+        g_io_add_watch(entree, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), ligne_recue, crochet.get());
+        g_io_channel_unref(entree);
+    }
     g_signal_connect(vue, "print", G_CALLBACK(impression_demandee), nullptr);
     return crochet;
 }

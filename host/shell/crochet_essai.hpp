@@ -7,6 +7,9 @@
 // A print request of the page (window.print(), a frame's print()) is answered without a dialog, which
 // could never be closed under Xvfb, and reported as one line "ZORVEL-ESSAI-IMPRESSION"; the handler
 // first pauses ZORVEL_ESSAI_IMPRESSION_MS milliseconds when that is set.
+// With ZORVEL_ESSAI_CANAL=1, standard input is a channel of further scripts, one per line in base64,
+// each run like the first (after the first load) and answered by its own "ZORVEL-ESSAI" line, so a
+// test can take turns with the page for as long as the window lives.
 
 #ifndef ZORVEL_ESSAI
 #error "crochet_essai.hpp belongs to the test build only"
@@ -18,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zorvel {
 
@@ -32,6 +36,8 @@ public:
     std::optional<std::pair<int, int>> taille;
     bool quitter = false;
     bool deja_lance = false;
+    /// Channel lines read before the first load.
+    std::vector<std::string> en_attente;
 };
 
 }  // namespace zorvel

@@ -43,6 +43,8 @@ export interface ContexteEcrans {
   rappelMajVisible: boolean;
   /** Appends conflicts (an imported sync package's) to the waiting list of the conflict dialog. */
   ajouterConflits(conflits: readonly ConflitSync[]): void;
+  /** Raised each time the owner's cycle wrote collaborators' changes (the record screen reloads). */
+  revisionFichesRecues: number;
   /** The record screen's `onDonneesModifiees`: recount, and on the owner's running host one cycle. */
   donneesModifiees(): void;
   /** One pull-and-publish on the owner's running host (after a settings save, a withdrawal…). */
@@ -169,6 +171,7 @@ function ecranDe(c: ContexteEcrans): ReactNode {
           tablesExternes={c.tablesExternes}
           onMutationExterne={c.modeSecondaire ? c.onMutationExterne : undefined}
           onDonneesModifiees={c.donneesModifiees}
+          revisionFichesRecues={c.revisionFichesRecues}
           onDirtyChange={c.nav.signalerFormulaireModifie}
           onVueChange={c.nav.signalerVueModule}
           onEntrainerFormulaire={c.entrainerFormulaire}

@@ -65,6 +65,7 @@ export function RacineApplication() {
   const [menuLateralReplie, setMenuLateralReplie] = useState(false);
   const [conflitsEnAttente, setConflitsEnAttente] = useState<ConflitSync[]>([]);
   const [cycleLance, setCycle] = useState<CycleProprietaire | null>(null);
+  const [revisionFichesRecues, setRevisionFichesRecues] = useState(0);
   const [cadreAffiche, setCadreAffiche] = useState(false);
   const cycle = cycleLance ?? cycleInactif;
   const parametres = useEtatParametres();
@@ -175,7 +176,11 @@ export function RacineApplication() {
     listeInvitations,
     setListeInvitations,
     setComptesCharges: (c) => compte.setComptesCharges(c as unknown as CompteUtilisateur[]),
-    recompterFiches,
+    // Called once collaborators' changes are written: the counts and the open list follow.
+    recompterFiches: () => {
+      setRevisionFichesRecues((n) => n + 1);
+      return recompterFiches();
+    },
     setMessageEquipe,
     utilisateurCourant,
   };
@@ -239,6 +244,7 @@ export function RacineApplication() {
     setStructureCourante,
     comptagesModules: comptages.comptagesModules,
     recompterFiches,
+    revisionFichesRecues,
     modeFormationActif,
     tablesExternes: modeSecondaire ? collab.tablesSnapshot : undefined,
     onMutationExterne: modeSecondaire ? collab.soumettreMutationExterne : undefined,

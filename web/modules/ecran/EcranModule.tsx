@@ -48,6 +48,11 @@ export interface ProprietesEcranModule {
   /** On a collaborator's device: hands each change to the owner's computer (or its offline queue). */
   onMutationExterne?: MutationExterne;
   onDonneesModifiees?: () => void;
+  /**
+   * On the owner's device, raised each time the collaboration cycle wrote collaborators' changes:
+   * the list reads its records again, so an edit made on the Wi-Fi shows without leaving the module.
+   */
+  revisionFichesRecues?: number;
   onDirtyChange?: (modifie: boolean) => void;
   onVueChange?: (vue: VueModule, titre: string) => void;
   onEntrainerFormulaire?: (moduleId: IdModule) => void;
@@ -114,6 +119,14 @@ export function EcranModule(props: ProprietesEcranModule) {
   useEffect(() => {
     void chargerFiches();
   }, [chargerFiches]);
+
+  const { revisionFichesRecues } = props;
+  const revisionLue = useRef(revisionFichesRecues);
+  useEffect(() => {
+    if (revisionFichesRecues === revisionLue.current) return;
+    revisionLue.current = revisionFichesRecues;
+    void chargerFiches();
+  }, [revisionFichesRecues, chargerFiches]);
 
   // The search applies a keystroke behind the field: typing stays immediate over a long list.
   const recherche = useDeferredValue(etat.recherche);
