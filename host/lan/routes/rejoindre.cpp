@@ -35,10 +35,6 @@ std::string role_du_compte(const json& compte) {
     return lire_texte_opt(compte, "role").value_or(std::string(ROLE_PAR_DEFAUT));
 }
 
-}  // namespace
-
-namespace {
-
 /// A join as the device sent it, read and trimmed before the lock.
 struct DemandeRejoindre {
     std::string code;
