@@ -107,6 +107,12 @@ describe('l’écran Équipe avec le vrai hôte', () => {
     expect(await page.getByRole('alert').textContent()).toMatch(
       /^Fichier d'état du partage Wi-Fi illisible \(.*wifi_state\.json\) : .+ Il a été mis de côté sous le nom « wifi_state\.json\.corrompu-[0-9-]+ »\./,
     );
+    // The warning names the whole path: on a phone it wraps rather than widen the page.
+    for (const largeur of [390, 1280]) {
+      await page.setViewportSize({ width: largeur, height: 900 });
+      expect(await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)).toBeLessThanOrEqual(0);
+      await page.screenshot({ path: `${DOSSIER_CAPTURES}/equipe-avertissement-${largeur}.png` });
+    }
     const info = await fetch(`${HOTE}/api/wifi/info`);
     expect(info.status).toBe(200);
     expect(await info.json()).toMatchObject({ app_nom: 'ZORVEL Farnolt Pro' });

@@ -245,7 +245,7 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
         </div>
 
         {etatServeurWifi.avertissement !== undefined && (
-          <p className="zorvel-error" role="alert" data-testid="avertissement-serveur-wifi">
+          <p className="zorvel-error zorvel-equipe-avertissement" role="alert" data-testid="avertissement-serveur-wifi">
             {etatServeurWifi.avertissement}
           </p>
         )}
