@@ -98,8 +98,21 @@ afterAll(async () => {
 describe('l’écran Équipe avec le vrai hôte', () => {
   it('le bouton démarre puis arrête le partage ; le port refuse en moins d’une seconde', async () => {
     expect(await portOuvert()).toBe(false);
+    // A state file damaged since the last session: the host sets it aside, and the screen says so.
+    const dossierEtat = join(maison, 'local', 'ZORVEL', 'com.zorvel.farnolt');
+    mkdirSync(dossierEtat, { recursive: true });
+    writeFileSync(join(dossierEtat, 'wifi_state.json'), '{"sessions": [');
     await page.getByTestId('btn-toggle-wifi').click();
     await expect.poll(badge, { timeout: 15_000 }).toBe("Partage d'équipe actif");
+    expect(await page.getByRole('alert').textContent()).toMatch(
+      /^Fichier d'état du partage Wi-Fi illisible \(.*wifi_state\.json\) : .+ Il a été mis de côté sous le nom « wifi_state\.json\.corrompu-[0-9-]+ »\./,
+    );
+    // The warning names the whole path: on a phone it wraps rather than widen the page.
+    for (const largeur of [390, 1280]) {
+      await page.setViewportSize({ width: largeur, height: 900 });
+      expect(await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)).toBeLessThanOrEqual(0);
+      await page.screenshot({ path: `${DOSSIER_CAPTURES}/equipe-avertissement-${largeur}.png` });
+    }
     const info = await fetch(`${HOTE}/api/wifi/info`);
     expect(info.status).toBe(200);
     expect(await info.json()).toMatchObject({ app_nom: 'ZORVEL Farnolt Pro' });
@@ -111,6 +124,7 @@ describe('l’écran Équipe avec le vrai hôte', () => {
 
     await page.getByTestId('btn-toggle-wifi').click();
     await expect.poll(badge, { timeout: 15_000 }).toBe('Partage arrêté');
+    expect(await page.getByRole('alert').count()).toBe(0);
     const arret = Date.now();
     while (await portOuvert()) {
       expect(Date.now() - arret).toBeLessThan(1000);

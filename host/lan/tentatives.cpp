@@ -24,6 +24,8 @@ bool oubliable(const Tentatives::Echecs& e, std::uint64_t maintenant) {
 /// body's worth of guesses) is counted by its SHA-256, so ten thousand of them cannot hold gigabytes.
 constexpr std::size_t IDENTIFIANT_GARDE_MAX = 256;
 
+}  // namespace
+
 std::string cle_identifiant(std::string_view identifiant) {
     if (identifiant.size() <= IDENTIFIANT_GARDE_MAX) return "identifiant:" + std::string(identifiant);
     std::array<unsigned char, EVP_MAX_MD_SIZE> empreinte{};
@@ -37,6 +39,9 @@ std::string cle_identifiant(std::string_view identifiant) {
     }
     return cle;
 }
+
+namespace {
+
 std::string cle_adresse(std::string_view adresse) { return "adresse:" + std::string(adresse); }
 
 /// Room for one more key: the forgotten ones go first, then the quietest.
@@ -84,25 +89,23 @@ std::string texte_trop_de_tentatives(unsigned secondes) {
     return "Trop de tentatives. Réessayez dans " + std::to_string(secondes) + " s.";
 }
 
-std::optional<unsigned> attente_connexion(const Tentatives& t, std::string_view identifiant,
+std::optional<unsigned> attente_connexion(const Tentatives& t, const std::string& cle,
                                           std::string_view adresse, std::uint64_t maintenant) {
-    const auto a = reste(t, cle_identifiant(identifiant), maintenant);
+    const auto a = reste(t, cle, maintenant);
     const auto b = reste(t, cle_adresse(adresse), maintenant);
     if (!a && !b) return std::nullopt;
     return secondes(std::max(a.value_or(0), b.value_or(0)));
 }
 
-std::optional<unsigned> noter_echec_connexion(Tentatives& t, std::string_view identifiant,
-                                              std::string_view adresse, std::uint64_t maintenant) {
-    const auto a = echec(t, cle_identifiant(identifiant), maintenant);
+std::optional<unsigned> noter_echec_connexion(Tentatives& t, const std::string& cle, std::string_view adresse,
+                                              std::uint64_t maintenant) {
+    const auto a = echec(t, cle, maintenant);
     const auto b = echec(t, cle_adresse(adresse), maintenant);
     if (!a && !b) return std::nullopt;
     return secondes(std::max(a.value_or(0), b.value_or(0)));
 }
 
-void noter_succes_connexion(Tentatives& t, std::string_view identifiant) {
-    t.connexions.erase(cle_identifiant(identifiant));
-}
+void noter_succes_connexion(Tentatives& t, const std::string& cle) { t.connexions.erase(cle); }
 
 std::optional<unsigned> attente_code(Tentatives& t, std::string_view adresse, std::uint64_t maintenant) {
     const auto it = t.codes.find(std::string(adresse));

@@ -40,17 +40,22 @@ struct Tentatives {
 /// The text of every 429 reply, for a wait of `secondes`.
 std::string texte_trop_de_tentatives(unsigned secondes);
 
-/// Seconds before `identifiant` or `adresse` may try to log in again; nothing when they may now.
-std::optional<unsigned> attente_connexion(const Tentatives& t, std::string_view identifiant,
+/// The key a log-in name (trimmed, lower-cased) is counted by. Computed before the state lock is
+/// taken: a name may be a 4 MiB body's worth of text, hashed whole.
+std::string cle_identifiant(std::string_view identifiant);
+
+/// Seconds before the log-in name counted by `cle` (see cle_identifiant) or `adresse` may try to
+/// log in again; nothing when they may now.
+std::optional<unsigned> attente_connexion(const Tentatives& t, const std::string& cle,
                                           std::string_view adresse, std::uint64_t maintenant);
 /// A failed log-in (unknown identifier, wrong PIN or password). From the ECHECS_AVANT_ATTENTE-th
 /// failure in a row a wait is imposed, doubling at each further failure; returns the wait in
 /// seconds when this failure comes after the threshold was already reached (the reply is then a
 /// 429 carrying it), nothing otherwise (the reply stays the route's own).
-std::optional<unsigned> noter_echec_connexion(Tentatives& t, std::string_view identifiant,
-                                              std::string_view adresse, std::uint64_t maintenant);
+std::optional<unsigned> noter_echec_connexion(Tentatives& t, const std::string& cle, std::string_view adresse,
+                                              std::uint64_t maintenant);
 /// A successful log-in clears its identifier's count (not its address's).
-void noter_succes_connexion(Tentatives& t, std::string_view identifiant);
+void noter_succes_connexion(Tentatives& t, const std::string& cle);
 
 /// Seconds before `adresse` may present another join code or request id; nothing when it may now.
 std::optional<unsigned> attente_code(Tentatives& t, std::string_view adresse, std::uint64_t maintenant);

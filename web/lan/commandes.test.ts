@@ -176,6 +176,17 @@ describe('réponses abîmées', () => {
     expect(await lireEtatServeurWifi()).toEqual({ ...etatWifiInactif, demandes: [{ id: 'd' }] });
   });
 
+  it('l’avertissement du démarrage : gardé tel que l’hôte le donne, ignoré quand il est vide ou n’est pas un texte', async () => {
+    const avertissement = 'Le fichier d’état du partage Wi-Fi était illisible. Il a été mis de côté.';
+    pontBureau(async () => JSON.stringify({ ...ETAT, avertissement }));
+    expect(await demarrerServeurWifi('{}')).toEqual({ ...ETAT, avertissement });
+    expect(await lireEtatServeurWifi()).toEqual({ ...ETAT, avertissement });
+    for (const autre of ['', 7, null, { texte: avertissement }]) {
+      pontBureau(async () => JSON.stringify({ ...ETAT, avertissement: autre }));
+      expect(await lireEtatServeurWifi()).toEqual(ETAT);
+    }
+  });
+
   it('le greffon sans la méthode : rejet, sans appel au navigateur', async () => {
     greffon({});
     await expect(tirerMutationsWifi()).rejects.toThrow('pullWifiMutations');

@@ -38,6 +38,11 @@ export interface EtatServeurWifi {
   sessions: readonly SessionWifi[];
   demandes: readonly DemandeRejoindre[];
   revision: number;
+  /**
+   * The host's French warning for the owner, as it gives it: its state file was damaged and set
+   * aside at this start. Absent when there is nothing to say.
+   */
+  avertissement?: string;
 }
 
 /** One collaborator's write as the host logged it; anything may be missing or of another type. */
@@ -95,6 +100,7 @@ export function lireEtatServeur(v: unknown): EtatServeurWifi {
     sessions: objets<SessionWifi>(v.sessions),
     demandes: objets<DemandeRejoindre>(v.demandes),
     revision: nombre(v.revision),
+    ...(texteNonVide(v.avertissement) ? { avertissement: v.avertissement } : {}),
   };
 }
 

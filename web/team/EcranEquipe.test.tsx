@@ -95,6 +95,18 @@ describe('partage et appareils', () => {
     await attendre(() => expect(message()).toMatch(/^Le serveur Wi-Fi local intégré s'exécute nativement/));
   });
 
+  it('l’avertissement de l’hôte (fichier d’état abîmé mis de côté) : une ligne d’alerte, son texte tel quel ; aucune sans lui', () => {
+    const avertissement = 'Le fichier d’état du partage Wi-Fi était illisible <b>. Il a été mis de côté.';
+    const actif = { ...etatWifiInactif, actif: true, url_base: 'http://10.0.0.2:47820' };
+    render(<Racine etatInitial={{ ...actif, avertissement }} />);
+    const alerte = screen.getByRole('alert');
+    expect(alerte.textContent).toBe(avertissement);
+    expect(alerte.querySelector('b')).toBeNull();
+    cleanup();
+    render(<Racine etatInitial={actif} />);
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
   it('actif : les appareils, leurs noms affichés en texte seulement ; sans appareil, la phrase d’attente', () => {
     const actif = { ...etatWifiInactif, actif: true, url_base: 'http://10.0.0.2:47820' };
     render(

@@ -244,6 +244,12 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
           </button>
         </div>
 
+        {etatServeurWifi.avertissement !== undefined && (
+          <p className="zorvel-error zorvel-equipe-avertissement" role="alert" data-testid="avertissement-serveur-wifi">
+            {etatServeurWifi.avertissement}
+          </p>
+        )}
+
         <div aria-live="polite">
           {p.messageEquipe !== '' && (
             <p className="zorvel-alert-info" data-testid="message-equipe">

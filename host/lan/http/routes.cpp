@@ -61,13 +61,13 @@ ReponseWifi repondre_requete_wifi(const RequeteWifi& requete, const ContexteHttp
             WifiRuntime wifi = contexte.wifi;
             ReponseWifi reponse;
             try {
+                const TravailEtatWifi travail = entree->route(requete, std::move(corps));
                 if (entree->engagement == EngagementRoute::en_place) {
                     std::lock_guard garde(wifi.etat_hote->verrou);
-                    reponse = entree->route(requete, corps, wifi.etat_hote->etat);
+                    reponse = travail(wifi.etat_hote->etat);
                     publier_decouverte(*wifi.etat_hote);
                 } else {
-                    reponse = modifier_etat(
-                        wifi, [&](EtatHoteWifi& etat) { return entree->route(requete, corps, etat); });
+                    reponse = modifier_etat(wifi, travail);
                     std::lock_guard garde(wifi.etat_hote->verrou);
                     publier_decouverte(*wifi.etat_hote);
                 }

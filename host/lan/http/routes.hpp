@@ -16,11 +16,17 @@
 
 namespace zorvel {
 
-/// An API route: runs with the host state locked and returns its reply as a value; the connection
-/// writes it after the lock is released. `corps` is the request body already read as JSON, before
-/// the lock was taken ({} for a GET, or a body that is not JSON). When the route throws, the peer
-/// gets a 500 and the state is kept whole as its `EngagementRoute` says.
-using RouteWifi = std::function<ReponseWifi(const RequeteWifi&, const nlohmann::json& corps, EtatHoteWifi&)>;
+/// The part of a route that runs with the host state locked: it reads and changes the state, and
+/// returns its reply as a value; the connection writes it after the lock is released.
+using TravailEtatWifi = std::function<ReponseWifi(EtatHoteWifi&)>;
+
+/// An API route. It is called before the lock is taken, with the request and its body already read
+/// as JSON ({} for a GET, or a body that is not JSON), and does there all the work that depends on
+/// the request alone (reading, trimming, lower-casing, hashing, checking its shape), since anyone on
+/// the network may send 4 MiB for it to chew on; the work it returns only reads and changes the
+/// state, with what it took from the request. When either part throws, the peer gets a 500 and the
+/// state is kept whole as its `EngagementRoute` says.
+using RouteWifi = std::function<TravailEtatWifi(const RequeteWifi&, nlohmann::json corps)>;
 
 /// How a route keeps the state whole when it fails.
 enum class EngagementRoute {
@@ -69,7 +75,8 @@ inline constexpr std::string_view CORPS_TROP_IMBRIQUE =
 /// is refused with 400 and CORPS_TROP_IMBRIQUE.
 std::expected<nlohmann::json, ReponseWifi> lire_corps_route(std::string_view corps);
 
-/// The reply to one request, first rule that applies: OPTIONS → 204; an API route (under the lock);
+/// The reply to one request, first rule that applies: OPTIONS → 204; an API route (its work under
+/// the lock);
 /// GET or HEAD → the front end (no lock); anything else → 405.
 ReponseWifi repondre_requete_wifi(const RequeteWifi& requete, const ContexteHttp& contexte);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "lan/fichier_etat.hpp"
 #include "lan/routes/commun.hpp"
@@ -45,15 +46,45 @@ bool peut_ecrire(std::string_view role) {
 }
 bool peut_supprimer(std::string_view role) { return role == "proprietaire" || role == "gestionnaire"; }
 
-ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::string& table,
-                             const std::string& op_uuid, const std::string& utilisateur,
+/// A change as the device sent it, read and checked for shape before the lock; the refusals are
+/// given under the lock, after the bearer check, in the order a device expects them.
+struct DemandeMutation {
+    std::string jeton;
+    std::string type, table, op_uuid;
+    /// The upsert's record (null when absent or not an object), or nothing for a delete.
+    json record;
+    /// The record's `id`, or the delete's.
+    std::string id;
+    bool trop_imbrique = false;
+    std::optional<std::uint64_t> base;
+    bool force = false;
+};
+
+DemandeMutation lire_demande_mutation(const RequeteWifi& requete, json corps) {
+    DemandeMutation d{.jeton = requete.jeton_porteur,
+                      .type = lire_texte(corps, "type"),
+                      .table = lire_texte(corps, "table"),
+                      .op_uuid = lire_texte(corps, "op_uuid"),
+                      .base = lire_entier(corps, "base_version"),
+                      .force = est_vrai(corps, "force")};
+    if (d.type == "upsert") {
+        if (const auto it = corps.find("record"); it != corps.end() && it->is_object()) {
+            d.record = std::move(*it);
+            d.id = lire_texte(d.record, "id");
+            d.trop_imbrique = profondeur_json(d.record) > PROFONDEUR_ENREGISTREMENT_MAX;
+        }
+    } else {
+        d.id = lire_texte(corps, "id");
+    }
+    return d;
+}
+
+ReponseWifi appliquer_upsert(EtatHoteWifi& etat, DemandeMutation& d, const std::string& utilisateur,
                              const std::string& maintenant) {
-    const auto record_it = corps.find("record");
-    if (record_it == corps.end() || !record_it->is_object())
-        return reponse_erreur(400, "Enregistrement manquant.");
-    const auto id = lire_texte(*record_it, "id");
+    const auto& [table, op_uuid, id, base] = std::tie(d.table, d.op_uuid, d.id, d.base);
+    if (!d.record.is_object()) return reponse_erreur(400, "Enregistrement manquant.");
     if (id.empty()) return reponse_erreur(400, "Identifiant d'enregistrement manquant.");
-    if (profondeur_json(*record_it) > PROFONDEUR_ENREGISTREMENT_MAX)
+    if (d.trop_imbrique)
         return reponse_erreur(400, "Enregistrement refusé : plus de " +
                                        std::to_string(PROFONDEUR_ENREGISTREMENT_MAX) +
                                        " niveaux d'imbrication.");
@@ -63,14 +94,12 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::s
     if (!lignes.est_liste())
         return reponse_erreur(400, "Table invalide sur l'appareil maître : ce n'est pas une liste.");
 
-    const auto base = lire_entier(corps, "base_version");
-    const bool force = est_vrai(corps, "force");
     const json* ligne = lignes.trouver(id);
     std::uint64_t version = 1;
     std::string cree_le = maintenant;
     if (ligne) {
         const std::uint64_t stockee = lire_entier(*ligne, "version_enregistrement").value_or(1);
-        if (base && !force && *base < stockee)
+        if (base && !d.force && *base < stockee)
             return reponse_json(409,
                                 json{{"conflict", true},
                                      {"current", *ligne},
@@ -81,7 +110,8 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::s
         cree_le = lire_texte_opt(*ligne, "cree_le").value_or(maintenant);
     }
 
-    json copie = *record_it;
+    // This work runs once: the record the device sent is taken, not copied.
+    json copie = std::move(d.record);
     copie["version_enregistrement"] = version;
     copie["op_uuid"] = op_uuid;
     copie["cree_le"] = cree_le;
@@ -110,10 +140,9 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, const json& corps, const std::s
     return acquitter(etat, std::move(entree_fichier), std::move(reponse));
 }
 
-ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const json& corps, const std::string& table,
-                                  const std::string& op_uuid, const std::string& utilisateur,
-                                  const std::string& maintenant) {
-    const auto id = lire_texte(corps, "id");
+ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const DemandeMutation& d,
+                                  const std::string& utilisateur, const std::string& maintenant) {
+    const auto& [id, table, op_uuid] = std::tie(d.id, d.table, d.op_uuid);
     if (id.empty()) return reponse_erreur(400, "Identifiant à supprimer manquant.");
     json tombstone = {{"deleted_at", maintenant}, {"deleted_by", utilisateur}, {"id", id}, {"table", table}};
     json entree = {
@@ -156,55 +185,58 @@ std::string debut_snapshot(const EtatHoteWifi& etat, const json& compte) {
     return debut;
 }
 
-ReponseWifi route_snapshot(const RequeteWifi& requete, const json&, EtatHoteWifi& etat) {
-    auto porteur = verifier_session_porteur(etat, requete.jeton_porteur);
-    if (!porteur) return reponse_erreur(401, porteur.error());
-    ReponseWifi reponse = reponse_http(200, TYPE_JSON, debut_snapshot(etat, porteur->compte));
-    auto demande = etat.cache_snapshot->demander(etat.generation_donnees);
-    if (demande.octets) {
-        reponse.suite = std::move(demande.octets);
-    } else if (demande.en_cours.valid()) {
-        reponse.finir_hors_verrou = [attente = std::move(demande.en_cours)](ReponseWifi& r) {
-            r.suite = attente.get();
-        };
-    } else {
-        // This request builds the bytes of the new data, from pointers taken now, once the lock is
-        // released; requests arriving meanwhile wait for the same build.
-        reponse.finir_hors_verrou = [cache = etat.cache_snapshot, promesse = std::move(demande.a_construire),
-                                     donnees = capturer_donnees(etat)](ReponseWifi& r) {
-            r.suite = cache->construire(promesse, donnees);
-        };
-    }
-    return reponse;
+TravailEtatWifi route_snapshot(const RequeteWifi& requete, json) {
+    return [jeton = requete.jeton_porteur](EtatHoteWifi& etat) {
+        auto porteur = verifier_session_porteur(etat, jeton);
+        if (!porteur) return reponse_erreur(401, porteur.error());
+        ReponseWifi reponse = reponse_http(200, TYPE_JSON, debut_snapshot(etat, porteur->compte));
+        auto demande = etat.cache_snapshot->demander(etat.generation_donnees);
+        if (demande.octets) {
+            reponse.suite = std::move(demande.octets);
+        } else if (demande.en_cours.valid()) {
+            reponse.finir_hors_verrou = [attente = std::move(demande.en_cours)](ReponseWifi& r) {
+                r.suite = attente.get();
+            };
+        } else {
+            // This request builds the bytes of the new data, from pointers taken now, once the lock
+            // is released; requests arriving meanwhile wait for the same build.
+            reponse.finir_hors_verrou = [cache = etat.cache_snapshot,
+                                         promesse = std::move(demande.a_construire),
+                                         donnees = capturer_donnees(etat)](ReponseWifi& r) {
+                r.suite = cache->construire(promesse, donnees);
+            };
+        }
+        return reponse;
+    };
 }
 
-ReponseWifi route_mutation(const RequeteWifi& requete, const json& corps, EtatHoteWifi& etat) {
-    auto porteur = verifier_session_porteur(etat, requete.jeton_porteur);
-    if (!porteur) return reponse_erreur(401, porteur.error());
-    const auto type = lire_texte(corps, "type");
-    const auto table = lire_texte(corps, "table");
-    const auto op_uuid = lire_texte(corps, "op_uuid");
-    // The role as the owner holds it now, not as it was when the session opened.
-    const auto role = lire_texte_opt(porteur->compte, "role").value_or("lecteur");
-    auto utilisateur = lire_texte_opt(porteur->compte, "identifiant").value_or("collab");
+TravailEtatWifi route_mutation(const RequeteWifi& requete, json corps) {
+    return [d = lire_demande_mutation(requete, std::move(corps))](EtatHoteWifi& etat) mutable {
+        auto porteur = verifier_session_porteur(etat, d.jeton);
+        if (!porteur) return reponse_erreur(401, porteur.error());
+        // The role as the owner holds it now, not as it was when the session opened.
+        const auto role = lire_texte_opt(porteur->compte, "role").value_or("lecteur");
+        auto utilisateur = lire_texte_opt(porteur->compte, "identifiant").value_or("collab");
 
-    if (!peut_ecrire(role)) return reponse_erreur(403, "Rôle Lecteur : accès strictement en lecture seule.");
-    if (type == "delete" && !peut_supprimer(role))
-        return reponse_erreur(403,
-                              "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
-    if (table.empty() || op_uuid.empty())
-        return reponse_erreur(400, "Paramètres de mutation incomplets (table/op_uuid).");
-    // Collaborators write only into the owner's module tables: a name from a device must never
-    // reach the owner's accounts, settings or journal through the pending log.
-    if (!etat.tables.contains(table)) return reponse_erreur(403, "Table non autorisée.");
-    if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), op_uuid) !=
-        etat.applied_op_uuids.end())
-        return reponse_json(200, json{{"idempotent", true}, {"ok", true}, {"revision", etat.revision}});
+        if (!peut_ecrire(role))
+            return reponse_erreur(403, "Rôle Lecteur : accès strictement en lecture seule.");
+        if (d.type == "delete" && !peut_supprimer(role))
+            return reponse_erreur(
+                403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
+        if (d.table.empty() || d.op_uuid.empty())
+            return reponse_erreur(400, "Paramètres de mutation incomplets (table/op_uuid).");
+        // Collaborators write only into the owner's module tables: a name from a device must never
+        // reach the owner's accounts, settings or journal through the pending log.
+        if (!etat.tables.contains(d.table)) return reponse_erreur(403, "Table non autorisée.");
+        if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), d.op_uuid) !=
+            etat.applied_op_uuids.end())
+            return reponse_json(200, json{{"idempotent", true}, {"ok", true}, {"revision", etat.revision}});
 
-    const auto maintenant = horodatage_iso_utc();
-    if (type == "upsert") return appliquer_upsert(etat, corps, table, op_uuid, utilisateur, maintenant);
-    if (type == "delete") return appliquer_suppression(etat, corps, table, op_uuid, utilisateur, maintenant);
-    return reponse_erreur(400, "Type de mutation inconnu.");
+        const auto maintenant = horodatage_iso_utc();
+        if (d.type == "upsert") return appliquer_upsert(etat, d, utilisateur, maintenant);
+        if (d.type == "delete") return appliquer_suppression(etat, d, utilisateur, maintenant);
+        return reponse_erreur(400, "Type de mutation inconnu.");
+    };
 }
 
 void enregistrer_routes_donnees(TableRoutes& table) {

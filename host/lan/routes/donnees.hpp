@@ -24,8 +24,8 @@ DonneesCapturees capturer_donnees(const EtatHoteWifi& etat);
 /// shared end (ecrire_fin_snapshot) follows.
 std::string debut_snapshot(const EtatHoteWifi& etat, const nlohmann::json& compte);
 
-ReponseWifi route_snapshot(const RequeteWifi& requete, const nlohmann::json& corps, EtatHoteWifi& etat);
-ReponseWifi route_mutation(const RequeteWifi& requete, const nlohmann::json& corps, EtatHoteWifi& etat);
+TravailEtatWifi route_snapshot(const RequeteWifi& requete, nlohmann::json corps);
+TravailEtatWifi route_mutation(const RequeteWifi& requete, nlohmann::json corps);
 
 /// GET /api/wifi/snapshot and POST /api/wifi/mutate.
 void enregistrer_routes_donnees(TableRoutes& table);

@@ -35,20 +35,25 @@ std::string role_du_compte(const json& compte) {
     return lire_texte_opt(compte, "role").value_or(std::string(ROLE_PAR_DEFAUT));
 }
 
-}  // namespace
+/// A join as the device sent it, read and trimmed before the lock.
+struct DemandeRejoindre {
+    std::string code;
+    std::string appareil;
+    std::string adresse;
+};
 
-ReponseWifi route_rejoindre(const RequeteWifi& requete, const json& corps, EtatHoteWifi& etat) {
-    const auto code = rogner_espaces_unicode(lire_texte(corps, "code"));
+ReponseWifi rejoindre(const DemandeRejoindre& d, EtatHoteWifi& etat) {
+    const auto& [code, appareil, adresse] = d;
     const std::uint64_t maintenant = maintenant_ms();
     // Six digits are quickly tried one after the other: an address that keeps presenting unknown
     // codes waits, whatever code it presents next.
-    if (const auto attente = attente_code(etat.tentatives, requete.adresse_pair, maintenant))
+    if (const auto attente = attente_code(etat.tentatives, adresse, maintenant))
         return reponse_trop_de_tentatives(*attente);
 
     // Several invitations may carry the same code: an active one is the one meant.
     json* invitation = trouver_invitation(etat.invitations, code, maintenant);
     if (!invitation) {
-        noter_code_inconnu(etat.tentatives, requete.adresse_pair, maintenant);
+        noter_code_inconnu(etat.tentatives, adresse, maintenant);
         return reponse_erreur(404, "Code d'invitation introuvable sur l'appareil maître.");
     }
     const auto statut = lire_texte(*invitation, "statut");
@@ -66,7 +71,6 @@ ReponseWifi route_rejoindre(const RequeteWifi& requete, const json& corps, EtatH
     const json* compte = trouver_compte_invite(etat.comptes, *invitation);
     if (!compte) return reponse_erreur(404, "Compte collaborateur associé introuvable.");
     if (!est_vrai(*compte, "actif")) return reponse_erreur(403, "Ce compte collaborateur a été révoqué.");
-    const auto appareil = lire_libelle_appareil(corps);
     const auto compte_id = lire_texte(*compte, "id");
     const bool express = est_vrai(*invitation, "express") || est_vrai(*compte, "express_wifi");
 
@@ -82,8 +86,7 @@ ReponseWifi route_rejoindre(const RequeteWifi& requete, const json& corps, EtatH
                 en_cours = &demande;
                 break;
             }
-    if (const auto a = en_cours ? lire_texte_opt(*en_cours, "adresse") : std::nullopt;
-        a && *a != requete.adresse_pair)
+    if (const auto a = en_cours ? lire_texte_opt(*en_cours, "adresse") : std::nullopt; a && *a != adresse)
         return reponse_erreur(409, "Ce code est déjà utilisé par un autre appareil.");
 
     (*invitation)["statut"] = "reservee";
@@ -111,7 +114,7 @@ ReponseWifi route_rejoindre(const RequeteWifi& requete, const json& corps, EtatH
                                          {"device_label", appareil},
                                          {"statut", "en_attente"},
                                          {"cree_le_ms", maintenant},
-                                         {"adresse", requete.adresse_pair}});
+                                         {"adresse", adresse}});
         }
         reponse = reponse_json(200, json{{"attente_approbation", true},
                                          {"demande_id", id_demande},
@@ -134,10 +137,19 @@ ReponseWifi route_rejoindre(const RequeteWifi& requete, const json& corps, EtatH
     return reponse;
 }
 
-ReponseWifi route_statut_demande(const RequeteWifi& requete, const json&, EtatHoteWifi& etat) {
-    const auto id = rogner_espaces_unicode(lire_parametre_requete(requete.chaine_requete, "demande_id"));
+}  // namespace
+
+TravailEtatWifi route_rejoindre(const RequeteWifi& requete, json corps) {
+    return
+        [d = DemandeRejoindre{rogner_espaces_unicode(lire_texte(corps, "code")), lire_libelle_appareil(corps),
+                              requete.adresse_pair}](EtatHoteWifi& etat) { return rejoindre(d, etat); };
+}
+
+namespace {
+
+ReponseWifi statut_demande(const std::string& id, const std::string& adresse_pair, EtatHoteWifi& etat) {
     const std::uint64_t maintenant = maintenant_ms();
-    if (const auto attente = attente_code(etat.tentatives, requete.adresse_pair, maintenant))
+    if (const auto attente = attente_code(etat.tentatives, adresse_pair, maintenant))
         return reponse_trop_de_tentatives(*attente);
     json* demande = nullptr;
     for (auto& d : etat.demandes) {
@@ -150,8 +162,8 @@ ReponseWifi route_statut_demande(const RequeteWifi& requete, const json&, EtatHo
     }
     // Another device than the one that asked learns nothing of the request, as if it did not exist.
     const auto adresse = demande ? lire_texte_opt(*demande, "adresse") : std::nullopt;
-    if (!demande || (adresse && *adresse != requete.adresse_pair)) {
-        noter_code_inconnu(etat.tentatives, requete.adresse_pair, maintenant);
+    if (!demande || (adresse && *adresse != adresse_pair)) {
+        noter_code_inconnu(etat.tentatives, adresse_pair, maintenant);
         return reponse_erreur(404, DEMANDE_EXPIREE);
     }
     const auto statut = lire_texte_opt(*demande, "statut").value_or("en_attente");
@@ -185,6 +197,13 @@ ReponseWifi route_statut_demande(const RequeteWifi& requete, const json&, EtatHo
                       {"ok", false},
                       {"statut", "refusee"}});
     return reponse_erreur(404, DEMANDE_EXPIREE);
+}
+
+}  // namespace
+
+TravailEtatWifi route_statut_demande(const RequeteWifi& requete, json) {
+    return [id = rogner_espaces_unicode(lire_parametre_requete(requete.chaine_requete, "demande_id")),
+            adresse = requete.adresse_pair](EtatHoteWifi& etat) { return statut_demande(id, adresse, etat); };
 }
 
 void enregistrer_routes_rejoindre(TableRoutes& table) {

@@ -11,8 +11,8 @@
 
 namespace zorvel {
 
-ReponseWifi route_rejoindre(const RequeteWifi& requete, const nlohmann::json& corps, EtatHoteWifi& etat);
-ReponseWifi route_statut_demande(const RequeteWifi& requete, const nlohmann::json& corps, EtatHoteWifi& etat);
+TravailEtatWifi route_rejoindre(const RequeteWifi& requete, nlohmann::json corps);
+TravailEtatWifi route_statut_demande(const RequeteWifi& requete, nlohmann::json corps);
 
 /// POST /api/wifi/rejoindre and GET /api/wifi/statut-demande.
 void enregistrer_routes_rejoindre(TableRoutes& table);

@@ -79,54 +79,60 @@ std::expected<PorteurVerifie, std::string> verifier_session_porteur(EtatHoteWifi
     return PorteurVerifie{*compte, position};
 }
 
-ReponseWifi route_info(const RequeteWifi&, const json&, EtatHoteWifi& etat) {
-    // The one API reply without `ok`: hosts are recognised by the text "mode_principal":true.
-    return reponse_json(200, json{{"app_nom", etat.app_nom},
-                                  {"app_version", etat.app_version},
-                                  {"mode_principal", true},
-                                  {"revision", etat.revision},
-                                  {"structure_nom", nom_structure(etat)}});
+TravailEtatWifi route_info(const RequeteWifi&, json) {
+    return [](EtatHoteWifi& etat) {
+        // The one API reply without `ok`: hosts are recognised by the text "mode_principal":true.
+        return reponse_json(200, json{{"app_nom", etat.app_nom},
+                                      {"app_version", etat.app_version},
+                                      {"mode_principal", true},
+                                      {"revision", etat.revision},
+                                      {"structure_nom", nom_structure(etat)}});
+    };
 }
 
-ReponseWifi route_sel(const RequeteWifi& requete, const json&, EtatHoteWifi& etat) {
-    const auto identifiant =
-        normaliser_identifiant(lire_parametre_requete(requete.chaine_requete, "identifiant"));
-    const json* compte = trouver_compte_par_identifiant(etat.comptes, identifiant);
-    if (!compte) return reponse_erreur(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
-    if (!est_vrai(*compte, "actif"))
-        return reponse_erreur(403, "Ce compte a été révoqué par le Propriétaire.");
-    return reponse_json(200, json{{"a_mot_de_passe", !lire_texte(*compte, "mot_de_passe_hash_hex").empty()},
-                                  {"ok", true},
-                                  {"premier_acces", est_vrai(*compte, "premier_acces")},
-                                  {"sel_hex", lire_texte(*compte, "sel_hex")}});
+TravailEtatWifi route_sel(const RequeteWifi& requete, json) {
+    return [identifiant = normaliser_identifiant(
+                lire_parametre_requete(requete.chaine_requete, "identifiant"))](EtatHoteWifi& etat) {
+        const json* compte = trouver_compte_par_identifiant(etat.comptes, identifiant);
+        if (!compte)
+            return reponse_erreur(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
+        if (!est_vrai(*compte, "actif"))
+            return reponse_erreur(403, "Ce compte a été révoqué par le Propriétaire.");
+        return reponse_json(200,
+                            json{{"a_mot_de_passe", !lire_texte(*compte, "mot_de_passe_hash_hex").empty()},
+                                 {"ok", true},
+                                 {"premier_acces", est_vrai(*compte, "premier_acces")},
+                                 {"sel_hex", lire_texte(*compte, "sel_hex")}});
+    };
 }
 
 namespace {
 
+/// A log-in as the device sent it, read and normalised before the lock.
+struct DemandeConnexion {
+    std::string identifiant;  ///< trimmed, lower-cased
+    std::string cle;          ///< what guesses at this identifier are counted by
+    std::string adresse;
+    std::string pin, mot_de_passe, code_invite, nouveau_sel, nouveau_pin, nouveau_mdp, appareil;
+};
+
 /// The log-in itself, once guessing is known not to be slowed down for this identifier and address.
-ReponseWifi connecter(const json& corps, const std::string& identifiant, EtatHoteWifi& etat) {
-    const auto pin = lire_texte(corps, "pin_hash_hex");
-    const auto mot_de_passe = lire_texte(corps, "mot_de_passe_hash_hex");
-    const auto code_invite = rogner_espaces_unicode(lire_texte(corps, "code_invite"));
-    const auto nouveau_sel = lire_texte(corps, "nouveau_sel_hex");
-    const auto nouveau_pin = lire_texte(corps, "nouveau_pin_hash_hex");
-    const auto nouveau_mdp = lire_texte(corps, "nouveau_mdp_hash_hex");
-    const auto appareil = lire_libelle_appareil(corps);
+ReponseWifi connecter(const DemandeConnexion& d, EtatHoteWifi& etat) {
     bool listes_changees = false;
 
-    json* compte = trouver_compte_par_identifiant(etat.comptes, identifiant);
+    json* compte = trouver_compte_par_identifiant(etat.comptes, d.identifiant);
     if (!compte) return reponse_erreur(401, "Identifiant introuvable sur l'appareil maître.");
     if (!est_vrai(*compte, "actif"))
         return reponse_erreur(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
     // An empty stored hash never matches: an account without a PIN cannot be entered with none.
-    if (pin.empty() || !secrets_egaux(pin, lire_texte(*compte, "pin_hash_hex")))
+    if (d.pin.empty() || !secrets_egaux(d.pin, lire_texte(*compte, "pin_hash_hex")))
         return reponse_erreur(401, "Code PIN incorrect.");
     const auto mdp_attendu = lire_texte(*compte, "mot_de_passe_hash_hex");
-    if (!mdp_attendu.empty() && !secrets_egaux(mot_de_passe, mdp_attendu))
+    if (!mdp_attendu.empty() && !secrets_egaux(d.mot_de_passe, mdp_attendu))
         return reponse_erreur(401, "Mot de passe incorrect.");
 
     if (est_vrai(*compte, "premier_acces")) {
-        if (nouveau_sel.empty() || nouveau_pin.empty() || nouveau_mdp.empty())
+        if (d.nouveau_sel.empty() || d.nouveau_pin.empty() || d.nouveau_mdp.empty())
             return reponse_erreur(
                 400,
                 "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ "
@@ -134,9 +140,9 @@ ReponseWifi connecter(const json& corps, const std::string& identifiant, EtatHot
         // The new credentials are built aside and replace the account in one move: a failure
         // half-way must not leave a salt that does not match the hashes.
         json nouveau = *compte;
-        nouveau["sel_hex"] = nouveau_sel;
-        nouveau["pin_hash_hex"] = nouveau_pin;
-        nouveau["mot_de_passe_hash_hex"] = nouveau_mdp;
+        nouveau["sel_hex"] = d.nouveau_sel;
+        nouveau["pin_hash_hex"] = d.nouveau_pin;
+        nouveau["mot_de_passe_hash_hex"] = d.nouveau_mdp;
         nouveau["premier_acces"] = false;
         *compte = std::move(nouveau);
         noter_compte_modifie(etat, lire_texte(*compte, "id"));
@@ -145,66 +151,80 @@ ReponseWifi connecter(const json& corps, const std::string& identifiant, EtatHot
 
     // Only this account's invitations are used up: a code someone else holds must not let this
     // collaborator cancel it.
-    if (!code_invite.empty() &&
-        marquer_invitations_du_compte(etat.invitations, code_invite, *compte, "consommee")) {
+    if (!d.code_invite.empty() &&
+        marquer_invitations_du_compte(etat.invitations, d.code_invite, *compte, "consommee")) {
         etat.invitations_modifiees = true;
         listes_changees = true;
     }
-    return ouvrir_session(etat, *compte, appareil, listes_changees);
+    return ouvrir_session(etat, *compte, d.appareil, listes_changees);
 }
 
 }  // namespace
 
-ReponseWifi route_connexion(const RequeteWifi& requete, const json& corps, EtatHoteWifi& etat) {
-    const auto identifiant = normaliser_identifiant(lire_texte(corps, "identifiant"));
-    const std::uint64_t maintenant = maintenant_ms();
-    if (const auto attente =
-            attente_connexion(etat.tentatives, identifiant, requete.adresse_pair, maintenant))
-        return reponse_trop_de_tentatives(*attente);
-    ReponseWifi reponse = connecter(corps, identifiant, etat);
-    // Every 401 is a failed guess (identifier, PIN or password); a refusal for another reason is not.
-    if (reponse.statut == 401) {
-        if (const auto attente =
-                noter_echec_connexion(etat.tentatives, identifiant, requete.adresse_pair, maintenant))
+TravailEtatWifi route_connexion(const RequeteWifi& requete, json corps) {
+    DemandeConnexion d{.identifiant = normaliser_identifiant(lire_texte(corps, "identifiant")),
+                       .adresse = requete.adresse_pair,
+                       .pin = lire_texte(corps, "pin_hash_hex"),
+                       .mot_de_passe = lire_texte(corps, "mot_de_passe_hash_hex"),
+                       .code_invite = rogner_espaces_unicode(lire_texte(corps, "code_invite")),
+                       .nouveau_sel = lire_texte(corps, "nouveau_sel_hex"),
+                       .nouveau_pin = lire_texte(corps, "nouveau_pin_hash_hex"),
+                       .nouveau_mdp = lire_texte(corps, "nouveau_mdp_hash_hex"),
+                       .appareil = lire_libelle_appareil(corps)};
+    d.cle = cle_identifiant(d.identifiant);
+    return [d = std::move(d)](EtatHoteWifi& etat) {
+        const std::uint64_t maintenant = maintenant_ms();
+        if (const auto attente = attente_connexion(etat.tentatives, d.cle, d.adresse, maintenant))
             return reponse_trop_de_tentatives(*attente);
-    } else if (reponse.statut == 200) {
-        noter_succes_connexion(etat.tentatives, identifiant);
-    }
-    return reponse;
+        ReponseWifi reponse = connecter(d, etat);
+        // Every 401 is a failed guess (identifier, PIN or password); a refusal for another reason is
+        // not.
+        if (reponse.statut == 401) {
+            if (const auto attente = noter_echec_connexion(etat.tentatives, d.cle, d.adresse, maintenant))
+                return reponse_trop_de_tentatives(*attente);
+        } else if (reponse.statut == 200) {
+            noter_succes_connexion(etat.tentatives, d.cle);
+        }
+        return reponse;
+    };
 }
 
-ReponseWifi route_deconnexion(const RequeteWifi& requete, const json&, EtatHoteWifi& etat) {
-    json revoques = json::array();
-    if (!requete.jeton_porteur.empty()) {
-        for (auto& session : etat.sessions) {
-            const auto jeton = lire_texte_opt(session, "token");
-            if (jeton && !jeton->empty() && secrets_egaux(*jeton, requete.jeton_porteur)) {
-                session["revoquee"] = true;
-                revoques.push_back(*jeton);
+TravailEtatWifi route_deconnexion(const RequeteWifi& requete, json) {
+    return [jeton_porteur = requete.jeton_porteur](EtatHoteWifi& etat) {
+        json revoques = json::array();
+        if (!jeton_porteur.empty()) {
+            for (auto& session : etat.sessions) {
+                const auto jeton = lire_texte_opt(session, "token");
+                if (jeton && !jeton->empty() && secrets_egaux(*jeton, jeton_porteur)) {
+                    session["revoquee"] = true;
+                    revoques.push_back(*jeton);
+                }
             }
         }
-    }
-    ReponseWifi reponse = reponse_json(200, json{{"ok", true}});
-    // A log-out that revokes nothing writes nothing: anyone may send one, as often as they like.
-    if (!revoques.empty())
-        reponse.ecriture_etat = noter_changement_wifi(etat, json{{"revoquer", std::move(revoques)}});
-    return reponse;
+        ReponseWifi reponse = reponse_json(200, json{{"ok", true}});
+        // A log-out that revokes nothing writes nothing: anyone may send one, as often as they like.
+        if (!revoques.empty())
+            reponse.ecriture_etat = noter_changement_wifi(etat, json{{"revoquer", std::move(revoques)}});
+        return reponse;
+    };
 }
 
-ReponseWifi route_reconnexion(const RequeteWifi&, const json& corps, EtatHoteWifi& etat) {
-    const auto identifiant = normaliser_identifiant(lire_texte(corps, "identifiant"));
-    const auto secret = rogner_espaces_unicode(lire_texte(corps, "reconnect_secret"));
-    const auto appareil = lire_libelle_appareil(corps);
-
-    const json* compte = trouver_compte_par_identifiant(etat.comptes, identifiant);
-    if (!compte || !est_vrai(*compte, "actif"))
-        return refus_reconnexion(
-            "Votre session a été révoquée par le patron : demandez-lui une nouvelle invitation si besoin.");
-    const auto attendu = lire_texte(*compte, "reconnect_secret");
-    // A secret the owner revoked stays refused here, even when a snapshot brings it back.
-    if (attendu.empty() || !secrets_egaux(secret, attendu) || secret_refuse(etat, attendu))
-        return refus_reconnexion("Votre session a été révoquée : saisissez un nouveau code à 6 chiffres.");
-    return ouvrir_session(etat, *compte, appareil);
+TravailEtatWifi route_reconnexion(const RequeteWifi&, json corps) {
+    return [identifiant = normaliser_identifiant(lire_texte(corps, "identifiant")),
+            secret = rogner_espaces_unicode(lire_texte(corps, "reconnect_secret")),
+            appareil = lire_libelle_appareil(corps)](EtatHoteWifi& etat) {
+        const json* compte = trouver_compte_par_identifiant(etat.comptes, identifiant);
+        if (!compte || !est_vrai(*compte, "actif"))
+            return refus_reconnexion(
+                "Votre session a été révoquée par le patron : demandez-lui une nouvelle invitation si "
+                "besoin.");
+        const auto attendu = lire_texte(*compte, "reconnect_secret");
+        // A secret the owner revoked stays refused here, even when a snapshot brings it back.
+        if (attendu.empty() || !secrets_egaux(secret, attendu) || secret_refuse(etat, attendu))
+            return refus_reconnexion(
+                "Votre session a été révoquée : saisissez un nouveau code à 6 chiffres.");
+        return ouvrir_session(etat, *compte, appareil);
+    };
 }
 
 void enregistrer_routes_sessions(TableRoutes& table) {

@@ -26,11 +26,11 @@ struct PorteurVerifie {
 std::expected<PorteurVerifie, std::string> verifier_session_porteur(EtatHoteWifi& etat,
                                                                     std::string_view jeton);
 
-ReponseWifi route_info(const RequeteWifi& requete, const nlohmann::json& corps, EtatHoteWifi& etat);
-ReponseWifi route_sel(const RequeteWifi& requete, const nlohmann::json& corps, EtatHoteWifi& etat);
-ReponseWifi route_connexion(const RequeteWifi& requete, const nlohmann::json& corps, EtatHoteWifi& etat);
-ReponseWifi route_deconnexion(const RequeteWifi& requete, const nlohmann::json& corps, EtatHoteWifi& etat);
-ReponseWifi route_reconnexion(const RequeteWifi& requete, const nlohmann::json& corps, EtatHoteWifi& etat);
+TravailEtatWifi route_info(const RequeteWifi& requete, nlohmann::json corps);
+TravailEtatWifi route_sel(const RequeteWifi& requete, nlohmann::json corps);
+TravailEtatWifi route_connexion(const RequeteWifi& requete, nlohmann::json corps);
+TravailEtatWifi route_deconnexion(const RequeteWifi& requete, nlohmann::json corps);
+TravailEtatWifi route_reconnexion(const RequeteWifi& requete, nlohmann::json corps);
 
 /// GET /api/wifi/info, GET /api/wifi/salt, POST /api/wifi/login, /logout and /reconnexion.
 void enregistrer_routes_sessions(TableRoutes& table);

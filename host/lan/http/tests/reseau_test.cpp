@@ -204,8 +204,11 @@ TEST_F(Hote, PairGoutteAGoutteFermeAuDelaiTotal) {
 
 TEST_F(Hote, ClientQuiNeLitPasNeBloquePasLEtat) {
     auto routes = std::make_shared<TableRoutes>();
-    routes->ajouter("GET", "/api/wifi/gros", [](const RequeteWifi&, const json&, EtatHoteWifi& e) {
-        return reponse_http(200, TYPE_TEXTE, std::string(32u << 20, static_cast<char>('a' + e.revision % 2)));
+    routes->ajouter("GET", "/api/wifi/gros", [](const RequeteWifi&, json) {
+        return TravailEtatWifi([](EtatHoteWifi& e) {
+            return reponse_http(200, TYPE_TEXTE,
+                                std::string(32u << 20, static_cast<char>('a' + e.revision % 2)));
+        });
     });
     demarrer(0, "pas du json", routes);
     ClientTcp paresseux(47820);
@@ -308,8 +311,9 @@ protected:
         ASSERT_TRUE(ecoute);
         port_ = 47850;
         auto routes = std::make_shared<TableRoutes>();
-        routes->ajouter("POST", "/api/wifi/echo", [](const RequeteWifi& r, const json&, EtatHoteWifi&) {
-            return reponse_http(200, TYPE_TEXTE, std::to_string(r.corps.size()) + " " + r.adresse_pair);
+        routes->ajouter("POST", "/api/wifi/echo", [](const RequeteWifi& r, json) {
+            return TravailEtatWifi([reponse = std::to_string(r.corps.size()) + " " + r.adresse_pair](
+                                       EtatHoteWifi&) { return reponse_http(200, TYPE_TEXTE, reponse); });
         });
         const int drapeaux = ::fcntl(*ecoute, F_GETFL);
         ::fcntl(*ecoute, F_SETFL, drapeaux | O_NONBLOCK);

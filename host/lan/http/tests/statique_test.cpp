@@ -175,16 +175,18 @@ RequeteWifi requete(std::string methode, std::string chemin) {
 
 ContexteHttp contexte_essai() {
     auto routes = std::make_shared<TableRoutes>();
-    routes->ajouter("POST", "/api/wifi/mutate",
-                    [](const RequeteWifi& r, const nlohmann::json& corps, EtatHoteWifi& e) {
-                        e.revision += 1;
-                        return reponse_json(200, {{"brut", r.corps}, {"lu", corps}, {"ok", true}});
-                    });
-    routes->ajouter("POST", "/api/wifi/panne",
-                    [](const RequeteWifi&, const nlohmann::json&, EtatHoteWifi& e) -> ReponseWifi {
-                        e.revision += 100;
-                        throw std::runtime_error("panne");
-                    });
+    routes->ajouter("POST", "/api/wifi/mutate", [](const RequeteWifi& r, nlohmann::json corps) {
+        return TravailEtatWifi([brut = r.corps, lu = std::move(corps)](EtatHoteWifi& e) {
+            e.revision += 1;
+            return reponse_json(200, {{"brut", brut}, {"lu", lu}, {"ok", true}});
+        });
+    });
+    routes->ajouter("POST", "/api/wifi/panne", [](const RequeteWifi&, nlohmann::json) {
+        return TravailEtatWifi([](EtatHoteWifi& e) -> ReponseWifi {
+            e.revision += 100;
+            throw std::runtime_error("panne");
+        });
+    });
     return ContexteHttp{creer_wifi_runtime(), routes, sources_factices({{"index.html", std::string(PAGE)}})};
 }
 
@@ -277,7 +279,9 @@ TEST(Aiguillage, CorpsLuHorsVerrouEtBorne) {
 
 TEST(Aiguillage, RouteEnDoubleRefusee) {
     TableRoutes t;
-    const auto vide = [](const RequeteWifi&, const nlohmann::json&, EtatHoteWifi&) { return ReponseWifi{}; };
+    const auto vide = [](const RequeteWifi&, nlohmann::json) {
+        return TravailEtatWifi([](EtatHoteWifi&) { return ReponseWifi{}; });
+    };
     t.ajouter("GET", "/a", vide);
     EXPECT_THROW(t.ajouter("GET", "/a", vide), std::invalid_argument);
     EXPECT_NO_THROW(t.ajouter("POST", "/a", vide));

@@ -21,18 +21,24 @@ struct Reponse {
 
 class RoutesTest : public HoteWifiTest {
 protected:
+    /// The request a device at `adresse` sends.
+    RequeteWifi requete(const std::string& methode, const std::string& cible,
+                        const nlohmann::json& corps = nullptr, const std::string& jeton = "") const {
+        RequeteWifi r;
+        r.methode = methode;
+        r.adresse_pair = adresse;
+        const auto q = cible.find('?');
+        r.chemin_requete = cible.substr(0, q);
+        r.chaine_requete = q == std::string::npos ? "" : cible.substr(q + 1);
+        r.jeton_porteur = jeton;
+        if (!corps.is_null()) r.corps = corps.dump();
+        return r;
+    }
+
     Reponse appeler(const std::string& methode, const std::string& cible,
                     const nlohmann::json& corps = nullptr, const std::string& jeton = "") {
-        RequeteWifi requete;
-        requete.methode = methode;
-        requete.adresse_pair = adresse;
-        const auto q = cible.find('?');
-        requete.chemin_requete = cible.substr(0, q);
-        requete.chaine_requete = q == std::string::npos ? "" : cible.substr(q + 1);
-        requete.jeton_porteur = jeton;
-        if (!corps.is_null()) requete.corps = corps.dump();
         const ContexteHttp contexte{rt, table_routes_wifi(), {}};
-        const ReponseWifi r = repondre_requete_wifi(requete, contexte);
+        const ReponseWifi r = repondre_requete_wifi(requete(methode, cible, corps, jeton), contexte);
         EXPECT_EQ(r.type_contenu, TYPE_JSON) << cible;
         return Reponse{r.statut, nlohmann::json::parse(corps_entier(r)), r.reessayer_apres_s};
     }

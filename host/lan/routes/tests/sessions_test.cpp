@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+
 #include "lan/commandes_wifi.hpp"
 #include "lan/routes/tests/outils_routes.hpp"
 
@@ -396,6 +401,71 @@ TEST_F(Sessions, UnAppareilRevoqueNeSeReconnectePlus) {
     EXPECT_EQ(appeler("POST", "/api/wifi/reconnexion", {{"identifiant", "awa"}, {"reconnect_secret", secret}})
                   .statut,
               200);
+}
+
+// What a route takes from the request (a body of up to 4 MiB from anyone on the network) is read,
+// trimmed, lower-cased and hashed before the state lock, while other devices are served; the work
+// under the lock uses only what was taken, so it still answers once the request itself is gone.
+TEST_F(Sessions, LaRequeteEstLueHorsDuVerrou) {
+    etat().tables["membres_farnolt"] = json::array();
+    etat().comptes[1]["express_wifi"] = true;
+    etat().invitations = {{{"code", "555555"}, {"collaborateur_id", "c2"}, {"statut", "active"}},
+                          {{"code", "666666"}, {"collaborateur_id", "c1"}, {"statut", "active"}}};
+    const auto jeton = connecter("awa");
+    const auto demande = appeler("POST", "/api/wifi/rejoindre", {{"code", "555555"}}).corps["demande_id"];
+    ASSERT_TRUE(decider_demande_wifi(rt, demande, true).has_value());
+    const std::string secret(64, 'c');
+    struct Cas {
+        std::string methode, cible;
+        json corps;
+        std::string jeton;
+        int statut;
+    };
+    const Cas cas[] = {
+        {"GET", "/api/wifi/info", nullptr, "", 200},
+        {"GET", "/api/wifi/salt?identifiant=%20AWA%20", nullptr, "", 200},
+        {"POST", "/api/wifi/login", {{"identifiant", " Awa\u00a0"}, {"pin_hash_hex", "pin-awa"}}, "", 200},
+        {"POST", "/api/wifi/login", {{"identifiant", std::string(1 << 20, 'x')}}, "", 401},
+        {"POST",
+         "/api/wifi/reconnexion",
+         {{"identifiant", "AWA"}, {"reconnect_secret", " " + secret}},
+         "",
+         200},
+        {"POST", "/api/wifi/rejoindre", {{"code", " 666666 "}, {"device_label", "Tablette"}}, "", 200},
+        {"GET", "/api/wifi/statut-demande?demande_id=" + demande.get<std::string>(), nullptr, "", 200},
+        {"POST",
+         "/api/wifi/mutate",
+         {{"type", "upsert"}, {"table", "membres_farnolt"}, {"op_uuid", "op-1"}, {"record", {{"id", "m1"}}}},
+         jeton,
+         200},
+        {"POST",
+         "/api/wifi/mutate",
+         {{"type", "delete"}, {"table", "membres_farnolt"}, {"op_uuid", "op-2"}, {"id", "m1"}},
+         jeton,
+         200},
+        {"GET", "/api/wifi/snapshot", nullptr, jeton, 200},
+        {"POST", "/api/wifi/logout", nullptr, jeton, 200},
+    };
+    for (const auto& c : cas) {
+        auto lue = std::make_unique<RequeteWifi>(requete(c.methode, c.cible, c.corps, c.jeton));
+        const RouteEnregistree* route = table_routes_wifi()->trouver(lue->methode, lue->chemin_requete);
+        ASSERT_NE(route, nullptr) << c.cible;
+        std::unique_lock verrou(rt.etat_hote->verrou);
+        auto preparation = std::async(std::launch::async, [&] {
+            return route->route(*lue,
+                                lue->methode == "POST" ? *lire_corps_route(lue->corps) : json::object());
+        });
+        const bool sans_verrou = preparation.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        verrou.unlock();
+        const TravailEtatWifi travail = preparation.get();
+        EXPECT_TRUE(sans_verrou) << c.cible << ": read the request under the lock";
+        lue.reset();  // what the work under the lock still used of the request would now fail under ASan
+        verrou.lock();
+        const ReponseWifi reponse = travail(etat());
+        verrou.unlock();
+        EXPECT_EQ(reponse.statut, c.statut) << c.methode << " " << c.cible;
+        EXPECT_TRUE(attendre_etat_wifi(reponse.ecriture_etat)) << c.cible;
+    }
 }
 
 // One account logging in again and again: at most ten live sessions, the oldest revoked first, and
