@@ -102,6 +102,15 @@ describe('useCycleCollaborateur', () => {
     await act(() => lecture);
     expect(tables).toEqual([]);
   });
+
+  it('une lecture demandée pendant le chargement du code, dont la session finit entre-temps, ne part pas', async () => {
+    const { result, rerender } = renderHook((e: EntreesCycleCollaborateur) => useCycleCollaborateur(e), { initialProps: entrees() });
+    const lecture = result.current.rafraichirSnapshot('j1');
+    rerender(entrees({ jetonWifi: '', utilisateurCourant: null }));
+    await act(() => lecture);
+    expect(requetes).toEqual([]);
+    expect(tables).toEqual([]);
+  });
 });
 
 it('une connexion : la lecture lancée avec le nouveau jeton, avant le rendu qui l’apporte, s’affiche', async () => {

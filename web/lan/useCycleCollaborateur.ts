@@ -8,6 +8,10 @@ import type { TablesTravail } from './copie-travail';
 import type { MutationWifi } from './file-hors-ligne';
 import type { PiloteCollaborateur, PortsCollaborateur } from './pilote-collaborateur';
 
+/** The change is not sent: the page could not fetch the code that sends it (the Wi-Fi dropped). */
+export const MESSAGE_CODE_INDISPONIBLE =
+  "Modification non envoyée : la page n'a pas pu charger la synchronisation. Vérifiez le Wi-Fi puis rechargez la page.";
+
 export const PERIODE_CYCLE_COLLABORATEUR_MS = 4000;
 
 /** The root's state and setters the pilot reads and writes. */
@@ -109,8 +113,22 @@ export function useCycleCollaborateur(entrees: EntreesCycleCollaborateur): Pilot
       ));
     /** Once loaded, a call reaches the pilot at once, as if it had always been there. */
     const appeler = <R>(f: (p: PiloteCollaborateur) => Promise<R>): Promise<R> => (reel ? f(reel) : charger().then(f));
+    /**
+     * A read or a replay asked while the code loads belongs to the session it was asked in: when that
+     * session ended meanwhile it is dropped, and code that cannot be fetched reads nothing (the next
+     * beat tries again). The pilot's reads never reject; neither do these.
+     */
+    const lire = (f: (p: PiloteCollaborateur) => Promise<void>): Promise<void> => {
+      if (reel) return f(reel);
+      const session = vu.current.session;
+      return charger().then(
+        (p) => (vu.current.session === session ? f(p) : undefined),
+        () => undefined,
+      );
+    };
     const pilote: PiloteCollaborateur = {
-      soumettreMutationExterne: (changement) => appeler((p) => p.soumettreMutationExterne(changement)),
+      soumettreMutationExterne: (changement) =>
+        appeler((p) => p.soumettreMutationExterne(changement)).catch(() => ({ ok: false, message: MESSAGE_CODE_INDISPONIBLE })),
       // A token handed in that the pilot does not hold yet is a session the root just opened (a
       // log-in): the pilot takes it now, before the render that brings it, so that the read's
       // answer belongs to that session.
@@ -119,10 +137,10 @@ export function useCycleCollaborateur(entrees: EntreesCycleCollaborateur): Pilot
           vu.current.jeton = jeton;
           vu.current.session++;
         }
-        return appeler((p) => p.rafraichirSnapshot(jeton));
+        return lire((p) => p.rafraichirSnapshot(jeton));
       },
-      viderFileHorsLigne: (jeton) => appeler((p) => p.viderFileHorsLigne(jeton)),
-      synchroniser: () => appeler((p) => p.synchroniser()),
+      viderFileHorsLigne: (jeton) => lire((p) => p.viderFileHorsLigne(jeton)),
+      synchroniser: () => lire((p) => p.synchroniser()),
       resoudreConflit: (conflit, choix) => appeler((p) => p.resoudreConflit(conflit, choix)),
     };
     return { pilote, charger };
