@@ -67,7 +67,8 @@ describe('le premier écran', () => {
     sessionStorage.setItem('zorvel-session-uid', 'id-awa');
     monter();
     await porte('verrouillage');
-    expect(screen.getByText(RAISON_DEMARRAGE)).toBeTruthy();
+    // The lock screen's code loads when it is first shown.
+    expect(await screen.findByText(RAISON_DEMARRAGE)).toBeTruthy();
     expect((screen.getByTestId('login-identifiant') as HTMLInputElement).value).toBe('chef');
   });
 });
@@ -83,7 +84,7 @@ describe('verrouiller et déverrouiller', () => {
 
     fireEvent.click(screen.getByTestId('bouton-verrouiller'));
     await porte('verrouillage');
-    expect(screen.getByText('Session verrouillée manuellement.')).toBeTruthy();
+    expect(await screen.findByText('Session verrouillée manuellement.')).toBeTruthy();
     expect(sessionStorage.getItem('zorvel-session-uid')).toBeNull();
 
     fireEvent.change(screen.getByTestId('login-pin'), { target: { value: '123456' } });
@@ -100,7 +101,7 @@ describe('verrouiller et déverrouiller', () => {
     await baseLocale.comptes.put(compte('chef', 'proprietaire') as never);
     monter();
     await porte('verrouillage');
-    fireEvent.click(screen.getByTestId('btn-rejoindre-equipe-connexion'));
+    fireEvent.click(await screen.findByTestId('btn-rejoindre-equipe-connexion'));
     await porte('rejoindre');
     expect(screen.queryByTestId('cadre-application')).toBeNull();
     expect(localStorage.getItem('zorvel-wifi-mode-secondaire')).toBe('1');
