@@ -25,7 +25,7 @@ afterEach(() => {
 
 function dossierTemporaire(): string {
   const dossier = mkdtempSync(join(tmpdir(), 'zorvel-fenetre-'));
-  aNettoyer.push(() => rmSync(dossier, { recursive: true, force: true }));
+  aNettoyer.push(() => rmSync(dossier, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
   return dossier;
 }
 

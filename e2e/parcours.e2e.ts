@@ -20,7 +20,7 @@ afterEach(async () => {
 
 function dossierTemporaire(): string {
   const dossier = mkdtempSync(join(tmpdir(), 'zorvel-parcours-run-'));
-  aNettoyer.push(() => rmSync(dossier, { recursive: true, force: true }));
+  aNettoyer.push(() => rmSync(dossier, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
   return dossier;
 }
 

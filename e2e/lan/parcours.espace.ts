@@ -125,7 +125,7 @@ afterAll(async () => {
   await nav?.fermer();
   await fenetre?.fermer();
   x?.arreter();
-  if (donnees) rmSync(donnees, { recursive: true, force: true });
+  if (donnees) rmSync(donnees, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   if (echecs === 0) rmSync(DOSSIER_CAPTURES, { recursive: true, force: true });
 });
 

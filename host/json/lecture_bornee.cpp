@@ -52,8 +52,10 @@ std::expected<json, ErreurJson> lire_json_borne(std::string_view texte, std::siz
                        "plus de " + std::to_string(profondeur_max) + " niveaux d'imbrication"});
     try {
         return json::parse(texte);
-    } catch (const json::parse_error& e) {
-        // The reader's own description, without the library's "[json.exception.parse_error.101] " tag.
+    } catch (const json::exception& e) {
+        // A syntax error, or a number too large for a double ("1e999" is out_of_range, not a
+        // parse_error: left uncaught it ended the process). The reader's own description, without
+        // the library's "[json.exception.parse_error.101] " tag.
         std::string_view description = e.what();
         if (description.starts_with("[json.exception.")) {
             const auto fin = description.find("] ");

@@ -66,7 +66,8 @@ TEST(ImbricationBornee, ErreursDeSyntaxeDecrites) {
     };
     for (const auto& [texte, extrait] :
          {Cas{"", "unexpected end of input"}, Cas{"{\"a\":", "unexpected end"}, Cas{"[1] x", "syntax error"},
-          Cas{"pas du json", "invalid literal"}}) {
+          Cas{"pas du json", "invalid literal"}, Cas{"{\"expire_le_ms\":3333e333}", "number overflow"},
+          Cas{"[-1e999]", "number overflow"}}) {
         const auto lu = lire_json_borne(texte);
         ASSERT_FALSE(lu.has_value()) << texte;
         EXPECT_EQ(lu.error().nature, ErreurJson::Nature::syntaxe) << texte;
