@@ -1,6 +1,6 @@
 // The owner's collaboration cycle as the root component runs it: one pilot for the root's life, fed
 // the root's latest state, and the two-second timer while the host runs on a native device.
-import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import { estShellNatif } from '../pont';
 import type { LigneLibre } from '../store';
 import { creerPiloteProprietaire, type PiloteProprietaire, type PortsProprietaire } from './pilote-proprietaire';
@@ -87,14 +87,18 @@ export function useCycleProprietaire(entrees: EntreesCycleProprietaire): CyclePr
     [pilote],
   );
 
-  return {
-    tirerEtAppliquerMutations: pilote.tirerEtAppliquerMutations,
-    cycleApresAppel: pilote.cycleApresAppel,
-    deciderDemande,
-    demarrerPartageWifi: pilote.demarrerPartageWifi,
-    arreterPartageWifi: pilote.arreterPartageWifi,
-    suivreModifications: pilote.suivreModifications,
-    publierSnapshot: pilote.publierSnapshot,
-    decisionEnCours,
-  };
+  // One object while the pilot and the decision flag stay the same, so that a holder may depend on it.
+  return useMemo(
+    () => ({
+      tirerEtAppliquerMutations: pilote.tirerEtAppliquerMutations,
+      cycleApresAppel: pilote.cycleApresAppel,
+      deciderDemande,
+      demarrerPartageWifi: pilote.demarrerPartageWifi,
+      arreterPartageWifi: pilote.arreterPartageWifi,
+      suivreModifications: pilote.suivreModifications,
+      publierSnapshot: pilote.publierSnapshot,
+      decisionEnCours,
+    }),
+    [pilote, deciderDemande, decisionEnCours],
+  );
 }

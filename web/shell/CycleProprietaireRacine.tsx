@@ -11,41 +11,8 @@ export interface ProprietesCycleProprietaireRacine {
 }
 
 export default function CycleProprietaireRacine({ entrees, onCycle }: ProprietesCycleProprietaireRacine) {
-  // Each field named: the hook hands a new object at every render, its fields change only with the cycle.
-  const {
-    tirerEtAppliquerMutations,
-    cycleApresAppel,
-    deciderDemande,
-    demarrerPartageWifi,
-    arreterPartageWifi,
-    suivreModifications,
-    publierSnapshot,
-    decisionEnCours,
-  } = useCycleProprietaire(entrees);
-  useEffect(
-    () =>
-      onCycle({
-        tirerEtAppliquerMutations,
-        cycleApresAppel,
-        deciderDemande,
-        demarrerPartageWifi,
-        arreterPartageWifi,
-        suivreModifications,
-        publierSnapshot,
-        decisionEnCours,
-      }),
-    [
-      onCycle,
-      tirerEtAppliquerMutations,
-      cycleApresAppel,
-      deciderDemande,
-      demarrerPartageWifi,
-      arreterPartageWifi,
-      suivreModifications,
-      publierSnapshot,
-      decisionEnCours,
-    ],
-  );
+  const cycle = useCycleProprietaire(entrees);
+  useEffect(() => onCycle(cycle), [onCycle, cycle]);
   // Its actions must not outlive it: the root falls back to the inactive cycle.
   useEffect(() => () => onCycle(null), [onCycle]);
   return null;
