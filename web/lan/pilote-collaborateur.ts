@@ -9,6 +9,7 @@ import type { ConflitSync } from '../store/paquet-sync';
 import { isoMaintenant } from '../store/types';
 import type { ChoixConflit } from './conflits-regles';
 import { appliquerOperation, copieDeTravail, type TablesTravail } from './copie-travail';
+import type { ReponseHote } from './connexion-collaborateur';
 import type { ReponseMutation } from './envoi-mutation';
 import {
   ajouterFileHorsLigne,
@@ -22,11 +23,26 @@ import { lireJetonWifi } from './stockage-collaborateur';
 import { estObjet, texteOu } from './types';
 
 // The network client, the database and the dialog's rules load when first needed: the root holds a
-// pilot from start-up, and an owner's device may never use one.
+// pilot from start-up, and an owner's device may never use one. A collaborator's frame loads them
+// all as soon as a session opens (while the host that serves them answers).
 const envoi = () => import('./envoi-mutation');
 const connexion = () => import('./connexion-collaborateur');
 const regles = () => import('./conflits-regles');
 const magasin = () => import('../store');
+
+/**
+ * The code that sends comes from the owner's host: when it cannot be fetched, the host is out of
+ * reach, and the change is treated as any change that meets an unreachable host (queued).
+ */
+async function envoyerMutation(jeton: string, op: MutationWifi, force: boolean): Promise<ReponseMutation> {
+  let module: Awaited<ReturnType<typeof envoi>>;
+  try {
+    module = await envoi();
+  } catch {
+    return { ok: false, horsLigne: true };
+  }
+  return module.envoyerMutationMaitre(jeton, op, force);
+}
 
 export const TEXTES_COLLABORATEUR = {
   sessionInactive: 'Session Wi-Fi non active.',
@@ -126,7 +142,11 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     lecturesEnCours++;
     ports.setSynchroWifiEnCours(true);
     try {
-      const reponse = await (await connexion()).lireSnapshotMaitre(jeton);
+      // Code the host can no longer serve reads as a host out of reach.
+      const reponse = await connexion().then(
+        (m) => m.lireSnapshotMaitre(jeton),
+        (): ReponseHote => ({ ok: false }),
+      );
       if (ports.session() !== session) return;
       suivreJeton();
       if (reponse.revoque === true) {
@@ -161,9 +181,8 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     const conflits: { op_uuid: string; conflit: ConflitSync }[] = [];
     let jeton = jetonDemande;
 
-    const { envoyerMutationMaitre } = await envoi();
     for (const op of file) {
-      const r = await envoyerMutationMaitre(jeton, op, false);
+      const r = await envoyerMutation(jeton, op, false);
       if (r.revoque === true) {
         // Nothing is rewritten: what the host already applied is answered as idempotent next time.
         if (ports.session() === session) ports.terminerSession(texteOu(r.erreur, TEXTES_COLLABORATEUR.revoqueFile));
@@ -219,7 +238,7 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     if (jeton === '' || !auteur) return { ok: false, message: TEXTES_COLLABORATEUR.sessionInactive };
     const session = ports.session();
     const op = operationDuChangement(changement, auteur);
-    const r = await (await envoi()).envoyerMutationMaitre(jeton, op, false);
+    const r = await envoyerMutation(jeton, op, false);
     const memeSession = ports.session() === session;
 
     if (r.revoque === true) {
@@ -268,7 +287,7 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
         cree_le: isoMaintenant(),
         auteur,
       };
-      const r = await (await envoi()).envoyerMutationMaitre(jeton, op, true);
+      const r = await envoyerMutation(jeton, op, true);
       if (r.revoque === true) {
         const message = texteOu(r.erreur, TEXTES_COLLABORATEUR.revoqueSaisie);
         ports.terminerSession(message);

@@ -5,6 +5,7 @@ import { CadreApplication, type ProprietesCadre } from './cadre/CadreApplication
 import { CouchesRacine, type ProprietesCouchesRacine } from './CouchesRacine';
 import { EcranCourant, type ContexteEcrans } from './EcranCourant';
 import { MarquePremierEcran } from './MarquePremierEcran';
+import { usePrechauffageCollaborateur } from './usePrechauffageCollaborateur';
 
 export interface ProprietesCadreRacine {
   cadre: Omit<ProprietesCadre, 'couches' | 'children'>;
@@ -19,6 +20,8 @@ export default function CadreRacine({ cadre, couches, contexte, onAffiche }: Pro
     onAffiche(true);
     return () => onAffiche(false);
   }, [onAffiche]);
+  // The frame shows a collaborator's device only once a session is open.
+  usePrechauffageCollaborateur(cadre.collaborateur?.joignable === true);
   return (
     <CadreApplication {...cadre} couches={<CouchesRacine {...couches} />}>
       <EcranCourant contexte={contexte} />

@@ -41,9 +41,13 @@ std::string tete_reponse_http(const ReponseWifi& reponse) {
     tete +=
         "\r\nAccess-Control-Allow-Origin: *"
         "\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS"
-        "\r\nAccess-Control-Allow-Headers: Content-Type, Authorization"
-        // Replies carry session data and a front end that may change at each start: never cached.
-        "\r\nCache-Control: no-store"
+        "\r\nAccess-Control-Allow-Headers: Content-Type, Authorization";
+    // Replies carry session data, and the page names the files of the front end this host runs:
+    // never cached. A hashed file's content never changes under its name, so a collaborator's
+    // browser keeps it, and the page can still load it when the owner's computer stops answering.
+    tete += reponse.immuable ? "\r\nCache-Control: public, max-age=31536000, immutable"
+                             : "\r\nCache-Control: no-store";
+    tete +=
         "\r\nConnection: close"
         "\r\n\r\n";
     return tete;

@@ -24,6 +24,9 @@ struct ReponseWifi {
     bool sans_corps = false;
     /// A "Retry-After" header, in seconds (429 replies).
     std::optional<unsigned> reessayer_apres_s;
+    /// A front-end file whose name carries a hash of its content: cached for a year without asking
+    /// again. Every other reply is "no-store".
+    bool immuable = false;
     /// The state-file write this reply acknowledges (0: none): the dispatch waits for it once the
     /// state lock is released, so a success never reaches a device before its change is on disk.
     std::uint64_t ecriture_etat = 0;

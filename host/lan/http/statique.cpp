@@ -76,6 +76,25 @@ std::string_view type_contenu_secours(std::string_view chemin) {
     return "application/octet-stream";
 }
 
+bool est_fichier_a_empreinte(std::string_view chemin_requete) {
+    static constexpr std::string_view DOSSIER = "/assets/";
+    static constexpr std::size_t LONGUEUR_EMPREINTE = 8;
+    if (!chemin_requete.starts_with(DOSSIER)) return false;
+    const std::string_view nom = chemin_requete.substr(DOSSIER.size());
+    if (nom.find('/') != std::string_view::npos) return false;
+    const auto point = nom.rfind('.');
+    // "-", the hash, then an extension: the name before the hash is not empty.
+    if (point == std::string_view::npos || point + 1 == nom.size() || point < LONGUEUR_EMPREINTE + 2)
+        return false;
+    if (nom[point - LONGUEUR_EMPREINTE - 1] != '-') return false;
+    for (const char c : nom.substr(point - LONGUEUR_EMPREINTE, LONGUEUR_EMPREINTE)) {
+        const bool permis = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                            c == '_' || c == '-';
+        if (!permis) return false;
+    }
+    return true;
+}
+
 std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& sources,
                                                         std::string_view chemin) {
     while (chemin.starts_with('/')) chemin.remove_prefix(1);
@@ -112,8 +131,10 @@ ReponseWifi servir_front_wifi(const SourcesStatiques& sources, std::string_view 
         const auto index = trouver_fichier_statique(sources, "index.html");
         if (index && fichier->octets == index->octets)
             reponse = servir_page(sources);
-        else
+        else {
             reponse = reponse_http(200, fichier->type_contenu, std::move(fichier->octets));
+            reponse.immuable = est_fichier_a_empreinte(chemin_requete);
+        }
     } else {
         reponse = reponse_http(404, TYPE_TEXTE, "Not Found");
     }

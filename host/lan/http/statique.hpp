@@ -38,6 +38,9 @@ std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& 
 /// Content type of a file of the fallback folder, by the end of its name.
 std::string_view type_contenu_secours(std::string_view chemin);
 
+/// A file the front-end build names after its content: "/assets/<name>-<8-character hash>.<ext>".
+bool est_fichier_a_empreinte(std::string_view chemin_requete);
+
 /// The reply to a GET or HEAD of `chemin_requete` (already decoded).
 ReponseWifi servir_front_wifi(const SourcesStatiques& sources, std::string_view chemin_requete,
                               bool tete_seule);

@@ -97,6 +97,15 @@ describe('EcranAccueil', () => {
     expect(p.onAcquitterBienvenue).toHaveBeenCalledTimes(2);
   });
 
+  it('the welcome card on a collaborator’s device: no way to the owner’s updates screen, « Fermer » only', () => {
+    const { p } = afficher({ versionBienvenue: '2.2.0', modeSecondaire: true, wifiJoignable: true });
+    const carte = screen.getByTestId('carte-version-installee');
+    expect(within(carte).getAllByRole('button').map((b) => b.textContent)).toEqual(['Fermer']);
+    fireEvent.click(within(carte).getByRole('button', { name: 'Fermer' }));
+    expect(p.onAcquitterBienvenue).toHaveBeenCalledOnce();
+    expect(p.ouvrirEcran).not.toHaveBeenCalled();
+  });
+
   it('the synthesis button hands the report to the shell viewer', async () => {
     const { p } = afficher();
     fireEvent.click(screen.getByTestId('btn-pdf-synthese-accueil'));

@@ -83,16 +83,19 @@ export function EcranAccueil(p: ProprietesEcranAccueil) {
             </p>
           </div>
           <div style={{ display: 'flex', flexWrap: 'wrap', gap: 8 }}>
-            <button
-              type="button"
-              className="zorvel-btn primaire"
-              onClick={() => {
-                p.onAcquitterBienvenue();
-                p.ouvrirEcran('mises_a_jour');
-              }}
-            >
-              Lire le journal des mises à jour
-            </button>
+            {/* The updates screen is the owner's: a collaborator's device has no way there. */}
+            {!p.modeSecondaire && (
+              <button
+                type="button"
+                className="zorvel-btn primaire"
+                onClick={() => {
+                  p.onAcquitterBienvenue();
+                  p.ouvrirEcran('mises_a_jour');
+                }}
+              >
+                Lire le journal des mises à jour
+              </button>
+            )}
             <button type="button" className="zorvel-btn" onClick={p.onAcquitterBienvenue}>
               Fermer
             </button>

@@ -91,6 +91,46 @@ TEST(FrontWifi, HeadMemesEnTetesSansCorps) {
     EXPECT_EQ(tete_reponse_http(head), tete_reponse_http(get));
 }
 
+TEST(FrontWifi, SeulsLesFichiersAEmpreinteSontGardesEnCache) {
+    // A collaborator's browser keeps a hashed file for a year and loads it again from its cache when
+    // the owner's computer is gone; the page, every other file and every refusal are never stored.
+    const auto sources = sources_factices({{"index.html", std::string(PAGE)},
+                                           {"assets/EcranModule-dMqYTpnW.js", "js"},
+                                           {"assets/index-B_-9zZ0a.css", "css"},
+                                           {"assets/app.js", "js"},
+                                           {"assets/sous/x-dMqYTpnW.js", "js"},
+                                           {"icones/menu.svg", "svg"},
+                                           {"medias/logo-dMqYTpnW.png", "png"}});
+    const std::string immuable = "\r\nCache-Control: public, max-age=31536000, immutable\r\n";
+    const std::string jamais = "\r\nCache-Control: no-store\r\n";
+    const std::pair<const char*, bool> cas[] = {
+        {"/assets/EcranModule-dMqYTpnW.js", true},
+        {"/assets/index-B_-9zZ0a.css", true},
+        {"/assets/app.js", false},              // no hash in its name
+        {"/assets/sous/x-dMqYTpnW.js", false},  // not directly under assets/
+        {"/icones/menu.svg", false},
+        {"/medias/logo-dMqYTpnW.png", false},
+        {"/assets/Absent-dMqYTpnW.js", false},  // unknown: the page comes instead
+        {"/", false},
+        {"/index.html", false},
+        {"/assets/../x-dMqYTpnW.js", false},
+    };
+    for (const auto& [chemin, garde] : cas) {
+        const auto tete = tete_reponse_http(servir_front_wifi(sources, chemin, false));
+        EXPECT_NE(tete.find(garde ? immuable : jamais), std::string::npos) << chemin;
+        EXPECT_EQ(tete.find("Cache-Control:"), tete.rfind("Cache-Control:")) << chemin;
+    }
+    const std::pair<const char*, bool> noms[] = {
+        {"/assets/a-12345678.js", true},    {"/assets/-12345678.js", false},
+        {"/assets/a-1234567.js", false},    {"/assets/a_12345678.js", false},
+        {"/assets/a-1234567!.js", false},   {"/assets/a-12345678.", false},
+        {"/assets/a-12345678", false},      {"/x/a-12345678.js", false},
+        {"/assets/a-b-12345678.map", true},
+    };
+    for (const auto& [chemin, empreinte] : noms)
+        EXPECT_EQ(est_fichier_a_empreinte(chemin), empreinte) << chemin;
+}
+
 TEST(FrontWifi, SansPageNiFichier) {
     const auto vide = sources_factices({}, false);
     const auto page = servir_front_wifi(vide, "/", false);
