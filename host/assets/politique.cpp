@@ -12,7 +12,10 @@ std::string politique_securite(const std::vector<std::string>& hashes) {
         "default-src " + sources_defaut + "; img-src 'self' data: blob:; font-src 'self' data:;" +
         " connect-src 'self' https://" + hote + " https://www." + hote +
         " ipc: http://ipc.localhost https://ipc.localhost http://" + fenetre + ".localhost https://" +
-        fenetre + ".localhost http://127.0.0.1:* http://localhost:*";
+        fenetre + ".localhost http://127.0.0.1:* http://localhost:*" +
+        // A collaborator's window reaches the owner's LAN host on another computer, at whatever
+        // address discovery found: that port on any address, and nothing wider.
+        " http://*:47820";
     // The hashes join the script sources; without a script-src of its own, scripts would follow
     // default-src alone and the hashes would have nowhere to go.
     politique += "; script-src " + sources_defaut;

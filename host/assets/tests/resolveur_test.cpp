@@ -236,7 +236,8 @@ TEST(Politique, TexteEtHashes) {
               "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; "
               "font-src 'self' data:; connect-src 'self' https://zorvel-farnolt.example "
               "https://www.zorvel-farnolt.example ipc: http://ipc.localhost https://ipc.localhost "
-              "http://zorvel.localhost https://zorvel.localhost http://127.0.0.1:* http://localhost:*; "
+              "http://zorvel.localhost https://zorvel.localhost http://127.0.0.1:* http://localhost:* "
+              "http://*:47820; "
               "script-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob: 'sha256-A' 'sha256-B' 'sha256-C'");
 }
 

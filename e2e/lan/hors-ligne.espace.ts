@@ -1,0 +1,165 @@
+// A collaborator's Chromium on the page the real LAN host serves (the built front end, embedded in
+// the harness), at a private address (plain http): once logged in, the collaborator looks only at the
+// home screen, then the owner's computer stops answering. Every screen still opens, changes queue and
+// are replayed in order once the host is back. Once straight after the log-in, once after a reload.
+// Runs inside a private network namespace only (lan-hors-ligne.e2e.ts starts it).
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { modulesMetier } from '../../web/modules/definitions';
+import { EXEMPLES_MODULES } from '../../web/modules/exemples';
+import type { IdModule } from '../../web/modules/types';
+import { ouvrirChromium, type Navigateur } from '../outils/chromium';
+import { hacher } from './collaborateur-node';
+import { capturerPage, connecterSurPage, HOTE_LAN } from './page-collaborateur';
+import { compte, ouvrirPosteProprietaire, type PosteProprietaire } from './poste-proprietaire';
+
+const T = 'rencontres_club_entrepreneurs';
+const MARQUE_PRET = 'zorvel-collaborateur-hors-ligne-pret';
+
+/** The three samples of each module as the owner's records. */
+const lignes = Object.fromEntries(
+  modulesMetier.map((m) => [
+    m.table,
+    EXEMPLES_MODULES[m.id as IdModule].map((f, i) => ({
+      ...f,
+      id: `${m.id}-${i}`,
+      version_enregistrement: 1,
+      op_uuid: `00000000-0000-4000-8000-0000000000${m.id.slice(-1)}${i}`,
+      cree_le: '2026-01-02T08:00:00.000Z',
+      modifie_le: '2026-01-02T08:00:00.000Z',
+      est_formation: false,
+    })),
+  ]),
+);
+const rencontre = lignes[T]![0]! as Record<string, unknown> as { id: string; code_rencontre: string };
+
+let poste: PosteProprietaire;
+let proprio: Page;
+let nav: Navigateur;
+let page: Page;
+/** Files the page could not fetch while the host was away (the API's own requests aside). */
+let manquants: string[] = [];
+let hoteArrete = false;
+
+const id = (t: string) => page.getByTestId(t);
+const arreterHote = async () => {
+  await proprio.evaluate(() => window.lan.arreter());
+  hoteArrete = true;
+};
+const demarrerHote = async () => {
+  await proprio.evaluate(() => window.lan.demarrer());
+  hoteArrete = false;
+};
+/** The owner's journal about the meetings' table, in chain order, as [user, action, target]. */
+const journalPatron = () =>
+  proprio.evaluate(async (t) => {
+    const entrees = await window.lan.magasin.lireJournalEnOrdre();
+    return entrees.filter((e) => e.cible.startsWith(`${t}:`)).map((e) => [e.utilisateur, e.action, e.cible]);
+  }, T);
+const lignesPatron = () => proprio.evaluate((t) => window.lan.magasin.baseLocale.table(t).toArray(), T) as Promise<Record<string, unknown>[]>;
+
+/** Waits until the page says it can work without the host. */
+const attendrePret = () =>
+  expect.poll(() => page.evaluate((m) => performance.getEntriesByName(m).length, MARQUE_PRET), { timeout: 60_000 }).toBe(1);
+
+async function ouvrirModule(moduleId: string) {
+  await id(`nav-${moduleId}`).click();
+  await id(`module-${moduleId}`).waitFor({ timeout: 10_000 });
+  expect(await id('erreur-ecran').count(), moduleId).toBe(0);
+}
+
+async function messageModule(): Promise<string> {
+  await expect.poll(() => id('message-info-module').count(), { timeout: 10_000 }).toBe(1);
+  return (await id('message-info-module').locator('span').first().textContent()) ?? '';
+}
+
+async function modifierTheme(titre: string) {
+  const rangee = page.locator('tr', { has: page.getByLabel(`Sélectionner ${rencontre.code_rencontre}`, { exact: true }) });
+  await rangee.getByRole('button', { name: 'Modifier' }).click();
+  await id('champ-titre_rencontre').fill(titre);
+  await id('bouton-enregistrer').click();
+  await id('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 15_000 });
+}
+
+async function creerRencontre(titre: string) {
+  await id('ajouter-module4').click();
+  await id('champ-titre_rencontre').fill(titre);
+  await id('champ-lieu_accueil').fill('Maison des entrepreneurs');
+  await id('champ-format_rencontre').selectOption('Soirée speed-networking');
+  await id('champ-presents_inscrits').fill('24');
+  await id('champ-budget_rencontre').fill('150000');
+  await id('champ-statut').selectOption('En préparation');
+  await id('bouton-enregistrer').click();
+  await id('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 15_000 });
+}
+
+beforeAll(async () => {
+  poste = await ouvrirPosteProprietaire({
+    comptes: [compte('proprio', 'patron', 'proprietaire'), compte('c-kadi', 'kadi', 'operateur', { nom_complet: 'Kadi Mbemba', pin_hash_hex: hacher('135790') })],
+    invitations: [],
+    lignes,
+  });
+  proprio = poste.page;
+  nav = await ouvrirChromium({ largeur: 1280, hauteur: 800 });
+  page = nav.page;
+  page.on('requestfailed', (r) => {
+    if (hoteArrete && !new URL(r.url()).pathname.startsWith('/api/')) manquants.push(r.url());
+  });
+  await page.goto(`${HOTE_LAN}/`);
+  expect(await page.evaluate(() => window.isSecureContext)).toBe(false);
+  await connecterSurPage(page, 'kadi', '135790');
+  await id('statut-wifi-secondaire').filter({ hasText: /^Connecté$/ }).waitFor({ timeout: 30_000 });
+  await id('accueil').waitFor();
+});
+
+afterAll(async () => {
+  await nav?.fermer();
+  await poste?.fermer();
+});
+
+describe.each([
+  ['juste après la connexion', false, 'Atelier trésorerie', 'Atelier export', 'Soirée des nouveaux'],
+  ['après un rechargement de la page', true, 'Atelier achats groupés', 'Atelier douanes', 'Foire des artisans'],
+])('hôte arrêté %s', (_, recharger, premier, second, nouvelle) => {
+  it('les cinq modules s’ouvrent, deux modifications et une création vont en file, rejouées dans l’ordre au retour', async () => {
+    if (recharger) {
+      await page.reload();
+      await id('statut-wifi-secondaire').filter({ hasText: /^Connecté$/ }).waitFor({ timeout: 30_000 });
+    }
+    // Only the home screen was shown; the rest loads in the background while the host answers.
+    expect(await id('accueil').count()).toBe(1);
+    await attendrePret();
+    const avant = (await journalPatron()).length;
+    manquants = [];
+    await arreterHote();
+
+    for (const m of modulesMetier) await ouvrirModule(m.id);
+    await ouvrirModule('module4');
+    await modifierTheme(premier);
+    expect(await messageModule()).toMatch(/^Hors ligne : opération mise en brouillon local/);
+    await modifierTheme(second);
+    await creerRencontre(nouvelle);
+    expect(await messageModule()).toMatch(/^Hors ligne : opération mise en brouillon local/);
+    expect(await id('compteur-brouillons-wifi').textContent()).toBe('· 3 opération(s) en attente');
+    expect(await id('statut-wifi-secondaire').textContent()).toBe('Hors du réseau');
+    // The working copy shows the queued changes.
+    await page.getByRole('cell', { name: second, exact: true }).waitFor();
+    await page.getByRole('cell', { name: nouvelle, exact: true }).waitFor();
+    if (!recharger) await capturerPage(page, 'hors-ligne', 1280, false);
+    expect(manquants).toEqual([]);
+
+    await demarrerHote();
+    await expect.poll(() => id('compteur-brouillons-wifi').count(), { timeout: 30_000 }).toBe(0);
+    // The owner's cycle pulls what the host received.
+    await expect.poll(async () => (await journalPatron()).length - avant, { timeout: 15_000 }).toBe(3);
+    const journal = (await journalPatron()).slice(avant);
+    const creee = (await lignesPatron()).find((f) => f.titre_rencontre === nouvelle);
+    expect(creee).toBeDefined();
+    expect(journal).toEqual([
+      ['kadi', 'MODIFICATION', `${T}:${rencontre.id}`],
+      ['kadi', 'MODIFICATION', `${T}:${rencontre.id}`],
+      ['kadi', 'CREATION', `${T}:${String(creee!.id)}`],
+    ]);
+    expect((await lignesPatron()).find((f) => f.id === rencontre.id)?.titre_rencontre).toBe(second);
+  });
+});
