@@ -3,7 +3,7 @@
 // home screen, then the owner's computer stops answering. Every screen still opens, changes queue and
 // are replayed in order once the host is back. Once straight after the log-in, once after a reload.
 // Runs inside a private network namespace only (lan-hors-ligne.e2e.ts starts it).
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { modulesMetier } from '../../web/modules/definitions';
 import { EXEMPLES_MODULES } from '../../web/modules/exemples';
@@ -110,6 +110,11 @@ beforeAll(async () => {
   await connecterSurPage(page, 'kadi', '135790');
   await id('statut-wifi-secondaire').filter({ hasText: /^Connecté$/ }).waitFor({ timeout: 30_000 });
   await id('accueil').waitFor();
+});
+
+// A case that fails with the host stopped leaves it running for the next one.
+afterEach(async () => {
+  if (hoteArrete) await demarrerHote();
 });
 
 afterAll(async () => {
