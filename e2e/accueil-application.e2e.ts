@@ -113,6 +113,17 @@ describe('accueil et paramètres dans l’application', () => {
     await recharger();
   });
 
+  it('after an update, the owner’s welcome card leads to the updates screen', async () => {
+    await page.evaluate(() => localStorage.setItem('zorvel-last-seen-app-version', '2.1.0'));
+    await recharger();
+    const carte = page.getByTestId('carte-version-installee');
+    await carte.getByRole('button', { name: 'Lire le journal des mises à jour' }).click();
+    await page.getByTestId('maj-version-actuelle').waitFor();
+    await page.getByTestId('nav-accueil').first().click();
+    await page.getByTestId('accueil').waitFor();
+    await expect(page.getByTestId('carte-version-installee').count()).resolves.toBe(0);
+  });
+
   it('empty database, owner: the samples button loads 15, 3 per module, then goes; the load is journaled', async () => {
     await expect(page.getByTestId('kpi-total-fiches').textContent()).resolves.toBe('0');
     await page.getByTestId('charger-exemples-accueil').dblclick();

@@ -15,6 +15,8 @@ import { compte, ouvrirPosteProprietaire, type PosteProprietaire } from './poste
 
 const T = 'rencontres_club_entrepreneurs';
 const MARQUE_PRET = 'zorvel-collaborateur-hors-ligne-pret';
+// The PDF library comes last; the host stops once it is in, so that no download is cut midway.
+const MARQUE_PDF = 'zorvel-collaborateur-pdf-pret';
 
 /** The three samples of each module as the owner's records. */
 const lignes = Object.fromEntries(
@@ -58,9 +60,11 @@ const journalPatron = () =>
   }, T);
 const lignesPatron = () => proprio.evaluate((t) => window.lan.magasin.baseLocale.table(t).toArray(), T) as Promise<Record<string, unknown>[]>;
 
-/** Waits until the page says it can work without the host. */
+/** Waits until the page says it can work without the host, the PDF library included. */
 const attendrePret = () =>
-  expect.poll(() => page.evaluate((m) => performance.getEntriesByName(m).length, MARQUE_PRET), { timeout: 60_000 }).toBe(1);
+  expect
+    .poll(() => page.evaluate((m) => m.map((n) => performance.getEntriesByName(n).length), [MARQUE_PRET, MARQUE_PDF]), { timeout: 60_000 })
+    .toEqual([1, 1]);
 
 async function ouvrirModule(moduleId: string) {
   await id(`nav-${moduleId}`).click();
@@ -151,7 +155,7 @@ describe.each([
     await page.getByRole('cell', { name: second, exact: true }).waitFor();
     await page.getByRole('cell', { name: nouvelle, exact: true }).waitFor();
     if (!recharger) await capturerPage(page, 'hors-ligne', 1280, false);
-    expect(manquants).toEqual([]);
+    expect([...new Set(manquants)]).toEqual([]);
 
     await demarrerHote();
     await expect.poll(() => id('compteur-brouillons-wifi').count(), { timeout: 30_000 }).toBe(0);
@@ -167,4 +171,15 @@ describe.each([
     ]);
     expect((await lignesPatron()).find((f) => f.id === rencontre.id)?.titre_rencontre).toBe(second);
   });
+});
+
+it('après une mise à jour, la carte de bienvenue du collaborateur n’offre que « Fermer »', async () => {
+  await page.evaluate(() => localStorage.setItem('zorvel-last-seen-app-version', '2.1.0'));
+  await page.reload();
+  const carte = id('carte-version-installee');
+  await carte.waitFor({ timeout: 30_000 });
+  expect(await carte.getByRole('button').allTextContents()).toEqual(['Fermer']);
+  await capturerPage(page, 'bienvenue-collaborateur', 1280, false);
+  await carte.getByRole('button', { name: 'Fermer' }).click();
+  await carte.waitFor({ state: 'detached' });
 });
