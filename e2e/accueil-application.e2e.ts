@@ -24,6 +24,8 @@ let dossier: string;
 let harnais: Harnais;
 let nav: Navigateur;
 let page: Page;
+/** Every address the owner's page asked for. */
+const demandes: string[] = [];
 
 beforeAll(async () => {
   dossier = await mkdtemp(join(tmpdir(), 'zorvel-accueil-app-'));
@@ -31,6 +33,7 @@ beforeAll(async () => {
   harnais = await demarrerHarnais({ env: { HOME: dossier, USERPROFILE: dossier } });
   nav = await ouvrirChromium({ largeur: 1280, hauteur: 900 });
   page = nav.page;
+  page.on('request', (r) => demandes.push(r.url()));
   await installerPontBureau(page, harnais.url);
   // First run: the owner, then home.
   await page.goto(`${harnais.url}/`);
@@ -122,6 +125,8 @@ describe('accueil et paramètres dans l’application', () => {
     await page.getByTestId('nav-accueil').first().click();
     await page.getByTestId('accueil').waitFor();
     await expect(page.getByTestId('carte-version-installee').count()).resolves.toBe(0);
+    // The owner's window loads screens on first use only: a collaborator's warm-up never runs here.
+    expect(demandes.filter((u) => /prechauffage|EcranModule|EcranFormation/.test(u))).toEqual([]);
   });
 
   it('empty database, owner: the samples button loads 15, 3 per module, then goes; the load is journaled', async () => {
