@@ -116,9 +116,11 @@ beforeAll(async () => {
   await id('accueil').waitFor();
 });
 
-// A case that fails with the host stopped leaves it running for the next one.
+// A case that fails with the host stopped leaves it running, and its queue sent, for the next one.
 afterEach(async () => {
-  if (hoteArrete) await demarrerHote();
+  if (!hoteArrete) return;
+  await demarrerHote();
+  await id('compteur-brouillons-wifi').waitFor({ state: 'detached', timeout: 30_000 }).catch(() => undefined);
 });
 
 afterAll(async () => {
@@ -154,7 +156,16 @@ describe.each([
     // The working copy shows the queued changes.
     await page.getByRole('cell', { name: second, exact: true }).waitFor();
     await page.getByRole('cell', { name: nouvelle, exact: true }).waitFor();
-    if (!recharger) await capturerPage(page, 'hors-ligne', 1280, false);
+    if (!recharger) {
+      await capturerPage(page, 'hors-ligne', 1280, false);
+      // The record's A4 sheet, made into a PDF by the library loaded beforehand.
+      const rangee = page.locator('tr', { has: page.getByLabel(`Sélectionner ${rencontre.code_rencontre}`, { exact: true }) });
+      await rangee.getByRole('button', { name: 'Ouvrir' }).click();
+      await id('pdf-module4').click();
+      await id('apercu-telecharger-pdf').click();
+      await expect.poll(() => page.locator('.zorvel-doc-v-status').textContent(), { timeout: 30_000 }).toMatch(/^Fichier « .+\.pdf » téléchargé/);
+      await id('fermer-apercu').click();
+    }
     expect([...new Set(manquants)]).toEqual([]);
 
     await demarrerHote();

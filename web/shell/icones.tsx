@@ -14,9 +14,24 @@ export const nomsIcones = [
 
 export type NomIcone = (typeof nomsIcones)[number];
 
-/** The icon's address, relative to the page so that it resolves under any origin and sub-path. */
+const fichierIcone = (nom: string) => (nom.endsWith('.svg') ? nom : `${nom}.svg`);
+
+/** The icon's file, relative to the page so that it resolves under any origin and sub-path. */
+export function fichierDIcone(nom: string): string {
+  return `./icones/${fichierIcone(nom)}`;
+}
+
+/** Icons a collaborator's page holds in memory: its host, which serves the files, may go away. */
+const iconesRetenues = new Map<string, string>();
+
+/** From now on the icon is shown from `adresse` (a copy of its file held by the page). */
+export function retenirIcone(nom: string, adresse: string): void {
+  iconesRetenues.set(fichierIcone(nom), adresse);
+}
+
+/** The icon's address: its file, or the page's own copy of it once one is held. */
 export function cheminIcone(nom: string): string {
-  return `./icones/${nom.endsWith('.svg') ? nom : `${nom}.svg`}`;
+  return iconesRetenues.get(fichierIcone(nom)) ?? fichierDIcone(nom);
 }
 
 /** Decorative: the control that carries it has its own accessible name. */

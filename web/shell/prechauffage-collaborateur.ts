@@ -3,9 +3,10 @@
 // whatever was never used would be missing. So, once a collaborator's session is open and the host
 // answers, every piece a collaborator can reach is loaded in the background: each module then sits
 // in the page's module map (no later import goes to the network), each style sheet in the page and
-// each icon in its image cache. The PDF library, the heaviest by far, follows once the rest is in.
+// a copy of each icon in the page's memory. The PDF library, the heaviest by far, follows once the
+// rest is in.
 // The owner's window never runs this: its start-up stays lazy.
-import { cheminIcone, nomsIcones } from './icones';
+import { fichierDIcone, nomsIcones, retenirIcone } from './icones';
 
 /** The mark set once the page can work without the host (the benchmark reads it too). */
 export const MARQUE_CODE_PRET = 'zorvel-collaborateur-hors-ligne-pret';
@@ -59,14 +60,18 @@ export const CODE_PROPRIETAIRE_SEUL = [
 /** What the PDF library's loader (`chargerPdfmake`) brings, in the second step. */
 export const CODE_PDF = ['pdfmake/build/pdfmake', 'pdfmake/build/vfs_fonts'] as const;
 
-/** Keeps the icons decoded in this page: an image element asking for one later finds it here. */
-const icones: HTMLImageElement[] = [];
+/**
+ * A copy of the icon held by the page, which the icons then show: the browser keeps no icon file of
+ * its own (the host says "no-store"), and its memory cache is no promise across a reload.
+ */
+const iconesGardees = new Set<string>();
 
-function chargerIcone(nom: string): Promise<void> {
-  const image = new Image();
-  image.src = cheminIcone(nom);
-  icones.push(image);
-  return image.decode();
+async function garderIcone(nom: string): Promise<void> {
+  if (iconesGardees.has(nom)) return;
+  const reponse = await fetch(fichierDIcone(nom));
+  if (!reponse.ok) throw new Error(`Icône ${nom} : HTTP ${reponse.status}`);
+  retenirIcone(nom, URL.createObjectURL(await reponse.blob()));
+  iconesGardees.add(nom);
 }
 
 async function tout(taches: readonly Promise<unknown>[]): Promise<void> {
@@ -95,7 +100,7 @@ export function prechaufferCodeCollaborateur(): Promise<void> {
   encours ??= (async () => {
     try {
       await tout(CODE_COLLABORATEUR.map((charger) => charger()));
-      await tout(nomsIcones.map(chargerIcone));
+      await tout(nomsIcones.map(garderIcone));
       marquer(MARQUE_CODE_PRET);
       const { chargerPdfmake } = await import('../documents/chargeurPdf');
       await chargerPdfmake();
