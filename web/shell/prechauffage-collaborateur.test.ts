@@ -2,7 +2,7 @@
 // be missing from a collaborator's page once the owner's computer stops answering.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { CODE_COLLABORATEUR, CODE_PDF, CODE_PROPRIETAIRE_SEUL } from './prechauffage-collaborateur';
 
 const WEB = resolve(__dirname, '..');
@@ -46,5 +46,40 @@ describe('le code chargé au premier usage', () => {
     expect([...prechauffees].filter((c) => proprietaire.has(c))).toEqual([]);
     // Each entry of the list is one loader of its own (the PDF library's second step aside).
     expect(CODE_COLLABORATEUR.length).toBe(prechauffees.size);
+  });
+});
+
+describe('prechaufferCodeCollaborateur', () => {
+  it('un hôte parti en route : rien n’est rejeté, la fois suivante reprend et les icônes viennent de la copie de la page', async () => {
+    vi.doMock('../documents/chargeurPdf', () => ({ chargerPdfmake: vi.fn(async () => ({})) }));
+    const { prechaufferCodeCollaborateur, MARQUE_CODE_PRET, MARQUE_PDF_PRET } = await import('./prechauffage-collaborateur');
+    const { cheminIcone } = await import('./icones');
+    let hotePresent = false;
+    const demandes: string[] = [];
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (url: string) => {
+        demandes.push(url);
+        if (!hotePresent) throw new TypeError('Failed to fetch');
+        return new Response('<svg/>', { headers: { 'Content-Type': 'image/svg+xml' } });
+      }),
+    );
+    let n = 0;
+    vi.stubGlobal('URL', Object.assign(URL, { createObjectURL: () => `blob:copie-${++n}` }));
+    const marques = () => [MARQUE_CODE_PRET, MARQUE_PDF_PRET].map((m) => performance.getEntriesByName(m).length);
+
+    await expect(prechaufferCodeCollaborateur()).resolves.toBeUndefined();
+    expect(marques()).toEqual([0, 0]);
+    expect(cheminIcone('menu')).toBe('./icones/menu.svg');
+
+    hotePresent = true;
+    await prechaufferCodeCollaborateur();
+    expect(marques()).toEqual([1, 1]);
+    expect(cheminIcone('menu')).toMatch(/^blob:copie-\d+$/);
+    // Once done, nothing more is asked.
+    const avant = demandes.length;
+    await prechaufferCodeCollaborateur();
+    expect(demandes.length).toBe(avant);
+    vi.unstubAllGlobals();
   });
 });
