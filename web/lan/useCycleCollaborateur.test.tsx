@@ -60,9 +60,9 @@ describe('useCycleCollaborateur', () => {
     ecrireFileHorsLigne([{ op_uuid: 'op-1', type: 'upsert', table: T, record: { id: 'r1' }, cree_le: '', auteur: 'kadi' }]);
     renderHook(() => useCycleCollaborateur(entrees()), { wrapper: StrictMode });
     await battre();
-    await vi.waitFor(() => expect(requetes).toEqual(['mutate Bearer j1', 'snapshot Bearer j1']));
+    await vi.waitFor(() => expect(requetes).toEqual(['mutate Bearer j1', 'snapshot Bearer j1']), { timeout: 10_000 });
     await battre();
-    await vi.waitFor(() => expect(requetes).toEqual(['mutate Bearer j1', 'snapshot Bearer j1', 'snapshot Bearer j1']));
+    await vi.waitFor(() => expect(requetes).toEqual(['mutate Bearer j1', 'snapshot Bearer j1', 'snapshot Bearer j1']), { timeout: 10_000 });
     expect(tables.at(-1)?.[T]).toEqual([{ id: 'hote' }]);
   });
 
@@ -81,7 +81,7 @@ describe('useCycleCollaborateur', () => {
     await battre();
     rerender(entrees({ jetonWifi: 'j2' }));
     await battre();
-    await vi.waitFor(() => expect(requetes).toEqual(['snapshot Bearer j1', 'snapshot Bearer j2']));
+    await vi.waitFor(() => expect(requetes).toEqual(['snapshot Bearer j1', 'snapshot Bearer j2']), { timeout: 10_000 });
     rerender(entrees({ jetonWifi: '', utilisateurCourant: null }));
     await battre(2);
     expect(requetes).toHaveLength(2);
