@@ -3,7 +3,8 @@
 // together or not at all.
 import type { Table } from 'dexie';
 import { uuidV4 } from './aleatoire';
-import { annoncerEcritures, baseLocale, ecrireEtValider, type Ecriture } from './base';
+import { baseLocale } from './base';
+import { annoncerEcritures, ecrireEtValider, type Ecriture } from './ecriture-groupee';
 import { entreeApres, journaliser, lireFinDeChaine } from './journal';
 import { CLE_TOMBSTONES, cleTombstone, fusionnerListes, lireListeStockee } from './tombstones';
 import { cleNumeriqueHeritee, lireDrapeau, lireIdExterne, lireVersion } from './externe';
