@@ -14,13 +14,19 @@ describe('lireOperationTiree', () => {
   const cas: Array<[string, Record<string, unknown>, OperationTiree]> = [
     [
       'upsert nommé',
-      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1', nom: 'A' }, utilisateur: 'awa' },
-      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1', nom: 'A' }, utilisateur: 'awa' },
+      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1', nom: 'A', version_enregistrement: 4 }, utilisateur: 'awa' },
+      {
+        type: 'upsert',
+        table: 'membres_farnolt',
+        record: { id: 'm1', nom: 'A', version_enregistrement: 4 },
+        utilisateur: 'awa',
+        base: 3,
+      },
     ],
     [
       'utilisateur vide → collab_wifi',
-      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1' }, utilisateur: '' },
-      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1' }, utilisateur: 'collab_wifi' },
+      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1' }, utilisateur: '', base_version: 2 },
+      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1' }, utilisateur: 'collab_wifi', base: 2 },
     ],
     ['upsert sans id utilisable', { type: 'upsert', table: 'membres_farnolt', record: { id: { x: 1 } } }, { type: 'ignoree' }],
     [

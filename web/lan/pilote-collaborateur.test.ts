@@ -144,6 +144,7 @@ function racine() {
     appliquerCompte: (c) => (e.identifiant = String(c.identifiant)),
     ajouterConflits: (c) => (e.conflits = [...e.conflits, ...c]),
     retirerConflit: (c) => (e.conflits = e.conflits.filter((x) => x !== c)),
+    remplacerConflit: (a, n) => (e.conflits = e.conflits.map((x) => (x === a ? n : x))),
     recompterFiches: () => void e.recomptes++,
     setMessageEquipe: (m) => (e.messageEquipe = m),
   };

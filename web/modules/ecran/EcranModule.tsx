@@ -12,6 +12,7 @@ import type { DefinitionModule, IdModule } from '../types';
 import { BarreContextuelleModule } from './BarreContextuelleModule';
 import { lireFichesEcran, litTablesExternes, type FicheListe, type TablesExternes } from './chargement';
 import { ConfirmationSuppression, ModaleProtectionSaisie } from './Dialogues';
+import type { ConflitSync } from '../../store';
 import { ecrireFiche, type MutationExterne } from './ecriture';
 import { etatEntree, reduireEcran, type ActionEcran, type EtatEcranModule, type VueModule } from './etat-ecran';
 import { fichesFiltrees } from './filtre-tri';
@@ -47,6 +48,8 @@ export interface ProprietesEcranModule {
   structure?: StructureOrganisation;
   /** On a collaborator's device: hands each change to the owner's computer (or its offline queue). */
   onMutationExterne?: MutationExterne;
+  /** Hands the conflict dialog an edit saved here over a change that arrived while its form was open. */
+  onConflit?: (conflit: ConflitSync) => void;
   onDonneesModifiees?: () => void;
   /**
    * On the owner's device, raised each time the collaboration cycle wrote collaborators' changes:
@@ -143,8 +146,13 @@ export function EcranModule(props: ProprietesEcranModule) {
   useMemoireListe(etat, dispatch);
 
   const ecriture = useMemo(
-    () => ({ utilisateur: props.utilisateur || 'proprietaire', modeFormation, onMutationExterne: props.onMutationExterne }),
-    [props.utilisateur, modeFormation, props.onMutationExterne],
+    () => ({
+      utilisateur: props.utilisateur || 'proprietaire',
+      modeFormation,
+      onMutationExterne: props.onMutationExterne,
+      onConflit: props.onConflit,
+    }),
+    [props.utilisateur, modeFormation, props.onMutationExterne, props.onConflit],
   );
   const actions = useActionsFiches({
     config,
