@@ -79,9 +79,13 @@ describe('comptesMisAJourParHote', () => {
     ]);
   });
 
-  it('un retrait fait entre-temps tient : le compte inactif ne reçoit rien', () => {
+  it('un retrait fait entre-temps tient, et garde les accès choisis au premier accès, sans secret de reconnexion', () => {
     const retire = local('c1', { actif: false, reconnect_secret: '' });
     expect(comptesMisAJourParHote([retire], [{ id: 'c1', reconnect_secret: 'ancien', actif: true }])).toEqual([]);
+    const premierAcces = { id: 'c1', actif: true, sel_hex: 'bb', pin_hash_hex: 'p1', mot_de_passe_hash_hex: 'm1', premier_acces: false, reconnect_secret: 'ancien' };
+    expect(comptesMisAJourParHote([retire], [premierAcces])).toEqual([
+      { ...retire, sel_hex: 'bb', pin_hash_hex: 'p1', mot_de_passe_hash_hex: 'm1', premier_acces: false },
+    ]);
   });
 
   it('aucun compte ne vient de l’hôte ; types faux et lignes identiques ignorés', () => {
