@@ -15,6 +15,7 @@ import { ouvrirChromium, type Navigateur } from '../outils/chromium';
 import { demarrerHarnais, installerPontBureau, type EnregistreurAppels, type Harnais } from '../outils/harnais';
 import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
 import { hacher, requete } from './collaborateur-node';
+import { capturerPage } from './page-collaborateur';
 import { ADRESSE_PRIVEE } from './espace';
 
 const T = 'rencontres_club_entrepreneurs';
@@ -287,10 +288,17 @@ describe('deux acteurs sur les mêmes fiches', () => {
 
   it('un conflit de paquet réglé après l’arrivée d’une modification la montre au lieu de l’écraser', async () => {
     const paquet = join(maison, 'sync-vln-1.json');
-    writeFileSync(paquet, JSON.stringify({ version_format: 1, tables: { [T]: [{ ...rencontre(3), titre_rencontre: 'Titre du paquet', op_uuid: 'op-paquet' }] }, tombstones: [] }));
+    // A new record listed twice is one record, counted once.
+    const neuve = { ...rencontre(4), version_enregistrement: 2 };
+    const lignes = [{ ...rencontre(3), titre_rencontre: 'Titre du paquet', op_uuid: 'op-paquet' }, rencontre(4), neuve];
+    writeFileSync(paquet, JSON.stringify({ version_format: 1, tables: { [T]: lignes }, tombstones: [] }));
     await allerEquipe(proprio);
     await proprio.getByTestId('input-importer-paquet-sync').setInputFiles(paquet);
     await dialogue(proprio).waitFor({ timeout: 10_000 });
+    expect(await proprio.getByTestId('message-equipe').textContent()).toBe(
+      'Synchronisation : 1 ajouté(s), 0 mis à jour, 0 supprimé(s), 1 conflit(s) à arbitrer.',
+    );
+    expect(await ligneProprio('rencontre-4')).toMatchObject({ version_enregistrement: 2 });
     expect(await colonnes(proprio, 'Thème de la rencontre')).toEqual(['Rencontre 3', 'Titre du paquet']);
 
     await modifier(collab, 3, 'Titre de Kadi pendant le choix');
@@ -300,6 +308,7 @@ describe('deux acteurs sur les mêmes fiches', () => {
     await expect.poll(() => dialogue(proprio).getByRole('alert').textContent().catch(() => ''), { timeout: 10_000 }).toBe(DEPLACE);
     expect(await colonnes(proprio, 'Thème de la rencontre')).toEqual(['Titre de Kadi pendant le choix', 'Titre du paquet']);
     expect(await dialogue(proprio).locator('thead').textContent()).toContain('Ma version locale (v2)');
+    await capturerPage(proprio, 'conflit-deplace', 1280, false);
     expect(await ligneProprio('rencontre-3')).toMatchObject({ titre_rencontre: 'Titre de Kadi pendant le choix', version_enregistrement: 2 });
 
     await proprio.getByTestId('conflit-prendre-distant').click();
