@@ -14,30 +14,13 @@ import { allerEquipe, ouvrirApplicationEquipe } from '../outils/application-equi
 import { ouvrirChromium, type Navigateur } from '../outils/chromium';
 import { demarrerHarnais, installerPontBureau, type EnregistreurAppels, type Harnais } from '../outils/harnais';
 import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
-import { hacher, requete } from './collaborateur-node';
+import { hacher, premierAcces, requete } from './collaborateur-node';
 import { capturerPage } from './page-collaborateur';
 import { ADRESSE_PRIVEE } from './espace';
+import { rencontre } from './poste-proprietaire';
 
 const T = 'rencontres_club_entrepreneurs';
 const DEPLACE = 'Cette fiche a encore changé pendant votre choix : la version enregistrée maintenant est affichée, choisissez à nouveau.';
-
-const rencontre = (n: number) => ({
-  id: `rencontre-${n}`,
-  code_rencontre: `VLN-00${n}`,
-  date_rencontre: '12/03/2026',
-  titre_rencontre: `Rencontre ${n}`,
-  format_rencontre: 'Petit-déjeuner business mensuel',
-  lieu_accueil: 'Hôtel Atlantic',
-  presents_inscrits: 12,
-  budget_rencontre: 50000,
-  statut: 'Inscriptions ouvertes',
-  version_enregistrement: 1,
-  op_uuid: `00000000-0000-4000-8000-00000000000${n}`,
-  cree_le: '2026-01-02T08:00:00.000Z',
-  modifie_le: '2026-01-02T08:00:00.000Z',
-  est_exemple: false,
-  est_formation: false,
-});
 
 let maison: string;
 let harnais: Harnais;
@@ -171,17 +154,16 @@ describe('un retrait juste après un premier accès', () => {
     const nouveauSel = randomBytes(16).toString('hex');
     // The first access lands on the host; the owner withdraws before any pull brings it back.
     retenir('tirer_mutations_wifi');
-    const connexion = await requete('POST', '/api/wifi/login', {
-      corps: {
-        identifiant: 'bruno',
-        pin_hash_hex: hacher('246810', selHex),
-        mot_de_passe_hash_hex: hacher('secret1', selHex),
-        code_invite: code,
-        nouveau_sel_hex: nouveauSel,
-        nouveau_pin_hash_hex: hacher('135790', nouveauSel),
-        nouveau_mdp_hash_hex: hacher('nouveau-secret', nouveauSel),
-        device_label: 'Tablette Bruno',
-      },
+    const connexion = await premierAcces({
+      identifiant: 'bruno',
+      code,
+      sel: selHex,
+      pin: '246810',
+      motDePasse: 'secret1',
+      nouveauSel,
+      nouveauPin: '135790',
+      nouveauMotDePasse: 'nouveau-secret',
+      appareil: 'Tablette Bruno',
     });
     expect(connexion.statut, JSON.stringify(connexion.corps)).toBe(200);
     await proprio.getByTestId('btn-retirer-collab-bruno').click();
