@@ -7,6 +7,7 @@ import { imageIcone } from '../icones';
 import type { Theme } from '../preferences';
 import type { EcranId } from '../registre';
 import { classes, estActif, type Emplacement, type EntreesAdministration } from './entrees';
+import { useResteInerte } from './useResteInerte';
 
 export interface ProprietesTiroir {
   emplacement: Emplacement;
@@ -43,10 +44,20 @@ function ElementMenu({ icone, actif = false, destructif = false, testId, onClick
 
 const Section = ({ children }: { children: ReactNode }) => <div className="zorvel-menu-section-lbl">{children}</div>;
 
+/** Focusable controls of a drawer, in the order Tab visits them. */
+const FOCALISABLES = 'button:not(:disabled), [href], input:not(:disabled), select:not(:disabled), [tabindex]:not([tabindex="-1"])';
+
+/**
+ * A drawer is a modal dialog while open: the rest of the page is inert, Tab cycles through its
+ * controls, Escape closes it from wherever the focus is inside, and so does a tap beside it.
+ */
 function Tiroir({ type, titre, libelle, onFermer, children }: { type: 'modules' | 'plus'; titre: string; libelle: string; onFermer(): void; children: ReactNode }) {
+  const fond = useRef<HTMLDivElement>(null);
   const panneau = useRef<HTMLElement>(null);
   // Whatever had the focus when the drawer opened (its button), read at the first render.
   const [ouvreur] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  // Declared before the focus's return: the page must be live again before its button takes the focus.
+  useResteInerte(fond);
   // The keyboard starts inside the drawer and, once it closes, goes back to the button that opened it.
   useEffect(() => {
     panneau.current?.querySelector<HTMLButtonElement>('.zorvel-menu-item')?.focus({ preventScroll: true });
@@ -59,21 +70,43 @@ function Tiroir({ type, titre, libelle, onFermer, children }: { type: 'modules' 
     if (e.key === 'Escape') {
       e.stopPropagation();
       onFermer();
+    } else if (e.key === 'Tab' && panneau.current) {
+      const elements = [...panneau.current.querySelectorAll<HTMLElement>(FOCALISABLES)];
+      if (elements.length === 0) return;
+      const i = elements.indexOf(document.activeElement as HTMLElement);
+      e.preventDefault();
+      elements[e.shiftKey ? (i <= 0 ? elements.length - 1 : i - 1) : (i + 1) % elements.length]!.focus();
     }
   };
+  const idTitre = `titre-drawer-${type}`;
   return (
-    <nav ref={panneau} className={`zorvel-menu-panel ${type}`} aria-label={libelle} data-testid={`drawer-${type}`} onKeyDown={touche}>
-      <div className="zorvel-drawer-bar" data-testid={`barre-drawer-${type}`}>
-        <button type="button" className="zorvel-drawer-bar-btn zorvel-btn-compact zorvel-btn" data-testid={`retour-drawer-${type}`} onClick={onFermer}>
-          {imageIcone('chevron-gauche', 16)} Retour
-        </button>
-        <span className="zorvel-drawer-bar-title">{titre}</span>
-        <button type="button" className="zorvel-drawer-bar-btn zorvel-btn-compact zorvel-btn" data-testid={`fermer-drawer-${type}`} onClick={onFermer}>
-          {imageIcone('fermer', 15)} Fermer
-        </button>
-      </div>
-      {children}
-    </nav>
+    <div
+      ref={fond}
+      className="zorvel-drawer-fond"
+      role="dialog"
+      aria-modal="true"
+      aria-labelledby={idTitre}
+      tabIndex={-1}
+      onKeyDown={touche}
+      onClick={(e) => {
+        if (e.target === e.currentTarget) onFermer();
+      }}
+    >
+      <nav ref={panneau} className={`zorvel-menu-panel ${type}`} aria-label={libelle} data-testid={`drawer-${type}`}>
+        <div className="zorvel-drawer-bar" data-testid={`barre-drawer-${type}`}>
+          <button type="button" className="zorvel-drawer-bar-btn zorvel-btn-compact zorvel-btn" data-testid={`retour-drawer-${type}`} onClick={onFermer}>
+            {imageIcone('chevron-gauche', 16)} Retour
+          </button>
+          <span id={idTitre} className="zorvel-drawer-bar-title">
+            {titre}
+          </span>
+          <button type="button" className="zorvel-drawer-bar-btn zorvel-btn-compact zorvel-btn" data-testid={`fermer-drawer-${type}`} onClick={onFermer}>
+            {imageIcone('fermer', 15)} Fermer
+          </button>
+        </div>
+        {children}
+      </nav>
+    </div>
   );
 }
 
