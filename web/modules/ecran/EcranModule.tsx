@@ -167,7 +167,7 @@ export function EcranModule(props: ProprietesEcranModule) {
 
   useNotificationsRacine(props, etat);
   const section = useRef<HTMLElement>(null);
-  useFocusVue(section, config.id, etat.vue, `${etat.vue}:${etat.idEdite ?? ''}:${etat.ficheAffichee?.id ?? ''}`);
+  useFocusVue(section, config.id, etat.vue, `${etat.vue}:${etat.idEdite ?? ''}:${etat.ficheAffichee?.id ?? ''}`, etat.message);
   // A form or a sheet opens at its top, wherever the list was scrolled (the list comes back there).
   const vueOuverte = etat.vue !== 'liste';
   useEffect(() => {

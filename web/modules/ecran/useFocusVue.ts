@@ -9,8 +9,12 @@ import type { VueModule } from './etat-ecran';
 const CHAMPS_SAISIE =
   'input:not([type="hidden"]):not(:disabled):not([readonly]), select:not(:disabled), textarea:not(:disabled):not([readonly])';
 
-/** The element that should hold the focus in this view of the screen, or null when none is drawn. */
-export function cibleFocusVue(section: HTMLElement, vue: VueModule): HTMLElement | null {
+/**
+ * The element that should hold the focus in this view of the screen, or null when none is drawn;
+ * `messageNouveau`: the screen's message came with this change (a message still shown from before
+ * says nothing of it).
+ */
+export function cibleFocusVue(section: HTMLElement, vue: VueModule, messageNouveau: boolean): HTMLElement | null {
   const premier = (selecteur: string) => [...section.querySelectorAll<HTMLElement>(selecteur)].find(estVisible) ?? null;
   switch (vue) {
     case 'formulaire':
@@ -18,7 +22,7 @@ export function cibleFocusVue(section: HTMLElement, vue: VueModule): HTMLElement
     case 'fiche':
       return premier('[data-testid^="fiche-"] h3');
     default:
-      return premier('[data-testid="message-info-module"]') ?? premier('h2');
+      return (messageNouveau ? premier('[data-testid="message-info-module"]') : null) ?? premier('h2');
   }
 }
 
@@ -26,13 +30,21 @@ export function cibleFocusVue(section: HTMLElement, vue: VueModule): HTMLElement
  * Moves the focus on every change of view, of edited record or of shown sheet within one module; the
  * module's first view is the frame's to focus (its heading).
  */
-export function useFocusVue(section: RefObject<HTMLElement>, moduleId: string, vue: VueModule, cleVue: string): void {
-  const precedente = useRef({ moduleId, cleVue });
+export function useFocusVue(
+  section: RefObject<HTMLElement>,
+  moduleId: string,
+  vue: VueModule,
+  cleVue: string,
+  message: string,
+): void {
+  const precedente = useRef({ moduleId, cleVue, message });
   useEffect(() => {
     const avant = precedente.current;
-    precedente.current = { moduleId, cleVue };
+    precedente.current = { moduleId, cleVue, message };
     if (avant.moduleId !== moduleId || avant.cleVue === cleVue || !section.current) return;
-    const cible = cibleFocusVue(section.current, vue);
+    const cible = cibleFocusVue(section.current, vue, message !== '' && message !== avant.message);
     if (cible) focaliserRepere(cible);
+    // The message is read when the view changes, never followed on its own.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [section, moduleId, vue, cleVue]);
 }
