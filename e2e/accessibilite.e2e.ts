@@ -175,9 +175,26 @@ async function parcourir(page: Page, lot: Lot): Promise<Violation[]> {
   await auditerEcran('modifications non enregistrées');
   await page.getByRole('button', { name: 'Abandonner' }).click();
 
+  if (telephone) {
+    await page.getByTestId('btn-outils-mobile').click();
+    await page.getByTestId('pdf-liste-mobile-module1').waitFor();
+    await auditerEcran('outils de la liste');
+    await page.getByTestId('btn-outils-mobile').click();
+  }
+
   for (const ecran of Object.keys(ENTREES)) {
     await aller(ecran);
     await auditerEcran(ecran);
+    if (ecran === 'parametres') {
+      await page.getByTestId('btn-exporter-sauvegarde').click();
+      await page.getByTestId('modal-sauvegarde').waitFor();
+      await auditerEcran('sauvegarde chiffrée');
+      await page.getByTestId('modal-sauvegarde').getByRole('button', { name: 'Annuler' }).click();
+    } else if (ecran === 'formation') {
+      await page.getByTestId('evaluer-module1').click();
+      await page.getByTestId('quiz-formation').waitFor();
+      await auditerEcran('évaluation de formation');
+    }
   }
 
   await page.getByTestId('bouton-verrouiller').click();
