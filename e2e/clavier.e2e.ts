@@ -93,10 +93,16 @@ describe('tiroirs du téléphone au clavier', () => {
 });
 
 describe('focus placé à chaque nouvel écran', () => {
-  it('accueil, liste, formulaire, enregistrement, fiche, verrouillage et déverrouillage : toujours un élément nommé', async () => {
+  it('assistant, accueil, liste, formulaire, enregistrement, fiche, verrouillage, déverrouillage, rejoindre : toujours un élément nommé', async () => {
     await avecNavigateur(1280, 800, async (page) => {
       // A real owner, made by the first-run assistant, so that the lock screen can be passed.
       await page.goto(`${harnais.url}/`);
+      await sonder(() => focus(page)).toMatchObject({ testId: 'champ-identifiant', nom: 'Identifiant du Propriétaire *' });
+      // Each step of the assistant starts on its first field, the button that led there being gone.
+      await page.getByRole('button', { name: 'Configurer ma structure' }).press('Enter');
+      await sonder(() => focus(page)).toMatchObject({ balise: 'input', nom: 'Nom de votre structure' });
+      await page.getByRole('button', { name: 'Précédent' }).press('Enter');
+      await sonder(() => focus(page)).toMatchObject({ testId: 'champ-identifiant' });
       await page.getByTestId('champ-pin').fill('123456');
       await page.getByTestId('bouton-creer-proprietaire').click();
       await page.getByTestId('cadre-application').waitFor({ timeout: 30_000 });
@@ -156,6 +162,10 @@ describe('focus placé à chaque nouvel écran', () => {
       await page.reload();
       await page.getByTestId('porte-verrouillage').waitFor();
       await sonder(() => focus(page)).toMatchObject({ balise: 'select', testId: 'login-identifiant', nom: 'Compte *' });
+
+      await page.getByTestId('btn-rejoindre-equipe-connexion').press('Enter');
+      await page.getByTestId('porte-rejoindre').waitFor();
+      await sonder(() => focus(page)).toMatchObject({ balise: 'h2', nom: expect.stringMatching(/\S/) });
     });
   });
 

@@ -3,7 +3,7 @@
 // a deletion) or else the list's heading. The control that had the focus is gone with the old view:
 // without this the focus would fall to the page's body and a screen reader would say nothing.
 import { useEffect, useRef, type RefObject } from 'react';
-import { estVisible, focaliserRepere } from '../../shell/cadre/useFocusEcran';
+import { estVisible, focaliserRepere } from '../../focus';
 import type { VueModule } from './etat-ecran';
 
 const CHAMPS_SAISIE =

@@ -2,22 +2,15 @@
 // says where the user now is and Tab continues from the top of that screen, never from the page's
 // body. Screens load their code on first use: the heading is awaited, for a few seconds at most.
 import { useEffect, type RefObject } from 'react';
+import { estVisible, focaliserRepere } from '../../focus';
 
 const ATTENTE_MAX_MS = 5_000;
 
-/** Shown on screen: not inside a hidden element (the context bar is hidden on wider windows). */
-export const estVisible = (e: HTMLElement): boolean => e.getClientRects().length > 0;
-
-/** Gives the focus to an element that is not a control, without scrolling to it. */
-export function focaliserRepere(e: HTMLElement): void {
-  if (!e.hasAttribute('tabindex')) e.tabIndex = -1;
-  e.focus({ preventScroll: true });
-}
-
 /**
  * Focuses the first visible heading of `zone` once the screen is drawn (nothing in it busy); a
- * screen without one gets the focus on the zone itself, named after the screen. Gives up when something inside the zone took the focus first (a form's
- * first field) or when the screen changes again.
+ * screen without one gets the focus on the zone itself, named after the screen. Gives up when
+ * something inside the zone took the focus first (a form's first field) or when the screen changes
+ * again.
  */
 export function placerFocusEcran(zone: HTMLElement, titreEcran: string): () => void {
   let observateur: MutationObserver | null = null;
