@@ -70,24 +70,29 @@ describe('tiroirs du téléphone au clavier', () => {
       expect(vus.size).toBeGreaterThan(8);
       // What the drawer covers can be neither focused nor read meanwhile.
       expect(await page.getByTestId('acces-rapide-module1').evaluate((e) => e.closest('[inert]') !== null)).toBe(true);
-      expect(await page.getByTestId('barre-navigation-bas').evaluate((e) => e.closest('[inert]') !== null)).toBe(true);
 
       await page.keyboard.press('Escape');
       await page.getByTestId('drawer-plus').waitFor({ state: 'detached' });
       expect((await focus(page)).testId).toBe('btn-nav-plus');
       expect(await page.locator('[inert]').count()).toBe(0);
 
-      // The modules drawer alike, closed from its bar's "Fermer" button: a tap beside it closes it too.
+      // The bars in front stay live for a pointer: the header's menu button swaps one drawer for the other.
+      await page.getByTestId('btn-nav-plus').click();
+      await page.getByTestId('drawer-plus').waitFor();
       await page.getByTestId('bouton-menu-mobile').click();
       await page.getByTestId('drawer-modules').waitFor();
+      expect(await page.getByTestId('drawer-plus').count()).toBe(0);
       await page.keyboard.press('Shift+Tab');
       expect((await focus(page)).dansTiroir).toBe('drawer-modules');
       await page.keyboard.press('Escape');
       await page.getByTestId('drawer-modules').waitFor({ state: 'detached' });
       expect((await focus(page)).testId).toBe('bouton-menu-mobile');
+      // A tap beside an open drawer, on the screen it covers, closes it and acts on nothing under it.
       await page.getByTestId('btn-nav-plus').click();
-      await page.mouse.click(200, 30);
+      // Between the header and the drawer: the home screen's heading lies under that point.
+      await page.mouse.click(200, 100);
       await page.getByTestId('drawer-plus').waitFor({ state: 'detached' });
+      expect(await page.getByTestId('accueil').count()).toBe(1);
     });
   });
 });
