@@ -43,6 +43,7 @@ const focus = (page: Page) =>
       testId: e?.getAttribute('data-testid') ?? '',
       nom: (e?.getAttribute('aria-label') || parId(e?.getAttribute('aria-labelledby') ?? null) || etiquette || e?.textContent || '').trim(),
       dansTiroir: e?.closest('.zorvel-menu-panel')?.getAttribute('data-testid') ?? '',
+      description: (e?.getAttribute('aria-describedby') ?? '').split(' ').map(parId).join(' ').trim(),
     };
   });
 
@@ -118,6 +119,12 @@ describe('focus placé à chaque nouvel écran', () => {
 
       await page.getByTestId('ajouter-module1').press('Enter');
       await sonder(() => focus(page)).toMatchObject({ balise: 'input', testId: 'champ-num_membre', nom: expect.stringContaining('N° carte') });
+      // A save refused by validation: the first field in error, its message read with it.
+      await page.getByTestId('bouton-enregistrer').press('Enter');
+      await sonder(() => focus(page)).toMatchObject({
+        testId: 'champ-num_membre',
+        description: expect.stringContaining('est obligatoire.'),
+      });
       await page.keyboard.type('M-7');
       await page.getByTestId('champ-nom_entrepreneur').fill('Awa Kouba');
       await page.getByTestId('champ-entreprise_activite').fill('Kouba Sarl');

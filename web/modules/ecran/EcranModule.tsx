@@ -26,7 +26,7 @@ import { etapeRetourModule, titreVue } from './retour-module';
 import { TeteListe } from './TeteListe';
 import { useActionsFiches, type ActionsFiches } from './useActionsFiches';
 import { useDocumentsModule } from './useDocumentsModule';
-import { useFocusVue } from './useFocusVue';
+import { useFocusErreurs, useFocusVue } from './useFocusVue';
 import { useModeTelephone } from './useModeTelephone';
 import { VueFiche } from './VueFiche';
 import { VueFormulaire } from './VueFormulaire';
@@ -168,6 +168,7 @@ export function EcranModule(props: ProprietesEcranModule) {
   useNotificationsRacine(props, etat);
   const section = useRef<HTMLElement>(null);
   useFocusVue(section, config.id, etat.vue, `${etat.vue}:${etat.idEdite ?? ''}:${etat.ficheAffichee?.id ?? ''}`, etat.message);
+  useFocusErreurs(section, etat.erreurs);
   // A form or a sheet opens at its top, wherever the list was scrolled (the list comes back there).
   const vueOuverte = etat.vue !== 'liste';
   useEffect(() => {

@@ -134,11 +134,13 @@ function Champ(p: {
 
   const idControle = `f-${c.cle}`;
   const idAide = `hint-${c.cle}`;
+  const idErreur = `erreur-${c.cle}`;
   const commun = {
     id: idControle,
     'data-testid': `champ-${c.cle}`,
     title: etiquette.hint,
-    'aria-describedby': idAide,
+    // A screen reader reads the field's error with its name, when the focus reaches it.
+    'aria-describedby': erreur ? `${idErreur} ${idAide}` : idAide,
     'aria-invalid': erreur ? true : undefined,
   } as const;
 
@@ -215,7 +217,11 @@ function Champ(p: {
       <div className="zorvel-field-hint" id={idAide}>
         {etiquette.hint}
       </div>
-      {erreur && <div className="zorvel-error">{erreur}</div>}
+      {erreur && (
+        <div className="zorvel-error" id={idErreur}>
+          {erreur}
+        </div>
+      )}
     </div>
   );
 }

@@ -48,3 +48,19 @@ export function useFocusVue(
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [section, moduleId, vue, cleVue]);
 }
+
+/**
+ * A save refused by validation: the focus goes to the first field in error, whose error is read
+ * with it, rather than staying on the button that can do nothing more.
+ */
+export function useFocusErreurs(section: RefObject<HTMLElement>, erreurs: object): void {
+  const premieres = useRef(true);
+  useEffect(() => {
+    if (premieres.current) {
+      premieres.current = false;
+      return;
+    }
+    if (Object.keys(erreurs).length === 0 || !section.current) return;
+    section.current.querySelector<HTMLElement>('form [aria-invalid="true"]')?.focus();
+  }, [section, erreurs]);
+}
