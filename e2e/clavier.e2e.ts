@@ -43,7 +43,7 @@ const focus = (page: Page) =>
       testId: e?.getAttribute('data-testid') ?? '',
       nom: (e?.getAttribute('aria-label') || parId(e?.getAttribute('aria-labelledby') ?? null) || etiquette || e?.textContent || '').trim(),
       dansTiroir: e?.closest('.zorvel-menu-panel')?.getAttribute('data-testid') ?? '',
-      description: (e?.getAttribute('aria-describedby') ?? '').split(' ').map(parId).join(' ').trim(),
+      erreur: parId(e?.getAttribute('aria-errormessage') ?? null),
     };
   });
 
@@ -123,7 +123,7 @@ describe('focus placé à chaque nouvel écran', () => {
       await page.getByTestId('bouton-enregistrer').press('Enter');
       await sonder(() => focus(page)).toMatchObject({
         testId: 'champ-num_membre',
-        description: expect.stringContaining('est obligatoire.'),
+        erreur: 'Le champ « N° carte membre » est obligatoire.',
       });
       await page.keyboard.type('M-7');
       await page.getByTestId('champ-nom_entrepreneur').fill('Awa Kouba');

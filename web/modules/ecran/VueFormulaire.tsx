@@ -139,9 +139,10 @@ function Champ(p: {
     id: idControle,
     'data-testid': `champ-${c.cle}`,
     title: etiquette.hint,
-    // A screen reader reads the field's error with its name, when the focus reaches it.
-    'aria-describedby': erreur ? `${idErreur} ${idAide}` : idAide,
+    'aria-describedby': idAide,
     'aria-invalid': erreur ? true : undefined,
+    // The field's error, for a screen reader that reaches the field in error.
+    'aria-errormessage': erreur ? idErreur : undefined,
   } as const;
 
   let controle;
