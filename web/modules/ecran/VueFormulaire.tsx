@@ -219,7 +219,7 @@ function Champ(p: {
         {etiquette.hint}
       </div>
       {erreur && (
-        <div className="zorvel-error" id={idErreur}>
+        <div className="zorvel-error" id={idErreur} role="alert">
           {erreur}
         </div>
       )}
