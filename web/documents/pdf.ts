@@ -3,6 +3,7 @@
 import type { Column, Content, ContextPageSize, CustomTableLayout, TDocumentDefinitions } from 'pdfmake/interfaces';
 import { enregistrerFichier, type ResultatFichier } from './fichiers';
 import { definitionEnPdfBase64, policePdf } from './chargeurPdf';
+import { estValeurInsecable, lierMontants } from './insecables';
 import { imagesStructure, ligneAuFormat, nomSignataire, type DocumentA4, type PaireFiche, type SectionDocument } from './modele';
 import {
   formatA4,
@@ -113,8 +114,8 @@ function boite(paire: PaireFiche, pleine: boolean): Content {
   };
   const montant = !pleine && paire.estMontant === true;
   const valeur: Content = montant
-    ? { text: String(paire.valeur ?? ''), fontSize: 9.5, bold: true, color: COULEURS.bleu, alignment: 'right' }
-    : { text: String(paire.valeur ?? ''), fontSize: pleine ? 9.2 : 9.5, color: COULEURS.texte, alignment: 'left' };
+    ? { text: lierMontants(String(paire.valeur ?? '')), fontSize: 9.5, bold: true, color: COULEURS.bleu, alignment: 'right' }
+    : { text: lierMontants(String(paire.valeur ?? '')), fontSize: pleine ? 9.2 : 9.5, color: COULEURS.texte, alignment: 'left' };
   const fond = montant ? COULEURS.fondMontant : COULEURS.fondClair;
   const marges: Marges = pleine ? [7, 7, 5, 5] : [6, 6, 5, 5];
   return encadrer({ stack: [libelle, valeur] }, fond, cadre(0.65, COULEURS.traitBoite, marges), pleine ? [0, 0, 0, 6] : [0, 0, 0, 0]);
@@ -160,6 +161,26 @@ function avecMarge<T extends object>(cellule: T, reglage: AlignementCellule | un
   return marge ? { ...cellule, margin: marge } : cellule;
 }
 
+/**
+ * A table cell's text: an amount, a date or a reference alone never wraps; the amounts inside a
+ * longer text are glued by non-breaking blanks, so that the line breaker keeps each one whole.
+ */
+function texteCellule(texte: string): { text: string; noWrap?: boolean } {
+  return estValeurInsecable(texte) ? { text: texte, noWrap: true } : { text: lierMontants(texte) };
+}
+
+/**
+ * Column widths when the document gives none: a column of values kept whole takes its content's
+ * width, the others share the rest, so an amount column is never narrower than its amounts.
+ */
+export function largeursParDefaut(lignes: readonly (readonly string[])[], n: number): Array<string> {
+  const largeurs = Array.from({ length: n }, (_, j) => {
+    const valeurs = lignes.map((l) => l[j] ?? '').filter((t) => t.trim() !== '');
+    return valeurs.length > 0 && valeurs.every(estValeurInsecable) ? 'auto' : '*';
+  });
+  return largeurs.includes('*') ? largeurs : Array<string>(n).fill('*');
+}
+
 function tableauPrincipal(doc: DocumentA4, orientation: Orientation): Content {
   const n = doc.entetes.length;
   const taille = orientation === 'landscape' ? (n >= 8 ? 8 : 8.5) : n >= 6 ? 8.2 : 9;
@@ -178,7 +199,7 @@ function tableauPrincipal(doc: DocumentA4, orientation: Orientation): Content {
   const corps = (doc.lignes ?? []).map((ligne, i) =>
     ligneAuFormat(ligne, n).map((texte, j) => {
       const reglage = doc.alignementsCellules?.[i]?.[j];
-      const cellule = { text: texte, fontSize: taille, alignment: reglage?.h ?? alignements[j] ?? 'left' };
+      const cellule = { ...texteCellule(texte), fontSize: taille, alignment: reglage?.h ?? alignements[j] ?? 'left' };
       return avecMarge(i % 2 === 1 ? { ...cellule, fillColor: COULEURS.fondClair } : cellule, reglage);
     }),
   );
@@ -186,7 +207,7 @@ function tableauPrincipal(doc: DocumentA4, orientation: Orientation): Content {
     doc.ligneTotaux && doc.ligneTotaux.length > 0
       ? [
           ligneAuFormat(doc.ligneTotaux, n).map((texte, j) => ({
-            text: texte,
+            ...texteCellule(texte),
             bold: true,
             fontSize: taille,
             fillColor: COULEURS.fondTotaux,
@@ -194,7 +215,10 @@ function tableauPrincipal(doc: DocumentA4, orientation: Orientation): Content {
           })),
         ]
       : [];
-  const largeurs = doc.largeursColonnes?.length === n ? doc.largeursColonnes : Array<string>(n).fill('*');
+  const largeurs =
+    doc.largeursColonnes?.length === n
+      ? doc.largeursColonnes
+      : largeursParDefaut([...(doc.lignes ?? []).map((l) => ligneAuFormat(l, n)), ...(doc.ligneTotaux ? [ligneAuFormat(doc.ligneTotaux, n)] : [])], n);
   const disposition: CustomTableLayout = {
     hLineWidth: (i, noeud) => (i === 0 || i === 1 || i === noeud.table.body.length ? 0.9 : 0.65),
     vLineWidth: (i) => (i === 0 || i === n ? 0.9 : 0.65),
@@ -217,10 +241,10 @@ function tableauSection(tableau: NonNullable<SectionDocument['tableau']>): Conte
   if (n === 0) return null;
   const enTetes = ligneAuFormat(tableau.entetes, n).map((t) => ({ text: t, bold: true, color: COULEURS.blanc, fillColor: COULEURS.bleu, fontSize: 8.2 }));
   const corps = (tableau.lignes ?? []).map((ligne, i) =>
-    ligneAuFormat(ligne, n).map((t) => (i % 2 === 1 ? { text: t, fontSize: 8.2, fillColor: COULEURS.fondClair } : { text: t, fontSize: 8.2 })),
+    ligneAuFormat(ligne, n).map((t) => (i % 2 === 1 ? { ...texteCellule(t), fontSize: 8.2, fillColor: COULEURS.fondClair } : { ...texteCellule(t), fontSize: 8.2 })),
   );
   return {
-    table: { headerRows: 1, dontBreakRows: true, widths: Array<string>(n).fill('*'), body: [enTetes, ...corps] },
+    table: { headerRows: 1, dontBreakRows: true, widths: largeursParDefaut((tableau.lignes ?? []).map((l) => ligneAuFormat(l, n)), n), body: [enTetes, ...corps] },
     layout: cadre(0.7, COULEURS.traitInterne, [5, 5, 4, 4]),
     margin: [0, 4, 0, 4],
   } as Content;

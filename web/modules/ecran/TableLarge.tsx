@@ -13,6 +13,7 @@ import {
   CaseLigne,
   CaseToutSelectionner,
   classes,
+  TexteLimite,
   TitreTriable,
   useLignes,
   type ProprietesLigneBase,
@@ -152,9 +153,15 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
             className={classes(c.estMontant && 'num', p.colCible === c.cle && 'cell-align-active')}
             style={styleAlignement(a)}
           >
-            {i === 0 && exemple && <span className="zorvel-badge gris">EXEMPLE</span>}
-            {i === 0 && exemple && ' '}
-            {texteCellule(c, p.fiche[c.cle], p.devise, 'rien')}
+            {c.estMontant ? (
+              texteCellule(c, p.fiche[c.cle], p.devise, 'rien')
+            ) : (
+              <TexteLimite>
+                {i === 0 && exemple && <span className="zorvel-badge gris">EXEMPLE</span>}
+                {i === 0 && exemple && ' '}
+                {texteCellule(c, p.fiche[c.cle], p.devise, 'rien')}
+              </TexteLimite>
+            )}
           </td>
         );
       })}

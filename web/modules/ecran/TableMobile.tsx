@@ -5,6 +5,7 @@ import { texteCellule } from './cellules';
 import { colonnesMobile, totauxMobile, type ColonneMobile } from './colonnes-mobile';
 import {
   CaseLigne,
+  TexteLimite,
   CaseToutSelectionner,
   TitreTriable,
   useLignes,
@@ -84,12 +85,18 @@ const LigneMobile = memo(function LigneMobile(p: ProprietesLigne) {
           style={{ textAlign: c.align, cursor: 'pointer' }}
           onClick={() => p.actions.ouvrir(p.fiche)}
         >
-          {texteCellule(c, p.fiche[c.cle], p.devise)}
-          {i === 0 && exemple && ' '}
-          {i === 0 && exemple && (
-            <span className="zorvel-ex-tag" title="Exemple pré-rempli">
-              EX
-            </span>
+          {c.estMontant ? (
+            texteCellule(c, p.fiche[c.cle], p.devise)
+          ) : (
+            <TexteLimite>
+              {texteCellule(c, p.fiche[c.cle], p.devise)}
+              {i === 0 && exemple && ' '}
+              {i === 0 && exemple && (
+                <span className="zorvel-ex-tag" title="Exemple pré-rempli">
+                  EX
+                </span>
+              )}
+            </TexteLimite>
           )}
         </td>
       ))}

@@ -147,3 +147,11 @@ export function TitreTriable(p: {
     </th>
   );
 }
+
+/**
+ * A text cell's content, wrapped and cut to a few lines by the style sheet so that one long value
+ * cannot stretch the list; the record sheet, the documents and the CSV keep the whole text.
+ */
+export function TexteLimite({ children }: { children: ReactNode }) {
+  return <span className="zorvel-cellule-texte">{children}</span>;
+}
