@@ -29,7 +29,7 @@ function textes(racine: unknown): string[] {
 
 function tableauPrincipal(def: TDocumentDefinitions) {
   return noeuds(def.content).find((n) => typeof n.table === 'object' && (n.table as Noeud).headerRows === 1) as
-    | { table: { body: Noeud[][]; widths: unknown[] }; layout: Record<string, (i: number, n: unknown) => number> }
+    | { table: { body: Noeud[][]; widths: unknown[]; dontBreakRows?: boolean }; layout: Record<string, (i: number, n: unknown) => number> }
     | undefined;
 }
 
