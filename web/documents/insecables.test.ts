@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { estValeurInsecable, lierMontants, morceauxInsecables } from './insecables';
+import { estDateOuHeure, estValeurInsecable, lierMontants, morceauxInsecables } from './insecables';
 
 describe('valeurs à garder sur une ligne', () => {
   it.each([
@@ -22,6 +22,11 @@ describe('valeurs à garder sur une ligne', () => {
     ['Cotisations : 180 000 FCFA', false],
   ])('%s → %s', (texte, attendu) => {
     expect(estValeurInsecable(texte)).toBe(attendu);
+  });
+
+  it('distingue les dates et heures des autres valeurs entières', () => {
+    expect(['02/01/2026', '2026-01-02 10:11:12', ' 15/12/2025 '].every(estDateOuHeure)).toBe(true);
+    expect(['ADH-2026-001', '180 000 FCFA', '2/1/2026'].some(estDateOuHeure)).toBe(false);
   });
 
   it('lie les blancs des montants dans une phrase, et eux seuls', () => {

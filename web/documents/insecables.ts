@@ -9,6 +9,11 @@ const DATE_OU_HEURE = /^\d{2}\/\d{2}\/\d{4}$|^\d{4}-\d{2}-\d{2}(?: \d{2}:\d{2}(?
 const REFERENCE = /^(?=[^\s]*\d)[\p{L}\d°#./_:-]{1,32}$/u;
 const ESPACE_INSECABLE = '\u00a0';
 
+/** The whole text is a date or a journal time. */
+export function estDateOuHeure(texte: string): boolean {
+  return DATE_OU_HEURE.test(texte.trim());
+}
+
 /** The whole text is one value to keep on one line (an amount, a date, a time or a reference). */
 export function estValeurInsecable(texte: string): boolean {
   const t = texte.trim();

@@ -19,6 +19,7 @@ import {
   type ProprietesLigneBase,
   type ProprietesTable,
 } from './parties-table';
+import { estValeurInsecable } from '../../documents/insecables';
 import { imageIcone } from '../../shell/icones';
 import { estExemple } from './resume-liste';
 
@@ -131,6 +132,7 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
       <CaseLigne id={p.id} libelle={p.libelleCase} cochee={p.selectionnee} onCocher={p.onCocher} />
       {p.colonnes.map((c, i) => {
         const a = alignementEffectif(p.alignements, p.id, c.cle, c.type);
+        const texte = texteCellule(c, p.fiche[c.cle], p.devise, 'rien');
         const cibler = () => p.onCibler(p.id, c.cle, false, p.rang);
         // In alignment mode the cells are reached with Tab and aimed at with Enter or Space.
         const auClavier = (e: KeyboardEvent) => {
@@ -154,13 +156,13 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
             style={styleAlignement(a)}
           >
             {c.estMontant ? (
-              texteCellule(c, p.fiche[c.cle], p.devise, 'rien')
+              texte
             ) : (
-              <TexteLimite>
-                {i === 0 && exemple && <span className="zorvel-badge gris">EXEMPLE</span>}
-                {i === 0 && exemple && ' '}
-                {texteCellule(c, p.fiche[c.cle], p.devise, 'rien')}
-              </TexteLimite>
+              <TexteLimite
+                texte={texte}
+                insecable={estValeurInsecable(texte)}
+                tag={i === 0 && exemple && <><span className="zorvel-badge gris">EXEMPLE</span> </>}
+              />
             )}
           </td>
         );
