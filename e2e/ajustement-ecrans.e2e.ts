@@ -12,6 +12,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { formaterMontant } from '../web/forms/monnaie';
 import { modulesMetier } from '../web/modules/definitions';
 import { ecrireLignes } from './outils/base-brute';
+import { creerProprietaireAwa } from './outils/application';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
 
@@ -48,11 +49,7 @@ beforeAll(async () => {
   nav = await ouvrirChromium({ largeur: 1280, hauteur: 800 });
   page = nav.page;
   await installerPontBureau(page, harnais.url);
-  await page.goto(`${harnais.url}/`);
-  await page.getByTestId('champ-identifiant').fill('awa');
-  await page.getByTestId('champ-pin').fill('123456');
-  await page.getByTestId('bouton-creer-proprietaire').click();
-  await page.getByTestId('accueil').waitFor({ timeout: 30_000 });
+  await creerProprietaireAwa(page, harnais.url);
   await page.getByTestId('charger-exemples-accueil').click();
   await page.getByTestId('kpi-total-fiches').getByText('15', { exact: true }).waitFor({ timeout: 20_000 });
   // One record per module with a 2,000-character text and every amount in the millions.
