@@ -137,8 +137,8 @@ export function EcranVerrouillage({ comptes, raisonVerrouillage, onConnecte, onR
             className="zorvel-verrou-logo"
             src="./favicon.svg"
             alt={`Logo ${identiteApplication.nom}`}
-            width={56}
-            height={56}
+            width={44}
+            height={44}
             data-testid="logo-unique-connexion"
           />
           <h1 id="verrou-titre" ref={titre} className="zorvel-acces-nom zorvel-verrou-nom">
