@@ -172,7 +172,9 @@ void arreter_atelier(Atelier& atelier, std::vector<std::thread>& travailleurs) {
 
 struct Connexion {
     /// `verification`: the head's bearer token is being checked before its body is read.
-    enum class Phase { lecture, verification, traitement, ecriture };
+    /// `vidange`: the reply is sent; the body nobody read is discarded for a moment before closing,
+    /// so that closing with bytes unread does not reset the connection before the peer has the reply.
+    enum class Phase { lecture, verification, traitement, ecriture, vidange };
 
     int fd = -1;
     in_addr_t adresse = 0;
@@ -181,8 +183,15 @@ struct Connexion {
     Horloge::time_point echeance;
     std::string tete;
     ReponseWifi reponse;
-    std::size_t envoye = 0;  ///< bytes of head and body already sent
+    std::size_t envoye = 0;     ///< bytes of head and body already sent
+    bool corps_non_lu = false;  ///< the reply goes out with the request's body left unread
+    std::size_t jetes = 0;      ///< bytes discarded since (vidange)
 };
+
+/// How long, and how many bytes at most, a body left unread is discarded after the reply: enough for
+/// what an honest device sends with a request that needs no body, far from what a flood sends.
+constexpr auto DELAI_VIDANGE = std::chrono::seconds(1);
+constexpr std::size_t VIDANGE_MAX = 1u << 20;
 
 std::string texte_adresse(in_addr_t adresse) {
     std::array<char, INET_ADDRSTRLEN> texte{};
@@ -274,6 +283,8 @@ private:
             lire(it->first, it->second);
         else if (it->second.phase == Connexion::Phase::ecriture)
             ecrire(it->first, it->second, true);
+        else if (it->second.phase == Connexion::Phase::vidange)
+            jeter(it->first, it->second);
     }
 
     void surveiller_ecoute(bool oui) {
@@ -330,7 +341,8 @@ private:
     bool evincer_une_tete() {
         std::unordered_map<in_addr_t, std::uint64_t> plus_ancienne;  // connections are in age order
         for (const auto& [id, c] : connexions_)
-            if (c.phase == Connexion::Phase::lecture && c.lecteur.etat() == LecteurRequete::Etat::tete)
+            if (c.phase == Connexion::Phase::vidange ||
+                (c.phase == Connexion::Phase::lecture && c.lecteur.etat() == LecteurRequete::Etat::tete))
                 plus_ancienne.try_emplace(c.adresse, id);
         std::optional<std::uint64_t> victime;
         std::size_t plus_chargee = 0;
@@ -377,10 +389,12 @@ private:
     bool decider_corps(std::uint64_t id, Connexion& c) {
         switch (planifier_corps(routes_.get(), c.lecteur.tete())) {
             case SuiteCorps::aucun:
+                c.corps_non_lu = c.lecteur.tete().longueur > 0;
                 c.lecteur.sans_corps();
                 soumettre(id, c);
                 return false;
             case SuiteCorps::trop_grand:
+                c.corps_non_lu = true;
                 repondre(id, c, reponse_corps_trop_grand(limite_route(c.lecteur.tete())));
                 return false;
             case SuiteCorps::verifier_porteur: {
@@ -451,10 +465,13 @@ private:
             const auto it = connexions_.find(fait.id);
             if (it == connexions_.end()) continue;
             --en_service_;
-            if (fait.suite_corps)
+            if (fait.suite_corps) {
                 reprendre_corps(fait.id, it->second);
-            else
+            } else {
+                // A refused bearer check: the body waiting behind the head is never read.
+                if (it->second.phase == Connexion::Phase::verification) it->second.corps_non_lu = true;
                 repondre(fait.id, it->second, std::move(fait.reponse), false);
+            }
         }
     }
 
@@ -465,7 +482,7 @@ private:
         c.tete = tete_reponse_http(c.reponse);
         c.echeance = Horloge::now() + parametres_.delai_ecriture;
         ecrire(id, c, surveillee);
-        if (!connexions_.contains(id)) return;
+        if (!connexions_.contains(id) || c.phase == Connexion::Phase::vidange) return;
         epoll_event e{};
         e.events = EPOLLOUT;
         e.data.u64 = id;
@@ -507,7 +524,34 @@ private:
             c.envoye += static_cast<std::size_t>(n);
             c.echeance = Horloge::now() + parametres_.delai_ecriture;
         }
+        if (c.corps_non_lu) return vidanger(id, c, surveillee);
         fermer(id, true, surveillee);
+    }
+
+    void vidanger(std::uint64_t id, Connexion& c, bool surveillee) {
+        ::shutdown(c.fd, SHUT_WR);
+        c.phase = Connexion::Phase::vidange;
+        c.echeance = Horloge::now() + DELAI_VIDANGE;
+        c.reponse = {};
+        c.tete.clear();
+        epoll_event e{};
+        e.events = EPOLLIN | EPOLLRDHUP;
+        e.data.u64 = id;
+        if (::epoll_ctl(epoll_, surveillee ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &e) != 0)
+            fermer(id, false, surveillee);
+    }
+
+    void jeter(std::uint64_t id, Connexion& c) {
+        std::array<char, limites_http::TAILLE_LECTURE> tampon{};
+        for (std::size_t lus = 0; lus < limites_http::LECTURE_MAX_PAR_TOUR;) {
+            const ssize_t n = ::recv(c.fd, tampon.data(), tampon.size(), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n <= 0) return fermer(id, false);
+            lus += static_cast<std::size_t>(n);
+            c.jetes += static_cast<std::size_t>(n);
+            if (c.jetes > VIDANGE_MAX) return fermer(id, false);
+        }
     }
 
     void balayer(Horloge::time_point maintenant) {
