@@ -7,7 +7,9 @@
 //     POST /api/wifi/mutate (in turn), and starts again as soon as the host answers or closes;
 //   node e2e/hote-wifi/assaillant.mjs inactives <host> <first source, e.g. 10.49.1.1> <addresses> <connections>
 //     each address holds that many connections that send part of a head and nothing more, each
-//     opened again as soon as the host closes it.
+//     opened again as soon as the host closes it;
+//   node e2e/hote-wifi/assaillant.mjs pin <host> <first source> <addresses> <identifier>
+//     each address sends log-ins with a wrong PIN for that identifier, one every 20 ms or so.
 import net from 'node:net';
 
 const [mode, hote, source, a, b] = process.argv.slice(2);
@@ -60,8 +62,28 @@ function inactives(premiere, adresses, connexions) {
     for (let j = 0; j < connexions; j++) tenir(`${x}.${y}.${z}.${w + i}`);
 }
 
+function pin(premiere, adresses, identifiant) {
+  const [x, y, z, w] = premiere.split('.').map(Number);
+  const corps = JSON.stringify({ identifiant, pin_hash_hex: 'faux' });
+  const deviner = (adresse) => {
+    if (fin) return;
+    const s = net.connect({ host: hote, port: PORT, localAddress: adresse });
+    compte.ouvertes++;
+    s.on('connect', () => s.end(`POST /api/wifi/login HTTP/1.1\r\nHost: hote\r\nContent-Type: application/json\r\n` +
+      `Content-Length: ${Buffer.byteLength(corps)}\r\n\r\n${corps}`));
+    s.once('data', () => compte.reponses++);
+    s.on('error', () => {});
+    s.on('close', () => {
+      compte.fermees++;
+      setTimeout(() => deviner(adresse), 20);
+    });
+  };
+  for (let i = 0; i < adresses; i++) deviner(`${x}.${y}.${z}.${w + i}`);
+}
+
 if (mode === 'corps') corps(Number(a), Number(b));
 else if (mode === 'inactives') inactives(source, Number(a), Number(b));
+else if (mode === 'pin') pin(source, Number(a), b);
 else {
   console.error(`mode inconnu : ${mode}`);
   process.exit(2);

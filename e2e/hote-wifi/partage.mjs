@@ -42,7 +42,7 @@ function assaillir(...args) {
   const processus = spawn(process.execPath, [ASSAILLANT, ...args.map(String)], { stdio: ['ignore', 'pipe', 'inherit'] });
   let sortie = '';
   processus.stdout.on('data', (m) => { sortie += m; });
-  const fin = new Promise((r) => processus.once('exit', r));
+  const fin = new Promise((r) => processus.once('close', r));  // its output read to the end
   return {
     async arreter() {
       processus.kill('SIGTERM');
@@ -71,7 +71,7 @@ async function corpsAnonymes(harnais) {
     assert.equal(r.statut, 200, `lecture ${i}`);
   }
   const compte = await attaque.arreter();
-  assert.ok(compte.reponses > 16, `l'assaillant a reçu ${compte.reponses} réponses`);
+  assert.ok(compte.ouvertes >= 16, `connexions de l'assaillant : ${compte.ouvertes}`);
   const pic = memoireMio(harnais.processus.pid, 'VmHWM');
   assert.ok(pic < 200, `pic de mémoire de l'hôte : ${pic.toFixed(0)} Mio`);
 

@@ -38,6 +38,7 @@ constexpr auto INTERVALLE_BALAYAGE = std::chrono::milliseconds(50);
 constexpr int ACCEPTATIONS_PAR_TOUR = 64;
 constexpr std::uint64_t ID_ECOUTE = 0;
 constexpr std::uint64_t ID_REVEIL = 1;
+constexpr std::string_view CHEMIN_INFO = "/api/wifi/info";
 
 // ---- Workers ----------------------------------------------------------------------------------
 
@@ -185,13 +186,13 @@ struct Connexion {
     ReponseWifi reponse;
     std::size_t envoye = 0;     ///< bytes of head and body already sent
     bool corps_non_lu = false;  ///< the reply goes out with the request's body left unread
-    std::size_t jetes = 0;      ///< bytes discarded since (vidange)
 };
 
-/// How long, and how many bytes at most, a body left unread is discarded after the reply: enough for
-/// what an honest device sends with a request that needs no body, far from what a flood sends.
+/// A body left unread after the reply: how many of its bytes are thrown away (what an honest device
+/// sends with a request that needs no body), and how long the connection then waits for the peer to
+/// close before closing itself.
 constexpr auto DELAI_VIDANGE = std::chrono::seconds(1);
-constexpr std::size_t VIDANGE_MAX = 1u << 20;
+constexpr std::size_t VIDANGE_MAX = limites_http::LECTURE_MAX_PAR_TOUR;
 
 std::string texte_adresse(in_addr_t adresse) {
     std::array<char, INET_ADDRSTRLEN> texte{};
@@ -204,10 +205,11 @@ class Boucle {
 public:
     Boucle(int ecoute, int epoll, std::shared_ptr<Atelier> atelier, std::vector<std::thread> travailleurs,
            std::shared_ptr<std::atomic<bool>> actif, PresenceFilHote presence,
-           ParametresConnexions parametres, std::shared_ptr<const TableRoutes> routes)
+           ParametresConnexions parametres, std::shared_ptr<const ContexteHttp> contexte)
         : ecoute_(ecoute),
           epoll_(epoll),
-          routes_(std::move(routes)),
+          contexte_(contexte),
+          routes_(contexte->routes),
           atelier_(std::move(atelier)),
           travailleurs_(std::move(travailleurs)),
           actif_(std::move(actif)),
@@ -284,7 +286,7 @@ private:
         else if (it->second.phase == Connexion::Phase::ecriture)
             ecrire(it->first, it->second, true);
         else if (it->second.phase == Connexion::Phase::vidange)
-            jeter(it->first, it->second);
+            fermer(it->first, false);  // the peer closed its side
     }
 
     void surveiller_ecoute(bool oui) {
@@ -312,7 +314,7 @@ private:
             }
             auto& nombre = par_adresse_[pair.sin_addr.s_addr];
             if (nombre >= parametres_.par_adresse ||
-                (connexions_.size() >= parametres_.maximum && !evincer_une_tete())) {
+                (connexions_.size() >= parametres_.maximum && !faire_place(nombre))) {
                 ::close(fd);
                 if (nombre == 0) par_adresse_.erase(pair.sin_addr.s_addr);
                 continue;
@@ -335,8 +337,15 @@ private:
         }
     }
 
-    /// The table is full: the oldest connection still sending its head, of the address that holds the
-    /// most connections, makes room. Idle sockets from many addresses cannot keep a device that sends
+    /// The table is full. An address that already holds its share of it (the table divided among the
+    /// addresses present) waits for one of its own to close; another one gets room by eviction.
+    bool faire_place(std::size_t tenues) {
+        const std::size_t part = std::max<std::size_t>(1, parametres_.maximum / (par_adresse_.size() + 1));
+        return tenues < part && evincer_une_tete();
+    }
+
+    /// The oldest connection still sending its head, of the address that holds the most connections,
+    /// makes room. Idle sockets from many addresses cannot keep a device that sends
     /// its request at once from being served. False when every connection is past its head.
     bool evincer_une_tete() {
         std::unordered_map<in_addr_t, std::uint64_t> plus_ancienne;  // connections are in age order
@@ -423,6 +432,13 @@ private:
     }
 
     void soumettre(std::uint64_t id, Connexion& c) {
+        // The host's card, asked by every device that looks for a host: answered from the copy the
+        // state publishes, never waiting for a worker or the lock.
+        const RequeteWifi& tete = c.lecteur.tete();
+        if (tete.methode == "GET" && tete.chemin_requete == CHEMIN_INFO && contexte_->wifi.etat_hote) {
+            const auto infos = lire_decouverte(*contexte_->wifi.etat_hote);
+            if (!infos->info.empty()) return repondre(id, c, reponse_http(200, TYPE_JSON, infos->info));
+        }
         RequeteWifi requete = c.lecteur.prendre();
         requete.adresse_pair = texte_adresse(c.adresse);
         confier(id, c, Connexion::Phase::traitement, std::move(requete), false);
@@ -528,30 +544,29 @@ private:
         fermer(id, true, surveillee);
     }
 
+    /// The reply is out; the body nobody read is left where it is. What fits in one read is thrown
+    /// away now (an honest device's few bytes); then the connection waits, unread, for the peer to
+    /// close or for DELAI_VIDANGE: a peer pushing megabytes is held back by its own full window, at no
+    /// cost here, instead of starting over at once.
     void vidanger(std::uint64_t id, Connexion& c, bool surveillee) {
         ::shutdown(c.fd, SHUT_WR);
         c.phase = Connexion::Phase::vidange;
         c.echeance = Horloge::now() + DELAI_VIDANGE;
         c.reponse = {};
         c.tete.clear();
+        std::array<char, limites_http::TAILLE_LECTURE> tampon{};
+        for (std::size_t jetes = 0; jetes < VIDANGE_MAX;) {
+            const ssize_t n = ::recv(c.fd, tampon.data(), tampon.size(), MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (n <= 0) return fermer(id, false, surveillee);
+            jetes += static_cast<std::size_t>(n);
+        }
         epoll_event e{};
-        e.events = EPOLLIN | EPOLLRDHUP;
+        e.events = EPOLLRDHUP;
         e.data.u64 = id;
         if (::epoll_ctl(epoll_, surveillee ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &e) != 0)
             fermer(id, false, surveillee);
-    }
-
-    void jeter(std::uint64_t id, Connexion& c) {
-        std::array<char, limites_http::TAILLE_LECTURE> tampon{};
-        for (std::size_t lus = 0; lus < limites_http::LECTURE_MAX_PAR_TOUR;) {
-            const ssize_t n = ::recv(c.fd, tampon.data(), tampon.size(), 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-            if (n <= 0) return fermer(id, false);
-            lus += static_cast<std::size_t>(n);
-            c.jetes += static_cast<std::size_t>(n);
-            if (c.jetes > VIDANGE_MAX) return fermer(id, false);
-        }
     }
 
     void balayer(Horloge::time_point maintenant) {
@@ -597,6 +612,7 @@ private:
 
     int ecoute_;
     int epoll_;
+    std::shared_ptr<const ContexteHttp> contexte_;
     std::shared_ptr<const TableRoutes> routes_;
     std::shared_ptr<Atelier> atelier_;
     std::vector<std::thread> travailleurs_;
@@ -652,7 +668,7 @@ std::expected<void, std::string> lancer_connexions_wifi(int ecoute,
         return echec(e.code().value());
     }
     auto boucle = std::make_shared<Boucle>(ecoute, epoll, atelier, std::move(travailleurs), std::move(actif),
-                                           std::move(presence), parametres, contexte->routes);
+                                           std::move(presence), parametres, contexte);
     try {
         std::thread([boucle] { boucle->executer(); }).detach();
     } catch (const std::system_error& e) {

@@ -86,14 +86,7 @@ std::optional<ReponseWifi> refus_porteur(EtatHoteWifi& etat, std::string_view je
 }
 
 TravailEtatWifi route_info(const RequeteWifi&, json) {
-    return [](EtatHoteWifi& etat) {
-        // The one API reply without `ok`: hosts are recognised by the text "mode_principal":true.
-        return reponse_json(200, json{{"app_nom", etat.app_nom},
-                                      {"app_version", etat.app_version},
-                                      {"mode_principal", true},
-                                      {"revision", etat.revision},
-                                      {"structure_nom", nom_structure(etat)}});
-    };
+    return [](EtatHoteWifi& etat) { return reponse_http(200, TYPE_JSON, corps_info_wifi(etat)); };
 }
 
 TravailEtatWifi route_sel(const RequeteWifi& requete, json) {
