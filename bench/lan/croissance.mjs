@@ -138,7 +138,6 @@ async function objectifsSousAttaque(harnais) {
 async function mesurer(harnais, dossier) {
   const pid = harnais.processus.pid;
   let jeton = await connecter();
-  const snap = () => echanger({ chemin: '/api/wifi/snapshot', jeton });
 
   // Anonymous 4 MiB bodies against a collaborator's snapshot: among the targets above.
   let seul;
