@@ -66,10 +66,12 @@ function objectif(texte, atteint) {
   if (!atteint) manques++;
 }
 
-/** Starts e2e/hote-wifi/assaillant.mjs as a process of its own; `arreter()` stops it. */
-function assaillir(...args) {
-  const processus = spawn(process.execPath, [ASSAILLANT, ...args.map(String)], { stdio: ['ignore', 'ignore', 'inherit'] });
-  const fin = new Promise((r) => processus.once('exit', r));
+/** Starts e2e/hote-wifi/assaillant.mjs as a process of its own, once ready; `arreter()` stops it. */
+async function assaillir(...args) {
+  const processus = spawn(process.execPath, [ASSAILLANT, ...args.map(String)], { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((r) => processus.stdout.once('data', r));
+  processus.stdout.resume();
+  const fin = new Promise((r) => processus.once('close', r));
   return { arreter: async () => { processus.kill('SIGTERM'); await fin; } };
 }
 
@@ -110,7 +112,7 @@ async function objectifsSousAttaque(harnais) {
     const sous = { snapshot: [], mutation: [] };
     for (let tour = 0; tour < TOURS; tour++) {
       const c = await dureesHonnetes(jeton, N, `calme-${nom.length}-${tour}`);
-      const attaque = lancer();
+      const attaque = await lancer();
       await new Promise((r) => setTimeout(r, 500));
       const a = await dureesHonnetes(jeton, N, `attaque-${nom.length}-${tour}`);
       await attaque.arreter();

@@ -1,6 +1,7 @@
 // A hostile machine on the club's Wi-Fi, run as a process of its own so that its sockets never slow
 // the honest device's measures. Started by partage.mjs or bench/lan/croissance.mjs inside their
-// network namespace; runs until it is sent SIGTERM, then prints one line of JSON with its counts.
+// network namespace; prints "prêt", runs until it is sent SIGTERM, then prints one line of JSON
+// with its counts.
 //
 //   node e2e/hote-wifi/assaillant.mjs corps <host> <source address> <connections> <MiB>
 //     each connection sends a body of that size to POST /api/wifi/logout or, without a session, to
@@ -81,6 +82,7 @@ function pin(premiere, adresses, identifiant) {
   for (let i = 0; i < adresses; i++) deviner(`${x}.${y}.${z}.${w + i}`);
 }
 
+console.log('prêt');  // the SIGTERM handler is in place
 if (mode === 'corps') corps(Number(a), Number(b));
 else if (mode === 'inactives') inactives(source, Number(a), Number(b));
 else if (mode === 'pin') pin(source, Number(a), b);

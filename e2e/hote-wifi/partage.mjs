@@ -37,17 +37,21 @@ const snapshot = {
 const memoireMio = (pid, cle) =>
   Number(new RegExp(`${cle}:\\s+(\\d+)`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
 
-/** Starts assaillant.mjs; `arreter()` resolves with its counts. */
-function assaillir(...args) {
+/** Starts assaillant.mjs and waits until it is ready; `arreter()` resolves with its counts. */
+async function assaillir(...args) {
   const processus = spawn(process.execPath, [ASSAILLANT, ...args.map(String)], { stdio: ['ignore', 'pipe', 'inherit'] });
   let sortie = '';
-  processus.stdout.on('data', (m) => { sortie += m; });
+  const pret = new Promise((r) => processus.stdout.on('data', (m) => {
+    sortie += m;
+    if (sortie.includes('\n')) r();
+  }));
   const fin = new Promise((r) => processus.once('close', r));  // its output read to the end
+  await pret;
   return {
     async arreter() {
       processus.kill('SIGTERM');
       await fin;
-      return JSON.parse(sortie.trim() || '{}');
+      return JSON.parse(sortie.trim().split('\n').at(-1));
     },
   };
 }
@@ -64,7 +68,7 @@ async function corpsAnonymes(harnais) {
   // Every connection one address may hold sends 4 MiB bodies to the log-out, which never reads its
   // body, and to a write without a session: both used to be parsed whole (a second of a worker and
   // 100 MB each), which took every worker and close to a gigabyte.
-  const attaque = assaillir('corps', HOTE, ATTAQUANT, 16, 4);
+  const attaque = await assaillir('corps', HOTE, ATTAQUANT, 16, 4);
   await new Promise((r) => setTimeout(r, 1000));
   for (let i = 0; i < 100; i++) {
     const r = await lire();
@@ -103,7 +107,7 @@ async function connexionsInactives() {
   // the host closes it: more than the host's whole table.
   const adresses = Array.from({ length: 40 }, (_, i) => `10.49.1.${i + 1}`);
   for (const a of adresses) execFileSync('ip', ['addr', 'add', `${a}/16`, 'dev', 'lo']);
-  const attaque = assaillir('inactives', HOTE, adresses[0], 40, 16);
+  const attaque = await assaillir('inactives', HOTE, adresses[0], 40, 16);
   await new Promise((r) => setTimeout(r, 1500));
   let servies = 0;
   for (let i = 0; i < 100; i++) {
