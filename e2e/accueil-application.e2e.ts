@@ -13,6 +13,7 @@ import { formaterMontant } from '../web/forms/monnaie';
 import { MODULE_OPPORTUNITES } from '../web/modules/definitions';
 import { EXEMPLES_MODULES } from '../web/modules/exemples';
 import { chaineJournal, ecrireLignes, lireTable } from './outils/base-brute';
+import { creerProprietaireAwa } from './outils/application';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
 
@@ -33,11 +34,7 @@ beforeAll(async () => {
   page = nav.page;
   await installerPontBureau(page, harnais.url);
   // First run: the owner, then home.
-  await page.goto(`${harnais.url}/`);
-  await page.getByTestId('champ-identifiant').fill('awa');
-  await page.getByTestId('champ-pin').fill('123456');
-  await page.getByTestId('bouton-creer-proprietaire').click();
-  await page.getByTestId('accueil').waitFor({ timeout: 30_000 });
+  await creerProprietaireAwa(page, harnais.url);
 }, 120_000);
 afterAll(async () => {
   await nav?.fermer();

@@ -209,6 +209,20 @@ describe('sauvegarde chiffrée', () => {
     expect(await etat(b)).toEqual(avant);
     await b.getByRole('button', { name: 'Annuler' }).click();
   });
+
+  it('an id listed twice is one record restored, and counted once', async () => {
+    const b = appareilB.page;
+    const texte = await b.evaluate(async (phrase) => {
+      const m = window.magasin;
+      const contenu = { rencontres_club_entrepreneurs: [{ id: 'r1', titre_rencontre: 'Première' }, { id: 'r1', titre_rencontre: 'Seconde' }] };
+      return m.texteFichierSauvegarde(await m.chiffrerSauvegarde(contenu, phrase, 1000));
+    }, PHRASE);
+    await restaurer(b, { name: 'double.zorvel.json', mimeType: 'application/json', buffer: Buffer.from(texte) });
+    await expect.poll(() => message(b, 'message-parametres'), { timeout: 30_000 }).toBe('Sauvegarde restaurée : 1 module(s), 1 fiche(s).');
+    expect(await b.evaluate(() => window.magasin.baseLocale.table('rencontres_club_entrepreneurs').toArray())).toEqual([
+      { id: 'r1', titre_rencontre: 'Seconde' },
+    ]);
+  });
 });
 
 describe('paquets de synchronisation', () => {

@@ -55,16 +55,23 @@ describe('captures', () => {
             await ouvrir(page, `${requete}&theme=${theme}`);
             await page.waitForTimeout(150);
             await page.screenshot({ path: join(CAPTURES, `visualiseur-${nom}-${largeur}-${theme}.png`) });
-            // Every button of the bars is inside the window and can be reached.
-            const dehors = await page.evaluate(() =>
-              [...document.querySelectorAll('.zorvel-doc-v-bar button')]
-                .filter((b) => {
-                  const r = b.getBoundingClientRect();
-                  return r.left < 0 || r.right > innerWidth + 0.5 || r.top < 0 || r.bottom > innerHeight + 0.5 || r.width === 0;
-                })
-                .map((b) => b.getAttribute('data-testid')),
-            );
-            expect(dehors, `${nom} ${largeur} ${theme}`).toEqual([]);
+            // Every button of the bars is inside the window and can be reached: on a phone the
+            // less used ones once "Options" is open.
+            const dehors = () =>
+              page.evaluate(() =>
+                [...document.querySelectorAll('.zorvel-doc-v-bar button')]
+                  .filter((b) => {
+                    const r = b.getBoundingClientRect();
+                    return r.left < 0 || r.right > innerWidth + 0.5 || r.top < 0 || r.bottom > innerHeight + 0.5 || r.width === 0;
+                  })
+                  .map((b) => b.getAttribute('data-testid')),
+              );
+            const options = page.getByTestId('doc-outils-mobile');
+            if (largeur < 640) {
+              expect((await dehors()).every((id) => id !== 'doc-outils-mobile' && id !== 'apercu-telecharger-pdf'), `${nom} ${largeur} ${theme}`).toBe(true);
+              await options.click();
+            }
+            expect(await dehors(), `${nom} ${largeur} ${theme}`).toEqual(largeur < 640 ? [] : ['doc-outils-mobile']);
           }
         }
       } finally {
@@ -100,15 +107,15 @@ describe('zoom et ajustement', () => {
     const page = nav.page;
     await ouvrir(page, 'doc=liste&n=40&o=portrait&scene=500');
     await expect.poll(() => texte(page, 'doc-zoom-pct')).toBe('60 %');
-    expect(await page.getByTestId('doc-zoom-fit').getAttribute('class')).toBe('zorvel-btn primaire');
+    expect(await page.getByTestId('doc-zoom-fit').getAttribute('class')).toMatch(/^zorvel-btn primaire\b/);
     const cadre = await page.locator('.zorvel-doc-v-frame').boundingBox();
     expect(Math.round(cadre!.width)).toBe(480);
     for (let i = 0; i < 14; i++) await page.getByTestId('doc-zoom-plus').click();
     expect(await texte(page, 'doc-zoom-pct')).toBe('200 %');
     for (let i = 0; i < 20; i++) await page.getByTestId('doc-zoom-moins').click();
     expect(await texte(page, 'doc-zoom-pct')).toBe('20 %');
-    expect(await page.getByTestId('doc-zoom-fit').getAttribute('class')).toBe('zorvel-btn');
-    expect(await page.getByTestId('doc-zoom-page').getAttribute('class')).toBe('zorvel-btn');
+    expect(await page.getByTestId('doc-zoom-fit').getAttribute('class')).not.toMatch(/primaire/);
+    expect(await page.getByTestId('doc-zoom-page').getAttribute('class')).not.toMatch(/primaire/);
     // Back to a fit, then the window narrows: the fit follows the stage.
     await page.getByTestId('doc-zoom-page').click();
     await expect.poll(() => texte(page, 'doc-zoom-pct')).not.toBe('20 %');

@@ -50,3 +50,34 @@ export async function connecter(identifiant: string, pin: string, motDePasse?: s
   if (r.statut !== 200 || typeof r.corps.token !== 'string') throw new Error(`connexion de ${identifiant} : ${JSON.stringify(r)}`);
   return r.corps.token;
 }
+
+/** Credentials as a device sends them: the initial ones hashed with the host's salt, the chosen ones with a new salt. */
+export interface PremierAcces {
+  identifiant: string;
+  code: string;
+  /** The host's salt, and the PIN and password the owner set. */
+  sel: string;
+  pin: string;
+  motDePasse: string;
+  /** The new salt, PIN and password the collaborator chooses. */
+  nouveauSel: string;
+  nouveauPin: string;
+  nouveauMotDePasse: string;
+  appareil: string;
+}
+
+/** A first log-in that replaces the owner's initial PIN and password. */
+export function premierAcces(a: PremierAcces): Promise<Reponse> {
+  return requete('POST', '/api/wifi/login', {
+    corps: {
+      identifiant: a.identifiant,
+      pin_hash_hex: hacher(a.pin, a.sel),
+      mot_de_passe_hash_hex: hacher(a.motDePasse, a.sel),
+      code_invite: a.code,
+      nouveau_sel_hex: a.nouveauSel,
+      nouveau_pin_hash_hex: hacher(a.nouveauPin, a.nouveauSel),
+      nouveau_mdp_hash_hex: hacher(a.nouveauMotDePasse, a.nouveauSel),
+      device_label: a.appareil,
+    },
+  });
+}

@@ -8,24 +8,10 @@ import { ouvrirChromium, type Navigateur } from '../outils/chromium';
 import type { ServeurDev } from '../outils/vite-dev';
 import { connecter, hacher, requete } from './collaborateur-node';
 import { capturerPage, connecterSurPage, servirPageCollaborateur } from './page-collaborateur';
-import { compte, ouvrirPosteProprietaire, type PosteProprietaire } from './poste-proprietaire';
+import { compte, ouvrirPosteProprietaire, rencontre, type PosteProprietaire } from './poste-proprietaire';
 
 const T = 'rencontres_club_entrepreneurs';
 const TEINTE_DIFFERENCE = 'rgba(217, 119, 6, 0.12)';
-
-const rencontre = (n: number) => ({
-  id: `rencontre-${n}`,
-  code_rencontre: `VLN-00${n}`,
-  date_rencontre: '12/03/2026',
-  titre_rencontre: `Rencontre ${n}`,
-  format_rencontre: 'Petit-déjeuner business mensuel',
-  lieu_accueil: 'Hôtel Atlantic',
-  version_enregistrement: 1,
-  op_uuid: `00000000-0000-4000-8000-00000000000${n}`,
-  cree_le: '2026-01-02T08:00:00.000Z',
-  modifie_le: '2026-01-02T08:00:00.000Z',
-  est_formation: false,
-});
 
 let poste: PosteProprietaire;
 let proprio: Page;

@@ -13,7 +13,7 @@ import { ouvrirChromium, type Navigateur } from '../outils/chromium';
 import { demarrerHarnais, installerPontBureau, type Harnais } from '../outils/harnais';
 import { allerEquipe, ouvrirApplicationEquipe } from '../outils/application-equipe';
 import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
-import { hacher, HOTE, requete } from './collaborateur-node';
+import { hacher, HOTE, premierAcces, requete } from './collaborateur-node';
 
 const DOSSIER_CAPTURES = 'e2e/captures';
 let maison: string;
@@ -188,17 +188,16 @@ describe('l’écran Équipe avec le vrai hôte', () => {
     expect(sel.corps).toMatchObject({ ok: true, premier_acces: true, a_mot_de_passe: true });
     const selHex = String(sel.corps.sel_hex);
     const nouveauSel = randomBytes(16).toString('hex');
-    const connexion = await requete('POST', '/api/wifi/login', {
-      corps: {
-        identifiant: 'bruno',
-        pin_hash_hex: hacher('246810', selHex),
-        mot_de_passe_hash_hex: hacher('secret1', selHex),
-        code_invite: code,
-        nouveau_sel_hex: nouveauSel,
-        nouveau_pin_hash_hex: hacher('135790', nouveauSel),
-        nouveau_mdp_hash_hex: hacher('nouveau-secret', nouveauSel),
-        device_label: 'Tablette <b>Bruno</b>',
-      },
+    const connexion = await premierAcces({
+      identifiant: 'bruno',
+      code,
+      sel: selHex,
+      pin: '246810',
+      motDePasse: 'secret1',
+      nouveauSel,
+      nouveauPin: '135790',
+      nouveauMotDePasse: 'nouveau-secret',
+      appareil: 'Tablette <b>Bruno</b>',
     });
     expect(connexion.statut, JSON.stringify(connexion.corps)).toBe(200);
     const jeton = String(connexion.corps.token);

@@ -39,6 +39,25 @@ export function compte(id: string, identifiant: string, role: string, plus: Reco
   };
 }
 
+/** A meeting record as the owner stores it, every required field filled, at version 1. */
+export const rencontre = (n: number) => ({
+  id: `rencontre-${n}`,
+  code_rencontre: `VLN-00${n}`,
+  date_rencontre: '12/03/2026',
+  titre_rencontre: `Rencontre ${n}`,
+  format_rencontre: 'Petit-déjeuner business mensuel',
+  lieu_accueil: 'Hôtel Atlantic',
+  presents_inscrits: 12,
+  budget_rencontre: 50000,
+  statut: 'Inscriptions ouvertes',
+  version_enregistrement: 1,
+  op_uuid: `00000000-0000-4000-8000-00000000000${n}`,
+  cree_le: '2026-01-02T08:00:00.000Z',
+  modifie_le: '2026-01-02T08:00:00.000Z',
+  est_exemple: false,
+  est_formation: false,
+});
+
 /** An active invitation of 15 minutes. */
 export function invitation(code: string, collaborateurId: string, nom: string, express: boolean) {
   return {

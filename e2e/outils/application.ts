@@ -37,3 +37,12 @@ export async function ouvrirEnProprietaire(page: Page, urlHarnais: string): Prom
   await page.reload();
   await page.getByTestId('cadre-application').waitFor({ timeout: 30_000 });
 }
+
+/** The first run through the assistant at `urlHarnais`: the owner "awa" with the PIN 123456, then home. */
+export async function creerProprietaireAwa(page: Page, urlHarnais: string): Promise<void> {
+  await page.goto(`${urlHarnais}/`);
+  await page.getByTestId('champ-identifiant').fill('awa');
+  await page.getByTestId('champ-pin').fill('123456');
+  await page.getByTestId('bouton-creer-proprietaire').click();
+  await page.getByTestId('accueil').waitFor({ timeout: 30_000 });
+}

@@ -59,6 +59,7 @@ function PageProprietaire() {
     recompterFiches: () => setRecomptes((n) => n + 1),
     setMessageEquipe,
     utilisateurCourant: PROPRIETAIRE,
+    ajouterConflits: () => undefined,
   });
 
   useEffect(() => {

@@ -10,6 +10,7 @@ import {
 } from '../identite';
 import { cachetEditeur, logoEditeur, signatureEditeur } from '../identite-images';
 import { styleCellule, type StyleCellule } from './cellules';
+import { estValeurInsecable, morceauxInsecables } from './insecables';
 import { imageSure, imagesStructure, ligneAuFormat, type DocumentA4, type SectionDocument } from './modele';
 import { formatA4, type Orientation } from './preferences';
 import { indicateurPage, sousTitreParDefaut } from './visualiseur';
@@ -96,6 +97,26 @@ function Boites({ document: d }: { document: DocumentA4 }) {
   );
 }
 
+/** A cell's text with its amounts, dates and references kept on one line each. */
+function TexteCellule({ texte }: { texte: string }) {
+  if (estValeurInsecable(texte)) return <span className="zorvel-doc-a4-insecable">{texte}</span>;
+  const morceaux = morceauxInsecables(texte);
+  if (morceaux.length === 1) return <>{texte}</>;
+  return (
+    <>
+      {morceaux.map((m, i) =>
+        i % 2 === 1 ? (
+          <span key={i} className="zorvel-doc-a4-insecable">
+            {m}
+          </span>
+        ) : (
+          m
+        ),
+      )}
+    </>
+  );
+}
+
 function Tableau({ document: d, tranche, derniere }: { document: DocumentA4; tranche: [number, number]; derniere: boolean }) {
   const n = d.entetes.length;
   const alignements = d.alignements ?? [];
@@ -123,7 +144,7 @@ function Tableau({ document: d, tranche, derniere }: { document: DocumentA4; tra
                   className={fiche && j % 2 === 0 ? 'zorvel-doc-a4-cle' : undefined}
                   style={styleReact(styleCellule(d.alignementsCellules?.[i]?.[j], alignements[j], d.densiteTableau))}
                 >
-                  {t}
+                  <TexteCellule texte={t} />
                 </td>
               ))}
             </tr>
@@ -135,7 +156,7 @@ function Tableau({ document: d, tranche, derniere }: { document: DocumentA4; tra
           <tr>
             {ligneAuFormat(d.ligneTotaux, n).map((t, j) => (
               <td key={j} style={styleReact(styleCellule(undefined, alignements[j] ?? (j === 0 ? 'left' : 'right'), d.densiteTableau))}>
-                {t}
+                <TexteCellule texte={t} />
               </td>
             ))}
           </tr>
@@ -175,7 +196,9 @@ function Section({ section }: { section: SectionDocument }) {
             {(section.tableau.lignes ?? []).map((l, i) => (
               <tr key={i} className={i % 2 === 1 ? 'zebre' : undefined}>
                 {ligneAuFormat(l, n).map((t, j) => (
-                  <td key={j}>{t}</td>
+                  <td key={j}>
+                    <TexteCellule texte={t} />
+                  </td>
                 ))}
               </tr>
             ))}

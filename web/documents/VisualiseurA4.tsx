@@ -89,6 +89,9 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
   const [cadre, setCadre] = useState({ largeur: 794, hauteur: 1123 });
   const [statutLocal, setStatutLocal] = useState('');
   const [menuOuvert, setMenuOuvert] = useState(false);
+  // On a phone the orientation, zoom steps and fit buttons wait behind "Options", so that the tools
+  // take one row and the sheet the rest of the screen.
+  const [outilsOuverts, setOutilsOuverts] = useState(false);
   const [pagesPdf, setPagesPdf] = useState<PagePdf[]>([]);
   const [rendu, setRendu] = useState(false);
   const [occupe, setOccupe] = useState(false);
@@ -331,8 +334,11 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
           </button>
         </div>
 
-        <div className="zorvel-doc-v-bar zorvel-doc-v-zoom zorvel-no-print" data-testid="barre-doc-zoom">
-          <div className="zorvel-doc-v-group" role="radiogroup" aria-label="Orientation A4">
+        <div
+          className={`zorvel-doc-v-bar zorvel-doc-v-zoom zorvel-no-print${outilsOuverts ? ' ouvert' : ''}`}
+          data-testid="barre-doc-zoom"
+        >
+          <div className="zorvel-doc-v-group zorvel-doc-v-secondaire" role="radiogroup" aria-label="Orientation A4">
             {(['portrait', 'landscape'] as const).map((o) => (
               <button
                 key={o}
@@ -357,7 +363,7 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
                 )}
                 <button
                   type="button"
-                  className="zorvel-btn"
+                  className="zorvel-btn zorvel-doc-v-secondaire"
                   data-testid={testId}
                   aria-label={nom}
                   title={nom}
@@ -370,13 +376,13 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
                 </button>
               </Fragment>
             ))}
-            <button type="button" className={primaireSi(mode === 'width')} aria-pressed={mode === 'width'} data-testid="doc-zoom-fit" title="Ajuster à la largeur" onClick={() => setMode('width')}>
+            <button type="button" className={`${primaireSi(mode === 'width')} zorvel-doc-v-secondaire`} aria-pressed={mode === 'width'} data-testid="doc-zoom-fit" title="Ajuster à la largeur" onClick={() => setMode('width')}>
               Largeur
             </button>
-            <button type="button" className={primaireSi(mode === 'page')} aria-pressed={mode === 'page'} data-testid="doc-zoom-page" title="Ajuster à la page entière" onClick={() => setMode('page')}>
+            <button type="button" className={`${primaireSi(mode === 'page')} zorvel-doc-v-secondaire`} aria-pressed={mode === 'page'} data-testid="doc-zoom-page" title="Ajuster à la page entière" onClick={() => setMode('page')}>
               Page
             </button>
-            <button type="button" className={primaireSi(pleinEcran)} aria-pressed={pleinEcran} data-testid="doc-plein-ecran" onClick={() => setPleinEcran((p) => !p)}>
+            <button type="button" className={`${primaireSi(pleinEcran)} zorvel-doc-v-secondaire`} aria-pressed={pleinEcran} data-testid="doc-plein-ecran" onClick={() => setPleinEcran((p) => !p)}>
               {pleinEcran ? 'Réduire' : 'Plein écran'}
             </button>
           </div>
@@ -397,9 +403,19 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
               Suiv.
             </button>
           </div>
+          <button
+            type="button"
+            className={`${primaireSi(outilsOuverts)} zorvel-doc-v-outils`}
+            data-testid="doc-outils-mobile"
+            aria-expanded={outilsOuverts}
+            onClick={() => setOutilsOuverts((o) => !o)}
+          >
+            Options {outilsOuverts ? '▴' : '▾'}
+          </button>
         </div>
 
-        <div className="zorvel-doc-v-stage" ref={sceneRef}>
+        {/* A scrolling area: focusable, so that the keyboard alone scrolls a sheet larger than the window. */}
+        <div className="zorvel-doc-v-stage" ref={sceneRef} tabIndex={0} role="region" aria-label={`Feuille A4 : ${titre}`}>
           <div className="zorvel-doc-v-frame" style={{ width: cadre.largeur, height: cadre.hauteur }}>
             <div
               ref={feuilleRef}

@@ -6,6 +6,7 @@ import { obtenirPontMobile } from '../pont';
 import { definitionEnPdfBase64 } from './chargeurPdf';
 import { styleCellule, styleCelluleCss, styleCelluleTotaux } from './cellules';
 import { appelerMobile, texteErreur } from './fichiers';
+import { estValeurInsecable, morceauxInsecables } from './insecables';
 import { imagesStructure, ligneAuFormat, nomSignataire, type DocumentA4, type SectionDocument } from './modele';
 import { definitionPdfA4 } from './pdf';
 import { formatA4, geometrieA4, motOrientation, type Orientation } from './preferences';
@@ -55,8 +56,9 @@ h1 { text-align: center; font-size: 16px; text-transform: uppercase; margin: 0 0
 table { width: 100%; border-collapse: collapse; border: 1pt solid #64748B; font-size: ${paysage ? 11 : 12}px; table-layout: auto; }
 thead { display: table-header-group; }
 tr { break-inside: avoid; page-break-inside: avoid; }
-thead th { background: #1D3F91; color: #fff; padding: 6px 7px; border: 0.75pt solid #93A8D8; overflow-wrap: anywhere; }
+thead th { background: #1D3F91; color: #fff; padding: 6px 7px; border: 0.75pt solid #93A8D8; overflow-wrap: normal; word-break: normal; hyphens: manual; }
 tbody td { padding: 6px 7px; border: 0.75pt solid #94A3B8; overflow-wrap: anywhere; }
+.ins { white-space: nowrap; }
 tbody tr:nth-child(even) td { background: #F8FAFC; }
 tbody tr.tot td { background: #E4E7EC; }
 .sign { margin-top: 20px; margin-left: auto; width: 270px; text-align: center; font-size: 12px; break-inside: avoid; }
@@ -65,6 +67,14 @@ tbody tr.tot td { background: #E4E7EC; }
 .sign-images .cachet { max-height: 76px; max-width: 76px; }
 .ftr { margin-top: 18px; padding-top: 8px; border-top: 1px solid #CBD5E1; display: flex; justify-content: space-between; font-size: 10.5px; color: #5A6070; }
 `;
+}
+
+/** A cell's text, escaped, with its amounts, dates and references kept on one line each. */
+function celluleHtml(texte: string): string {
+  if (estValeurInsecable(texte)) return `<span class="ins">${e(texte)}</span>`;
+  return morceauxInsecables(texte)
+    .map((m, i) => (i % 2 === 1 ? `<span class="ins">${e(m)}</span>` : e(m)))
+    .join('');
 }
 
 function tableauPrincipalHtml(doc: DocumentA4): string {
@@ -77,14 +87,14 @@ function tableauPrincipalHtml(doc: DocumentA4): string {
     .map(
       (ligne, i) =>
         `<tr>${ligneAuFormat(ligne, n)
-          .map((t, j) => `<td style="${styleCelluleCss(styleCellule(doc.alignementsCellules?.[i]?.[j], alignements[j], doc.densiteTableau))}">${e(t)}</td>`)
+          .map((t, j) => `<td style="${styleCelluleCss(styleCellule(doc.alignementsCellules?.[i]?.[j], alignements[j], doc.densiteTableau))}">${celluleHtml(t)}</td>`)
           .join('')}</tr>`,
     )
     .join('');
   const totaux =
     doc.ligneTotaux && doc.ligneTotaux.length > 0
       ? `<tr class="tot">${ligneAuFormat(doc.ligneTotaux, n)
-          .map((t, j) => `<td style="${styleCelluleCss(styleCelluleTotaux(alignements[j], doc.densiteTableau))}"><strong>${e(t)}</strong></td>`)
+          .map((t, j) => `<td style="${styleCelluleCss(styleCelluleTotaux(alignements[j], doc.densiteTableau))}"><strong>${celluleHtml(t)}</strong></td>`)
           .join('')}</tr>`
       : '';
   return `<table><thead><tr>${tete}</tr></thead><tbody>${corps}${totaux}</tbody></table>`;
@@ -98,7 +108,7 @@ function sectionHtml(s: SectionDocument): string {
   const tableau =
     s.tableau && n > 0
       ? `<table><thead><tr>${s.tableau.entetes.map((t) => `<th>${e(t)}</th>`).join('')}</tr></thead><tbody>${(s.tableau.lignes ?? [])
-          .map((l) => `<tr>${ligneAuFormat(l, n).map((t) => `<td>${e(t)}</td>`).join('')}</tr>`)
+          .map((l) => `<tr>${ligneAuFormat(l, n).map((t) => `<td>${celluleHtml(t)}</td>`).join('')}</tr>`)
           .join('')}</tbody></table>`
       : '';
   return `<div class="sec-box${classe}"><h3>${e(s.titre)}</h3>${paragraphes}${points}${tableau}</div>`;

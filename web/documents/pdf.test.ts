@@ -29,7 +29,7 @@ function textes(racine: unknown): string[] {
 
 function tableauPrincipal(def: TDocumentDefinitions) {
   return noeuds(def.content).find((n) => typeof n.table === 'object' && (n.table as Noeud).headerRows === 1) as
-    | { table: { body: Noeud[][]; widths: unknown[] }; layout: Record<string, (i: number, n: unknown) => number> }
+    | { table: { body: Noeud[][]; widths: unknown[]; dontBreakRows?: boolean }; layout: Record<string, (i: number, n: unknown) => number> }
     | undefined;
 }
 
@@ -69,6 +69,15 @@ describe('page et pied', () => {
     const avec = definitionPdfA4(doc({ sousTitre: 'Sous' }));
     expect(noeuds(avec.content).find((n) => n.style === 'titre')!.margin).toEqual([0, 0, 0, 4]);
     expect(noeuds(avec.content).find((n) => n.text === 'Sous')).toMatchObject({ fontSize: 8.5, color: '#475569' });
+  });
+
+  it.each([
+    ['Fiche Entrepreneur membre — Awa', { info: { title: 'Fiche Entrepreneur membre — Awa' }, displayTitle: true }],
+    ['  Liste  ', { info: { title: 'Liste' }, displayTitle: true }],
+    ['   ', { info: undefined, displayTitle: undefined }],
+  ] as const)('titre %j dans les informations du PDF', (titre, attendu) => {
+    const d = definitionPdfA4(doc({ titre }));
+    expect({ info: d.info, displayTitle: d.displayTitle }).toEqual(attendu);
   });
 
   it('en-tête : nom et niveaux non vides, références sans ligne vide, référence seulement si donnée', () => {
@@ -135,6 +144,28 @@ describe('tableau principal', () => {
     expect(tableauPrincipal(definitionPdfA4({ ...d, largeursColonnes: [40, '*', 80] }))!.table.widths).toEqual([40, '*', 80]);
     expect(tableauPrincipal(definitionPdfA4({ ...d, largeursColonnes: [40, 80] }))!.table.widths).toEqual(['*', '*', '*']);
     expect(tableauPrincipal(definitionPdfA4({ ...d, entetes: [] }))).toBeUndefined();
+  });
+
+  it('montants, dates et références entiers : colonne à leur largeur, cellule sans retour, montants liés dans un texte', () => {
+    const d = doc({
+      entetes: ['Réf.', 'Membre', 'Date', 'Figures', 'Versé'],
+      lignes: [['OP-1', 'Awa', '02/01/2026', 'Total : 180 000 FCFA · Membres : 3', '1 250 000 FCFA']],
+      ligneTotaux: ['', '', '', '', '1 250 000 FCFA'],
+    });
+    const t = tableauPrincipal(definitionPdfA4(d))!;
+    expect(t.table.widths).toEqual(['auto', '*', 'auto', '*', 'auto']);
+    const [, ligne, total] = t.table.body;
+    expect(ligne!.map((c) => c.noWrap ?? false)).toEqual([true, false, true, false, true]);
+    expect(ligne![3]!.text).toBe('Total : 180\u00a0000\u00a0FCFA · Membres : 3');
+    expect(total![4]).toMatchObject({ text: '1 250 000 FCFA', noWrap: true });
+  });
+
+  it('une valeur de 2 000 caractères garde tout le tableau : colonne de largeur fixe, lignes sécables', () => {
+    const long = `E${'x'.repeat(1999)}`;
+    const t = tableauPrincipal(definitionPdfA4(doc({ orientation: 'portrait', entetes: ['Réf.', 'Nom', 'Versé'], lignes: [['OP-1', long, '5 FCFA']] })))!;
+    expect(t.table.widths).toEqual(['auto', Math.floor(539 / 3), 'auto']);
+    expect(t.table.dontBreakRows).toBe(false);
+    expect(t.table.body[1]![1]!.text).toBe(long);
   });
 
   it.each([

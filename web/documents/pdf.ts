@@ -3,6 +3,7 @@
 import type { Column, Content, ContextPageSize, CustomTableLayout, TDocumentDefinitions } from 'pdfmake/interfaces';
 import { enregistrerFichier, type ResultatFichier } from './fichiers';
 import { definitionEnPdfBase64, policePdf } from './chargeurPdf';
+import { estValeurInsecable, lierMontants } from './insecables';
 import { imagesStructure, ligneAuFormat, nomSignataire, type DocumentA4, type PaireFiche, type SectionDocument } from './modele';
 import {
   formatA4,
@@ -113,8 +114,8 @@ function boite(paire: PaireFiche, pleine: boolean): Content {
   };
   const montant = !pleine && paire.estMontant === true;
   const valeur: Content = montant
-    ? { text: String(paire.valeur ?? ''), fontSize: 9.5, bold: true, color: COULEURS.bleu, alignment: 'right' }
-    : { text: String(paire.valeur ?? ''), fontSize: pleine ? 9.2 : 9.5, color: COULEURS.texte, alignment: 'left' };
+    ? { text: lierMontants(String(paire.valeur ?? '')), fontSize: 9.5, bold: true, color: COULEURS.bleu, alignment: 'right' }
+    : { text: lierMontants(String(paire.valeur ?? '')), fontSize: pleine ? 9.2 : 9.5, color: COULEURS.texte, alignment: 'left' };
   const fond = montant ? COULEURS.fondMontant : COULEURS.fondClair;
   const marges: Marges = pleine ? [7, 7, 5, 5] : [6, 6, 5, 5];
   return encadrer({ stack: [libelle, valeur] }, fond, cadre(0.65, COULEURS.traitBoite, marges), pleine ? [0, 0, 0, 6] : [0, 0, 0, 0]);
@@ -160,6 +161,38 @@ function avecMarge<T extends object>(cellule: T, reglage: AlignementCellule | un
   return marge ? { ...cellule, margin: marge } : cellule;
 }
 
+/**
+ * A table cell's text: an amount, a date or a reference alone never wraps; the amounts inside a
+ * longer text are glued by non-breaking blanks, so that the line breaker keeps each one whole.
+ */
+function texteCellule(texte: string): { text: string; noWrap?: boolean } {
+  return estValeurInsecable(texte) ? { text: texte, noWrap: true } : { text: lierMontants(texte) };
+}
+
+/** A word this long would make its column as wide as itself, pushing the others off the page. */
+const MOT_TROP_LONG = /\S{31}/;
+
+/**
+ * Column widths when the document gives none: a column of values kept whole takes its content's
+ * width, the others share the rest, so an amount column is never narrower than its amounts. A
+ * column holding an overlong word gets a fixed share of the page, inside which the word is cut.
+ */
+export function largeursParDefaut(lignes: readonly (readonly string[])[], n: number, largeurUtile: number): Array<string | number> {
+  const largeurs = Array.from({ length: n }, (_, j): string | number => {
+    const valeurs = lignes.map((l) => l[j] ?? '').filter((t) => t.trim() !== '');
+    if (valeurs.some((t) => MOT_TROP_LONG.test(t) && !estValeurInsecable(t))) return Math.floor(largeurUtile / n);
+    return valeurs.length > 0 && valeurs.every(estValeurInsecable) ? 'auto' : '*';
+  });
+  return largeurs.includes('*') || largeurs.some((l) => typeof l === 'number') ? largeurs : Array<string>(n).fill('*');
+}
+
+/**
+ * A cell this long may not fit one page: a row that must stay whole and cannot would make the
+ * library drop the whole table, so such a table lets its rows run onto the next page instead.
+ */
+const LONGUEUR_CELLULE_SECABLE = 500;
+const lignesInsecables = (lignes: readonly (readonly string[])[]) => lignes.every((l) => l.every((t) => t.length <= LONGUEUR_CELLULE_SECABLE));
+
 function tableauPrincipal(doc: DocumentA4, orientation: Orientation): Content {
   const n = doc.entetes.length;
   const taille = orientation === 'landscape' ? (n >= 8 ? 8 : 8.5) : n >= 6 ? 8.2 : 9;
@@ -178,7 +211,7 @@ function tableauPrincipal(doc: DocumentA4, orientation: Orientation): Content {
   const corps = (doc.lignes ?? []).map((ligne, i) =>
     ligneAuFormat(ligne, n).map((texte, j) => {
       const reglage = doc.alignementsCellules?.[i]?.[j];
-      const cellule = { text: texte, fontSize: taille, alignment: reglage?.h ?? alignements[j] ?? 'left' };
+      const cellule = { ...texteCellule(texte), fontSize: taille, alignment: reglage?.h ?? alignements[j] ?? 'left' };
       return avecMarge(i % 2 === 1 ? { ...cellule, fillColor: COULEURS.fondClair } : cellule, reglage);
     }),
   );
@@ -186,7 +219,7 @@ function tableauPrincipal(doc: DocumentA4, orientation: Orientation): Content {
     doc.ligneTotaux && doc.ligneTotaux.length > 0
       ? [
           ligneAuFormat(doc.ligneTotaux, n).map((texte, j) => ({
-            text: texte,
+            ...texteCellule(texte),
             bold: true,
             fontSize: taille,
             fillColor: COULEURS.fondTotaux,
@@ -194,7 +227,8 @@ function tableauPrincipal(doc: DocumentA4, orientation: Orientation): Content {
           })),
         ]
       : [];
-  const largeurs = doc.largeursColonnes?.length === n ? doc.largeursColonnes : Array<string>(n).fill('*');
+  const textes = [...(doc.lignes ?? []).map((l) => ligneAuFormat(l, n)), ...(doc.ligneTotaux ? [ligneAuFormat(doc.ligneTotaux, n)] : [])];
+  const largeurs = doc.largeursColonnes?.length === n ? doc.largeursColonnes : largeursParDefaut(textes, n, geometrieA4(orientation).largeurUtilePt);
   const disposition: CustomTableLayout = {
     hLineWidth: (i, noeud) => (i === 0 || i === 1 || i === noeud.table.body.length ? 0.9 : 0.65),
     vLineWidth: (i) => (i === 0 || i === n ? 0.9 : 0.65),
@@ -206,27 +240,28 @@ function tableauPrincipal(doc: DocumentA4, orientation: Orientation): Content {
     paddingBottom: () => padV,
   };
   return {
-    table: { headerRows: 1, dontBreakRows: true, widths: largeurs, body: [enTetes, ...corps, ...totaux] },
+    table: { headerRows: 1, dontBreakRows: lignesInsecables(textes), widths: largeurs, body: [enTetes, ...corps, ...totaux] },
     layout: disposition,
     margin: [0, 0, 0, 8],
   } as Content;
 }
 
-function tableauSection(tableau: NonNullable<SectionDocument['tableau']>): Content | null {
+function tableauSection(tableau: NonNullable<SectionDocument['tableau']>, largeurUtile: number): Content | null {
   const n = tableau.entetes?.length ?? 0;
   if (n === 0) return null;
   const enTetes = ligneAuFormat(tableau.entetes, n).map((t) => ({ text: t, bold: true, color: COULEURS.blanc, fillColor: COULEURS.bleu, fontSize: 8.2 }));
-  const corps = (tableau.lignes ?? []).map((ligne, i) =>
-    ligneAuFormat(ligne, n).map((t) => (i % 2 === 1 ? { text: t, fontSize: 8.2, fillColor: COULEURS.fondClair } : { text: t, fontSize: 8.2 })),
+  const textes = (tableau.lignes ?? []).map((ligne) => ligneAuFormat(ligne, n));
+  const corps = textes.map((ligne, i) =>
+    ligne.map((t) => (i % 2 === 1 ? { ...texteCellule(t), fontSize: 8.2, fillColor: COULEURS.fondClair } : { ...texteCellule(t), fontSize: 8.2 })),
   );
   return {
-    table: { headerRows: 1, dontBreakRows: true, widths: Array<string>(n).fill('*'), body: [enTetes, ...corps] },
+    table: { headerRows: 1, dontBreakRows: lignesInsecables(textes), widths: largeursParDefaut(textes, n, largeurUtile), body: [enTetes, ...corps] },
     layout: cadre(0.7, COULEURS.traitInterne, [5, 5, 4, 4]),
     margin: [0, 4, 0, 4],
   } as Content;
 }
 
-function section(s: SectionDocument): Content {
+function section(s: SectionDocument, largeurUtile: number): Content {
   const pile: Content[] = [
     { text: String(s.titre ?? ''), bold: true, fontSize: 10.5, color: COULEURS.bleu, margin: [0, 0, 0, 4] },
     ...(s.paragraphes ?? []).map((p): Content => ({ text: String(p), fontSize: 9, lineHeight: 1.35, margin: [0, 0, 0, 4] })),
@@ -234,7 +269,8 @@ function section(s: SectionDocument): Content {
   if (s.points && s.points.length > 0) {
     pile.push({ ul: s.points.map(String), fontSize: 8.8, lineHeight: 1.3, margin: [8, 2, 0, 4] });
   }
-  const tableau = s.tableau ? tableauSection(s.tableau) : null;
+  // A framed section's table is narrower than the page by the frame's paddings.
+  const tableau = s.tableau ? tableauSection(s.tableau, largeurUtile - 20) : null;
   if (tableau) pile.push(tableau);
   if (s.encadre === 'simple' || s.encadre === 'juridique') {
     const juridique = s.encadre === 'juridique';
@@ -314,6 +350,15 @@ function placementSignature(doc: DocumentA4, bloc: Content[]): Content {
   return { stack: [colonnes], unbreakable: true };
 }
 
+/**
+ * The document's title in the PDF's information, shown by readers in place of the file name: a
+ * screen reader announces it and a file list can show it. An empty title leaves both out.
+ */
+export function informationsTitrePdf(titre: string | undefined): Pick<TDocumentDefinitions, 'info' | 'displayTitle'> {
+  const t = String(titre ?? '').trim();
+  return t === '' ? {} : { info: { title: t }, displayTitle: true };
+}
+
 export function definitionPdfA4(doc: DocumentA4): TDocumentDefinitions {
   const orientation: Orientation = doc.orientation === 'landscape' ? 'landscape' : 'portrait';
   const g = geometrieA4(orientation);
@@ -334,7 +379,7 @@ export function definitionPdfA4(doc: DocumentA4): TDocumentDefinitions {
   if (aSousTitre) contenu.push({ text: doc.sousTitre!, alignment: 'center', fontSize: 8.5, color: COULEURS.libelle, margin: [0, 0, 0, 12] });
   if (doc.pairesFiche && doc.pairesFiche.length > 0) contenu.push(...boitesLibelleValeur(doc.pairesFiche, orientation));
   if (doc.entetes && doc.entetes.length > 0) contenu.push(tableauPrincipal(doc, orientation));
-  for (const s of doc.sections ?? []) contenu.push(section(s));
+  for (const s of doc.sections ?? []) contenu.push(section(s, g.largeurUtilePt));
   if (nonVide(doc.mentionSommeEnLettres)) contenu.push(sommeEnLettres(doc.mentionSommeEnLettres));
   if (nonVide(doc.mentionValidationJuridique)) {
     contenu.push({ text: doc.mentionValidationJuridique, italics: true, fontSize: 8, color: COULEURS.libelle, margin: [0, 4, 0, 8] });
@@ -343,6 +388,7 @@ export function definitionPdfA4(doc: DocumentA4): TDocumentDefinitions {
 
   const format = formatA4(orientation);
   return {
+    ...informationsTitrePdf(doc.titre),
     pageSize: 'A4',
     pageOrientation: orientation,
     pageMargins: [g.margePt, g.margePt, g.margePt, 42],

@@ -42,11 +42,13 @@ export function ModaleConflitsSync({ conflits, onResoudre, onFermer }: Propriete
       monte.current = false;
     };
   }, []);
-  // Another conflict shown: the last one's error does not apply to it; the focus comes back in.
+  // Another record shown: the last one's error does not apply to it; the focus comes back in. The
+  // same record shown again with its row stored now keeps the error that says why.
+  const fiche = premier ? `${premier.table}|${premier.id}` : '';
   useEffect(() => {
     setErreur('');
-    if (premier) feuille.current?.focus();
-  }, [premier]);
+    if (fiche !== '') feuille.current?.focus();
+  }, [fiche]);
 
   if (!premier) return null;
   const module = moduleDeTable(premier.table);

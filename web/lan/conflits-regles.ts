@@ -1,6 +1,7 @@
 // The rules of the conflict dialog and of a package conflict's resolution: what the dialog shows for
 // two versions of one record, and the row that settles the conflict. Pure functions.
 import { modulesMetier, type DefinitionModule } from '../modules/definitions';
+import { estLigneAbsente, ligneStockeeDuConflit } from '../store/cotes-conflit';
 import { lireVersion } from '../store/externe';
 import { ligneAStocker, type ConflitSync } from '../store/paquet-sync';
 
@@ -16,6 +17,8 @@ export const TEXTES_CONFLITS = {
   prendreDistant: 'Prendre la version distante',
   garderLocal: 'Garder ma version locale',
   echec: "La résolution n'a pas pu être enregistrée : le conflit reste en attente.",
+  deplace:
+    'Cette fiche a encore changé pendant votre choix : la version enregistrée maintenant est affichée, choisissez à nouveau.',
 } as const;
 
 /** Fields that say how a row was written, never what it holds: neither compared nor shown. */
@@ -74,22 +77,28 @@ export function lignesComparaison(conflit: ConflitSync, module: DefinitionModule
 }
 
 /**
- * The row that settles a package conflict: the chosen record with a version one above the greater
- * of the two, a new op_uuid and `modifie_le` now, so that the next exchange carries it as the newer
- * row. The stored row's training and sample flags hold as an import keeps them: the flags are not
- * shown in the dialog, so the other side's cannot change them unseen.
+ * The row that settles a conflict on this device: the chosen record with a version one above the
+ * greater of the two, a new op_uuid and `modifie_le` now, so that the next exchange carries it as
+ * the newer row. A form's values (the local side when the stored row is the other) are laid over the
+ * stored row, which keeps its creation time and the fields the form does not hold. The stored row's
+ * training and sample flags hold as an import keeps them: the flags are not shown in the dialog, so
+ * the other side's cannot change them unseen. Null when the chosen side is a record no longer stored
+ * (its deletion stands).
  */
 export function ligneResolue(
   conflit: ConflitSync,
   choix: ChoixConflit,
   opUuid: string,
   maintenant: string,
-): { ligne: Record<string, unknown> & { id: string }; version: number } {
+): { ligne: (Record<string, unknown> & { id: string }) | null; version: number } {
   const version = Math.max(versionDe(conflit.local), versionDe(conflit.distant)) + 1;
   const choisie = choix === 'local' ? conflit.local : conflit.distant;
+  if (estLigneAbsente(choisie)) return { ligne: null, version };
+  const stockee = ligneStockeeDuConflit(conflit);
+  const dessous = conflit.stockee === 'distant' && choix === 'local' ? stockee : {};
   const ligne = ligneAStocker(
-    { ...choisie, id: conflit.id, version_enregistrement: version, op_uuid: opUuid, modifie_le: maintenant },
-    conflit.local,
+    { ...dessous, ...choisie, id: conflit.id, version_enregistrement: version, op_uuid: opUuid, modifie_le: maintenant },
+    stockee,
   );
   return { ligne, version };
 }

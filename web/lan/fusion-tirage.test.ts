@@ -14,13 +14,19 @@ describe('lireOperationTiree', () => {
   const cas: Array<[string, Record<string, unknown>, OperationTiree]> = [
     [
       'upsert nommé',
-      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1', nom: 'A' }, utilisateur: 'awa' },
-      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1', nom: 'A' }, utilisateur: 'awa' },
+      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1', nom: 'A', version_enregistrement: 4 }, utilisateur: 'awa' },
+      {
+        type: 'upsert',
+        table: 'membres_farnolt',
+        record: { id: 'm1', nom: 'A', version_enregistrement: 4 },
+        utilisateur: 'awa',
+        base: 3,
+      },
     ],
     [
       'utilisateur vide → collab_wifi',
-      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1' }, utilisateur: '' },
-      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1' }, utilisateur: 'collab_wifi' },
+      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1' }, utilisateur: '', base_version: 2 },
+      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1' }, utilisateur: 'collab_wifi', base: 2 },
     ],
     ['upsert sans id utilisable', { type: 'upsert', table: 'membres_farnolt', record: { id: { x: 1 } } }, { type: 'ignoree' }],
     [
@@ -73,9 +79,13 @@ describe('comptesMisAJourParHote', () => {
     ]);
   });
 
-  it('un retrait fait entre-temps tient : le compte inactif ne reçoit rien', () => {
+  it('un retrait fait entre-temps tient, et garde les accès choisis au premier accès, sans secret de reconnexion', () => {
     const retire = local('c1', { actif: false, reconnect_secret: '' });
     expect(comptesMisAJourParHote([retire], [{ id: 'c1', reconnect_secret: 'ancien', actif: true }])).toEqual([]);
+    const premierAcces = { id: 'c1', actif: true, sel_hex: 'bb', pin_hash_hex: 'p1', mot_de_passe_hash_hex: 'm1', premier_acces: false, reconnect_secret: 'ancien' };
+    expect(comptesMisAJourParHote([retire], [premierAcces])).toEqual([
+      { ...retire, sel_hex: 'bb', pin_hash_hex: 'p1', mot_de_passe_hash_hex: 'm1', premier_acces: false },
+    ]);
   });
 
   it('aucun compte ne vient de l’hôte ; types faux et lignes identiques ignorés', () => {

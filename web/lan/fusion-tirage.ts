@@ -1,6 +1,6 @@
 // Rules for what comes back from the LAN host: which pulled entries may reach the database, which
 // account fields the host may change, and how its invitation statuses meet the owner's list.
-import { lireIdExterne, type LigneLibre } from '../store';
+import { lireIdExterne, lireVersion, type LigneLibre } from '../store';
 import { estObjet, type EntreeTirage } from './types';
 
 /** The owner keeps at most this many invitations, newest first. */
@@ -11,7 +11,7 @@ export const UTILISATEUR_COLLAB_PAR_DEFAUT = 'collab_wifi';
 
 /** A pulled entry sorted into what the cycle does with it. */
 export type OperationTiree =
-  | { type: 'upsert'; table: string; record: Record<string, unknown>; utilisateur: string }
+  | { type: 'upsert'; table: string; record: Record<string, unknown>; utilisateur: string; base: number | null }
   | { type: 'delete'; table: string; id: string; utilisateur: string }
   | { type: 'ignoree' };
 
@@ -27,11 +27,26 @@ export function lireOperationTiree(entree: EntreeTirage, estTableModule: (nom: s
   if (!texteNonVide(table) || !estTableModule(table)) return { type: 'ignoree' };
   const utilisateur = texteNonVide(entree.utilisateur) ? entree.utilisateur : UTILISATEUR_COLLAB_PAR_DEFAUT;
   if (entree.type === 'upsert' && estObjet(entree.record) && lireIdExterne(entree.record.id) !== null) {
-    return { type: 'upsert', table, record: entree.record, utilisateur };
+    return { type: 'upsert', table, record: entree.record, utilisateur, base: versionDeBaseTiree(entree) };
   }
   const id = entree.type === 'delete' ? lireIdExterne(entree.id) : null;
   if (id !== null) return { type: 'delete', table, id, utilisateur };
   return { type: 'ignoree' };
+}
+
+/**
+ * The owner's version a pulled upsert was made from: its `base_version` when the entry carries one;
+ * otherwise one below the version the host gave the record, since the host numbers a write one
+ * above the row it checked it against (its copy of the owner's last snapshot, or an earlier pending
+ * write). Null when neither can be read: the change is then applied unchecked.
+ */
+export function versionDeBaseTiree(entree: EntreeTirage): number | null {
+  if (typeof entree.base_version === 'number' && Number.isInteger(entree.base_version) && entree.base_version >= 0) {
+    return entree.base_version;
+  }
+  const record = entree.record;
+  const v = estObjet(record) ? lireVersion(record.version_enregistrement) : 0;
+  return v > 0 ? v - 1 : null;
 }
 
 const CHAMPS_TEXTE_HOTE = ['sel_hex', 'pin_hash_hex', 'mot_de_passe_hash_hex', 'reconnect_secret'] as const;
@@ -39,8 +54,11 @@ const CHAMPS_TEXTE_HOTE = ['sel_hex', 'pin_hash_hex', 'mot_de_passe_hash_hex', '
 /**
  * The accounts to store after a pull of `comptes_maj`: the host may only have changed a
  * collaborator's own credentials (first access) and the reconnection secret (an accepted join), so
- * only those fields are taken, only for accounts the owner has and keeps active. Role, activity and
- * every other field stay the owner's: a withdrawal made while the host held older rows is never undone.
+ * only those fields are taken, only for accounts the owner has. Role, activity and every other field
+ * stay the owner's: a withdrawal made while the host held older rows is never undone. A withdrawn
+ * account still takes the credentials its collaborator chose before the withdrawal (they are theirs,
+ * and reactivating must not bring back the initial ones), but not the reconnection secret, which the
+ * withdrawal emptied so that no device reconnects on its own.
  */
 export function comptesMisAJourParHote(locaux: readonly LigneLibre[], maj: readonly unknown[]): LigneLibre[] {
   const parId = new Map<string, Record<string, unknown>>();
@@ -49,10 +67,11 @@ export function comptesMisAJourParHote(locaux: readonly LigneLibre[], maj: reado
   const modifies: LigneLibre[] = [];
   for (const local of locaux) {
     const hote = typeof local.id === 'string' ? parId.get(local.id) : undefined;
-    if (!hote || local.actif !== true) continue;
+    if (!hote) continue;
     const suite: LigneLibre = { ...local };
     let change = false;
     for (const champ of CHAMPS_TEXTE_HOTE) {
+      if (champ === 'reconnect_secret' && local.actif !== true) continue;
       if (typeof hote[champ] === 'string' && hote[champ] !== local[champ]) {
         suite[champ] = hote[champ];
         change = true;

@@ -4,6 +4,7 @@ import { baseLocale } from '../store/base';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { TablesTravail } from './copie-travail';
 import { ecrireFileHorsLigne, lireFileHorsLigne, type MutationWifi } from './file-hors-ligne';
+import { TEXTES_CONFLITS } from './conflits-regles';
 import { creerPiloteCollaborateur, TEXTES_COLLABORATEUR, type PiloteCollaborateur, type PortsCollaborateur } from './pilote-collaborateur';
 import { lireJetonWifi, memoriserJetonWifi, memoriserReconnexion } from './stockage-collaborateur';
 
@@ -144,6 +145,7 @@ function racine() {
     appliquerCompte: (c) => (e.identifiant = String(c.identifiant)),
     ajouterConflits: (c) => (e.conflits = [...e.conflits, ...c]),
     retirerConflit: (c) => (e.conflits = e.conflits.filter((x) => x !== c)),
+    remplacerConflit: (a, n) => (e.conflits = e.conflits.map((x) => (x === a ? n : x))),
     recompterFiches: () => void e.recomptes++,
     setMessageEquipe: (m) => (e.messageEquipe = m),
   };
@@ -556,6 +558,20 @@ describe('resoudreConflit : conflit de paquet', () => {
     expect(await baseLocale.journal.count()).toBe(0);
     expect(e.conflits).toEqual([c]);
     expect(e.messageEquipe).toBe('');
+  });
+
+  it('chez le patron, un conflit trouvé dans sa base se règle dans sa base ; une ligne qui a bougé est remontrée, rien écrit', async () => {
+    const stockee = fiche('r1-paquet-abcdef', 5, { titre_rencontre: 'Arrivée pendant le choix', op_uuid: 'op-moussa' });
+    await baseLocale.tableModule(T).put(stockee as never);
+    const c: ConflitSync = { ...paquet(), source: 'wifi', enBase: true };
+    e.conflits = [c];
+    await expect(pilote.resoudreConflit(c, 'distant')).rejects.toThrow(TEXTES_CONFLITS.deplace);
+    expect(await baseLocale.tableModule(T).get('r1-paquet-abcdef')).toEqual(stockee);
+    expect(e.conflits).toEqual([{ ...c, local: stockee }]);
+    await pilote.resoudreConflit(e.conflits[0], 'distant');
+    expect(await baseLocale.tableModule(T).get('r1-paquet-abcdef')).toMatchObject({ titre_rencontre: 'Du paquet', version_enregistrement: 7 });
+    expect(e.conflits).toEqual([]);
+    expect(hote.recues).toEqual([]);
   });
 
   it('un conflit « wifi » sur un appareil qui n’est pas en mode collaborateur ne s’écrit pas dans sa base', async () => {

@@ -80,6 +80,8 @@ export interface PortsCollaborateur {
   ajouterConflits(conflits: readonly ConflitSync[]): void;
   /** Removes this conflict from `conflitsEnAttente`. */
   retirerConflit(conflit: ConflitSync): void;
+  /** Puts `nouveau` where this conflict stands in `conflitsEnAttente`. */
+  remplacerConflit(ancien: ConflitSync, nouveau: ConflitSync): void;
   recompterFiches(): Promise<void> | void;
   setMessageEquipe(message: string): void;
 }
@@ -286,13 +288,24 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     await rafraichirSnapshot(suivreJeton());
   }
 
-  async function resoudreConflitPaquet(conflit: ConflitSync, choix: ChoixConflit): Promise<void> {
-    const { ligneResolue, messageResolution } = await regles();
-    const { ecrireResolutionConflit, utilisateurActeur } = await magasin();
+  /**
+   * A conflict settled in this device's database: a sync package's, and on the owner's device a
+   * collaborator's change or a form that met a newer row. When the stored row changed while the user
+   * was choosing, nothing is written: the conflict is shown again with the row stored now.
+   */
+  async function resoudreConflitLocal(conflit: ConflitSync, choix: ChoixConflit): Promise<void> {
+    const { ligneResolue, messageResolution, TEXTES_CONFLITS } = await regles();
+    const { ConflitDeplace, conflitAvecLigneCourante, ecrireResolutionConflit, utilisateurActeur } = await magasin();
     const { ligne, version } = ligneResolue(conflit, choix, uuidV4(), isoMaintenant());
     const action = choix === 'local' ? 'CONFLIT_RESOLU_LOCAL' : 'CONFLIT_RESOLU_DISTANT';
     const utilisateur = utilisateurActeur(ports.identifiantCourant());
-    await ecrireResolutionConflit(conflit.table, ligne, utilisateur, action, `version=${version}`);
+    try {
+      await ecrireResolutionConflit(conflit, ligne, utilisateur, action, `version=${version}`);
+    } catch (e) {
+      if (!(e instanceof ConflitDeplace)) throw e;
+      ports.remplacerConflit(conflit, conflitAvecLigneCourante(conflit, e.courante));
+      throw new Error(TEXTES_CONFLITS.deplace);
+    }
     ports.retirerConflit(conflit);
     try {
       await ports.recompterFiches();
@@ -307,8 +320,12 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     rafraichirSnapshot,
     viderFileHorsLigne,
     synchroniser,
+    // A collaborator's Wi-Fi conflicts are settled through the host; a package's, and those the
+    // owner's device found in its own database, are settled here.
     resoudreConflit: (conflit, choix) =>
-      conflit.source === 'wifi' ? resoudreConflitWifi(conflit, choix) : resoudreConflitPaquet(conflit, choix),
+      conflit.source === 'wifi' && conflit.enBase !== true
+        ? resoudreConflitWifi(conflit, choix)
+        : resoudreConflitLocal(conflit, choix),
   };
 }
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nomsPontBureau } from '../identite';
 import { modulesMetier } from '../modules/definitions';
-import { baseLocale, type LigneLibre } from '../store';
+import { baseLocale, type ConflitSync, type LigneLibre } from '../store';
 import { CLE_INVITATIONS_EQUIPE } from '../store/lecteurs-lan';
 import { creerPiloteProprietaire, MESSAGES_PILOTE, type PortsProprietaire } from './pilote-proprietaire';
 import { construireSnapshotWifi } from './snapshot';
@@ -56,6 +56,7 @@ interface Racine {
   message: string;
   recomptes: number;
   identifiant: string | null;
+  conflits: ConflitSync[];
 }
 
 let hote: FauxHote;
@@ -77,6 +78,7 @@ function ports(): PortsProprietaire {
     recompterFiches: () => void racine.recomptes++,
     majMessageEquipe: (maj) => (racine.message = maj(racine.message)),
     identifiantCourant: () => racine.identifiant,
+    conflitsRecus: (c) => (racine.conflits = [...racine.conflits, ...c]),
   };
 }
 
@@ -95,7 +97,7 @@ beforeEach(async () => {
   localStorage.clear();
   hote = new FauxHote();
   hote.installer();
-  racine = { etat: { ...etatWifiInactif, actif: true }, comptes: null, invitations: null, message: '', recomptes: 0, identifiant: 'patron' };
+  racine = { etat: { ...etatWifiInactif, actif: true }, comptes: null, invitations: null, message: '', recomptes: 0, identifiant: 'patron', conflits: [] };
 });
 afterEach(() => {
   delete g[nomsPontBureau.global];

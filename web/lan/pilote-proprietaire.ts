@@ -4,11 +4,12 @@
 // hands it its state through `PortsProprietaire`.
 import { estShellNatif } from '../pont';
 import {
+  appliquerFicheTiree,
   baseLocale,
-  enregistrerFicheExterne,
   journaliser,
   supprimerFiches,
   utilisateurActeur,
+  type ConflitSync,
   type LigneLibre,
 } from '../store';
 import { modifierComptes, modifierInvitationsStockees, suivreModificationsSnapshot } from '../store/lecteurs-lan';
@@ -58,6 +59,8 @@ export interface PortsProprietaire {
   majMessageEquipe(maj: (message: string) => string): void;
   /** The unlocked account's identifier, if any. */
   identifiantCourant(): string | null | undefined;
+  /** Pulled changes that met a newer row of the owner: for the conflict dialog (they are stored). */
+  conflitsRecus(conflits: readonly ConflitSync[]): void;
 }
 
 export interface PiloteProprietaire {
@@ -131,12 +134,17 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
   async function appliquerAttente(): Promise<{ appliquees: number; erreur: unknown }> {
     let appliquees = 0;
     let faites = 0;
+    const conflits: ConflitSync[] = [];
     try {
       for (const entree of attente.mutations) {
         const op = lireOperationTiree(entree, (t) => baseLocale.estTableModule(t));
-        // The store's reader of outside rows: the sample and training flags stay the owner's.
-        if (op.type === 'upsert') await enregistrerFicheExterne(op.table, op.record, op.utilisateur);
-        else if (op.type === 'delete') await supprimerFiches(op.table, [op.id], op.utilisateur);
+        if (op.type === 'upsert') {
+          // Checked against the owner's row as it is now, not as the host last saw it: an edit the
+          // owner made since the last push must not be written over. The store's reader of outside
+          // rows keeps the sample and training flags the owner's.
+          const issue = await appliquerFicheTiree(op.table, op.record, op.utilisateur, op.base);
+          if (!issue.ok) conflits.push(issue.conflit);
+        } else if (op.type === 'delete') await supprimerFiches(op.table, [op.id], op.utilisateur);
         if (op.type !== 'ignoree') appliquees++;
         faites++;
       }
@@ -165,6 +173,7 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
       return { appliquees, erreur: e ?? new Error('Écriture impossible.') };
     } finally {
       ecrireTirageEnAttente(attente);
+      if (conflits.length > 0) ports.conflitsRecus(conflits);
     }
   }
 

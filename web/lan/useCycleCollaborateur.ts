@@ -3,6 +3,7 @@
 // runs the pilot: its code loads as soon as the device is in collaborator mode (while the host that
 // served the page is still in reach), or at the first call.
 import { useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+import { ajouterConflitsSansDoublon } from '../store/cotes-conflit';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { TablesTravail } from './copie-travail';
 import type { MutationWifi } from './file-hors-ligne';
@@ -95,8 +96,10 @@ export function useCycleCollaborateur(entrees: EntreesCycleCollaborateur): Pilot
         vu.current.identifiant = identifiantDe(compte);
         d().setUtilisateurCourant(compte);
       },
-      ajouterConflits: (conflits) => d().setConflitsEnAttente((liste) => [...liste, ...conflits]),
+      ajouterConflits: (conflits) => d().setConflitsEnAttente((liste) => ajouterConflitsSansDoublon(liste, conflits)),
       retirerConflit: (conflit) => d().setConflitsEnAttente((liste) => liste.filter((c) => c !== conflit)),
+      remplacerConflit: (ancien, nouveau) =>
+        d().setConflitsEnAttente((liste) => liste.map((c) => (c === ancien ? nouveau : c))),
       recompterFiches: () => d().recompterFiches(),
       setMessageEquipe: (message) => d().setMessageEquipe(message),
     };

@@ -39,6 +39,7 @@ function entrees(etat: EtatServeurWifi, modeSecondaire = false): EntreesCyclePro
     recompterFiches: () => {},
     setMessageEquipe: () => {},
     utilisateurCourant: null,
+    ajouterConflits: () => {},
   };
 }
 const tirages = () => appels.filter((n) => n === 'tirer_mutations_wifi').length;

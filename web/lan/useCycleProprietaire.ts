@@ -2,7 +2,7 @@
 // the root's latest state, and the two-second timer while the host runs on a native device.
 import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import { estShellNatif } from '../pont';
-import type { LigneLibre } from '../store';
+import { lireConflitsStockes, type ConflitSync, type LigneLibre } from '../store';
 import { creerPiloteProprietaire, type PiloteProprietaire, type PortsProprietaire } from './pilote-proprietaire';
 import type { EtatServeurWifi } from './types';
 
@@ -21,6 +21,8 @@ export interface EntreesCycleProprietaire {
   recompterFiches: () => Promise<void> | void;
   setMessageEquipe: Dispatch<SetStateAction<string>>;
   utilisateurCourant: { identifiant?: unknown } | null | undefined;
+  /** Appends to the conflict dialog's waiting list (a conflict already there is not added twice). */
+  ajouterConflits: (conflits: readonly ConflitSync[]) => void;
 }
 
 export interface CycleProprietaire extends PiloteProprietaire {
@@ -57,11 +59,26 @@ export function useCycleProprietaire(entrees: EntreesCycleProprietaire): CyclePr
         const id = dernieres.current.utilisateurCourant?.identifiant;
         return typeof id === 'string' ? id : null;
       },
+      conflitsRecus: (conflits) => dernieres.current.ajouterConflits(conflits),
     };
     return creerPiloteProprietaire(ports);
   });
 
   useEffect(() => pilote.suivreModifications(), [pilote]);
+
+  // Collaborators' changes still waiting for the owner's choice when the page last closed.
+  useEffect(() => {
+    let monte = true;
+    lireConflitsStockes().then(
+      (conflits) => {
+        if (monte && conflits.length > 0) dernieres.current.ajouterConflits(conflits);
+      },
+      () => undefined, // An unreadable list shows nothing now; the next start reads it again.
+    );
+    return () => {
+      monte = false;
+    };
+  }, []);
 
   const actif = entrees.etatServeurWifi.actif;
   const natif = estShellNatif();

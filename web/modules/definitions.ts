@@ -5,7 +5,7 @@ import { MODULE_MENTORAT } from './mentorat';
 import { MODULE_OPPORTUNITES } from './opportunites';
 import { MODULE_RENCONTRES } from './rencontres';
 import { MODULE_SOLIDARITE } from './solidarite';
-import type { DefinitionModule, IdModule } from './types';
+import type { DefinitionModule } from './types';
 
 export type {
   DefinitionChamp,
@@ -32,9 +32,4 @@ export function trouverModule(id: string): DefinitionModule | undefined {
   return modulesMetier.find((m) => m.id === id);
 }
 
-/** Names of the five module tables: the only tables collaborators and record writes may touch. */
-export const tablesModules: readonly string[] = modulesMetier.map((m) => m.table);
-
-export function estIdModule(id: unknown): id is IdModule {
-  return typeof id === 'string' && modulesMetier.some((m) => m.id === id);
-}
+export { estIdModule, tablesModules } from './catalogue';

@@ -1,6 +1,7 @@
 // Members, their firms and yearly dues.
 import { dateDuJour } from '../forms/dates';
 import { compterStatut, sommeHorsAnnulees } from './calculs';
+import { ENTREE_MEMBRES } from './catalogue';
 import type { DefinitionModule, Indicateur } from './types';
 
 const INDICATEURS: Indicateur[] = [
@@ -14,11 +15,11 @@ const INDICATEURS: Indicateur[] = [
 ];
 
 export const MODULE_MEMBRES: DefinitionModule = {
-  id: 'module1',
+  id: ENTREE_MEMBRES.id,
   nom: 'Membres, Entreprises & Adhésions',
   nomCourt: 'Membres',
   icone: 'equipe',
-  table: 'membres_farnolt',
+  table: ENTREE_MEMBRES.table,
   objetCentral: 'Entrepreneur membre',
   champs: [
     { cle: 'num_membre', libelle: 'N° carte membre', type: 'texte', obligatoire: true, court: true },
@@ -71,7 +72,7 @@ export const MODULE_MEMBRES: DefinitionModule = {
     },
     { cle: 'observations', libelle: 'Spécialité & besoins clés', type: 'textarea' },
   ],
-  colonnes: ['num_membre', 'nom_entrepreneur', 'entreprise_activite', 'secteur_membre', 'quartier_ville', 'cotisation_annuelle'],
+  colonnes: ENTREE_MEMBRES.colonnes,
   triDefaut: { colonne: 'nom_entrepreneur', sens: 'asc' },
   indicateurs: INDICATEURS,
   documents: [{ nom: "Fiche officielle d'adhésion et annuaire du réseau d'entrepreneurs A4" }],

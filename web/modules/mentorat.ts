@@ -1,6 +1,7 @@
 // Peer advice and mentoring sessions.
 import { dateDuJour } from '../forms/dates';
 import { compterStatut, genererCodeHorodate, sommeHorsAnnulees } from './calculs';
+import { ENTREE_MENTORAT } from './catalogue';
 import type { DefinitionModule, Indicateur } from './types';
 
 /** Prefix of the generated reference of a new record. */
@@ -20,11 +21,11 @@ const INDICATEURS: Indicateur[] = [
 ];
 
 export const MODULE_MENTORAT: DefinitionModule = {
-  id: 'module3',
+  id: ENTREE_MENTORAT.id,
   nom: 'Conseils, Mentorat & Entraide',
   nomCourt: 'Mentorat',
   icone: 'formation',
-  table: 'seances_conseil_mentorat',
+  table: ENTREE_MENTORAT.table,
   objetCentral: 'Séance de conseil ou mentorat',
   champs: [
     {
@@ -94,7 +95,7 @@ export const MODULE_MENTORAT: DefinitionModule = {
     },
     { cle: 'observations', libelle: 'Conseils clés retenus', type: 'textarea' },
   ],
-  colonnes: ['code_seance', 'date_conseil', 'thematique_conseil', 'mentor_animateur', 'domaine_appui', 'nb_participants'],
+  colonnes: ENTREE_MENTORAT.colonnes,
   triDefaut: { colonne: 'date_conseil', sens: 'desc' },
   indicateurs: INDICATEURS,
   documents: [{ nom: 'Fiche pratique de conseil entre pairs et suivi de mentorat A4' }],

@@ -1,6 +1,7 @@
 // Business opportunities passed between members.
 import { dateDuJour } from '../forms/dates';
 import { compterStatut, sommeHorsAnnulees } from './calculs';
+import { ENTREE_OPPORTUNITES } from './catalogue';
 import type { DefinitionModule, Indicateur } from './types';
 
 const INDICATEURS: Indicateur[] = [
@@ -14,11 +15,11 @@ const INDICATEURS: Indicateur[] = [
 ];
 
 export const MODULE_OPPORTUNITES: DefinitionModule = {
-  id: 'module2',
+  id: ENTREE_OPPORTUNITES.id,
   nom: 'Opportunités & Recommandations',
   nomCourt: 'Opportunités',
   icone: 'partage',
-  table: 'opportunites_affaires_reseau',
+  table: ENTREE_OPPORTUNITES.table,
   objetCentral: "Opportunité d'affaires",
   champs: [
     { cle: 'ref_opportunite', libelle: 'Réf. recommandation', type: 'texte', obligatoire: true, court: true },
@@ -75,7 +76,7 @@ export const MODULE_OPPORTUNITES: DefinitionModule = {
     },
     { cle: 'observations', libelle: "Suivi & retour d'expérience", type: 'textarea' },
   ],
-  colonnes: ['ref_opportunite', 'date_partage', 'intitule_affaire', 'membre_emetteur', 'membre_beneficiaire', 'montant_estime'],
+  colonnes: ENTREE_OPPORTUNITES.colonnes,
   triDefaut: { colonne: 'date_partage', sens: 'desc' },
   indicateurs: INDICATEURS,
   documents: [{ nom: 'Bon de recommandation et bilan des affaires générées dans le réseau A4' }],

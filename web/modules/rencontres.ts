@@ -1,6 +1,7 @@
 // Club meetings and events.
 import { dateDuJour } from '../forms/dates';
 import { compterStatut, genererCodeHorodate, sommeHorsAnnulees } from './calculs';
+import { ENTREE_RENCONTRES } from './catalogue';
 import type { DefinitionModule, Indicateur } from './types';
 
 /** Prefix of the generated reference of a new record. */
@@ -17,11 +18,11 @@ const INDICATEURS: Indicateur[] = [
 ];
 
 export const MODULE_RENCONTRES: DefinitionModule = {
-  id: 'module4',
+  id: ENTREE_RENCONTRES.id,
   nom: 'Rencontres, Clubs & Événements',
   nomCourt: 'Rencontres',
   icone: 'calendrier',
-  table: 'rencontres_club_entrepreneurs',
+  table: ENTREE_RENCONTRES.table,
   objetCentral: 'Rencontre du réseau',
   champs: [
     {
@@ -91,7 +92,7 @@ export const MODULE_RENCONTRES: DefinitionModule = {
     },
     { cle: 'observations', libelle: 'Ordre du jour & invités', type: 'textarea' },
   ],
-  colonnes: ['code_rencontre', 'date_rencontre', 'titre_rencontre', 'format_rencontre', 'presents_inscrits', 'budget_rencontre'],
+  colonnes: ENTREE_RENCONTRES.colonnes,
   triDefaut: { colonne: 'date_rencontre', sens: 'desc' },
   indicateurs: INDICATEURS,
   documents: [{ nom: "Feuille d'émargement et procès-verbal de rencontre du club A4" }],

@@ -1,6 +1,7 @@
 // Dues and the solidarity fund.
 import { dateDuJour } from '../forms/dates';
 import { compterStatut, estMouvementEntrant, resteAPayer, sommeHorsAnnulees } from './calculs';
+import { ENTREE_SOLIDARITE } from './catalogue';
 import type { DefinitionModule, Indicateur, ValeursFiche } from './types';
 
 const verseHorsAnnulees = (fiches: readonly ValeursFiche[], entrant: boolean) =>
@@ -21,11 +22,11 @@ const INDICATEURS: Indicateur[] = [
 ];
 
 export const MODULE_SOLIDARITE: DefinitionModule = {
-  id: 'module5',
+  id: ENTREE_SOLIDARITE.id,
   nom: 'Cotisations & Caisse de Solidarité',
   nomCourt: 'Solidarité',
   icone: 'banque',
-  table: 'caisse_solidarite_entrepreneurs',
+  table: ENTREE_SOLIDARITE.table,
   objetCentral: 'Opération de solidarité',
   champs: [
     { cle: 'num_operation', libelle: 'N° reçu / dossier', type: 'texte', obligatoire: true, court: true },
@@ -100,7 +101,7 @@ export const MODULE_SOLIDARITE: DefinitionModule = {
     },
     { cle: 'observations', libelle: 'Justification & visa bureau', type: 'textarea' },
   ],
-  colonnes: ['num_operation', 'date_operation', 'membre_concerne', 'type_mouvement', 'montant_attendu', 'montant_verse'],
+  colonnes: ENTREE_SOLIDARITE.colonnes,
   triDefaut: { colonne: 'date_operation', sens: 'desc' },
   indicateurs: INDICATEURS,
   documents: [{ nom: 'Reçu officiel et état de la caisse de solidarité du réseau A4' }],

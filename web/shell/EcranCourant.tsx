@@ -43,6 +43,8 @@ export interface ContexteEcrans {
   rappelMajVisible: boolean;
   /** Appends conflicts (an imported sync package's) to the waiting list of the conflict dialog. */
   ajouterConflits(conflits: readonly ConflitSync[]): void;
+  /** The record screen's conflict: one stable function, so the screen's write context stays the same. */
+  ajouterConflitFormulaire(conflit: ConflitSync): void;
   /** Raised each time the owner's cycle wrote collaborators' changes (the record screen reloads). */
   revisionFichesRecues: number;
   /** The record screen's `onDonneesModifiees`: recount, and on the owner's running host one cycle. */
@@ -170,6 +172,7 @@ function ecranDe(c: ContexteEcrans): ReactNode {
           modeFormation={c.modeFormationActif}
           tablesExternes={c.tablesExternes}
           onMutationExterne={c.modeSecondaire ? c.onMutationExterne : undefined}
+          onConflit={c.ajouterConflitFormulaire}
           onDonneesModifiees={c.donneesModifiees}
           revisionFichesRecues={c.revisionFichesRecues}
           onDirtyChange={c.nav.signalerFormulaireModifie}

@@ -61,8 +61,10 @@ export function CodeCharge({ children }: { children: ReactNode }) {
 /** Start-up's text, also shown while the frame's code loads. */
 export function Chargement() {
   return (
-    <div style={{ padding: 24 }} data-testid="chargement-application">
-      Chargement de {identiteApplication.nom}...
+    <div className="zorvel-demarrage" data-testid="chargement-application" role="status">
+      <img className="zorvel-demarrage-logo" src="./favicon.svg" alt="" width={64} height={64} />
+      <span className="zorvel-demarrage-signe" aria-hidden="true" />
+      <p className="zorvel-demarrage-texte">Chargement de {identiteApplication.nom}...</p>
     </div>
   );
 }

@@ -7,6 +7,7 @@ import { pageServieParHote } from '../lan/stockage-collaborateur';
 import { etatServeurWifiParDefaut, type EtatServeurWifi } from '../lan/types';
 import type { CycleProprietaire, EntreesCycleProprietaire } from '../lan/useCycleProprietaire';
 import { estShellNatif } from '../pont';
+import { ajouterConflitsSansDoublon } from '../store/cotes-conflit';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur } from '../team/roles';
 import { lireSessionUid } from '../team/session';
@@ -68,6 +69,11 @@ export function RacineApplication() {
   const [revisionFichesRecues, setRevisionFichesRecues] = useState(0);
   const [cadreAffiche, setCadreAffiche] = useState(false);
   const cycle = cycleLance ?? cycleInactif;
+  const ajouterConflits = useCallback(
+    (conflits: readonly ConflitSync[]) => setConflitsEnAttente((attente) => ajouterConflitsSansDoublon(attente, conflits)),
+    [],
+  );
+  const ajouterConflitFormulaire = useCallback((conflit: ConflitSync) => ajouterConflits([conflit]), [ajouterConflits]);
   const parametres = useEtatParametres();
   const documentShell = useDocumentShell();
   const titreRef = useRef<HTMLHeadingElement>(null);
@@ -183,6 +189,7 @@ export function RacineApplication() {
     },
     setMessageEquipe,
     utilisateurCourant,
+    ajouterConflits,
   };
   const cycleProprietaire = demarrage.applicationPrete && !modeSecondaire && estShellNatif() && (
     <Suspense fallback={null}>
@@ -250,7 +257,8 @@ export function RacineApplication() {
     onMutationExterne: modeSecondaire ? collab.soumettreMutationExterne : undefined,
     wifiJoignable: collab.wifiJoignable,
     rappelMajVisible: rappelMaj.rappelVisible,
-    ajouterConflits: (conflits) => setConflitsEnAttente((attente) => [...attente, ...conflits]),
+    ajouterConflits,
+    ajouterConflitFormulaire,
     donneesModifiees: () => {
       void recompterFiches().catch(ignorer);
       // One pull-and-publish at once; the cycle itself returns unless the host runs on a native device.

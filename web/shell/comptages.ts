@@ -1,6 +1,6 @@
 // Records per module for the home screen: from the host's tables on a collaborator's device, from
 // the local database on the owner's. Training records never count; samples do.
-import { modulesMetier } from '../modules/definitions';
+import { catalogueModules } from '../modules/catalogue';
 import { compterFichesHorsFormation } from '../store/lecture-demarrage';
 
 /** Module id → number of records. */
@@ -15,7 +15,7 @@ const horsFormation = (ligne: unknown) =>
 /** For every module in menu order, the rows of its table in `tables` (a missing one counts as empty). */
 export function compterFichesSnapshot(tables: TablesSnapshot): ComptagesModules {
   const comptages: Record<string, number> = {};
-  for (const m of modulesMetier) {
+  for (const m of catalogueModules) {
     const lignes = Object.prototype.hasOwnProperty.call(tables, m.table) ? tables[m.table] : undefined;
     comptages[m.id] = Array.isArray(lignes) ? lignes.filter(horsFormation).length : 0;
   }
@@ -28,7 +28,7 @@ export function compterFichesSnapshot(tables: TablesSnapshot): ComptagesModules 
  */
 export function tablesModulesDuSnapshot(tables: Readonly<Record<string, unknown>>): TablesSnapshot {
   const resultat: Record<string, readonly unknown[]> = {};
-  for (const m of modulesMetier) {
+  for (const m of catalogueModules) {
     const lignes = Object.prototype.hasOwnProperty.call(tables, m.table) ? tables[m.table] : undefined;
     resultat[m.table] = Array.isArray(lignes) ? [...lignes] : [];
   }
@@ -37,6 +37,6 @@ export function tablesModulesDuSnapshot(tables: Readonly<Record<string, unknown>
 
 /** The same counts from the owner's database. */
 export async function compterFichesLocales(): Promise<ComptagesModules> {
-  const nombres = await compterFichesHorsFormation(modulesMetier.map((m) => m.table));
-  return Object.fromEntries(modulesMetier.map((m, i) => [m.id, nombres[i]]));
+  const nombres = await compterFichesHorsFormation(catalogueModules.map((m) => m.table));
+  return Object.fromEntries(catalogueModules.map((m, i) => [m.id, nombres[i]]));
 }

@@ -1,6 +1,6 @@
 // Navigation between screens as pure functions of the navigation state: the back stack, opening a
 // screen or a module, and the back step. The hook in useNavigation.ts holds the state and runs them.
-import { estIdModule, modulesMetier } from '../modules/definitions';
+import { catalogueModules, estIdModule } from '../modules/catalogue';
 import type { EcranId } from './registre';
 
 export interface EntreeNavigation {
@@ -26,7 +26,7 @@ export const LIMITE_PILE = 40;
 
 export const etatNavigationInitial: Readonly<EtatNavigation> = Object.freeze({
   ecranCourant: 'accueil',
-  moduleCourantId: modulesMetier[0].id,
+  moduleCourantId: catalogueModules[0].id,
   pileNavigation: [],
   vueModuleCourante: 'liste',
   formulaireModuleModifie: false,

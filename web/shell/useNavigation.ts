@@ -2,7 +2,7 @@
 // rights test and the unsaved-changes guard), the drawers, and the back chain fed by on-screen back
 // buttons, the mobile shell's back button and the history.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { estIdModule } from '../modules/definitions';
+import { estIdModule } from '../modules/catalogue';
 import { ecouterBoutonRetourMobile } from '../pont';
 import type { DroitsRole } from '../team/roles';
 import {

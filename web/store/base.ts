@@ -2,7 +2,7 @@
 // screens read and write through `baseLocale` and the writers beside it.
 import Dexie, { type Table } from 'dexie';
 import { identiteApplication } from '../identite';
-import { modulesMetier } from '../modules/definitions';
+import { catalogueModules } from '../modules/catalogue';
 import type { DefinitionModule } from '../modules/types';
 import { nomBase, schemaVersion1 } from './schema';
 import type { EntreeJournal, FicheStockee, LigneCleValeur } from './types';
@@ -41,7 +41,7 @@ export class BaseZorvel extends Dexie {
   }
 }
 
-export const baseLocale = new BaseZorvel(nomBase(identiteApplication.identifiantPaquet), modulesMetier);
+export const baseLocale = new BaseZorvel(nomBase(identiteApplication.identifiantPaquet), catalogueModules);
 
 /**
  * Closes the database and opens it again. Once an opening has failed, every later read fails with

@@ -8,16 +8,27 @@ import { annoncerEcritures, ecrireEtValider, type Ecriture } from './ecriture-gr
 import { entreeApres, journaliser, lireFinDeChaine } from './journal';
 import { CLE_TOMBSTONES, cleTombstone, fusionnerListes, lireListeStockee } from './tombstones';
 import { cleNumeriqueHeritee, lireDrapeau, lireIdExterne, lireVersion } from './externe';
+import { garderConflit } from './conflits-attente';
+import type { ConflitSync } from './paquet-sync';
 import { isoMaintenant, type FicheStockee } from './types';
 
 const texteOuNouveau = (v: unknown): string =>
   v === undefined || v === null || String(v) === '' ? uuidV4() : String(v);
 
-interface OptionsEcriture {
+interface OptionsEcriture<A> {
   formation: boolean;
   /** A change made elsewhere (a collaborator, a file): it cannot turn a stored row into a sample. */
   externe: boolean;
+  /**
+   * Runs in the transaction once the stored row is read (and is not this very write seen again): a
+   * value it answers stops the write and is the result, so a check of the stored version and what
+   * it leaves behind commit together.
+   */
+  avant?: (stockee: FicheStockee | undefined) => Promise<A | null>;
 }
+
+/** The row written, or what stopped the write before it stored anything. */
+type IssueEcriture<A> = { arrete: false; ligne: FicheStockee } | { arrete: true; arret: A };
 
 /**
  * The stored row with this id, also when an older version left it under the number its id spells
@@ -36,19 +47,19 @@ export async function lireLigneStockee(
   return { stockee: parNombre, cleHeritee: cle };
 }
 
-async function ecrire(
+async function ecrire<A = never>(
   nomTable: string,
   fiche: Readonly<Record<string, unknown>>,
   utilisateur: string,
-  { formation, externe }: OptionsEcriture,
-): Promise<FicheStockee> {
+  { formation, externe, avant }: OptionsEcriture<A>,
+): Promise<IssueEcriture<A>> {
   const table = baseLocale.tableModule(nomTable);
   const maintenant = isoMaintenant();
   const id = texteOuNouveau(fiche.id);
   const opUuid = texteOuNouveau(fiche.op_uuid);
 
   let aAnnoncer: Ecriture[] | null = null;
-  const resultat = await baseLocale.transaction('rw', [table, baseLocale.journal, baseLocale.meta], async () => {
+  const resultat = await baseLocale.transaction('rw', [table, baseLocale.journal, baseLocale.meta], async (): Promise<IssueEcriture<A>> => {
     // Reads go out together, then writes go out together with the commit: each round trip to the
     // database costs more than the work between them, and the transaction keeps them in order.
     const [{ stockee, cleHeritee }, liste, fin] = await Promise.all([
@@ -56,7 +67,9 @@ async function ecrire(
       formation ? null : lireListeStockee(),
       formation ? null : lireFinDeChaine(),
     ]);
-    if (stockee && stockee.op_uuid === opUuid) return stockee;
+    if (stockee && stockee.op_uuid === opUuid) return { arrete: false, ligne: stockee };
+    const arret = avant ? await avant(stockee) : null;
+    if (arret !== null) return { arrete: true, arret };
 
     // A version stored as text ("7") or with a fraction still counts: reading it as 0 would send the
     // record back to version 1, below a collaborator's stale copy.
@@ -91,7 +104,7 @@ async function ecrire(
       if (ancre) ecritures.push({ table: 'meta', put: ancre });
     }
     if (await ecrireEtValider(ecritures)) aAnnoncer = ecritures;
-    return ligne;
+    return { arrete: false, ligne };
   });
   if (aAnnoncer) annoncerEcritures(aAnnoncer);
   return resultat;
@@ -107,7 +120,36 @@ export function enregistrerFiche(
   utilisateur: string,
   formation = false,
 ): Promise<FicheStockee> {
-  return ecrire(nomTable, fiche, utilisateur, { formation, externe: false });
+  return ecrire<never>(nomTable, fiche, utilisateur, { formation, externe: false }).then(ligneEcrite);
+}
+
+const ligneEcrite = (r: IssueEcriture<never>): FicheStockee => (r.arrete ? r.arret : r.ligne);
+
+/** A stored row's version as the screens count it: 1 when missing or unreadable. */
+export const versionStockee = (ligne: Readonly<Record<string, unknown>>): number =>
+  lireVersion(ligne.version_enregistrement) || 1;
+
+/** What a write checked against the version it started from answers. */
+export type IssueEcritureVerifiee = { ok: true; fiche: FicheStockee } | { ok: false; stockee: FicheStockee };
+
+/**
+ * `enregistrerFiche` for an edit that started from `versionBase`: when the stored row has another
+ * version now (someone else's change landed while the form was open), nothing is written and the
+ * stored row comes back, for the user to choose between the two.
+ */
+export async function enregistrerFicheDepuisVersion(
+  nomTable: string,
+  fiche: Readonly<Record<string, unknown>>,
+  utilisateur: string,
+  formation: boolean,
+  versionBase: number,
+): Promise<IssueEcritureVerifiee> {
+  const r = await ecrire<FicheStockee>(nomTable, fiche, utilisateur, {
+    formation,
+    externe: false,
+    avant: async (stockee) => (stockee && versionStockee(stockee) !== versionBase ? stockee : null),
+  });
+  return r.arrete ? { ok: false, stockee: r.arret } : { ok: true, fiche: r.ligne };
 }
 
 /**
@@ -118,6 +160,15 @@ export function enregistrerFiche(
  * a training record into a real one; a new record from elsewhere is a real record.
  */
 export function enregistrerFicheExterne(nomTable: string, brut: unknown, utilisateur: string): Promise<FicheStockee> {
+  return ecrireExterne<never>(nomTable, brut, utilisateur).then(ligneEcrite);
+}
+
+function ecrireExterne<A>(
+  nomTable: string,
+  brut: unknown,
+  utilisateur: string,
+  avant?: OptionsEcriture<A>['avant'],
+): Promise<IssueEcriture<A>> {
   if (typeof brut !== 'object' || brut === null || Array.isArray(brut)) {
     return Promise.reject(new Error("Fiche reçue illisible : ce n'est pas un enregistrement."));
   }
@@ -125,7 +176,39 @@ export function enregistrerFicheExterne(nomTable: string, brut: unknown, utilisa
   const sansId = fiche.id === undefined || fiche.id === null || fiche.id === '';
   const id = sansId ? undefined : lireIdExterne(fiche.id);
   if (id === null) return Promise.reject(new Error('Fiche reçue illisible : identifiant invalide.'));
-  return ecrire(nomTable, { ...fiche, id }, utilisateur, { formation: false, externe: true });
+  return ecrire(nomTable, { ...fiche, id }, utilisateur, { formation: false, externe: true, avant });
+}
+
+/** What applying a collaborator's pulled change answers. */
+export type IssueFicheTiree = { ok: true; fiche: FicheStockee } | { ok: false; conflit: ConflitSync };
+
+/**
+ * Applies a collaborator's change pulled from the host, made from `versionBase` of the record (the
+ * host checked it against its last copy of the owner's data only). When the owner's row is newer
+ * than that base, the owner changed it since: nothing is written, and the change waits as a
+ * conflict (the owner's row "local", the collaborator's "distant") stored in the same transaction,
+ * since the host has already handed it over and keeps no copy. A base of null is not checked.
+ */
+export async function appliquerFicheTiree(
+  nomTable: string,
+  brut: unknown,
+  utilisateur: string,
+  versionBase: number | null,
+): Promise<IssueFicheTiree> {
+  const r = await ecrireExterne<ConflitSync>(nomTable, brut, utilisateur, async (stockee) => {
+    if (!stockee || versionBase === null || versionStockee(stockee) <= versionBase) return null;
+    const conflit: ConflitSync = {
+      table: nomTable,
+      id: String(stockee.id),
+      local: stockee,
+      distant: brut as Record<string, unknown>,
+      source: 'wifi',
+      enBase: true,
+    };
+    await garderConflit(conflit);
+    return conflit;
+  });
+  return r.arrete ? { ok: false, conflit: r.arret } : { ok: true, fiche: r.ligne };
 }
 
 /**

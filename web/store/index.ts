@@ -2,7 +2,16 @@
 // samples and the crypto helpers.
 export { baseLocale, BaseZorvel, rouvrirBaseLocale, type LigneLibre } from './base';
 export { compterFichesHorsFormation, lireDonneesDemarrage, type DonneesDemarrage } from './lecture-demarrage';
-export { enregistrerFiche, enregistrerFicheExterne, supprimerFiches } from './fiches';
+export {
+  appliquerFicheTiree,
+  enregistrerFiche,
+  enregistrerFicheDepuisVersion,
+  enregistrerFicheExterne,
+  supprimerFiches,
+  versionStockee,
+  type IssueEcritureVerifiee,
+  type IssueFicheTiree,
+} from './fiches';
 export { lireFicheExterne, lireIdExterne, lireVersion, lireDrapeau, type FicheExterne } from './externe';
 export { appliquerTombstones, fusionnerTombstones, lireTombstones, MAX_TOMBSTONES } from './tombstones';
 export {
@@ -56,7 +65,15 @@ export {
   type IssueImportPaquet,
   type PaquetSync,
 } from './paquet-sync';
-export { ecrireResolutionConflit, type ActionResolution } from './conflits';
+export { ConflitDeplace, ecrireResolutionConflit, type ActionResolution } from './conflits';
+export { lireConflitsStockes } from './conflits-attente';
+export {
+  ajouterConflitsSansDoublon,
+  cleConflit,
+  conflitAvecLigneCourante,
+  estLigneAbsente,
+  ligneStockeeDuConflit,
+} from './cotes-conflit';
 export { nomBase } from './schema';
 export * from './types';
 export * from './aleatoire';

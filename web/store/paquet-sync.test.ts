@@ -172,6 +172,25 @@ describe('import', () => {
     expect(await baseLocale.table(TABLE).get('x')).toEqual(paquet.tables[TABLE][0]);
   });
 
+  it('an id listed twice is one row: the higher version, counted once, one conflict at most', async () => {
+    await baseLocale.table(TABLE).put(ligne('x', 2, { nom_entrepreneur: 'ici' }) as never);
+    const paquet = {
+      tables: {
+        [TABLE]: [
+          ligne('n', 1, { nom_entrepreneur: 'A' }),
+          ligne('n', 3, { nom_entrepreneur: 'B' }),
+          ligne('n', 2, { nom_entrepreneur: 'C' }),
+          ligne('x', 2, { nom_entrepreneur: 'là', op_uuid: 'o1' }),
+          ligne('x', 2, { nom_entrepreneur: 'là-bas', op_uuid: 'o2' }),
+        ],
+      },
+    };
+    const issue = await importerPaquetSync(champFichier(JSON.stringify(paquet)), 'b');
+    expect(issue?.message).toBe('Synchronisation : 1 ajouté(s), 0 mis à jour, 0 supprimé(s), 1 conflit(s) à arbitrer.');
+    expect(await baseLocale.table(TABLE).get('n')).toMatchObject({ nom_entrepreneur: 'B', version_enregistrement: 3 });
+    expect(issue?.conflits.map((c) => c.distant.nom_entrepreneur)).toEqual(['là-bas']);
+  });
+
   it('never turns a real record into a sample nor brings in a training record', async () => {
     await enregistrerFiche(TABLE, { id: 'reel', est_exemple: false }, 'a');
     const paquet = {

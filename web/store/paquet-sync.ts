@@ -23,6 +23,16 @@ export interface ConflitSync {
   /** The other side's row. */
   distant: Readonly<Record<string, unknown>>;
   source: 'paquet' | 'wifi';
+  /**
+   * The side that is this device's stored row: "local" when absent. A form saved over a change
+   * that arrived while it was open has the form as "local" and the stored row as "distant".
+   */
+  stockee?: 'distant';
+  /**
+   * A "wifi" conflict found on the owner's device (a collaborator's pulled change, or a form saved
+   * over one): settled in this device's database, never sent to a host.
+   */
+  enBase?: true;
 }
 
 /** The file, keys in this order. */
@@ -125,6 +135,22 @@ const estObjetSimple = (v: unknown): v is Record<string, unknown> =>
   typeof v === 'object' && v !== null && !Array.isArray(v);
 
 /**
+ * A file that lists one id twice (edited by hand, or joined from two exports) stores one row for it:
+ * the higher version, the later one on a tie, at the place of its first listing. Counting and
+ * merging then speak of rows as stored.
+ */
+export function uneLigneParId(lignes: readonly FicheExterne[]): FicheExterne[] {
+  const parId = new Map<string, FicheExterne>();
+  for (const l of lignes) {
+    const deja = parId.get(l.id);
+    if (deja === undefined || lireVersion(l.version_enregistrement) >= lireVersion(deja.version_enregistrement)) {
+      parId.set(l.id, l);
+    }
+  }
+  return [...parId.values()];
+}
+
+/**
  * Parses and checks a package: an object holding `tables` (an object) or `tombstones` (a list of
  * objects), or both; every row under a module table's name an object with an id. Keys naming other
  * tables (accounts, journal, meta) are never read. Throws on anything else.
@@ -144,7 +170,7 @@ export function lirePaquetSync(texte: string): PaquetLu {
     if (!Array.isArray(liste)) continue;
     const lignes = liste.map(lireFicheExterne);
     if (lignes.some((l) => l === null)) throw new Error(MESSAGE_PAQUET_INVALIDE);
-    lues.push({ table: module.table, lignes: lignes as FicheExterne[] });
+    lues.push({ table: module.table, lignes: uneLigneParId(lignes as FicheExterne[]) });
   }
   return { tombstones: (tombstones as Record<string, unknown>[] | undefined) ?? [], tables: lues };
 }

@@ -166,6 +166,12 @@ describe('restaurerSauvegarde', () => {
     expect((await baseLocale.parametres.get('structure'))?.valeur).toEqual({ nomOrganisme: 'Garde' });
   });
 
+  it('counts an id listed twice as the one row it stores, the later listing', async () => {
+    const r = await restaurerSauvegarde({ membres_farnolt: [{ id: 'a', n: 1 }, { id: 'a', n: 2 }, { id: 'b' }] }, 'u');
+    expect(r).toEqual({ tablesRestaurees: 1, lignesRestaurees: 2 });
+    expect(await baseLocale.table('membres_farnolt').get('a')).toEqual({ id: 'a', n: 2 });
+  });
+
   it('reads rows as the store does: numeric ids as text, versions as whole numbers', async () => {
     const r = await restaurerSauvegarde(
       { membres_farnolt: [{ id: 5, version_enregistrement: '3', est_exemple: 'true' }], structure: ['pas un objet'] },

@@ -222,7 +222,8 @@ export async function restaurerSauvegarde(contenu: unknown, utilisateur: string)
     listes.push({ table: module.table, lignes });
   }
   const structure = estObjetSimple(contenu.structure) ? contenu.structure : undefined;
-  const lignesRestaurees = listes.reduce((n, l) => n + l.lignes.length, 0);
+  // Rows are counted as stored: an id listed twice is one row, the later listing's.
+  const lignesRestaurees = listes.reduce((n, l) => n + new Set(l.lignes.map((f) => f.id)).size, 0);
 
   const tables = modulesMetier.map((m) => baseLocale.tableModule(m.table));
   await baseLocale.transaction('rw', [...tables, baseLocale.parametres, baseLocale.journal, baseLocale.meta], async () => {

@@ -12,6 +12,7 @@ import type { DefinitionModule, IdModule } from '../types';
 import { BarreContextuelleModule } from './BarreContextuelleModule';
 import { lireFichesEcran, litTablesExternes, type FicheListe, type TablesExternes } from './chargement';
 import { ConfirmationSuppression, ModaleProtectionSaisie } from './Dialogues';
+import type { ConflitSync } from '../../store';
 import { ecrireFiche, type MutationExterne } from './ecriture';
 import { etatEntree, reduireEcran, type ActionEcran, type EtatEcranModule, type VueModule } from './etat-ecran';
 import { fichesFiltrees } from './filtre-tri';
@@ -26,6 +27,7 @@ import { etapeRetourModule, titreVue } from './retour-module';
 import { TeteListe } from './TeteListe';
 import { useActionsFiches, type ActionsFiches } from './useActionsFiches';
 import { useDocumentsModule } from './useDocumentsModule';
+import { useFocusErreurs, useFocusVue } from './useFocusVue';
 import { useModeTelephone } from './useModeTelephone';
 import { VueFiche } from './VueFiche';
 import { VueFormulaire } from './VueFormulaire';
@@ -47,6 +49,8 @@ export interface ProprietesEcranModule {
   structure?: StructureOrganisation;
   /** On a collaborator's device: hands each change to the owner's computer (or its offline queue). */
   onMutationExterne?: MutationExterne;
+  /** Hands the conflict dialog an edit saved here over a change that arrived while its form was open. */
+  onConflit?: (conflit: ConflitSync) => void;
   onDonneesModifiees?: () => void;
   /**
    * On the owner's device, raised each time the collaboration cycle wrote collaborators' changes:
@@ -143,8 +147,13 @@ export function EcranModule(props: ProprietesEcranModule) {
   useMemoireListe(etat, dispatch);
 
   const ecriture = useMemo(
-    () => ({ utilisateur: props.utilisateur || 'proprietaire', modeFormation, onMutationExterne: props.onMutationExterne }),
-    [props.utilisateur, modeFormation, props.onMutationExterne],
+    () => ({
+      utilisateur: props.utilisateur || 'proprietaire',
+      modeFormation,
+      onMutationExterne: props.onMutationExterne,
+      onConflit: props.onConflit,
+    }),
+    [props.utilisateur, modeFormation, props.onMutationExterne, props.onConflit],
   );
   const actions = useActionsFiches({
     config,
@@ -165,6 +174,9 @@ export function EcranModule(props: ProprietesEcranModule) {
   );
 
   useNotificationsRacine(props, etat);
+  const section = useRef<HTMLElement>(null);
+  useFocusVue(section, config.id, etat.vue, `${etat.vue}:${etat.idEdite ?? ''}:${etat.ficheAffichee?.id ?? ''}`, etat.message);
+  useFocusErreurs(section, etat.erreurs);
   // A form or a sheet opens at its top, wherever the list was scrolled (the list comes back there).
   const vueOuverte = etat.vue !== 'liste';
   useEffect(() => {
@@ -235,6 +247,7 @@ export function EcranModule(props: ProprietesEcranModule) {
 
   return (
     <section
+      ref={section}
       className="zorvel-module"
       data-testid={`module-${config.id}`}
       // Busy while rows are read or while the list still shows the previous keystroke's result.

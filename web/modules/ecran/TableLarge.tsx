@@ -13,11 +13,13 @@ import {
   CaseLigne,
   CaseToutSelectionner,
   classes,
+  TexteLimite,
   TitreTriable,
   useLignes,
   type ProprietesLigneBase,
   type ProprietesTable,
 } from './parties-table';
+import { estValeurInsecable } from '../../documents/insecables';
 import { imageIcone } from '../../shell/icones';
 import { estExemple } from './resume-liste';
 
@@ -130,6 +132,7 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
       <CaseLigne id={p.id} libelle={p.libelleCase} cochee={p.selectionnee} onCocher={p.onCocher} />
       {p.colonnes.map((c, i) => {
         const a = alignementEffectif(p.alignements, p.id, c.cle, c.type);
+        const texte = texteCellule(c, p.fiche[c.cle], p.devise, 'rien');
         const cibler = () => p.onCibler(p.id, c.cle, false, p.rang);
         // In alignment mode the cells are reached with Tab and aimed at with Enter or Space.
         const auClavier = (e: KeyboardEvent) => {
@@ -152,9 +155,15 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
             className={classes(c.estMontant && 'num', p.colCible === c.cle && 'cell-align-active')}
             style={styleAlignement(a)}
           >
-            {i === 0 && exemple && <span className="zorvel-badge gris">EXEMPLE</span>}
-            {i === 0 && exemple && ' '}
-            {texteCellule(c, p.fiche[c.cle], p.devise, 'rien')}
+            {c.estMontant ? (
+              texte
+            ) : (
+              <TexteLimite
+                texte={texte}
+                insecable={estValeurInsecable(texte)}
+                tag={i === 0 && exemple && <><span className="zorvel-badge gris">EXEMPLE</span> </>}
+              />
+            )}
           </td>
         );
       })}

@@ -1,10 +1,12 @@
 // The phone list: three columns with short titles, the money totals under them.
 import { memo, useMemo } from 'react';
+import { estDateOuHeure } from '../../documents/insecables';
 import { formaterMontant } from '../../forms/monnaie';
 import { texteCellule } from './cellules';
 import { colonnesMobile, totauxMobile, type ColonneMobile } from './colonnes-mobile';
 import {
   CaseLigne,
+  TexteLimite,
   CaseToutSelectionner,
   TitreTriable,
   useLignes,
@@ -76,23 +78,39 @@ const LigneMobile = memo(function LigneMobile(p: ProprietesLigne) {
   return (
     <tr>
       <CaseLigne id={p.id} libelle={p.libelleCase} cochee={p.selectionnee} onCocher={p.onCocher} />
-      {p.colonnes.map((c, i) => (
-        // A tap on the row's values opens its sheet; the keyboard reaches it through the "⋮" menu.
-        <td
-          key={c.cle}
-          className={c.estMontant ? 'num' : undefined}
-          style={{ textAlign: c.align, cursor: 'pointer' }}
-          onClick={() => p.actions.ouvrir(p.fiche)}
-        >
-          {texteCellule(c, p.fiche[c.cle], p.devise)}
-          {i === 0 && exemple && ' '}
-          {i === 0 && exemple && (
-            <span className="zorvel-ex-tag" title="Exemple pré-rempli">
-              EX
-            </span>
-          )}
-        </td>
-      ))}
+      {p.colonnes.map((c, i) => {
+        const texte = texteCellule(c, p.fiche[c.cle], p.devise);
+        return (
+          // A tap on the row's values opens its sheet; the keyboard reaches it through the "⋮" menu.
+          <td
+            key={c.cle}
+            className={c.estMontant ? 'num' : undefined}
+            style={{ textAlign: c.align, cursor: 'pointer' }}
+            onClick={() => p.actions.ouvrir(p.fiche)}
+          >
+            {c.estMontant ? (
+              texte
+            ) : (
+              // A phone's three columns are narrow: only dates stay on one line, references may wrap.
+              <TexteLimite
+                texte={texte}
+                insecable={estDateOuHeure(texte)}
+                tagApres={
+                  i === 0 &&
+                  exemple && (
+                    <>
+                      {' '}
+                      <span className="zorvel-ex-tag" title="Exemple pré-rempli">
+                        EX
+                      </span>
+                    </>
+                  )
+                }
+              />
+            )}
+          </td>
+        );
+      })}
       <td className="zorvel-col-act">
         <button
           type="button"

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from '../../store/base';
+import { enregistrerFiche } from '../../store/fiches';
 import {
   completerFicheCollaborateur,
   ecrireFiche,
@@ -20,6 +21,8 @@ const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{1
 beforeEach(async () => {
   await Promise.all(baseLocale.tables.map((t) => t.clear()));
 });
+
+const enregistrerFicheLocale = (fiche: Record<string, unknown>) => enregistrerFiche(TABLE, fiche, 'kadi');
 
 const collaborateur = (reponses: (ResultatMutationExterne | Error)[]) => {
   const recues: OperationExterne[] = [];
@@ -53,6 +56,19 @@ describe('propriétaire et entraînement : la base locale', () => {
     expect(contexte.onMutationExterne).not.toHaveBeenCalled();
     expect(r.record).toMatchObject({ est_formation: true });
     expect(await baseLocale.journal.count()).toBe(0);
+  });
+
+  it('une modification partie d’une version dépassée n’écrit rien et passe au conflit, le formulaire en « locale »', async () => {
+    const conflits: unknown[] = [];
+    const ctx = { utilisateur: 'patron', modeFormation: false, onConflit: (c: unknown) => conflits.push(c) };
+    const v1 = await enregistrerFicheLocale({ id: 'm1', nom_entrepreneur: 'Awa' });
+    const v2 = await enregistrerFicheLocale({ id: 'm1', nom_entrepreneur: 'Awa (Kadi)' });
+    const r = await ecrireFiche(ctx, TABLE, { id: 'm1', nom_entrepreneur: 'Awa (patron)' }, v1.version_enregistrement);
+    expect(r).toEqual({ ok: false, conflit: true, message: MESSAGE_CONFLIT });
+    expect(conflits).toEqual([
+      { table: TABLE, id: 'm1', local: { id: 'm1', nom_entrepreneur: 'Awa (patron)' }, distant: v2, source: 'wifi', stockee: 'distant', enBase: true },
+    ]);
+    expect(await baseLocale.tableModule(TABLE).get('m1')).toEqual(v2);
   });
 
   it('une écriture locale refusée rejette (l’écran garde le formulaire)', async () => {

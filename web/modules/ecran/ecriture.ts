@@ -1,6 +1,6 @@
 // The one write path of the record screen: the local database (the owner, or anybody in training
 // mode) or, on a collaborator's device, the owner's computer through the root's `onMutationExterne`.
-import { enregistrerFiche, supprimerFiches, uuidV4 } from '../../store';
+import { enregistrerFiche, enregistrerFicheDepuisVersion, supprimerFiches, uuidV4, type ConflitSync } from '../../store';
 import type { ValeursFiche } from '../types';
 
 /** A change handed to the collaborator's client. */
@@ -32,6 +32,8 @@ export interface ContexteEcriture {
   utilisateur: string;
   modeFormation: boolean;
   onMutationExterne?: MutationExterne;
+  /** Hands the conflict dialog a local save that met a newer stored row. */
+  onConflit?: (conflit: ConflitSync) => void;
 }
 
 export const MESSAGE_CONFLIT = 'Conflit détecté : choisissez la version dans la fenêtre de résolution.';
@@ -103,8 +105,17 @@ export async function ecrireFiche(
     }
     return resultatMutation(reponse, record);
   }
-  const record = await enregistrerFiche(table, fiche, contexte.utilisateur, contexte.modeFormation);
-  return { ok: true, record };
+  if (versionBase === undefined) {
+    const record = await enregistrerFiche(table, fiche, contexte.utilisateur, contexte.modeFormation);
+    return { ok: true, record };
+  }
+  // An edit is written only over the version its form opened on: a change that landed meanwhile (a
+  // collaborator's, pulled by the cycle) goes to the conflict dialog beside the form's values.
+  const issue = await enregistrerFicheDepuisVersion(table, fiche, contexte.utilisateur, contexte.modeFormation, versionBase);
+  if (issue.ok) return { ok: true, record: issue.fiche };
+  const id = String(issue.stockee.id);
+  contexte.onConflit?.({ table, id, local: { ...fiche, id }, distant: issue.stockee, source: 'wifi', stockee: 'distant', enBase: true });
+  return { ok: false, conflit: true, message: MESSAGE_CONFLIT };
 }
 
 export interface ResultatSuppression {

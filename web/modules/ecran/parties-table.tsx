@@ -147,3 +147,27 @@ export function TitreTriable(p: {
     </th>
   );
 }
+
+/**
+ * A text cell's content, wrapped and cut to a few lines by the style sheet so that one long value
+ * cannot stretch the list (the record sheet, the documents and the CSV keep the whole text); a
+ * date or a reference (`insecable`) stays whole on one line instead, after its tag if it has one.
+ */
+export function TexteLimite(p: { texte: string; insecable: boolean; tag?: ReactNode; tagApres?: ReactNode }) {
+  if (p.insecable) {
+    return (
+      <>
+        {p.tag}
+        <span className="zorvel-cellule-insecable">{p.texte}</span>
+        {p.tagApres}
+      </>
+    );
+  }
+  return (
+    <span className="zorvel-cellule-texte">
+      {p.tag}
+      {p.texte}
+      {p.tagApres}
+    </span>
+  );
+}

@@ -64,6 +64,7 @@ describe('optionsSynthese', () => {
       lignes: [['a', 'b', '4', 'c']],
       ligneTotaux: ['TOTAL GÉNÉRAL', '', '4', ''],
       alignements: ['left', 'left', 'right', 'left'],
+      largeursColonnes: ['22%', '17%', 'auto', '*'],
       signable: true,
       orientation: 'landscape',
     });

@@ -81,6 +81,8 @@ export function optionsSynthese(d: DonneesSynthese, orientation: Orientation, da
     lignes: d.lignes,
     ligneTotaux: ['TOTAL GÉNÉRAL', '', String(d.total), ''],
     alignements: ['left', 'left', 'right', 'left'],
+    // The figures hold several amounts each: they get the room the names leave, as on screen.
+    largeursColonnes: ['22%', '17%', 'auto', '*'],
     signable: true,
     orientation,
   };

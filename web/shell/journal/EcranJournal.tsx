@@ -135,7 +135,7 @@ export function EcranJournal(p: ProprietesEcranJournal) {
       )}
 
       <div className="zorvel-table-wrap">
-        <table className="zorvel-table" data-testid="table-journal">
+        <table className="zorvel-table zorvel-table-empilee" data-testid="table-journal">
           <thead>
             <tr>
               <th scope="col">Horodatage UTC</th>
@@ -154,11 +154,13 @@ export function EcranJournal(p: ProprietesEcranJournal) {
               const copie = marque !== '' && marque === e.id;
               return (
                 <tr key={e.id}>
-                  <td style={{ whiteSpace: 'nowrap' }}>{heureJournal(e.horodatage)}</td>
-                  <td>{champTexte(e.utilisateur)}</td>
-                  <td>{champTexte(e.action)}</td>
-                  <td>{champTexte(e.cible)}</td>
-                  <td className="centre">
+                  <td data-libelle="Horodatage UTC" style={{ whiteSpace: 'nowrap' }}>
+                    {heureJournal(e.horodatage)}
+                  </td>
+                  <td data-libelle="Utilisateur">{champTexte(e.utilisateur)}</td>
+                  <td data-libelle="Action">{champTexte(e.action)}</td>
+                  <td data-libelle="Cible">{champTexte(e.cible)}</td>
+                  <td data-libelle="Empreinte" className="centre">
                     <button
                       type="button"
                       className="zorvel-btn zorvel-btn-compact"
