@@ -130,7 +130,13 @@ export function ouvrirFenetre(options: { display: string; donnees: string; env?:
   return {
     processus,
     executer,
-    taper: (...touches) => envoyer<null>(`TOUCHES ${touches.join(' ')}`, 20_000).then(() => undefined),
+    // One key per turn, a moment apart: keys sent at once reach the page faster than it takes them.
+    taper: async (...touches) => {
+      for (const touche of touches) {
+        await envoyer<null>(`TOUCHES ${touche}`, 20_000);
+        await new Promise((r) => setTimeout(r, 40));
+      }
+    },
     capturer: (chemin) => {
       spawnSync('/usr/bin/import', ['-window', 'root', chemin], { env: { ...process.env, DISPLAY: options.display } });
     },

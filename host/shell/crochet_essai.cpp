@@ -1,5 +1,6 @@
 #include "shell/crochet_essai.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -66,11 +67,15 @@ void envoyer_touche(CrochetEssai* crochet, const std::string& nom) {
         nombre > 0)
         code = static_cast<guint16>(codes[0].keycode);
     g_free(codes);
+    // Each event its own time: the engine drops a key event whose time and key repeat the last one's
+    // (it takes it for the input method's copy), so "0 0" would type one zero.
+    static guint32 dernier_temps = 0;
     for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
         GdkEvent* evenement = gdk_event_new(type);
         evenement->key.window = GDK_WINDOW(g_object_ref(fenetre));
         evenement->key.send_event = TRUE;
-        evenement->key.time = GDK_CURRENT_TIME;
+        dernier_temps = std::max(dernier_temps + 1, static_cast<guint32>(g_get_monotonic_time() / 1000));
+        evenement->key.time = dernier_temps;
         evenement->key.state = modificateurs;
         evenement->key.keyval = keyval;
         evenement->key.hardware_keycode = code;
