@@ -151,6 +151,18 @@ describe('montants saisis par-dessus une valeur enregistrée', () => {
       // Left as typed, so the user sees what to mend.
       expect(await champ.inputValue()).toBe(texte);
     }
+    // The message under its field, on a phone and a desktop, in both themes.
+    for (const theme of ['clair', 'sombre']) {
+      for (const [largeur, hauteur] of [
+        [390, 844],
+        [1280, 900],
+      ]) {
+        await page.setViewportSize({ width: largeur, height: hauteur });
+        await champ.scrollIntoViewIfNeeded();
+        await page.screenshot({ path: `e2e/captures/premiere-heure-nombre-${theme}-${largeur}.png` });
+      }
+      await page.getByTestId('bouton-theme').click();
+    }
     await champ.fill('-5 000');
     await page.getByTestId('bouton-enregistrer').click();
     await sonder(() => erreur.textContent()).toBe('Le champ « Cotisation annuelle » ne peut pas être négatif.');
