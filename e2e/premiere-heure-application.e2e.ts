@@ -342,4 +342,18 @@ describe('premier démarrage', () => {
     await page.getByRole('button', { name: 'Réessayer' }).click();
     await page.getByTestId('porte-assistant').waitFor();
   });
+
+  it('une base qui ne répond jamais : l’alerte arrive quand même, et « Réessayer » ouvre la vraie base', async () => {
+    const page = await nouvellePage();
+    await page.addInitScript(() => {
+      const ouvrir = indexedDB.open.bind(indexedDB);
+      let appels = 0;
+      // A request that never ends, neither in success nor in error.
+      indexedDB.open = (...args: Parameters<IDBFactory['open']>) => (appels++ === 0 ? ({} as IDBOpenDBRequest) : ouvrir(...args));
+    });
+    await page.goto(`${harnais.url}/`);
+    await page.getByRole('alert').filter({ hasText: 'la base de données locale ne répond pas.' }).waitFor({ timeout: 40_000 });
+    await page.getByRole('button', { name: 'Réessayer' }).click();
+    await page.getByTestId('porte-assistant').waitFor();
+  });
 });
