@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
-import { BASE_APPLICATION as BASE, ouvrirEnProprietaire } from './outils/application';
+import { ecrireLigne, lireStore, ouvrirEnProprietaire } from './outils/application';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
 
 let harnais: Harnais;
@@ -35,26 +35,6 @@ async function nouvellePage(largeur = 1280, hauteur = 900): Promise<Page> {
 }
 
 const sonder = <T,>(f: () => T | Promise<T>) => expect.poll(f, { timeout: 20_000 });
-
-/** Every row of a store of the application's database. */
-const lireStore = (page: Page, store: string) =>
-  page.evaluate(
-    async ({ nom, store }) => {
-      const base = await new Promise<IDBDatabase>((ok, ko) => {
-        const r = indexedDB.open(nom);
-        r.onsuccess = () => ok(r.result);
-        r.onerror = () => ko(r.error);
-      });
-      const lignes = await new Promise<Record<string, unknown>[]>((ok, ko) => {
-        const r = base.transaction(store, 'readonly').objectStore(store).getAll();
-        r.onsuccess = () => ok(r.result);
-        r.onerror = () => ko(r.error);
-      });
-      base.close();
-      return lignes;
-    },
-    { nom: BASE, store },
-  );
 
 /** The owner on the home screen with the three samples of every module loaded. */
 async function proprietaireAvecExemples(page: Page): Promise<void> {
@@ -278,29 +258,16 @@ describe('écrans et modules', () => {
     await sonder(() => lignes.count()).toBeGreaterThan(0);
     const avant = await lignes.count();
     // An entry written while the screen shows (a collaborator's change pulled meanwhile).
-    await page.evaluate(async (nom) => {
-      const base = await new Promise<IDBDatabase>((ok, ko) => {
-        const r = indexedDB.open(nom);
-        r.onsuccess = () => ok(r.result);
-        r.onerror = () => ko(r.error);
-      });
-      await new Promise((ok, ko) => {
-        const t = base.transaction('journal', 'readwrite');
-        t.objectStore('journal').put({
-          id: 'entree-tiree',
-          horodatage: new Date(Date.now() + 1000).toISOString(),
-          utilisateur: 'collab_wifi',
-          action: 'MODIFICATION',
-          cible: 'membres_farnolt:tiree',
-          details: 'version=2',
-          hash_precedent: '0'.repeat(64),
-          hash_courant: 'f'.repeat(64),
-        });
-        t.oncomplete = ok;
-        t.onerror = () => ko(t.error);
-      });
-      base.close();
-    }, BASE);
+    await ecrireLigne(page, 'journal', {
+      id: 'entree-tiree',
+      horodatage: new Date(Date.now() + 1000).toISOString(),
+      utilisateur: 'collab_wifi',
+      action: 'MODIFICATION',
+      cible: 'membres_farnolt:tiree',
+      details: 'version=2',
+      hash_precedent: '0'.repeat(64),
+      hash_courant: 'f'.repeat(64),
+    });
     expect(await lignes.count()).toBe(avant);
     await page.getByTestId('nav-journal').click();
     await sonder(() => page.getByTestId('ecran-journal').getByText('collab_wifi').count()).toBe(1);

@@ -44,6 +44,22 @@ async function fenetre(env: Record<string, string> = {}): Promise<FenetreEssai> 
   return f;
 }
 
+/** In the page: every row of a store of the application's database. */
+const LIRE_TABLE = `
+  const lireTable = async (store) => {
+    const base = await new Promise((ok, ko) => {
+      const r = indexedDB.open('zorvel_com_zorvel_farnolt');
+      r.onsuccess = () => ok(r.result);
+      r.onerror = () => ko(r.error);
+    });
+    const lignes = await new Promise((ok) => {
+      const r = base.transaction(store).objectStore(store).getAll();
+      r.onsuccess = () => ok(r.result);
+    });
+    base.close();
+    return lignes;
+  };`;
+
 /** The first run's assistant filled with a valid PIN; `apres` runs right after the click on "Créer". */
 const creerProprietaire = (apres = '') => `
   await trouver('champ-pin', 45000);
@@ -85,16 +101,8 @@ it.skipIf(!construit)('pendant la création du compte, « Rejoindre mon équipe 
       // The pointer of a double click, landing on the buttons that moved under it.
       el('btn-rejoindre-equipe-accueil')?.click();
       el('bouton-creer-proprietaire')?.click();`)}
-    const base = await new Promise((ok, ko) => {
-      const r = indexedDB.open('zorvel_com_zorvel_farnolt');
-      r.onsuccess = () => ok(r.result);
-      r.onerror = () => ko(r.error);
-    });
-    const comptes = await new Promise((ok) => {
-      const r = base.transaction('comptes').objectStore('comptes').count();
-      r.onsuccess = () => ok(r.result);
-    });
-    base.close();
+    ${LIRE_TABLE}
+    const comptes = (await lireTable('comptes')).length;
     return { comptes, collaborateur: localStorage.getItem('zorvel-wifi-mode-secondaire') };`);
   expect(etat).toEqual({ comptes: 1, collaborateur: null });
   expect(
@@ -141,16 +149,7 @@ it.skipIf(!construit)('un montant atteint au clavier est remplacé par la valeur
   const enregistree = await f.executer(`
     await cliquer('bouton-enregistrer');
     await jusqua(() => texte('message-info-module')?.includes('Modifications enregistrées.'), 'enregistrement');
-    const base = await new Promise((ok, ko) => {
-      const r = indexedDB.open('zorvel_com_zorvel_farnolt');
-      r.onsuccess = () => ok(r.result);
-      r.onerror = () => ko(r.error);
-    });
-    const lignes = await new Promise((ok) => {
-      const r = base.transaction('membres_farnolt').objectStore('membres_farnolt').getAll();
-      r.onsuccess = () => ok(r.result);
-    });
-    base.close();
-    return lignes.map((l) => l.cotisation_annuelle);`);
+    ${LIRE_TABLE}
+    return (await lireTable('membres_farnolt')).map((l) => l.cotisation_annuelle);`);
   expect(enregistree).toEqual([75000]);
 }, 180_000);

@@ -134,7 +134,7 @@ export function ouvrirFenetre(options: { display: string; donnees: string; env?:
     taper: async (...touches) => {
       for (const touche of touches) {
         await envoyer<null>(`TOUCHES ${touche}`, 20_000);
-        await new Promise((r) => setTimeout(r, 40));
+        await new Promise((r) => setTimeout(r, 150));
       }
     },
     capturer: (chemin) => {
