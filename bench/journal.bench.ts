@@ -49,6 +49,8 @@ it('journaled writes per second against a raw bulkPut of the same rows', async (
       `bulkPut brut ${parS(r.bulkMs)}/s (${r.bulkMs.toFixed(0)} ms); ` +
       `put brut, une transaction chacun ${parS(r.putUnitaireMs)}/s (${r.putUnitaireMs.toFixed(0)} ms)`,
   );
+  // On a busy machine both figures fall together: their ratio says more than either alone.
+  console.log(`[bench] écritures journalisées : ${Math.round((100 * r.putUnitaireMs) / r.sequentielMs)} % du plafond d'un put par transaction`);
   expect(r.chaine).toEqual({ intact: true, total: ECRITURES });
   expect(parS(r.sequentielMs)).toBeGreaterThanOrEqual(CIBLE_ECRITURES_PAR_S);
 });

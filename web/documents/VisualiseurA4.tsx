@@ -399,7 +399,8 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
           </div>
         </div>
 
-        <div className="zorvel-doc-v-stage" ref={sceneRef}>
+        {/* A scrolling area: focusable, so that the keyboard alone scrolls a sheet larger than the window. */}
+        <div className="zorvel-doc-v-stage" ref={sceneRef} tabIndex={0} role="region" aria-label={`Feuille A4 : ${titre}`}>
           <div className="zorvel-doc-v-frame" style={{ width: cadre.largeur, height: cadre.hauteur }}>
             <div
               ref={feuilleRef}

@@ -71,6 +71,15 @@ describe('page et pied', () => {
     expect(noeuds(avec.content).find((n) => n.text === 'Sous')).toMatchObject({ fontSize: 8.5, color: '#475569' });
   });
 
+  it.each([
+    ['Fiche Entrepreneur membre — Awa', { info: { title: 'Fiche Entrepreneur membre — Awa' }, displayTitle: true }],
+    ['  Liste  ', { info: { title: 'Liste' }, displayTitle: true }],
+    ['   ', { info: undefined, displayTitle: undefined }],
+  ] as const)('titre %j dans les informations du PDF', (titre, attendu) => {
+    const d = definitionPdfA4(doc({ titre }));
+    expect({ info: d.info, displayTitle: d.displayTitle }).toEqual(attendu);
+  });
+
   it('en-tête : nom et niveaux non vides, références sans ligne vide, référence seulement si donnée', () => {
     const d = definitionPdfA4(doc({ structure: structureEssai({ niveaux: ['', 'Antenne'], mentionsDroite: 'Congo\n\nXAF' }) }));
     const t = textes(d.content);

@@ -314,6 +314,15 @@ function placementSignature(doc: DocumentA4, bloc: Content[]): Content {
   return { stack: [colonnes], unbreakable: true };
 }
 
+/**
+ * The document's title in the PDF's information, shown by readers in place of the file name: a
+ * screen reader announces it and a file list can show it. An empty title leaves both out.
+ */
+export function informationsTitrePdf(titre: string | undefined): Pick<TDocumentDefinitions, 'info' | 'displayTitle'> {
+  const t = String(titre ?? '').trim();
+  return t === '' ? {} : { info: { title: t }, displayTitle: true };
+}
+
 export function definitionPdfA4(doc: DocumentA4): TDocumentDefinitions {
   const orientation: Orientation = doc.orientation === 'landscape' ? 'landscape' : 'portrait';
   const g = geometrieA4(orientation);
@@ -343,6 +352,7 @@ export function definitionPdfA4(doc: DocumentA4): TDocumentDefinitions {
 
   const format = formatA4(orientation);
   return {
+    ...informationsTitrePdf(doc.titre),
     pageSize: 'A4',
     pageOrientation: orientation,
     pageMargins: [g.margePt, g.margePt, g.margePt, 42],

@@ -95,6 +95,7 @@ describe('définition PDF', () => {
   ] as const)('%s : page, marges, bandeau sur la largeur utile', (orientation, bandeau) => {
     const d = definitionTitreFormation(certificat({ orientation }));
     expect(d).toMatchObject({ pageSize: 'A4', pageOrientation: orientation, pageMargins: [36, 32, 36, 40] });
+    expect(d).toMatchObject({ info: { title: 'CERTIFICAT OFFICIEL DE RÉUSSITE DE MODULE' }, displayTitle: true });
     expect(d.defaultStyle).toMatchObject({ fontSize: 10, color: '#111318' });
     const rects = ((d.content as unknown[])[0] as { canvas: Array<{ w: number; h: number }> }).canvas;
     expect(rects.map((r) => r.w)).toEqual(bandeau);

@@ -15,7 +15,7 @@ import { definitionEnPdfBase64, policePdf } from './chargeurPdf';
 import { enregistrerFichier, type ResultatFichier } from './fichiers';
 import { echapperHtml as e, imprimerViaPont, type ResultatImpression } from './impression';
 import { imageSure } from './modele';
-import { bandeauPdf, COULEURS, filetsPdf } from './pdf';
+import { bandeauPdf, COULEURS, filetsPdf, informationsTitrePdf } from './pdf';
 import type { Orientation } from './preferences';
 
 export interface TitreFormation {
@@ -92,6 +92,7 @@ export function definitionTitreFormation(t: TitreFormation): TDocumentDefinition
   if (cachet) images.push({ width: 'auto', stack: [{ image: cachet, fit: [94, 94] }] });
 
   return {
+    ...informationsTitrePdf(texteTitreFormation(t)),
     pageSize: 'A4',
     pageOrientation: orientation,
     pageMargins: [36, 32, 36, 40],

@@ -2,6 +2,7 @@
 // six-digit code (typed, or a pasted join link), wait for the owner's approval of an express code,
 // or log in with identifier, PIN and password, replacing the initial credentials at a first access.
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
+import { focaliserRepere } from '../focus';
 import { adresseLogoEditeur, identiteApplication } from '../identite';
 import { imageIcone } from '../shell/icones';
 import { connecterCollaborateur, demanderRejoindre, lireSelCompte, lireStatutDemande, type ReponseHote } from './connexion-collaborateur';
@@ -75,6 +76,13 @@ export function EcranRejoindreEquipe({
   rappelConnexion.current = onConnecteWifi;
 
   useEffect(() => setErreur(messageInitial), [messageInitial]);
+
+  // The screen that led here (the assistant, the lock screen) is gone with its button: the keyboard
+  // and a screen reader start from this screen's heading.
+  const titre = useRef<HTMLHeadingElement>(null);
+  useEffect(() => {
+    if (titre.current) focaliserRepere(titre.current);
+  }, []);
 
   // The owner's decision: asked at once, then every 1.2 s while this view waits. An answer that
   // arrives after the view changed or the screen went is dropped.
@@ -424,7 +432,9 @@ export function EcranRejoindreEquipe({
             <img src={adresseLogoEditeur} alt="Logo ZORVEL" />
           </span>
         </div>
-        <h2 className="zorvel-rejoindre-titre">{titreRejoindre(vue)}</h2>
+        <h2 ref={titre} className="zorvel-rejoindre-titre">
+          {titreRejoindre(vue)}
+        </h2>
         <p className="zorvel-rejoindre-sous-titre">
           {identiteApplication.nom} · {nomStructure || structureNom || 'Même Wi-Fi ou partage de connexion'}
         </p>

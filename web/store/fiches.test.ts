@@ -1,7 +1,8 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from './base';
 import { enregistrerFiche, enregistrerFicheExterne, supprimerFiches } from './fiches';
-import { verifierChaineJournal } from './journal';
+import { journaliser, verifierChaineJournal } from './journal';
+import { suivreModificationsSnapshot } from './lecteurs-lan';
 import { appliquerTombstones, CLE_TOMBSTONES, fusionnerTombstones, lireTombstones } from './tombstones';
 import type { Tombstone } from './types';
 
@@ -84,19 +85,55 @@ describe('enregistrerFiche', () => {
     expect((await baseLocale.meta.get(CLE_TOMBSTONES))?.valeur).toEqual({ pas: 'une liste' });
   });
 
-  it('a failing journal append undoes the record and the tombstone change', async () => {
+  it("a committed write reaches the local network snapshot's listener, a refused one does not", async () => {
+    const rappel = vi.fn();
+    const arreter = suivreModificationsSnapshot(rappel);
+    try {
+      // A training write touches the module table only: nothing else can announce it.
+      await enregistrerFiche(TABLE, { id: 'f1' }, 'u', true);
+      expect(rappel).toHaveBeenCalledTimes(1);
+      await expect(enregistrerFiche(TABLE, { id: 'f2', rappel: () => 1 }, 'u', true)).rejects.toThrow();
+      expect(rappel).toHaveBeenCalledTimes(1);
+    } finally {
+      arreter();
+    }
+  });
+
+  // The record's writes leave with the commit, before their answers: a write refused at once (a value
+  // the database cannot store) or later (the journal's add meeting an id already there) must still
+  // undo the record, the tombstone change and the entry together.
+  it.each([
+    ['a value the database cannot store', { id: 'f1', rappel: () => 1 }, false],
+    ['a journal append refused by the database', { id: 'f1' }, true],
+  ])('%s undoes the record and the tombstone change', async (_cas, fiche, doublon) => {
+    await stockerTombstones([pierre(TABLE, 'f1')]);
+    const existante = await journaliser('u', 'MAJ_PARAMETRES', 'structure', 'Club');
+    const tirage = doublon ? vi.spyOn(crypto, 'randomUUID').mockReturnValue(existante.id as `${string}-${string}-${string}-${string}-${string}`) : null;
+    try {
+      await expect(enregistrerFiche(TABLE, fiche, 'u')).rejects.toThrow();
+    } finally {
+      tirage?.mockRestore();
+    }
+    expect(await baseLocale.table(TABLE).count()).toBe(0);
+    expect(await lireTombstones()).toEqual([pierre(TABLE, 'f1')]);
+    expect(await baseLocale.journal.toArray()).toEqual([existante]);
+    expect(await verifierChaineJournal()).toEqual({ intact: true, total: 1 });
+    // The chain goes on from the entry that stayed.
+    await enregistrerFiche(TABLE, { id: 'f1' }, 'u');
+    expect(await verifierChaineJournal()).toEqual({ intact: true, total: 2 });
+  });
+
+  it('a failing journal append undoes a deletion and its tombstones', async () => {
     await stockerTombstones([pierre(TABLE, 'f1')]);
     const panne = () => {
       throw new Error('disque plein');
     };
     baseLocale.journal.hook('creating', panne);
     try {
-      await expect(enregistrerFiche(TABLE, { id: 'f1' }, 'u')).rejects.toThrow('disque plein');
       await expect(supprimerFiches(TABLE, ['x'], 'u')).rejects.toThrow('disque plein');
     } finally {
       baseLocale.journal.hook('creating').unsubscribe(panne);
     }
-    expect(await baseLocale.table(TABLE).count()).toBe(0);
     expect(await lireTombstones()).toEqual([pierre(TABLE, 'f1')]);
     expect(await baseLocale.journal.count()).toBe(0);
   });

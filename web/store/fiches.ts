@@ -4,7 +4,8 @@
 import type { Table } from 'dexie';
 import { uuidV4 } from './aleatoire';
 import { baseLocale } from './base';
-import { ajouterApres, journaliser, lireFinDeChaine } from './journal';
+import { annoncerEcritures, ecrireEtValider, type Ecriture } from './ecriture-groupee';
+import { entreeApres, journaliser, lireFinDeChaine } from './journal';
 import { CLE_TOMBSTONES, cleTombstone, fusionnerListes, lireListeStockee } from './tombstones';
 import { cleNumeriqueHeritee, lireDrapeau, lireIdExterne, lireVersion } from './externe';
 import { isoMaintenant, type FicheStockee } from './types';
@@ -46,9 +47,10 @@ async function ecrire(
   const id = texteOuNouveau(fiche.id);
   const opUuid = texteOuNouveau(fiche.op_uuid);
 
-  return baseLocale.transaction('rw', [table, baseLocale.journal, baseLocale.meta], async () => {
-    // Reads go out together and writes go out together: each round trip to the database costs more
-    // than the work between them, and the transaction keeps them in order.
+  let aAnnoncer: Ecriture[] | null = null;
+  const resultat = await baseLocale.transaction('rw', [table, baseLocale.journal, baseLocale.meta], async () => {
+    // Reads go out together, then writes go out together with the commit: each round trip to the
+    // database costs more than the work between them, and the transaction keeps them in order.
     const [{ stockee, cleHeritee }, liste, fin] = await Promise.all([
       lireLigneStockee(table, id),
       formation ? null : lireListeStockee(),
@@ -74,22 +76,25 @@ async function ecrire(
       // sample an ordinary record (as an edit here does) but never the reverse.
       ligne.est_exemple = stockee?.est_exemple === true && (fiche.est_exemple === undefined || lireDrapeau(fiche.est_exemple));
     }
-    const ecritures: Promise<unknown>[] = [table.put(ligne)];
-    if (cleHeritee !== null) ecritures.push(table.delete(cleHeritee as unknown as string));
-
+    const ecritures: Ecriture[] = [{ table: nomTable, put: ligne }];
+    if (cleHeritee !== null) ecritures.push({ table: nomTable, supprimer: cleHeritee });
     if (fin) {
       // The record lives again here, so a deletion mark for it must not travel on.
       const cle = cleTombstone({ table: nomTable, id });
       if (liste && liste.some((t) => t && cleTombstone(t) === cle)) {
         const reste = liste.filter((t) => !(t && cleTombstone(t) === cle));
-        ecritures.push(baseLocale.meta.put({ cle: CLE_TOMBSTONES, valeur: reste }));
+        ecritures.push({ table: 'meta', put: { cle: CLE_TOMBSTONES, valeur: reste } });
       }
       const action = stockee ? 'MODIFICATION' : 'CREATION';
-      ecritures.push(ajouterApres(fin, utilisateur, action, `${nomTable}:${id}`, `version=${version}`));
+      const { entree, ancre } = entreeApres(fin, utilisateur, action, `${nomTable}:${id}`, `version=${version}`);
+      ecritures.push({ table: 'journal', add: entree });
+      if (ancre) ecritures.push({ table: 'meta', put: ancre });
     }
-    await Promise.all(ecritures);
+    if (await ecrireEtValider(ecritures)) aAnnoncer = ecritures;
     return ligne;
   });
+  if (aAnnoncer) annoncerEcritures(aAnnoncer);
+  return resultat;
 }
 
 /**

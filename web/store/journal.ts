@@ -4,7 +4,7 @@ import Dexie, { cmp, type Transaction } from 'dexie';
 import { uuidV4 } from './aleatoire';
 import { sha256HexSync } from './empreinte-synchrone';
 import { baseLocale } from './base';
-import type { EntreeJournal } from './types';
+import type { EntreeJournal, LigneCleValeur } from './types';
 
 export { sha256Texte } from './aleatoire';
 
@@ -180,19 +180,19 @@ export async function lireDerniereEntree(): Promise<EntreeJournal | undefined> {
 }
 
 /**
- * Adds the entry that follows `fin` and moves the anchor onto it. Must run inside a read-write
- * transaction over `journal` and `meta` that also read `fin`, so that no other entry can slip in
- * between. The hash is computed synchronously: awaiting anything but the database would let
- * IndexedDB commit the transaction in between. `horodatage` strictly increases, since entries of
- * one millisecond would otherwise be ordered by their random ids rather than by writing order.
+ * The entry that follows `fin` and the anchor row that moves onto it, to be written together inside a
+ * read-write transaction over `journal` and `meta` that also read `fin`, so that no other entry can
+ * slip in between. The hash is computed synchronously: awaiting anything but the database would let
+ * IndexedDB commit the transaction in between. `horodatage` strictly increases, since entries of one
+ * millisecond would otherwise be ordered by their random ids rather than by writing order.
  */
-export async function ajouterApres(
+export function entreeApres(
   fin: FinDeChaine,
   utilisateur: string,
   action: ActionJournal,
   cible: string,
   details: string,
-): Promise<EntreeJournal> {
+): { entree: EntreeJournal; ancre: LigneCleValeur | null } {
   verifierAction(action);
   let instant = Date.now();
   if (Number.isFinite(fin.plancherMs) && instant <= fin.plancherMs) instant = fin.plancherMs + 1;
@@ -209,13 +209,22 @@ export async function ajouterApres(
     hash_courant: '',
   };
   entree.hash_courant = sha256HexSync(texteHache(entree));
-  const ecritures: Promise<unknown>[] = [baseLocale.journal.add(entree)];
-  if (fin.ancre) {
-    const { total, rupture } = fin.ancre;
-    const ancre: AncreJournal = { hash_courant: entree.hash_courant, total, ...(rupture !== undefined && { rupture }) };
-    ecritures.push(baseLocale.meta.put({ cle: CLE_ANCRE_JOURNAL, valeur: ancre }));
-  }
-  await Promise.all(ecritures);
+  if (!fin.ancre) return { entree, ancre: null };
+  const { total, rupture } = fin.ancre;
+  const valeur: AncreJournal = { hash_courant: entree.hash_courant, total, ...(rupture !== undefined && { rupture }) };
+  return { entree, ancre: { cle: CLE_ANCRE_JOURNAL, valeur } };
+}
+
+/** Adds the entry that follows `fin` and moves the anchor onto it (see `entreeApres`). */
+export async function ajouterApres(
+  fin: FinDeChaine,
+  utilisateur: string,
+  action: ActionJournal,
+  cible: string,
+  details: string,
+): Promise<EntreeJournal> {
+  const { entree, ancre } = entreeApres(fin, utilisateur, action, cible, details);
+  await Promise.all([baseLocale.journal.add(entree), ancre && baseLocale.meta.put(ancre)]);
   return entree;
 }
 

@@ -57,6 +57,38 @@ describe('sur une origine locale', () => {
     expect(apres.chaine).toEqual({ intact: true, total: 70 });
   });
 
+  it('a record write refused by the engine after its commit was asked leaves nothing behind', async () => {
+    await ouvrirMagasin(nav.page, `${serveur.url}/e2e/pages/magasin.html`);
+    const r = await nav.page.evaluate(async () => {
+      const m = window.magasin;
+      const b = m.baseLocale;
+      await Promise.all(b.tables.map((t) => t.clear()));
+      const existante = await m.journaliser('chef', 'MAJ_PARAMETRES', 'structure', 'Club');
+      // The entry's id is drawn again: its add fails only once the engine meets the stored one.
+      const tirage = crypto.randomUUID;
+      crypto.randomUUID = () => existante.id as ReturnType<typeof tirage>;
+      let erreur = '';
+      try {
+        await m.enregistrerFiche('membres_farnolt', { id: 'f1', nom_entrepreneur: 'Aline' }, 'chef');
+      } catch (e) {
+        erreur = (e as Error).name;
+      } finally {
+        crypto.randomUUID = tirage;
+      }
+      const suivante = await m.enregistrerFiche('membres_farnolt', { id: 'f2' }, 'chef');
+      return {
+        erreur,
+        ids: (await b.tableModule('membres_farnolt').toArray()).map((l) => l.id),
+        suivante: suivante.version_enregistrement,
+        chaine: await m.verifierChaineJournal(),
+      };
+    });
+    expect(r.erreur).not.toBe('');
+    expect(r.ids).toEqual(['f2']);
+    expect(r.suivante).toBe(1);
+    expect(r.chaine).toEqual({ intact: true, total: 2 });
+  });
+
   it("the journal reports an entry its time index cannot see, and a missing tail", async () => {
     await ouvrirMagasin(nav.page, `${serveur.url}/e2e/pages/magasin.html`);
     const r = await nav.page.evaluate(async () => {

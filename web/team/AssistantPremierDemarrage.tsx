@@ -66,6 +66,14 @@ export function AssistantPremierDemarrage({ onTerminer, onRejoindreEquipe }: Pro
     ecrireBrouillonAssistant({ etape, identifiant, nomOrganisme, paysCode, villeSignature, signataireNom, signataireFonction });
   }, [etape, identifiant, nomOrganisme, paysCode, villeSignature, signataireNom, signataireFonction]);
 
+  // Each step starts on its first field: the button that led there is gone with the other step. Runs
+  // before the next effect, which puts the focus on a field in error instead.
+  const carte = useRef<HTMLFormElement>(null);
+  useEffect(() => {
+    if (focusApres.current) return;
+    carte.current?.querySelector<HTMLElement>('input, select')?.focus();
+  }, [etape]);
+
   useEffect(() => {
     // The field in error is on step 1: focus it once that step is drawn.
     const cible = focusApres.current;
@@ -116,7 +124,7 @@ export function AssistantPremierDemarrage({ onTerminer, onRejoindreEquipe }: Pro
 
   return (
     <div className="zorvel-acces-colonne zorvel-assistant">
-      <form className="zorvel-card zorvel-acces-carte" onSubmit={soumettre} noValidate aria-labelledby="assistant-titre">
+      <form ref={carte} className="zorvel-card zorvel-acces-carte" onSubmit={soumettre} noValidate aria-labelledby="assistant-titre">
         <h1 id="assistant-titre" className="zorvel-acces-nom">
           {identiteApplication.nom}
         </h1>

@@ -40,6 +40,16 @@ export function EcranVerrouillage({ comptes, raisonVerrouillage, onConnecte, onR
   const montee = useRef(true);
   const titre = useRef<HTMLHeadingElement>(null);
   const champPin = useRef<HTMLInputElement>(null);
+  const selecteurCompte = useRef<HTMLSelectElement>(null);
+  const plusieursComptes = offerts.length > 1;
+
+  // The keyboard starts where the person acts first: the account to pick when there are several,
+  // else the PIN. The focus would otherwise be left on the page's body by the screen it replaces.
+  useEffect(() => {
+    (plusieursComptes ? selecteurCompte.current : champPin.current)?.focus();
+    // Once, when the screen shows: a list of accounts that changes meanwhile moves nothing.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
 
   useEffect(() => {
     montee.current = true;
@@ -139,8 +149,9 @@ export function EcranVerrouillage({ comptes, raisonVerrouillage, onConnecte, onR
 
         <div className="zorvel-field">
           <label htmlFor="verrou-identifiant">Compte *</label>
-          {offerts.length > 1 ? (
+          {plusieursComptes ? (
             <select
+              ref={selecteurCompte}
               id="verrou-identifiant"
               className="zorvel-select"
               data-testid="login-identifiant"

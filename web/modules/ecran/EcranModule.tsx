@@ -26,6 +26,7 @@ import { etapeRetourModule, titreVue } from './retour-module';
 import { TeteListe } from './TeteListe';
 import { useActionsFiches, type ActionsFiches } from './useActionsFiches';
 import { useDocumentsModule } from './useDocumentsModule';
+import { useFocusErreurs, useFocusVue } from './useFocusVue';
 import { useModeTelephone } from './useModeTelephone';
 import { VueFiche } from './VueFiche';
 import { VueFormulaire } from './VueFormulaire';
@@ -184,6 +185,9 @@ export function EcranModule(props: ProprietesEcranModule) {
   );
 
   useNotificationsRacine(props, etat);
+  const section = useRef<HTMLElement>(null);
+  useFocusVue(section, config.id, etat.vue, `${etat.vue}:${etat.idEdite ?? ''}:${etat.ficheAffichee?.id ?? ''}`, etat.message);
+  useFocusErreurs(section, etat.erreurs);
   // A form or a sheet opens at its top, wherever the list was scrolled (the list comes back there).
   const vueOuverte = etat.vue !== 'liste';
   useEffect(() => {
@@ -254,6 +258,7 @@ export function EcranModule(props: ProprietesEcranModule) {
 
   return (
     <section
+      ref={section}
       className="zorvel-module"
       data-testid={`module-${config.id}`}
       // Busy while rows are read or while the list still shows the previous keystroke's result.

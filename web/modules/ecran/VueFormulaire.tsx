@@ -128,12 +128,15 @@ function Champ(p: {
 
   const idControle = `f-${c.cle}`;
   const idAide = `hint-${c.cle}`;
+  const idErreur = `erreur-${c.cle}`;
   const commun = {
     id: idControle,
     'data-testid': `champ-${c.cle}`,
     title: etiquette.hint,
     'aria-describedby': idAide,
     'aria-invalid': erreur ? true : undefined,
+    // The field's error, for a screen reader that reaches the field in error.
+    'aria-errormessage': erreur ? idErreur : undefined,
   } as const;
 
   let controle;
@@ -209,7 +212,11 @@ function Champ(p: {
       <div className="zorvel-field-hint" id={idAide}>
         {etiquette.hint}
       </div>
-      {erreur && <div className="zorvel-error">{erreur}</div>}
+      {erreur && (
+        <div className="zorvel-error" id={idErreur} role="alert">
+          {erreur}
+        </div>
+      )}
     </div>
   );
 }

@@ -1,7 +1,7 @@
 // Everything around the current screen once the user is in: banners, header, drawers, sidebar, the
 // phone's context and bottom bars, and the layers above the screen. Which element shows at which
 // width is the style sheet's business; this component says which exist, in which order.
-import type { ReactNode, RefObject } from 'react';
+import { useRef, type ReactNode, type RefObject } from 'react';
 import { BanniereDemandeWifi, type ProprietesBanniereDemandeWifi } from '../../lan/BanniereDemandeWifi';
 import type { DroitsRole } from '../../team/roles';
 import { PointRappelMaj } from '../../updates/PointRappelMaj';
@@ -15,6 +15,7 @@ import { BarreNavigationBas } from './BarreNavigationBas';
 import { EnteteCadre } from './EnteteCadre';
 import { barreBasMasquee, entreesAdministration } from './entrees';
 import { TiroirModules, TiroirPlus, type ProprietesTiroir } from './Tiroirs';
+import { useFocusEcran } from './useFocusEcran';
 
 export interface ProprietesCadre {
   nav: Navigation;
@@ -48,6 +49,9 @@ export function CadreApplication(p: ProprietesCadre) {
   const entrees = entreesAdministration(p.droits, p.modeSecondaire);
   const emplacement = { ecranCourant: nav.ecranCourant, moduleCourantId: nav.moduleCourantId };
   const pointMaj = p.rappelMajVisible ? <PointRappelMaj /> : null;
+  const zoneEcran = useRef<HTMLElement>(null);
+  const cleEcran = nav.ecranCourant === 'module' ? `module:${nav.moduleCourantId}` : nav.ecranCourant;
+  useFocusEcran(zoneEcran, cleEcran, entree.titreDefaut);
   const tiroir: Omit<ProprietesTiroir, 'onFermer'> = {
     emplacement,
     entrees,
@@ -91,7 +95,7 @@ export function CadreApplication(p: ProprietesCadre) {
           ouvrirEcran={nav.ouvrirEcran}
           ouvrirModule={nav.ouvrirModule}
         />
-        <main className="zorvel-main" data-ecran={nav.ecranCourant}>
+        <main ref={zoneEcran} className="zorvel-main" data-ecran={nav.ecranCourant}>
           {entree.afficherBarreContextuelle && (
             <BarreContextuelle entree={entree} onRetour={nav.declencherRetour} onAccueil={() => nav.ouvrirEcran('accueil', true)} />
           )}

@@ -1,12 +1,13 @@
 // The two menu drawers: "Modules" from the header's menu button, "Plus" from the phone's bottom bar.
 // Both carry the same destinations as the sidebar, under section labels.
-import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { modulesMetier } from '../../modules/definitions';
 import type { DefinitionModule } from '../../modules/types';
 import { imageIcone } from '../icones';
 import type { Theme } from '../preferences';
 import type { EcranId } from '../registre';
 import { classes, estActif, type Emplacement, type EntreesAdministration } from './entrees';
+import { useResteInerte } from './useResteInerte';
 
 export interface ProprietesTiroir {
   emplacement: Emplacement;
@@ -43,10 +44,28 @@ function ElementMenu({ icone, actif = false, destructif = false, testId, onClick
 
 const Section = ({ children }: { children: ReactNode }) => <div className="zorvel-menu-section-lbl">{children}</div>;
 
+/** Focusable controls of a drawer, in the order Tab visits them. */
+const FOCALISABLES = 'button:not(:disabled), [href], input:not(:disabled), select:not(:disabled), [tabindex]:not([tabindex="-1"])';
+
+/**
+ * The bars in front of a drawer stay live for a pointer: their buttons open the other drawer or
+ * close this one. The keyboard stays in the drawer all the same.
+ */
+const BARRES_DEVANT = '.zorvel-header, .zorvel-bottom-nav';
+
+/**
+ * A drawer is a modal dialog while open: the page under it is inert, Tab cycles through its
+ * controls, Escape closes it wherever the focus is, and so does a tap beside it.
+ */
 function Tiroir({ type, titre, libelle, onFermer, children }: { type: 'modules' | 'plus'; titre: string; libelle: string; onFermer(): void; children: ReactNode }) {
+  const fond = useRef<HTMLDivElement>(null);
   const panneau = useRef<HTMLElement>(null);
+  const fermer = useRef(onFermer);
+  fermer.current = onFermer;
   // Whatever had the focus when the drawer opened (its button), read at the first render.
   const [ouvreur] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
+  // Declared before the focus's return: the page must be live again before its button takes the focus.
+  useResteInerte(fond, BARRES_DEVANT);
   // The keyboard starts inside the drawer and, once it closes, goes back to the button that opened it.
   useEffect(() => {
     panneau.current?.querySelector<HTMLButtonElement>('.zorvel-menu-item')?.focus({ preventScroll: true });
@@ -55,25 +74,52 @@ function Tiroir({ type, titre, libelle, onFermer, children }: { type: 'modules' 
       if (perdu && ouvreur?.isConnected) ouvreur.focus({ preventScroll: true });
     };
   }, [ouvreur]);
-  const touche = (e: KeyboardEvent) => {
-    if (e.key === 'Escape') {
-      e.stopPropagation();
-      onFermer();
-    }
-  };
+  // On the window: after a tap on a bar the focus may be outside the drawer, the keys still act on it.
+  useEffect(() => {
+    const clavier = (e: globalThis.KeyboardEvent) => {
+      if (e.defaultPrevented || !panneau.current) return;
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        fermer.current();
+      } else if (e.key === 'Tab') {
+        const elements = [...panneau.current.querySelectorAll<HTMLElement>(FOCALISABLES)];
+        if (elements.length === 0) return;
+        const i = elements.indexOf(document.activeElement as HTMLElement);
+        e.preventDefault();
+        elements[e.shiftKey ? (i <= 0 ? elements.length - 1 : i - 1) : (i + 1) % elements.length]!.focus();
+      }
+    };
+    window.addEventListener('keydown', clavier);
+    return () => window.removeEventListener('keydown', clavier);
+  }, []);
+  const idTitre = `titre-drawer-${type}`;
   return (
-    <nav ref={panneau} className={`zorvel-menu-panel ${type}`} aria-label={libelle} data-testid={`drawer-${type}`} onKeyDown={touche}>
-      <div className="zorvel-drawer-bar" data-testid={`barre-drawer-${type}`}>
-        <button type="button" className="zorvel-drawer-bar-btn zorvel-btn-compact zorvel-btn" data-testid={`retour-drawer-${type}`} onClick={onFermer}>
-          {imageIcone('chevron-gauche', 16)} Retour
-        </button>
-        <span className="zorvel-drawer-bar-title">{titre}</span>
-        <button type="button" className="zorvel-drawer-bar-btn zorvel-btn-compact zorvel-btn" data-testid={`fermer-drawer-${type}`} onClick={onFermer}>
-          {imageIcone('fermer', 15)} Fermer
-        </button>
-      </div>
-      {children}
-    </nav>
+    <div
+      ref={fond}
+      className="zorvel-drawer-fond"
+      role="dialog"
+      aria-modal="true"
+      aria-labelledby={idTitre}
+      tabIndex={-1}
+      onClick={(e) => {
+        if (e.target === e.currentTarget) onFermer();
+      }}
+    >
+      <nav ref={panneau} className={`zorvel-menu-panel ${type}`} aria-label={libelle} data-testid={`drawer-${type}`}>
+        <div className="zorvel-drawer-bar" data-testid={`barre-drawer-${type}`}>
+          <button type="button" className="zorvel-drawer-bar-btn zorvel-btn-compact zorvel-btn" data-testid={`retour-drawer-${type}`} onClick={onFermer}>
+            {imageIcone('chevron-gauche', 16)} Retour
+          </button>
+          <span id={idTitre} className="zorvel-drawer-bar-title">
+            {titre}
+          </span>
+          <button type="button" className="zorvel-drawer-bar-btn zorvel-btn-compact zorvel-btn" data-testid={`fermer-drawer-${type}`} onClick={onFermer}>
+            {imageIcone('fermer', 15)} Fermer
+          </button>
+        </div>
+        {children}
+      </nav>
+    </div>
   );
 }
 
