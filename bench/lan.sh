@@ -12,8 +12,9 @@
 # always sends "Connection: close"; nginx is given keepalive_timeout 0), so both sides pay one TCP
 # connection per request. Then the harness's peak memory and the sizes of its state files.
 #
-# Targets (the run fails when one is missed): snapshot at least half nginx's request rate; mutate
-# with 16 connections p99 under 25 ms at 2,000 records per table, and at 20,000 within 1.5 times that.
+# Targets (the run fails when one is missed), each against nginx measured in the same run: info and
+# snapshot at least half nginx's request rate; mutate with 16 connections p99 under 25 ms at 2,000
+# records per table, and at 20,000 within 1.5 times that.
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 if [ -z "${ZORVEL_BENCH_ESPACE:-}" ]; then
@@ -150,11 +151,16 @@ done
 
 printf '\n==== objectifs (médianes de %s tours)\n' "$tours"
 for lignes in $lignes_mesurees; do
+  hote_info="$(mediane "$lignes hôte  GET /api/wifi/info" 2)"
+  nginx_info="$(mediane "$lignes nginx GET /api/wifi/info" 2)"
   hote_snap="$(mediane "$lignes hôte  GET /api/wifi/snapshot" 2)"
   nginx_snap="$(mediane "$lignes nginx GET /api/wifi/snapshot" 2)"
   p99="$(mediane "$lignes hôte  POST /api/wifi/mutate, 16 connexion(s)" 3)"
-  printf '%s fiches : snapshot %s req/s contre %s pour nginx (rapport %s), mutate 16 connexions p99 %s ms\n' \
-    "$lignes" "$hote_snap" "$nginx_snap" "$(awk -v a="$hote_snap" -v b="$nginx_snap" 'BEGIN { printf "%.2f", a / b }')" "$p99"
+  rapport() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+  printf '%s fiches : info %s req/s contre %s pour nginx (rapport %s), snapshot %s contre %s (rapport %s), mutate 16 connexions p99 %s ms\n' \
+    "$lignes" "$hote_info" "$nginx_info" "$(rapport "$hote_info" "$nginx_info")" \
+    "$hote_snap" "$nginx_snap" "$(rapport "$hote_snap" "$nginx_snap")" "$p99"
+  objectif "$lignes fiches : info ≥ 0,5 × nginx" 'a >= 0.5 * b' "$hote_info" "$nginx_info"
   objectif "$lignes fiches : snapshot ≥ 0,5 × nginx" 'a >= 0.5 * b' "$hote_snap" "$nginx_snap"
 done
 p99_petit="$(mediane "2000 hôte  POST /api/wifi/mutate, 16 connexion(s)" 3)"

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
-import { ouvrirEnProprietaire as ouvrirEnProprietaireApplication, BASE_APPLICATION as BASE } from './outils/application';
+import { ouvrirEnProprietaire as ouvrirEnProprietaireApplication, lireStore as lireStoreApplication } from './outils/application';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
 
 let harnais: Harnais;
@@ -32,25 +32,7 @@ afterAll(async () => {
 
 const sonder = <T,>(f: () => T | Promise<T>) => expect.poll(f, { timeout: 20_000 });
 
-/** Reads a store of the application's database from the page. */
-const lireStore = (store: string) =>
-  page.evaluate(
-    async ({ nom, store }) => {
-      const base = await new Promise<IDBDatabase>((ok, ko) => {
-        const r = indexedDB.open(nom);
-        r.onsuccess = () => ok(r.result);
-        r.onerror = () => ko(r.error);
-      });
-      const lignes = await new Promise<Record<string, unknown>[]>((ok, ko) => {
-        const r = base.transaction(store, 'readonly').objectStore(store).getAll();
-        r.onsuccess = () => ok(r.result);
-        r.onerror = () => ko(r.error);
-      });
-      base.close();
-      return lignes;
-    },
-    { nom: BASE, store },
-  );
+const lireStore = (store: string) => lireStoreApplication(page, store);
 
 const ouvrirEnProprietaire = () => ouvrirEnProprietaireApplication(page, harnais.url);
 

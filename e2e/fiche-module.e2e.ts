@@ -102,18 +102,18 @@ describe('formulaire', () => {
     expect(await champ('statut').locator('option').first().textContent()).toBe('Sélectionner...');
   });
 
-  it('nombres : 12,5 donne 125; groupes de trois hors du champ; le reste à payer suit', async () => {
+  it('nombres : 12,5 est douze et demi; groupes de trois hors du champ; le focus ne réécrit rien; le reste à payer suit', async () => {
     await charger('module5');
     await page.getByTestId('ajouter-module5').click();
-    await champ('montant_attendu').fill('1 250 000');
+    await champ('montant_attendu').fill('1250000');
     await champ('montant_verse').fill('12,5');
     await champ('num_operation').focus();
     expect(await champ('montant_attendu').inputValue()).toBe('1 250 000');
-    expect(await champ('montant_verse').inputValue()).toBe('125');
-    expect(await champ('reste_a_payer').inputValue()).toBe('1 249 875 FCFA');
+    expect(await champ('montant_verse').inputValue()).toBe('12,5');
+    expect(await champ('reste_a_payer').inputValue()).toBe('1 249 988 FCFA');
     expect(await champ('reste_a_payer').getAttribute('readonly')).not.toBeNull();
     await champ('montant_attendu').focus();
-    expect(await champ('montant_attendu').inputValue()).toBe('1250000');
+    expect(await champ('montant_attendu').inputValue()).toBe('1 250 000');
   });
 
   it('brouillon : « Retour », « Abandonner », « + » rend la saisie; après l’enregistrement, « + » ne montre que les défauts', async () => {

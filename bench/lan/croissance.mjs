@@ -1,8 +1,12 @@
-// What hostile or heavy use does to the LAN host: anonymous 4 MiB bodies against a collaborator's
-// snapshot, anonymous log-outs, a discovery flood against HTTP latency, 4 MiB writes against the
-// pending log, deletes of ids that never existed, one account logging in again and again. Prints one
-// line of figures per measure (memory from /proc, file sizes from the data folder). Not a test: it
-// checks nothing. Run inside a network namespace of its own, through bench/lan-croissance.sh.
+// What hostile or heavy use does to the LAN host. First the targets, each measured against the same
+// figure without attack in the same run: an honest collaborator's snapshot and write p99 under each
+// attack (anonymous 4 MiB bodies on every connection one address may hold, idle connections from
+// forty addresses reopened as they close, wrong PINs from many addresses) within 3 times the quiet
+// p99, and the host's memory after an attack within 1.5 times its memory before; a missed target
+// prints "OBJECTIF MANQUÉ" and ends with status 1. Then figures without target: anonymous log-outs,
+// a discovery flood against HTTP latency, 4 MiB writes against the pending log, deletes of ids that
+// never existed, one account logging in again and again (memory from /proc, file sizes from the
+// data folder). Run inside a network namespace of its own, through bench/lan-croissance.sh.
 //
 //   unshare -n node bench/lan/croissance.mjs <path of zorvel-harness>
 import { execFileSync } from 'node:child_process';
@@ -10,7 +14,14 @@ import dgram from 'node:dgram';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { spawn } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import { demarrerHarnais, echanger, invoquer } from '../../e2e/hote-wifi/outils-pair.mjs';
+
+const ASSAILLANT = fileURLToPath(new URL('../../e2e/hote-wifi/assaillant.mjs', import.meta.url));
+const HOTE = '10.51.0.1';
+const HONNETE = '10.51.0.2';
+const ATTAQUANT = '10.51.0.3';
 
 const TABLE = 'membres_farnolt';
 const PAQUET = 'com.zorvel.bench';
@@ -48,24 +59,91 @@ async function durees(n, requete) {
   return d;
 }
 
+const rssMio = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
+let manques = 0;
+function objectif(texte, atteint) {
+  console.log(`${atteint ? 'objectif atteint' : 'OBJECTIF MANQUÉ'} : ${texte}`);
+  if (!atteint) manques++;
+}
+
+/** Starts e2e/hote-wifi/assaillant.mjs as a process of its own, once ready; `arreter()` stops it. */
+async function assaillir(...args) {
+  const processus = spawn(process.execPath, [ASSAILLANT, ...args.map(String)], { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((r) => processus.stdout.once('data', r));
+  processus.stdout.resume();
+  const fin = new Promise((r) => processus.once('close', r));
+  return { arreter: async () => { processus.kill('SIGTERM'); await fin; } };
+}
+
+/** The honest collaborator's snapshot and write times over `n` of each, from HONNETE. */
+async function dureesHonnetes(jeton, n, marque) {
+  const snap = await durees(n, () => echanger({ hote: HOTE, source: HONNETE, chemin: '/api/wifi/snapshot', jeton }));
+  let i = 0;
+  const ecr = await durees(n, () => echanger({
+    hote: HOTE, source: HONNETE, methode: 'POST', chemin: '/api/wifi/mutate', jeton,
+    corps: JSON.stringify({ type: 'upsert', table: TABLE, op_uuid: `${marque}-${i++}`, record: { id: `m${i % 2000}`, nom: 'x' } }),
+  }));
+  return { snapshot: snap, mutation: ecr };
+}
+
+async function objectifsSousAttaque(harnais) {
+  const pid = harnais.processus.pid;
+  execFileSync('ip', ['addr', 'add', `${HOTE}/16`, 'dev', 'lo']);
+  for (const a of [HONNETE, ATTAQUANT]) execFileSync('ip', ['addr', 'add', `${a}/16`, 'dev', 'lo']);
+  const adresses = Array.from({ length: 40 }, (_, i) => `10.51.1.${i + 1}`);
+  for (const a of adresses) execFileSync('ip', ['addr', 'add', `${a}/16`, 'dev', 'lo']);
+  const jeton = JSON.parse((await echanger({
+    hote: HOTE, source: HONNETE, methode: 'POST', chemin: '/api/wifi/login',
+    corps: '{"identifiant":"mesure","pin_hash_hex":"pin-mesure"}',
+  })).corps).token;
+  await dureesHonnetes(jeton, 50, 'chauffe');
+  await invoquer(harnais, 'tirer_mutations_wifi');
+  const memoireAvant = rssMio(pid);
+  const attaques = [
+    ['corps anonymes de 4 Mio, 16 connexions d’une adresse', () => assaillir('corps', HOTE, ATTAQUANT, 16, 4)],
+    ['40 adresses × 16 connexions inactives rouvertes', () => assaillir('inactives', HOTE, adresses[0], 40, 16)],
+    ['PIN faux de 40 adresses', () => assaillir('pin', HOTE, adresses[0], 40, 'mesure')],
+  ];
+  // Quiet and attacked measures alternate in rounds, so that both meet the same load of the machine.
+  const TOURS = 3;
+  const N = 100;
+  for (const [nom, lancer] of attaques) {
+    const calme = { snapshot: [], mutation: [] };
+    const sous = { snapshot: [], mutation: [] };
+    for (let tour = 0; tour < TOURS; tour++) {
+      const c = await dureesHonnetes(jeton, N, `calme-${nom.length}-${tour}`);
+      const attaque = await lancer();
+      await new Promise((r) => setTimeout(r, 500));
+      const a = await dureesHonnetes(jeton, N, `attaque-${nom.length}-${tour}`);
+      await attaque.arreter();
+      for (const cle of ['snapshot', 'mutation']) {
+        calme[cle].push(...c[cle]);
+        sous[cle].push(...a[cle]);
+      }
+    }
+    for (const m of [calme, sous]) for (const cle of ['snapshot', 'mutation']) m[cle] = quantile(m[cle], 0.99);
+    await invoquer(harnais, 'tirer_mutations_wifi');
+    // The guesses left the identifier waiting everywhere: the owner's "Retirer" then "Réactiver".
+    for (const actif of [false, true])
+      await invoquer(harnais, 'maj_snapshot_wifi', { snapshotJson: JSON.stringify({ comptes: [{ ...snapshot.comptes[0], actif }] }) });
+    console.log(`${nom} : snapshot p99 ${ms(calme.snapshot)} → ${ms(sous.snapshot)} ; ` +
+      `écriture p99 ${ms(calme.mutation)} → ${ms(sous.mutation)} ; RSS ${rssMio(pid).toFixed(0)} Mio ; charge ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+    objectif(`${nom} : snapshot p99 ≤ 3 × sans attaque (${(sous.snapshot / calme.snapshot).toFixed(2)} ×)`, sous.snapshot <= 3 * calme.snapshot);
+    objectif(`${nom} : écriture p99 ≤ 3 × sans attaque (${(sous.mutation / calme.mutation).toFixed(2)} ×)`, sous.mutation <= 3 * calme.mutation);
+  }
+  await new Promise((r) => setTimeout(r, 500));
+  const memoireApres = rssMio(pid);
+  objectif(`mémoire de l’hôte après les attaques ≤ 1,5 × avant (${memoireAvant.toFixed(0)} → ${memoireApres.toFixed(0)} Mio)`,
+    memoireApres <= 1.5 * memoireAvant);
+}
+
 async function mesurer(harnais, dossier) {
   const pid = harnais.processus.pid;
   let jeton = await connecter();
-  const snap = () => echanger({ chemin: '/api/wifi/snapshot', jeton });
 
-  // 1. Six anonymous posters of 4 MiB bodies against a collaborator's snapshot.
-  let seul = await durees(100, snap);
-  let actifs = true;
-  const gros = '{"identifiant":"' + 'x'.repeat(4 * Mio - 100) + '"}';
-  const posteurs = Array.from({ length: 6 }, async () => {
-    while (actifs) await echanger({ methode: 'POST', chemin: '/api/wifi/reconnexion', corps: gros, delai: 30_000 });
-  });
-  await new Promise((r) => setTimeout(r, 500));
-  let charge = await durees(100, snap);
-  actifs = false;
-  await Promise.all(posteurs);
-  console.log(`snapshot seul : médiane ${ms(quantile(seul, 0.5))}, p99 ${ms(quantile(seul, 0.99))} ; ` +
-    `avec 6 envois anonymes de 4 Mio : médiane ${ms(quantile(charge, 0.5))}, p99 ${ms(quantile(charge, 0.99))}`);
+  // Anonymous 4 MiB bodies against a collaborator's snapshot: among the targets above.
+  let seul;
+  let charge;
 
   // 2. Anonymous log-outs with an unknown token.
   const rep = join(dossier, 'ZORVEL', PAQUET);
@@ -126,7 +204,7 @@ async function mesurer(harnais, dossier) {
     });
     if (r.statut !== 200) refus++;
   }
-  const apresSuppressions = JSON.parse((await snap()).corps);
+  const apresSuppressions = JSON.parse((await echanger({ chemin: '/api/wifi/snapshot', jeton, delai: 120_000 })).corps);
   console.log(`10 000 suppressions d'identifiants inexistants : ${10_000 - refus} × 200, ` +
     `${apresSuppressions.tombstones?.length ?? '?'} tombstones servies ; ${memoire(pid)} ; ${fichiers(dossier)}`);
   await invoquer(harnais, 'tirer_mutations_wifi');
@@ -144,6 +222,7 @@ async function principal() {
   const harnais = await demarrerHarnais(process.argv[2], { LOCALAPPDATA: dossier });
   try {
     await invoquer(harnais, 'demarrer_serveur_wifi', { port: 47820, snapshotJson: JSON.stringify(snapshot) });
+    await objectifsSousAttaque(harnais);
     await mesurer(harnais, dossier);
   } finally {
     await harnais.arreter();
@@ -151,7 +230,12 @@ async function principal() {
   }
 }
 
-principal().catch((e) => {
+principal().then(() => {
+  if (manques > 0) {
+    console.log(`${manques} objectif(s) manqué(s)`);
+    process.exit(1);
+  }
+}).catch((e) => {
   console.error(e);
   process.exit(1);
 });

@@ -36,15 +36,21 @@ const requeteJson = (options) => echangerJson({ hote: HOTE, source: AUTRE, ...op
 
 async function corpsHostiles(harnais) {
   const trop = { erreur: 'Requête refusée : le corps JSON dépasse 64 niveaux d\'imbrication.', ok: false };
-  // About 4 MB of nested brackets, then an identifier nested 500,000 deep: both used to end the
-  // process with a segmentation fault, the owner's window with it.
-  let r = await requeteJson({ methode: 'POST', chemin: '/api/wifi/login', corps: imbrique(2_000_000, '') });
+  // Nested brackets as deep as a log-in body may hold, then about 4 MB of them and an identifier
+  // nested 500,000 deep from a device with a session (the only one that may send that much): each
+  // used to end the process with a segmentation fault, the owner's window with it.
+  let r = await requeteJson({ methode: 'POST', chemin: '/api/wifi/login', corps: imbrique(4_000, '') });
   assert.equal(r.statut, 400);
   assert.deepEqual(r.corps, trop);
+  const session = (await requeteJson({
+    methode: 'POST', chemin: '/api/wifi/login', corps: '{"identifiant":"awa","pin_hash_hex":"pin-awa"}',
+  })).corps.token;
   const objet = '{"a":'.repeat(500_000) + '1' + '}'.repeat(500_000);
-  r = await requeteJson({ methode: 'POST', chemin: '/api/wifi/login', corps: `{"identifiant":${objet}}` });
-  assert.equal(r.statut, 400);
-  assert.deepEqual(r.corps, trop);
+  for (const corps of [imbrique(2_000_000, ''), `{"identifiant":${objet}}`]) {
+    r = await requeteJson({ methode: 'POST', chemin: '/api/wifi/mutate', jeton: session, corps });
+    assert.equal(r.statut, 400);
+    assert.deepEqual(r.corps, trop);
+  }
   r = await requeteJson({ chemin: '/api/wifi/info' });
   assert.equal(r.statut, 200);
   assert.equal(r.corps.mode_principal, true);

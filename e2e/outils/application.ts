@@ -5,35 +5,64 @@ import type { Page } from 'playwright-core';
 /** The application's database name (the package id as the store turns it into a name). */
 export const BASE_APPLICATION = 'zorvel_com_zorvel_farnolt';
 
+/** Every row of a store of the application's database, read from the page. */
+export function lireStore(page: Page, store: string): Promise<Record<string, unknown>[]> {
+  return page.evaluate(
+    async ({ nom, store }) => {
+      const base = await new Promise<IDBDatabase>((ok, ko) => {
+        const r = indexedDB.open(nom);
+        r.onsuccess = () => ok(r.result);
+        r.onerror = () => ko(r.error);
+      });
+      const lignes = await new Promise<Record<string, unknown>[]>((ok, ko) => {
+        const r = base.transaction(store, 'readonly').objectStore(store).getAll();
+        r.onsuccess = () => ok(r.result);
+        r.onerror = () => ko(r.error);
+      });
+      base.close();
+      return lignes;
+    },
+    { nom: BASE_APPLICATION, store },
+  );
+}
+
+/** Puts one row into a store of the application's database, behind the application's back. */
+export function ecrireLigne(page: Page, store: string, ligne: Record<string, unknown>): Promise<void> {
+  return page.evaluate(
+    async ({ nom, store, ligne }) => {
+      const base = await new Promise<IDBDatabase>((ok, ko) => {
+        const r = indexedDB.open(nom);
+        r.onsuccess = () => ok(r.result);
+        r.onerror = () => ko(r.error);
+      });
+      await new Promise((ok, ko) => {
+        const t = base.transaction(store, 'readwrite');
+        t.objectStore(store).put(ligne);
+        t.oncomplete = ok;
+        t.onerror = () => ko(t.error);
+      });
+      base.close();
+    },
+    { nom: BASE_APPLICATION, store, ligne },
+  );
+}
+
 /** Opens the application at `urlHarnais` signed in as the owner "chef", on its frame. */
 export async function ouvrirEnProprietaire(page: Page, urlHarnais: string): Promise<void> {
   await page.goto(`${urlHarnais}/`);
   await page.getByTestId('porte-assistant').waitFor({ timeout: 30_000 });
-  await page.evaluate(async (nom) => {
-    const base = await new Promise<IDBDatabase>((ok, ko) => {
-      const r = indexedDB.open(nom);
-      r.onsuccess = () => ok(r.result);
-      r.onerror = () => ko(r.error);
-    });
-    await new Promise((ok, ko) => {
-      const t = base.transaction('comptes', 'readwrite');
-      t.objectStore('comptes').put({
-        id: 'id-chef',
-        identifiant: 'chef',
-        nom_affiche: 'chef',
-        nom_complet: 'Chef du club',
-        role: 'proprietaire',
-        sel_hex: '00'.repeat(16),
-        pin_hash_hex: '00'.repeat(32),
-        actif: true,
-        cree_le: '2026-01-01T00:00:00.000Z',
-      });
-      t.oncomplete = ok;
-      t.onerror = () => ko(t.error);
-    });
-    base.close();
-    sessionStorage.setItem('zorvel-session-uid', 'id-chef');
-  }, BASE_APPLICATION);
+  await ecrireLigne(page, 'comptes', {
+    id: 'id-chef',
+    identifiant: 'chef',
+    nom_affiche: 'chef',
+    nom_complet: 'Chef du club',
+    role: 'proprietaire',
+    sel_hex: '00'.repeat(16),
+    pin_hash_hex: '00'.repeat(32),
+    actif: true,
+    cree_le: '2026-01-01T00:00:00.000Z',
+  });
+  await page.evaluate(() => sessionStorage.setItem('zorvel-session-uid', 'id-chef'));
   await page.reload();
   await page.getByTestId('cadre-application').waitFor({ timeout: 30_000 });
 }

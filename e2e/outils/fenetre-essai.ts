@@ -46,6 +46,11 @@ export interface FenetreEssai {
   processus: ChildProcess;
   /** Runs `corps` (the body of an async function, with the prelude's helpers) in the page; its result. */
   executer<T = unknown>(corps: string, delaiMs?: number): Promise<T>;
+  /**
+   * Types GDK keys into the window as its keyboard would ("Tab", "6", "ctrl+a", "BackSpace"): the
+   * page sees real key events, with the focus moves and selections the engine makes of them.
+   */
+  taper(...touches: string[]): Promise<void>;
   /** A screenshot of the whole X display. */
   capturer(chemin: string): void;
   /** Ends the window (SIGTERM, as the session's end would) and waits for its exit. */
@@ -92,10 +97,10 @@ export function ouvrirFenetre(options: { display: string; donnees: string; env?:
       .filter((l) => l.startsWith('ZORVEL-ESSAI ') || l.startsWith('ZORVEL-ESSAI-ERREUR '))
       .map((l) => (l.startsWith('ZORVEL-ESSAI ') ? ['ok', l.slice(13)] : ['erreur', l.slice(20)]));
 
-  const executer = <T>(corps: string, delaiMs = 60_000) =>
+  const envoyer = <T>(ligne: string, delaiMs: number) =>
     new Promise<T>((ok, echec) => {
       const rang = lues++;
-      processus.stdin!.write(`${Buffer.from(`${PRELUDE}\n${corps}`).toString('base64')}\n`);
+      processus.stdin!.write(`${ligne}\n`);
       const minuterie = setTimeout(() => {
         attentes.delete(chercher);
         echec(new Error(`la fenêtre n’a pas répondu en ${delaiMs} ms ; sortie :\n${sortie.slice(-4000)}`));
@@ -119,9 +124,19 @@ export function ouvrirFenetre(options: { display: string; donnees: string; env?:
       chercher();
     });
 
+  const executer = <T>(corps: string, delaiMs = 60_000) =>
+    envoyer<T>(Buffer.from(`${PRELUDE}\n${corps}`).toString('base64'), delaiMs);
+
   return {
     processus,
     executer,
+    // One key per turn, a moment apart: keys sent at once reach the page faster than it takes them.
+    taper: async (...touches) => {
+      for (const touche of touches) {
+        await envoyer<null>(`TOUCHES ${touche}`, 20_000);
+        await new Promise((r) => setTimeout(r, 150));
+      }
+    },
     capturer: (chemin) => {
       spawnSync('/usr/bin/import', ['-window', 'root', chemin], { env: { ...process.env, DISPLAY: options.display } });
     },

@@ -217,9 +217,20 @@ json creer_session(const json& compte, const std::string& device_label, std::uin
     };
 }
 
+std::string corps_info_wifi(const EtatHoteWifi& etat) {
+    // The one API reply without `ok`: hosts are recognised by the text "mode_principal":true.
+    return json{{"app_nom", etat.app_nom},
+                {"app_version", etat.app_version},
+                {"mode_principal", true},
+                {"revision", etat.revision},
+                {"structure_nom", lire_texte_opt(etat.structure, "nomOrganisme").value_or("Mon Entreprise")}}
+        .dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 void publier_decouverte(EtatHotePartage& partage) {
     const auto& etat = partage.etat;
     auto infos = std::make_shared<InfosDecouverte>();
+    infos->info = corps_info_wifi(etat);
     infos->paquet = etat.identifiant_paquet;
     infos->structure_nom = lire_texte_opt(etat.structure, "nomOrganisme").value_or("Mon Entreprise");
     infos->ip = etat.ip;

@@ -94,7 +94,14 @@ struct InfosDecouverte {
     std::uint16_t port = 0;
     /// Codes of the invitations that can still serve, each with its expiry (0: none).
     std::vector<std::pair<std::string, std::uint64_t>> codes;
+    /// The body of GET /api/wifi/info for this state (corps_info_wifi): the connection loop answers
+    /// it from here, with no worker and no lock, as fast as a file.
+    std::string info;
 };
+
+/// The body of GET /api/wifi/info: {app_nom, app_version, mode_principal: true, revision,
+/// structure_nom}, compact with sorted keys.
+std::string corps_info_wifi(const EtatHoteWifi& etat);
 
 /// The state and the one lock that guards it. Never nest it; only the state file's writer and the
 /// discovery copy take their own locks while it is held, never the other way round.

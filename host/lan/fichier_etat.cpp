@@ -36,12 +36,26 @@ constexpr std::uint64_t JOURNAL_MIN_AVANT_REECRITURE = 1u << 20;
 
 int erreur_courante() { return errno != 0 ? errno : EIO; }
 
-/// Creates every missing folder of `dossier` as 0700, then forces the last one to 0700.
+/// Makes a new or renamed entry of `dossier` durable: until its folder is synced, a crash may take a
+/// file created or renamed there away with every acknowledged write in it.
+void synchroniser_dossier(const fs::path& dossier) {
+    const int fd = ::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+/// Creates every missing folder of `dossier` as 0700 (each new one made durable in its parent), then
+/// forces the last one to 0700.
 int creer_dossier_prive(const fs::path& dossier) {
     fs::path courant;
     for (const auto& partie : dossier) {
+        const fs::path parent = courant;
         courant /= partie;
-        if (::mkdir(courant.c_str(), 0700) != 0 && errno != EEXIST) return erreur_courante();
+        if (::mkdir(courant.c_str(), 0700) == 0)
+            synchroniser_dossier(parent);
+        else if (errno != EEXIST)
+            return erreur_courante();
     }
     return ::chmod(dossier.c_str(), 0700) == 0 ? 0 : erreur_courante();
 }
@@ -56,14 +70,6 @@ int ecrire_tout(int fd, std::string_view texte) {
         texte.remove_prefix(static_cast<std::size_t>(n));
     }
     return 0;
-}
-
-/// Makes a new or renamed entry of `dossier` durable.
-void synchroniser_dossier(const fs::path& dossier) {
-    const int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 /// Temporary file in the same folder (same file system, so the rename is atomic), created 0600.
@@ -100,12 +106,16 @@ int ecrire_etat_entier(const fs::path& chemin, std::string_view contenu) {
 int ajouter_au_journal(const fs::path& chemin, std::string_view lignes) {
     const fs::path journal = chemin_journal_wifi(chemin);
     // Not through a link, and never waiting on a FIFO put in its place.
-    const int fd =
-        ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
+    constexpr int MODE = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(journal.c_str(), MODE);
+    const bool cree = fd < 0 && errno == ENOENT;
+    if (cree) fd = ::open(journal.c_str(), MODE | O_CREAT, 0600);
     if (fd < 0) return erreur_courante();
     int erreur = ecrire_tout(fd, lignes);
     if (erreur == 0 && ::fdatasync(fd) != 0) erreur = erreur_courante();
     if (::close(fd) != 0 && erreur == 0) erreur = erreur_courante();
+    // A journal just created is acknowledged only once its folder holds it for good.
+    if (erreur == 0 && cree) synchroniser_dossier(journal.parent_path());
     return erreur;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lan/identifiants.hpp"
+
 namespace zorvel {
 
 using nlohmann::json;
@@ -141,6 +143,17 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
     }
     if (structure) nouveau.structure = std::move(*structure);
     json changement = {{"revoquer", revoques}};
+    // The owner's "Réactiver": an account active again starts with no failed log-ins counted.
+    std::vector<std::string> reactives;
+    if (comptes)
+        for (const auto& compte : nouveau.comptes) {
+            if (!est_vrai(compte, "actif")) continue;
+            const json* avant = nullptr;
+            for (const auto& ancien : etat.comptes)
+                if (lire_texte(ancien, "id") == lire_texte(compte, "id")) avant = &ancien;
+            if (avant && !est_vrai(*avant, "actif"))
+                reactives.push_back(normaliser_identifiant(lire_texte(compte, "identifiant")));
+        }
 
     // Commit: moves of values already built, none of which can throw.
     etat.app_nom = std::move(nouveau.app_nom);
@@ -151,6 +164,7 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
     if (comptes) {
         etat.comptes = std::move(nouveau.comptes);
         etat.sessions = std::move(sessions);
+        for (const auto& identifiant : reactives) oublier_echecs_identifiant(etat.tentatives, identifiant);
     }
     if (invitations && !etat.invitations_modifiees) etat.invitations = std::move(nouveau.invitations);
     if (tables || tombstones) {

@@ -79,8 +79,23 @@ std::optional<std::uint64_t> echec(Tentatives& t, const std::string& cle, std::u
     return e.attente_ms;
 }
 
-void purger(std::deque<std::uint64_t>& temps, std::uint64_t maintenant) {
-    while (!temps.empty() && temps.front() + FENETRE_CODES_MS <= maintenant) temps.pop_front();
+void purger(std::deque<std::uint64_t>& temps, std::uint64_t maintenant, std::uint64_t fenetre) {
+    while (!temps.empty() && temps.front() + fenetre <= maintenant) temps.pop_front();
+}
+
+/// One more event for `cle` within `fenetre`; only the last `garder` are kept, which is all a
+/// ceiling of that many needs.
+void noter_dans_fenetre(std::unordered_map<std::string, std::deque<std::uint64_t>>& table,
+                        const std::string& cle, std::uint64_t maintenant, std::uint64_t fenetre,
+                        std::size_t garder) {
+    auto it = table.find(cle);
+    if (it == table.end()) {
+        faire_place(table, [](const std::deque<std::uint64_t>& d) { return d.empty() ? 0 : d.back(); });
+        it = table.emplace(cle, std::deque<std::uint64_t>{}).first;
+    }
+    purger(it->second, maintenant, fenetre);
+    it->second.push_back(maintenant);
+    while (it->second.size() > garder) it->second.pop_front();
 }
 
 }  // namespace
@@ -89,28 +104,36 @@ std::string texte_trop_de_tentatives(unsigned secondes) {
     return "Trop de tentatives. Réessayez dans " + std::to_string(secondes) + " s.";
 }
 
-std::optional<unsigned> attente_connexion(const Tentatives& t, const std::string& cle,
-                                          std::string_view adresse, std::uint64_t maintenant) {
-    const auto a = reste(t, cle, maintenant);
-    const auto b = reste(t, cle_adresse(adresse), maintenant);
-    if (!a && !b) return std::nullopt;
-    return secondes(std::max(a.value_or(0), b.value_or(0)));
+std::optional<unsigned> attente_connexion(Tentatives& t, const std::string& cle, std::string_view adresse,
+                                          std::uint64_t maintenant) {
+    std::optional<std::uint64_t> attente = reste(t, cle_adresse(adresse), maintenant);
+    if (const auto it = t.identifiants.find(cle); it != t.identifiants.end()) {
+        purger(it->second, maintenant, FENETRE_IDENTIFIANT_MS);
+        if (it->second.empty())
+            t.identifiants.erase(it);
+        else if (it->second.size() >= ECHECS_IDENTIFIANT_MAX)
+            attente = std::max(attente.value_or(0), it->second.front() + FENETRE_IDENTIFIANT_MS - maintenant);
+    }
+    if (!attente) return std::nullopt;
+    return secondes(*attente);
 }
 
 std::optional<unsigned> noter_echec_connexion(Tentatives& t, const std::string& cle, std::string_view adresse,
                                               std::uint64_t maintenant) {
-    const auto a = echec(t, cle, maintenant);
-    const auto b = echec(t, cle_adresse(adresse), maintenant);
-    if (!a && !b) return std::nullopt;
-    return secondes(std::max(a.value_or(0), b.value_or(0)));
+    noter_dans_fenetre(t.identifiants, cle, maintenant, FENETRE_IDENTIFIANT_MS, ECHECS_IDENTIFIANT_MAX);
+    const auto attente = echec(t, cle_adresse(adresse), maintenant);
+    if (!attente) return std::nullopt;
+    return secondes(*attente);
 }
 
-void noter_succes_connexion(Tentatives& t, const std::string& cle) { t.connexions.erase(cle); }
+void oublier_echecs_identifiant(Tentatives& t, std::string_view identifiant) {
+    t.identifiants.erase(cle_identifiant(identifiant));
+}
 
 std::optional<unsigned> attente_code(Tentatives& t, std::string_view adresse, std::uint64_t maintenant) {
     const auto it = t.codes.find(std::string(adresse));
     if (it == t.codes.end()) return std::nullopt;
-    purger(it->second, maintenant);
+    purger(it->second, maintenant, FENETRE_CODES_MS);
     if (it->second.empty()) {
         t.codes.erase(it);
         return std::nullopt;
@@ -120,15 +143,7 @@ std::optional<unsigned> attente_code(Tentatives& t, std::string_view adresse, st
 }
 
 void noter_code_inconnu(Tentatives& t, std::string_view adresse, std::uint64_t maintenant) {
-    auto it = t.codes.find(std::string(adresse));
-    if (it == t.codes.end()) {
-        faire_place(t.codes, [](const std::deque<std::uint64_t>& d) { return d.empty() ? 0 : d.back(); });
-        it = t.codes.emplace(std::string(adresse), std::deque<std::uint64_t>{}).first;
-    }
-    purger(it->second, maintenant);
-    it->second.push_back(maintenant);
-    // Only the window's last few count; an address sending on regardless keeps no longer a list.
-    while (it->second.size() > CODES_INCONNUS_MAX) it->second.pop_front();
+    noter_dans_fenetre(t.codes, std::string(adresse), maintenant, FENETRE_CODES_MS, CODES_INCONNUS_MAX);
 }
 
 }  // namespace zorvel

@@ -1,5 +1,6 @@
 #include "shell/crochet_essai.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -44,6 +45,62 @@ void executer_ligne(CrochetEssai* crochet, const std::string& ligne) {
     g_free(octets);
 }
 
+/// One key press and release as the keyboard would give them to the window: "Tab", "6", "ctrl+a".
+void envoyer_touche(CrochetEssai* crochet, const std::string& nom) {
+    guint modificateurs = 0;
+    std::string touche = nom;
+    for (std::size_t plus = touche.find('+'); plus != std::string::npos && plus + 1 < touche.size();
+         plus = touche.find('+')) {
+        const std::string mod = touche.substr(0, plus);
+        if (mod == "ctrl") modificateurs |= GDK_CONTROL_MASK;
+        if (mod == "shift") modificateurs |= GDK_SHIFT_MASK;
+        touche = touche.substr(plus + 1);
+    }
+    const guint keyval = gdk_keyval_from_name(touche.c_str());
+    GdkWindow* fenetre = gtk_widget_get_window(GTK_WIDGET(crochet->vue));
+    if (keyval == GDK_KEY_VoidSymbol || fenetre == nullptr) return;
+    GdkDisplay* affichage = gdk_window_get_display(fenetre);
+    GdkKeymapKey* codes = nullptr;
+    gint nombre = 0;
+    guint16 code = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(affichage), keyval, &codes, &nombre) &&
+        nombre > 0)
+        code = static_cast<guint16>(codes[0].keycode);
+    g_free(codes);
+    // Each event its own time: the engine drops a key event whose time and key repeat the last one's
+    // (it takes it for the input method's copy), so "0 0" would type one zero.
+    static guint32 dernier_temps = 0;
+    for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* evenement = gdk_event_new(type);
+        evenement->key.window = GDK_WINDOW(g_object_ref(fenetre));
+        evenement->key.send_event = TRUE;
+        dernier_temps = std::max(dernier_temps + 1, static_cast<guint32>(g_get_monotonic_time() / 1000));
+        evenement->key.time = dernier_temps;
+        evenement->key.state = modificateurs;
+        evenement->key.keyval = keyval;
+        evenement->key.hardware_keycode = code;
+        gdk_event_set_device(evenement, gdk_seat_get_keyboard(gdk_display_get_default_seat(affichage)));
+        gtk_main_do_event(evenement);
+        gdk_event_free(evenement);
+    }
+}
+
+/// "TOUCHES <key> <key>…": the keys, in order, then an empty answer, so that typing takes its turn
+/// on the channel like a script does.
+void envoyer_touches(CrochetEssai* crochet, const std::string& liste) {
+    std::istringstream noms(liste);
+    for (std::string nom; noms >> nom;) envoyer_touche(crochet, nom);
+    ecrire_ligne("ZORVEL-ESSAI null");
+}
+
+void executer_ou_taper(CrochetEssai* crochet, const std::string& ligne) {
+    static const std::string prefixe = "TOUCHES ";
+    if (ligne.rfind(prefixe, 0) == 0)
+        envoyer_touches(crochet, ligne.substr(prefixe.size()));
+    else
+        executer_ligne(crochet, ligne);
+}
+
 /// Lines read before the first load wait for it; the end of standard input closes nothing.
 gboolean ligne_recue(GIOChannel* canal, GIOCondition, gpointer donnees) {
     auto* crochet = static_cast<CrochetEssai*>(donnees);
@@ -55,7 +112,7 @@ gboolean ligne_recue(GIOChannel* canal, GIOCondition, gpointer donnees) {
         while (!texte.empty() && (texte.back() == '\n' || texte.back() == '\r')) texte.pop_back();
         if (!texte.empty()) {
             if (crochet->deja_lance)
-                executer_ligne(crochet, texte);
+                executer_ou_taper(crochet, texte);
             else
                 crochet->en_attente.push_back(texte);
         }
@@ -75,7 +132,7 @@ void chargement_change(WebKitWebView* vue, WebKitLoadEvent evenement, gpointer d
     } else if (crochet->quitter) {
         gtk_widget_destroy(GTK_WIDGET(crochet->fenetre));
     }
-    for (const std::string& ligne : crochet->en_attente) executer_ligne(crochet, ligne);
+    for (const std::string& ligne : crochet->en_attente) executer_ou_taper(crochet, ligne);
     crochet->en_attente.clear();
 }
 
@@ -99,6 +156,18 @@ std::unique_ptr<CrochetEssai> CrochetEssai::depuis_environnement(GtkWindow* fene
         std::ostringstream contenu;
         contenu << fichier.rdbuf();
         crochet->script = contenu.str();
+    }
+    // A script run before the page's own at every load of the top frame, so a test can stand in for
+    // a platform fault the page must survive (a storage that refuses to open).
+    if (const char* chemin = std::getenv("ZORVEL_ESSAI_SCRIPT_DEBUT")) {
+        std::ifstream fichier(chemin, std::ios::binary);
+        std::ostringstream contenu;
+        contenu << fichier.rdbuf();
+        WebKitUserScript* debut =
+            webkit_user_script_new(contenu.str().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(vue), debut);
+        webkit_user_script_unref(debut);
     }
     if (const char* taille = std::getenv("ZORVEL_ESSAI_TAILLE")) {
         int largeur = 0;

@@ -7,9 +7,12 @@
 // A print request of the page (window.print(), a frame's print()) is answered without a dialog, which
 // could never be closed under Xvfb, and reported as one line "ZORVEL-ESSAI-IMPRESSION"; the handler
 // first pauses ZORVEL_ESSAI_IMPRESSION_MS milliseconds when that is set.
+// ZORVEL_ESSAI_SCRIPT_DEBUT names a file whose script runs before the page's own at every load.
 // With ZORVEL_ESSAI_CANAL=1, standard input is a channel of further scripts, one per line in base64,
 // each run like the first (after the first load) and answered by its own "ZORVEL-ESSAI" line, so a
-// test can take turns with the page for as long as the window lives.
+// test can take turns with the page for as long as the window lives. A line "TOUCHES <key> <key>…"
+// (GDK key names, "ctrl+a" with a modifier) is typed into the window instead, and answered by an
+// empty "ZORVEL-ESSAI" line.
 
 #ifndef ZORVEL_ESSAI
 #error "crochet_essai.hpp belongs to the test build only"

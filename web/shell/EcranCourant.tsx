@@ -178,6 +178,7 @@ function ecranDe(c: ContexteEcrans): ReactNode {
           onDirtyChange={c.nav.signalerFormulaireModifie}
           onVueChange={c.nav.signalerVueModule}
           onEntrainerFormulaire={c.entrainerFormulaire}
+          ouverture={c.nav.ouverture}
         />
       );
     case 'mises_a_jour':
@@ -198,8 +199,14 @@ function ecranDe(c: ContexteEcrans): ReactNode {
       );
     }
     case 'journal':
+      // Each opening reads the journal again, also the opening of the journal already shown.
       return (
-        <EcranJournal structure={c.structure} telephoneCompact={c.preferences.telephoneCompact} onAfficherDocument={c.ouvrirDocumentShell} />
+        <EcranJournal
+          key={c.nav.ouverture}
+          structure={c.structure}
+          telephoneCompact={c.preferences.telephoneCompact}
+          onAfficherDocument={c.ouvrirDocumentShell}
+        />
       );
     case 'formation':
       return (

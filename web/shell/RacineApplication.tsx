@@ -77,6 +77,9 @@ export function RacineApplication() {
   const parametres = useEtatParametres();
   const documentShell = useDocumentShell();
   const titreRef = useRef<HTMLHeadingElement>(null);
+  // From the first-run assistant's submit until its end: the assistant's join button is then no
+  // choice of the user's (a device with an owner's account joins a team only from the lock screen).
+  const creationProprietaire = useRef(false);
 
   // Some hooks reach others' actions at call time through this ref, never while rendering.
   const lies = useRef<{ nav?: Navigation; marquerActivite?: () => void }>({});
@@ -226,10 +229,18 @@ export function RacineApplication() {
           }}
           assistant={{
             onTerminer: async (identifiant, pin, structure) => {
-              const { creerProprietaire } = await import('../team/proprietaire');
-              await creerProprietaire(identifiant, pin, structure, { ouvrirSessionProprietaire: session.ouvrirSessionProprietaire });
+              creationProprietaire.current = true;
+              try {
+                const { creerProprietaire } = await import('../team/proprietaire');
+                await creerProprietaire(identifiant, pin, structure, { ouvrirSessionProprietaire: session.ouvrirSessionProprietaire });
+              } catch (e) {
+                creationProprietaire.current = false;
+                throw e;
+              }
             },
-            onRejoindreEquipe: session.entrerModeSecondaire,
+            onRejoindreEquipe: () => {
+              if (!creationProprietaire.current && compte.comptesCharges.length === 0) session.entrerModeSecondaire();
+            },
           }}
           verrouillage={{
             comptes: compte.comptesCharges,

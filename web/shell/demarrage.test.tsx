@@ -7,7 +7,7 @@ import type { CompteUtilisateur } from '../team/roles';
 import { RAISON_DEMARRAGE } from '../team/session';
 import { demarrerApplication, type ResultatDemarrage, type ServicesDemarrage } from './demarrage';
 import { etatServeurWifiParDefaut } from '../lan/types';
-import { PREFIXE_ERREUR_DEMARRAGE, useDemarrage } from './useDemarrage';
+import { MESSAGE_BASE_MUETTE, PREFIXE_ERREUR_DEMARRAGE, useDemarrage } from './useDemarrage';
 
 const compte = (id: string, actif = true) => ({ id, identifiant: id, role: 'proprietaire', actif }) as unknown as CompteUtilisateur;
 
@@ -163,5 +163,20 @@ describe('useDemarrage', () => {
     relacherLente({} as ResultatDemarrage);
     await new Promise((r) => setTimeout(r, 20));
     expect(appliquer).toHaveBeenCalledTimes(2);
+  });
+
+  it('une base qui ne répond jamais finit en échec, avec « Réessayer » qui la rouvre', async () => {
+    let muette = true;
+    const s = services({
+      lireDonnees: vi.fn(() => (muette ? new Promise<never>(() => undefined) : Promise.resolve({ comptes: [], structureStockee: undefined, invitations: null }))),
+    });
+    const rouvrirBase = vi.fn(async () => {
+      muette = false;
+    });
+    const { result } = renderHook(() => useDemarrage({ appliquer: vi.fn(), services: s, rouvrirBase, delaiLectureMs: 30 }));
+    await vi.waitFor(() => expect(result.current.erreurDemarrage).toBe(PREFIXE_ERREUR_DEMARRAGE + MESSAGE_BASE_MUETTE));
+    act(() => result.current.relancer());
+    await vi.waitFor(() => expect(result.current.applicationPrete).toBe(true));
+    expect(rouvrirBase).toHaveBeenCalledOnce();
   });
 });

@@ -88,6 +88,13 @@ describe('ouvrir un écran ou un module', () => {
     expect(versEcran(surModule, 'formation', true).pileNavigation).toEqual([]);
   });
 
+  it('chaque ouverture compte, aussi celle de l’écran ou du module déjà affiché (la pile n’en garde rien)', () => {
+    const memeModule = versModule(surModule, 'module3');
+    expect([memeModule.ouverture, memeModule.pileNavigation]).toEqual([surModule.ouverture + 1, surModule.pileNavigation]);
+    const journal = versEcran({ ...etatNavigationInitial, ecranCourant: 'journal' }, 'journal');
+    expect([journal.ouverture, journal.pileNavigation]).toEqual([1, []]);
+  });
+
   it('un module hors catalogue ne change rien', () => {
     expect(versModule(surModule, 'module9')).toBe(surModule);
     expect(versModule(surModule, 'module1')).toMatchObject({ ecranCourant: 'module', moduleCourantId: 'module1' });

@@ -20,6 +20,11 @@ export interface EtatNavigation {
   formulaireModuleModifie: boolean;
   drawerModulesOuvert: boolean;
   drawerPlusOuvert: boolean;
+  /**
+   * Raised by every opening of a screen or a module, also of the one already shown: choosing it
+   * again shows it afresh (the journal read again, a module back to its list).
+   */
+  ouverture: number;
 }
 
 export const LIMITE_PILE = 40;
@@ -32,6 +37,7 @@ export const etatNavigationInitial: Readonly<EtatNavigation> = Object.freeze({
   formulaireModuleModifie: false,
   drawerModulesOuvert: false,
   drawerPlusOuvert: false,
+  ouverture: 0,
 });
 
 export function memeEmplacement(premier: EntreeNavigation, second: EntreeNavigation): boolean {
@@ -77,6 +83,7 @@ function arrivee(etat: EtatNavigation, ecranCourant: EcranId, pileNavigation: re
     vueModuleCourante: 'liste',
     drawerModulesOuvert: false,
     drawerPlusOuvert: false,
+    ouverture: etat.ouverture + 1,
   };
 }
 

@@ -6,6 +6,31 @@ import { rouvrirBaseLocale } from '../store/base';
 import { demarrerApplication, servicesDemarrage, type ResultatDemarrage, type ServicesDemarrage } from './demarrage';
 
 export const PREFIXE_ERREUR_DEMARRAGE = 'Impossible de lire les données de cet appareil : ';
+export const MESSAGE_BASE_MUETTE = 'la base de données locale ne répond pas.';
+
+/**
+ * How long the device's own reads may take before start-up gives up on them. They take well under
+ * a second; a storage that neither opens nor fails (a damaged profile, an engine waiting on a lock)
+ * would otherwise leave the loading text for ever, with no way to try again.
+ */
+export const DELAI_LECTURE_LOCALE_MS = 20_000;
+
+/** The read, or a failure once `delaiMs` has passed without its answer. */
+function borner<T>(lecture: () => Promise<T>, delaiMs: number): Promise<T> {
+  return new Promise<T>((ok, echec) => {
+    const minuterie = setTimeout(() => echec(new Error(MESSAGE_BASE_MUETTE)), delaiMs);
+    lecture().then(
+      (v) => {
+        clearTimeout(minuterie);
+        ok(v);
+      },
+      (e: unknown) => {
+        clearTimeout(minuterie);
+        echec(e);
+      },
+    );
+  });
+}
 
 export interface Demarrage {
   applicationPrete: boolean;
@@ -20,16 +45,23 @@ export interface OptionsDemarrage {
   services?: ServicesDemarrage;
   /** Opens the database anew before a second attempt reads it. */
   rouvrirBase?: () => Promise<void>;
+  /** The bound on the device's own reads (tests shorten it). */
+  delaiLectureMs?: number;
 }
 
-export function useDemarrage({ appliquer, services = servicesDemarrage, rouvrirBase = rouvrirBaseLocale }: OptionsDemarrage): Demarrage {
+export function useDemarrage({
+  appliquer,
+  services = servicesDemarrage,
+  rouvrirBase = rouvrirBaseLocale,
+  delaiLectureMs = DELAI_LECTURE_LOCALE_MS,
+}: OptionsDemarrage): Demarrage {
   const [tentative, setTentative] = useState(0);
   const [etat, setEtat] = useState<{ pret: boolean; erreur: string | null }>({ pret: false, erreur: null });
   const rappel = useRef(appliquer);
   useLayoutEffect(() => {
     rappel.current = appliquer;
   });
-  const dependances = useRef({ services, rouvrirBase });
+  const dependances = useRef({ services, rouvrirBase, delaiLectureMs });
   // One run per attempt, shared by the effect's runs: StrictMode runs the effect twice, and a second
   // start-up would ask the host twice (a silent reconnection spends its secret).
   const runs = useRef(new Map<number, Promise<ResultatDemarrage>>());
@@ -38,10 +70,21 @@ export function useDemarrage({ appliquer, services = servicesDemarrage, rouvrirB
     let courant = true;
     let run = runs.current.get(tentative);
     if (!run) {
-      const { services: s, rouvrirBase: rouvrir } = dependances.current;
+      const { services: s, rouvrirBase: rouvrir, delaiLectureMs: delai } = dependances.current;
       // The database is opened again only for a retry, and only where it is read: a collaborator's
-      // device never opens the owner's database.
-      run = demarrerApplication(tentative === 0 ? s : { ...s, lireDonnees: () => rouvrir().then(s.lireDonnees) });
+      // device never opens the owner's database. Both reads wait for the one reopening.
+      let reouverture: Promise<void> | null = null;
+      const apresReouverture =
+        <T>(lire: () => Promise<T>) =>
+        (): Promise<T> =>
+          tentative === 0 ? lire() : (reouverture ??= rouvrir()).then(lire);
+      const lireDonnees = apresReouverture(s.lireDonnees);
+      const compterFichesLocales = apresReouverture(s.compterFichesLocales);
+      run = demarrerApplication({
+        ...s,
+        lireDonnees: () => borner(lireDonnees, delai),
+        compterFichesLocales: () => borner(compterFichesLocales, delai),
+      });
       runs.current.set(tentative, run);
     }
     run.then(

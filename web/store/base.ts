@@ -45,9 +45,15 @@ export const baseLocale = new BaseZorvel(nomBase(identiteApplication.identifiant
 
 /**
  * Closes the database and opens it again. Once an opening has failed, every later read fails with
- * the same error until the database is opened anew: a retry goes through here.
+ * the same error until the database is opened anew: a retry goes through here. An opening that
+ * never ended (a storage that neither answers nor fails) is cancelled first: a new opening would
+ * otherwise wait behind it for ever.
  */
 export async function rouvrirBaseLocale(): Promise<void> {
+  baseLocale.close({ disableAutoOpen: true });
+  // The cancelled opening unwinds in microtasks; the next task finds the database closed and idle.
+  await new Promise((fin) => setTimeout(fin, 0));
+  // Reads open the database again by themselves, as they did before the failure.
   baseLocale.close({ disableAutoOpen: false });
   await baseLocale.open();
 }

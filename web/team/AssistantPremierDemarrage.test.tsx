@@ -55,15 +55,21 @@ describe('assistant de premier démarrage', () => {
     expect(onTerminer).not.toHaveBeenCalled();
   });
 
-  it('un double clic ne crée qu’une fois ; le bouton reste désactivé pendant la création', async () => {
+  it('un double clic ne crée qu’une fois ; pendant la création, aucun autre bouton n’agit', async () => {
     let finir!: () => void;
     const onTerminer = vi.fn(() => new Promise<void>((r) => (finir = r)));
-    render(<AssistantPremierDemarrage onTerminer={onTerminer} />);
+    const rejoindre = vi.fn();
+    render(<AssistantPremierDemarrage onTerminer={onTerminer} onRejoindreEquipe={rejoindre} />);
     fireEvent.change(screen.getByTestId('champ-pin'), { target: { value: '123456' } });
     fireEvent.click(creer());
     fireEvent.click(creer());
+    // The second click of a double click, on the buttons that moved under the pointer.
+    fireEvent.click(screen.getByTestId('btn-rejoindre-equipe-accueil'));
+    fireEvent.click(screen.getByRole('button', { name: 'Configurer ma structure' }));
     expect(onTerminer).toHaveBeenCalledTimes(1);
-    expect((creer() as HTMLButtonElement).disabled).toBe(true);
+    expect(rejoindre).not.toHaveBeenCalled();
+    expect(screen.getByTestId('champ-pin')).toBeTruthy();
+    for (const bouton of screen.getAllByRole('button')) expect((bouton as HTMLButtonElement).disabled, bouton.textContent ?? '').toBe(true);
     expect(onTerminer.mock.calls[0]).toEqual(['proprietaire', '123456', expect.objectContaining({ nomOrganisme: 'Mon Entreprise' })]);
     await act(async () => finir());
     expect(localStorage.getItem(CLE_BROUILLON_ASSISTANT)).toBeNull();

@@ -85,7 +85,14 @@ export function AssistantPremierDemarrage({ onTerminer, onRejoindreEquipe }: Pro
   const changer = <K extends keyof ValeursAssistant>(cle: K, valeur: ValeursAssistant[K]) =>
     setValeurs((v) => ({ ...v, [cle]: valeur }));
 
+  // While the account is created nothing else of the assistant acts: the first click of a double
+  // click clears the error above the buttons, the buttons move up, and the second click would land
+  // on whatever came under the pointer (the join button turned an owner's device into a
+  // collaborator's).
+  const occupe = () => creationLancee.current;
+
   const allerA = (nouvelleEtape: number) => {
+    if (occupe()) return;
     setErreur('');
     changer('etape', nouvelleEtape);
   };
@@ -205,11 +212,11 @@ export function AssistantPremierDemarrage({ onTerminer, onRejoindreEquipe }: Pro
 
         <div className="zorvel-form-actions zorvel-acces-actions">
           {etape === 1 ? (
-            <button type="button" className="zorvel-btn" onClick={() => allerA(2)}>
+            <button type="button" className="zorvel-btn" disabled={enCours} onClick={() => allerA(2)}>
               Configurer ma structure
             </button>
           ) : (
-            <button type="button" className="zorvel-btn" onClick={() => allerA(1)}>
+            <button type="button" className="zorvel-btn" disabled={enCours} onClick={() => allerA(1)}>
               Précédent
             </button>
           )}
@@ -221,7 +228,15 @@ export function AssistantPremierDemarrage({ onTerminer, onRejoindreEquipe }: Pro
         {onRejoindreEquipe && (
           <>
             <hr className="zorvel-acces-separateur" />
-            <button type="button" className="zorvel-btn zorvel-acces-rejoindre" data-testid="btn-rejoindre-equipe-accueil" onClick={onRejoindreEquipe}>
+            <button
+              type="button"
+              className="zorvel-btn zorvel-acces-rejoindre"
+              data-testid="btn-rejoindre-equipe-accueil"
+              disabled={enCours}
+              onClick={() => {
+                if (!occupe()) onRejoindreEquipe();
+              }}
+            >
               {imageIcone('equipe')}
               Rejoindre mon équipe (Wi-Fi local)
             </button>

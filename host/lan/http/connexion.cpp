@@ -1,16 +1,19 @@
 #include "lan/http/connexion.hpp"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -35,30 +38,78 @@ constexpr auto INTERVALLE_BALAYAGE = std::chrono::milliseconds(50);
 constexpr int ACCEPTATIONS_PAR_TOUR = 64;
 constexpr std::uint64_t ID_ECOUTE = 0;
 constexpr std::uint64_t ID_REVEIL = 1;
+constexpr std::string_view CHEMIN_INFO = "/api/wifi/info";
 
 // ---- Workers ----------------------------------------------------------------------------------
 
 struct Travail {
-    std::uint64_t id;
+    std::uint64_t id = 0;
+    in_addr_t adresse = 0;
     RequeteWifi requete;
+    /// Only the bearer check of a head whose body waits to be read (Fait::suite_corps).
+    bool verification = false;
 };
 
 struct Fait {
     std::uint64_t id;
     ReponseWifi reponse;
+    /// A head's bearer check passed: its body may now be read.
+    bool suite_corps = false;
 };
 
-/// What the loop and its workers share: complete requests one way, replies the other.
+/// Bodies at least this large leave freed memory behind: it is given back to the system at once, so
+/// that the host's memory returns to its usual size after them.
+constexpr std::size_t CORPS_RENDU_APRES = 1u << 20;
+
+/// What the loop and its workers share: complete requests one way, replies the other. Requests wait
+/// in one queue per peer address, taken in turn; an address that holds its share of the workers
+/// (a quarter) takes another only while as many stay idle for the others.
 struct Atelier {
     std::mutex verrou;
     std::condition_variable signal;
-    std::deque<Travail> a_faire;
+    std::map<in_addr_t, std::deque<Travail>> a_faire;
+    std::unordered_map<in_addr_t, std::size_t> en_service;
+    std::size_t occupes = 0;
+    std::size_t fils = 1;
+    in_addr_t dernier = 0;  ///< the address served last: the turn goes on after it
     std::deque<Fait> faits;
     bool fin = false;
     int reveil = -1;  ///< eventfd: a worker wakes the loop when a reply is ready
 
     ~Atelier() {
         if (reveil >= 0) ::close(reveil);
+    }
+
+    std::size_t part() const {
+        return std::max<std::size_t>(1, fils / limites_http::PART_FILS_PAR_ADRESSE_DIVISEUR);
+    }
+
+    /// Under `verrou`: the next request to serve, in turn among the addresses within their share.
+    std::optional<Travail> prendre() {
+        if (a_faire.empty()) return std::nullopt;
+        const std::size_t libres_apres = fils > occupes ? fils - occupes - 1 : 0;
+        auto it = a_faire.upper_bound(dernier);
+        for (std::size_t n = 0; n < a_faire.size(); ++n, ++it) {
+            if (it == a_faire.end()) it = a_faire.begin();
+            const auto service = en_service.find(it->first);
+            const std::size_t tenus = service == en_service.end() ? 0 : service->second;
+            if (tenus >= part() && libres_apres < part()) continue;
+            Travail travail = std::move(it->second.front());
+            it->second.pop_front();
+            dernier = it->first;
+            if (it->second.empty()) a_faire.erase(it);
+            ++en_service[travail.adresse];
+            ++occupes;
+            return travail;
+        }
+        return std::nullopt;
+    }
+
+    /// Under `verrou`: the request of `adresse` is answered.
+    void rendre(in_addr_t adresse) {
+        --occupes;
+        if (const auto it = en_service.find(adresse); it != en_service.end() && --it->second == 0)
+            en_service.erase(it);
     }
 };
 
@@ -68,21 +119,37 @@ void fil_travail(std::shared_ptr<Atelier> atelier, std::shared_ptr<const Context
             Travail travail;
             {
                 std::unique_lock garde(atelier->verrou);
-                atelier->signal.wait(garde, [&] { return !atelier->a_faire.empty() || atelier->fin; });
-                if (atelier->a_faire.empty()) return;
-                travail = std::move(atelier->a_faire.front());
-                atelier->a_faire.pop_front();
+                std::optional<Travail> pris;
+                atelier->signal.wait(garde, [&] {
+                    if (atelier->fin && atelier->a_faire.empty()) return true;
+                    pris = atelier->prendre();
+                    return pris.has_value();
+                });
+                if (!pris) return;
+                travail = std::move(*pris);
             }
-            ReponseWifi reponse;
+            Fait fait{travail.id, {}};
             try {
-                reponse = repondre_requete_wifi(travail.requete, *contexte);
+                if (travail.verification) {
+                    auto refus = verifier_porteur_requete(travail.requete, *contexte);
+                    fait.suite_corps = !refus;
+                    if (refus) fait.reponse = std::move(*refus);
+                } else {
+                    fait.reponse = repondre_requete_wifi(travail.requete, *contexte);
+                }
             } catch (...) {
-                reponse = reponse_erreur(500, ERREUR_INTERNE_WIFI);
+                fait.reponse = reponse_erreur(500, ERREUR_INTERNE_WIFI);
             }
+            const bool gros = travail.requete.corps.size() >= CORPS_RENDU_APRES;
+            travail.requete = {};
+            if (gros) ::malloc_trim(0);
             {
                 std::lock_guard garde(atelier->verrou);
-                atelier->faits.push_back(Fait{travail.id, std::move(reponse)});
+                atelier->rendre(travail.adresse);
+                atelier->faits.push_back(std::move(fait));
             }
+            // A worker that found only addresses past their share waits for this one to finish.
+            atelier->signal.notify_all();
             const std::uint64_t un = 1;
             [[maybe_unused]] const auto ecrit = ::write(atelier->reveil, &un, sizeof un);
         }
@@ -105,17 +172,27 @@ void arreter_atelier(Atelier& atelier, std::vector<std::thread>& travailleurs) {
 // ---- Connections ------------------------------------------------------------------------------
 
 struct Connexion {
-    enum class Phase { lecture, traitement, ecriture };
+    /// `verification`: the head's bearer token is being checked before its body is read.
+    /// `vidange`: the reply is sent; the body nobody read is discarded for a moment before closing,
+    /// so that closing with bytes unread does not reset the connection before the peer has the reply.
+    enum class Phase { lecture, verification, traitement, ecriture, vidange };
 
     int fd = -1;
     in_addr_t adresse = 0;
     Phase phase = Phase::lecture;
-    LecteurRequete lecteur;
+    LecteurRequete lecteur{true};
     Horloge::time_point echeance;
     std::string tete;
     ReponseWifi reponse;
-    std::size_t envoye = 0;  ///< bytes of head and body already sent
+    std::size_t envoye = 0;     ///< bytes of head and body already sent
+    bool corps_non_lu = false;  ///< the reply goes out with the request's body left unread
 };
+
+/// A body left unread after the reply: how many of its bytes are thrown away (what an honest device
+/// sends with a request that needs no body), and how long the connection then waits for the peer to
+/// close before closing itself.
+constexpr auto DELAI_VIDANGE = std::chrono::seconds(1);
+constexpr std::size_t VIDANGE_MAX = limites_http::LECTURE_MAX_PAR_TOUR;
 
 std::string texte_adresse(in_addr_t adresse) {
     std::array<char, INET_ADDRSTRLEN> texte{};
@@ -128,9 +205,11 @@ class Boucle {
 public:
     Boucle(int ecoute, int epoll, std::shared_ptr<Atelier> atelier, std::vector<std::thread> travailleurs,
            std::shared_ptr<std::atomic<bool>> actif, PresenceFilHote presence,
-           ParametresConnexions parametres)
+           ParametresConnexions parametres, std::shared_ptr<const ContexteHttp> contexte)
         : ecoute_(ecoute),
           epoll_(epoll),
+          contexte_(contexte),
+          routes_(contexte->routes),
           atelier_(std::move(atelier)),
           travailleurs_(std::move(travailleurs)),
           actif_(std::move(actif)),
@@ -206,6 +285,8 @@ private:
             lire(it->first, it->second);
         else if (it->second.phase == Connexion::Phase::ecriture)
             ecrire(it->first, it->second, true);
+        else if (it->second.phase == Connexion::Phase::vidange)
+            fermer(it->first, false);  // the peer closed its side
     }
 
     void surveiller_ecoute(bool oui) {
@@ -232,7 +313,8 @@ private:
                 return;
             }
             auto& nombre = par_adresse_[pair.sin_addr.s_addr];
-            if (nombre >= parametres_.par_adresse || connexions_.size() >= parametres_.maximum) {
+            if (nombre >= parametres_.par_adresse ||
+                (connexions_.size() >= parametres_.maximum && !faire_place(nombre))) {
                 ::close(fd);
                 if (nombre == 0) par_adresse_.erase(pair.sin_addr.s_addr);
                 continue;
@@ -255,6 +337,36 @@ private:
         }
     }
 
+    /// The table is full. An address that already holds its share of it (the table divided among the
+    /// addresses present) waits for one of its own to close; another one gets room by eviction.
+    bool faire_place(std::size_t tenues) {
+        const std::size_t part = std::max<std::size_t>(1, parametres_.maximum / (par_adresse_.size() + 1));
+        return tenues < part && evincer_une_tete();
+    }
+
+    /// The oldest connection still sending its head, of the address that holds the most connections,
+    /// makes room. Idle sockets from many addresses cannot keep a device that sends
+    /// its request at once from being served. False when every connection is past its head.
+    bool evincer_une_tete() {
+        std::unordered_map<in_addr_t, std::uint64_t> plus_ancienne;  // connections are in age order
+        for (const auto& [id, c] : connexions_)
+            if (c.phase == Connexion::Phase::vidange ||
+                (c.phase == Connexion::Phase::lecture && c.lecteur.etat() == LecteurRequete::Etat::tete))
+                plus_ancienne.try_emplace(c.adresse, id);
+        std::optional<std::uint64_t> victime;
+        std::size_t plus_chargee = 0;
+        for (const auto& [adresse, id] : plus_ancienne) {
+            const std::size_t tenues = par_adresse_[adresse];
+            if (!victime || tenues > plus_chargee || (tenues == plus_chargee && id < *victime)) {
+                victime = id;
+                plus_chargee = tenues;
+            }
+        }
+        if (!victime) return false;
+        fermer(*victime, false);
+        return true;
+    }
+
     void lire(std::uint64_t id, Connexion& c) {
         std::array<char, limites_http::TAILLE_LECTURE> tampon{};
         for (std::size_t lus = 0; lus < limites_http::LECTURE_MAX_PAR_TOUR;) {
@@ -271,26 +383,90 @@ private:
             if (etat == LecteurRequete::Etat::complete) return soumettre(id, c);
             if (etat == LecteurRequete::Etat::refus)
                 return repondre(id, c, reponse_erreur(400, TEXTE_CADRAGE_AMBIGU));
-            // The body has a total deadline of its own, from the end of the head.
-            if (avant == LecteurRequete::Etat::tete && etat == LecteurRequete::Etat::corps)
+            if (etat == LecteurRequete::Etat::tete_lue) {
+                if (!decider_corps(id, c)) return;
+            } else if (avant == LecteurRequete::Etat::tete && etat == LecteurRequete::Etat::corps) {
                 c.echeance = Horloge::now() + parametres_.delais.corps;
+            }
             lus += static_cast<std::size_t>(n);
         }
     }
 
+    /// The head is read: the body is read only when the route uses it, only up to what the route
+    /// takes, and past what it takes from anyone only once the bearer token is known valid. True
+    /// when the connection goes on reading.
+    bool decider_corps(std::uint64_t id, Connexion& c) {
+        switch (planifier_corps(routes_.get(), c.lecteur.tete())) {
+            case SuiteCorps::aucun:
+                c.corps_non_lu = c.lecteur.tete().longueur > 0;
+                c.lecteur.sans_corps();
+                soumettre(id, c);
+                return false;
+            case SuiteCorps::trop_grand:
+                c.corps_non_lu = true;
+                repondre(id, c, reponse_corps_trop_grand(limite_route(c.lecteur.tete())));
+                return false;
+            case SuiteCorps::verifier_porteur: {
+                RequeteWifi tete = c.lecteur.tete();
+                tete.adresse_pair = texte_adresse(c.adresse);
+                confier(id, c, Connexion::Phase::verification, std::move(tete), true);
+                return false;
+            }
+            case SuiteCorps::lire:
+                break;
+        }
+        c.echeance = Horloge::now() + parametres_.delais.corps;
+        if (c.lecteur.lire_corps() == LecteurRequete::Etat::complete) {
+            soumettre(id, c);
+            return false;
+        }
+        return true;
+    }
+
+    /// What the route takes from anyone, for the text of a refusal.
+    std::uint64_t limite_route(const RequeteWifi& tete) const {
+        const RouteEnregistree* r = routes_ ? routes_->trouver(tete.methode, tete.chemin_requete) : nullptr;
+        if (!r) return 0;
+        return r->options.porteur ? std::max(r->options.corps_anonyme, r->options.corps_porteur)
+                                  : r->options.corps_anonyme;
+    }
+
     void soumettre(std::uint64_t id, Connexion& c) {
+        // The host's card, asked by every device that looks for a host: answered from the copy the
+        // state publishes, never waiting for a worker or the lock.
+        const RequeteWifi& tete = c.lecteur.tete();
+        if (tete.methode == "GET" && tete.chemin_requete == CHEMIN_INFO && contexte_->wifi.etat_hote) {
+            const auto infos = lire_decouverte(*contexte_->wifi.etat_hote);
+            if (!infos->info.empty()) return repondre(id, c, reponse_http(200, TYPE_JSON, infos->info));
+        }
+        RequeteWifi requete = c.lecteur.prendre();
+        requete.adresse_pair = texte_adresse(c.adresse);
+        confier(id, c, Connexion::Phase::traitement, std::move(requete), false);
+    }
+
+    void confier(std::uint64_t id, Connexion& c, Connexion::Phase phase, RequeteWifi requete,
+                 bool verification) {
         // Out of the waiting set until its reply is ready: its further bytes are not read, and a peer
         // that hangs up meanwhile cannot make the loop spin on an event nobody handles.
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
-        c.phase = Connexion::Phase::traitement;
+        c.phase = phase;
         ++en_service_;
-        RequeteWifi requete = c.lecteur.prendre();
-        requete.adresse_pair = texte_adresse(c.adresse);
         {
             std::lock_guard garde(atelier_->verrou);
-            atelier_->a_faire.push_back(Travail{id, std::move(requete)});
+            atelier_->a_faire[c.adresse].push_back(Travail{id, c.adresse, std::move(requete), verification});
         }
         atelier_->signal.notify_one();
+    }
+
+    /// The bearer token was valid: the body is read now, under its own deadline.
+    void reprendre_corps(std::uint64_t id, Connexion& c) {
+        c.phase = Connexion::Phase::lecture;
+        c.echeance = Horloge::now() + parametres_.delais.corps;
+        if (c.lecteur.lire_corps() == LecteurRequete::Etat::complete) return soumettre(id, c);
+        epoll_event e{};
+        e.events = EPOLLIN | EPOLLRDHUP;
+        e.data.u64 = id;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &e) != 0) fermer(id, false, false);
     }
 
     void recevoir_reponses() {
@@ -305,7 +481,13 @@ private:
             const auto it = connexions_.find(fait.id);
             if (it == connexions_.end()) continue;
             --en_service_;
-            repondre(fait.id, it->second, std::move(fait.reponse), false);
+            if (fait.suite_corps) {
+                reprendre_corps(fait.id, it->second);
+            } else {
+                // A refused bearer check: the body waiting behind the head is never read.
+                if (it->second.phase == Connexion::Phase::verification) it->second.corps_non_lu = true;
+                repondre(fait.id, it->second, std::move(fait.reponse), false);
+            }
         }
     }
 
@@ -316,7 +498,7 @@ private:
         c.tete = tete_reponse_http(c.reponse);
         c.echeance = Horloge::now() + parametres_.delai_ecriture;
         ecrire(id, c, surveillee);
-        if (!connexions_.contains(id)) return;
+        if (!connexions_.contains(id) || c.phase == Connexion::Phase::vidange) return;
         epoll_event e{};
         e.events = EPOLLOUT;
         e.data.u64 = id;
@@ -358,13 +540,39 @@ private:
             c.envoye += static_cast<std::size_t>(n);
             c.echeance = Horloge::now() + parametres_.delai_ecriture;
         }
+        if (c.corps_non_lu) return vidanger(id, c, surveillee);
         fermer(id, true, surveillee);
+    }
+
+    /// The reply is out; the body nobody read is left where it is. What fits in one read is thrown
+    /// away now (an honest device's few bytes); then the connection waits, unread, for the peer to
+    /// close or for DELAI_VIDANGE: a peer pushing megabytes is held back by its own full window, at no
+    /// cost here, instead of starting over at once.
+    void vidanger(std::uint64_t id, Connexion& c, bool surveillee) {
+        ::shutdown(c.fd, SHUT_WR);
+        c.phase = Connexion::Phase::vidange;
+        c.echeance = Horloge::now() + DELAI_VIDANGE;
+        c.reponse = {};
+        c.tete.clear();
+        std::array<char, limites_http::TAILLE_LECTURE> tampon{};
+        for (std::size_t jetes = 0; jetes < VIDANGE_MAX;) {
+            const ssize_t n = ::recv(c.fd, tampon.data(), tampon.size(), MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (n <= 0) return fermer(id, false, surveillee);
+            jetes += static_cast<std::size_t>(n);
+        }
+        epoll_event e{};
+        e.events = EPOLLRDHUP;
+        e.data.u64 = id;
+        if (::epoll_ctl(epoll_, surveillee ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &e) != 0)
+            fermer(id, false, surveillee);
     }
 
     void balayer(Horloge::time_point maintenant) {
         std::vector<std::uint64_t> echues;
         for (const auto& [id, c] : connexions_)
-            if (c.phase != Connexion::Phase::traitement && maintenant >= c.echeance) echues.push_back(id);
+            if (!en_travail(c) && maintenant >= c.echeance) echues.push_back(id);
         for (const auto id : echues) {
             Connexion& c = connexions_.at(id);
             // A body that stops arriving goes on with what arrived; a head never does.
@@ -382,8 +590,7 @@ private:
         const auto it = connexions_.find(id);
         if (it == connexions_.end()) return;
         Connexion& c = it->second;
-        if (surveillee && c.phase != Connexion::Phase::traitement)
-            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+        if (surveillee && !en_travail(c)) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
         if (propre) {
             ::shutdown(c.fd, SHUT_WR);
             std::array<char, 4096> poubelle{};
@@ -391,21 +598,29 @@ private:
                 if (::recv(c.fd, poubelle.data(), poubelle.size(), MSG_DONTWAIT) <= 0) break;
         }
         ::close(c.fd);
-        if (c.phase == Connexion::Phase::traitement) --en_service_;
+        if (en_travail(c)) --en_service_;
         if (const auto a = par_adresse_.find(c.adresse); a != par_adresse_.end() && --a->second == 0)
             par_adresse_.erase(a);
         connexions_.erase(it);
         --g_connexions;
     }
 
+    /// With a worker: out of the waiting set, no deadline of the loop's.
+    static bool en_travail(const Connexion& c) {
+        return c.phase == Connexion::Phase::traitement || c.phase == Connexion::Phase::verification;
+    }
+
     int ecoute_;
     int epoll_;
+    std::shared_ptr<const ContexteHttp> contexte_;
+    std::shared_ptr<const TableRoutes> routes_;
     std::shared_ptr<Atelier> atelier_;
     std::vector<std::thread> travailleurs_;
     std::shared_ptr<std::atomic<bool>> actif_;
     std::optional<PresenceFilHote> presence_;
     ParametresConnexions parametres_;
-    std::unordered_map<std::uint64_t, Connexion> connexions_;
+    /// In age order (ids rise), for eviction.
+    std::map<std::uint64_t, Connexion> connexions_;
     std::unordered_map<in_addr_t, std::size_t> par_adresse_;
     std::uint64_t prochain_id_ = 2;
     std::size_t en_service_ = 0;  ///< connections whose request is with a worker
@@ -423,6 +638,7 @@ std::expected<void, std::string> lancer_connexions_wifi(int ecoute,
                                                         PresenceFilHote presence,
                                                         ParametresConnexions parametres) {
     auto atelier = std::make_shared<Atelier>();
+    atelier->fils = std::max<std::size_t>(parametres.fils_travail, 1);
     const auto echec = [](int erreur) {
         return std::unexpected("Impossible de démarrer le serveur Wi-Fi local : " +
                                plateforme::texte_erreur_os(erreur));
@@ -452,7 +668,7 @@ std::expected<void, std::string> lancer_connexions_wifi(int ecoute,
         return echec(e.code().value());
     }
     auto boucle = std::make_shared<Boucle>(ecoute, epoll, atelier, std::move(travailleurs), std::move(actif),
-                                           std::move(presence), parametres);
+                                           std::move(presence), parametres, contexte);
     try {
         std::thread([boucle] { boucle->executer(); }).detach();
     } catch (const std::system_error& e) {

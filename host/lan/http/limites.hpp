@@ -12,8 +12,13 @@ using namespace std::chrono_literals;
 
 /// Bytes gathered without the blank line that ends the head before the connection is dropped.
 inline constexpr std::size_t TAILLE_MAX_TETE = 65'535;
-/// Largest body taken; a larger Content-Length is cut to this (4 MiB).
+/// Largest body taken; a larger Content-Length is cut to this (4 MiB). Only a route that needs it
+/// (a collaborator's write, once the bearer token is known valid) reads that much.
 inline constexpr std::uint64_t TAILLE_MAX_CORPS = 4'194'304;
+/// Largest body a route reads from anyone, before any session is known: log-in, reconnection,
+/// joining, and a write whose bearer token has not been checked yet. What an honest device sends
+/// there is well under 1 KiB; a larger one is refused from its head, none of it read.
+inline constexpr std::uint64_t TAILLE_MAX_CORPS_ANONYME = 8 * 1024;
 /// Size of each read from the connection.
 inline constexpr std::size_t TAILLE_LECTURE = 4'096;
 /// Total time allowed for the whole head, then again for the whole body: a peer trickling one byte
@@ -30,6 +35,9 @@ inline constexpr std::size_t CONNEXIONS_MAX = 512;
 /// Threads that answer complete requests. A connection takes none while its request arrives (the
 /// connection loop gathers heads and bodies without blocking), so slow peers cannot starve them.
 inline constexpr std::size_t FILS_TRAVAIL = 8;
+/// Share of the workers one address may hold while another address may be waiting: it takes more
+/// only while this many others stay idle, so a device that floods the host leaves room for the rest.
+inline constexpr std::size_t PART_FILS_PAR_ADRESSE_DIVISEUR = 4;
 /// Bytes read from one connection before the loop serves the others.
 inline constexpr std::size_t LECTURE_MAX_PAR_TOUR = 64 * 1024;
 /// How often the loop checks the running flag and the connections' deadlines.

@@ -22,6 +22,8 @@ std::string_view phrase_raison(int statut) {
             return "Method Not Allowed";
         case 409:
             return "Conflict";
+        case 413:
+            return "Payload Too Large";
         case 429:
             return "Too Many Requests";
         case 503:

@@ -141,8 +141,18 @@ LecteurRequete::Etat LecteurRequete::recevoir(std::string_view octets) {
             etat_ = Etat::refus;
             return etat_;
         }
+        if (arret_apres_tete_) {
+            tampon_.erase(0, fin_tete);
+            etat_ = Etat::tete_lue;
+            return etat_;
+        }
         octets = std::string_view(tampon_).substr(fin_tete);
         etat_ = Etat::corps;
+    }
+    if (etat_ == Etat::tete_lue) {
+        // Bytes given before the caller decided: kept, at most what a body may hold.
+        if (tampon_.size() + octets.size() <= requete_.longueur) tampon_.append(octets);
+        return etat_;
     }
     if (etat_ == Etat::corps) {
         const auto manque = static_cast<std::size_t>(requete_.longueur - requete_.corps.size());
@@ -150,6 +160,23 @@ LecteurRequete::Etat LecteurRequete::recevoir(std::string_view octets) {
         if (requete_.corps.size() >= requete_.longueur) etat_ = Etat::complete;
         if (!tampon_.empty()) std::string().swap(tampon_);  // the head is parsed: its bytes go
     }
+    return etat_;
+}
+
+LecteurRequete::Etat LecteurRequete::lire_corps() {
+    if (etat_ != Etat::tete_lue) return etat_;
+    etat_ = Etat::corps;
+    std::string deja;
+    deja.swap(tampon_);
+    requete_.corps.reserve(static_cast<std::size_t>(requete_.longueur));
+    return recevoir(deja);
+}
+
+LecteurRequete::Etat LecteurRequete::sans_corps() {
+    if (etat_ != Etat::tete_lue) return etat_;
+    std::string().swap(tampon_);
+    requete_.corps.clear();
+    etat_ = Etat::complete;
     return etat_;
 }
 

@@ -41,11 +41,16 @@ class LecteurRequete {
 public:
     enum class Etat {
         tete,      ///< the head is not complete yet
+        tete_lue,  ///< (arret_apres_tete) the head is read: call lire_corps or sans_corps
         corps,     ///< the head is read, the body is not complete yet
         complete,  ///< the request can be taken
         abandon,   ///< the request cannot be read: close without a reply
         refus      ///< the head says the body's end is ambiguous: 400, then close (REPONSE_CADRAGE_AMBIGU)
     };
+
+    /// `arret_apres_tete`: stop once the head is read (Etat::tete_lue), so that the caller decides
+    /// from it whether the body is read at all; otherwise the body follows at once.
+    explicit LecteurRequete(bool arret_apres_tete = false) : arret_apres_tete_(arret_apres_tete) {}
 
     /// Appends `octets`. The head must end (CR LF CR LF) before more than TAILLE_MAX_TETE bytes are
     /// gathered without it; a request line of fewer than two words abandons the request; bytes after
@@ -55,12 +60,19 @@ public:
     /// still missing body bytes goes on with what arrived; one without a whole head is abandoned.
     Etat terminer();
     Etat etat() const { return etat_; }
+    /// After Etat::tete_lue: the head's fields (no body yet).
+    const RequeteWifi& tete() const { return requete_; }
+    /// After Etat::tete_lue: read the body, starting with the bytes that came with the head.
+    Etat lire_corps();
+    /// After Etat::tete_lue: the body is not read; the request is complete with an empty one.
+    Etat sans_corps();
     /// The request, once complete.
     RequeteWifi prendre() { return std::move(requete_); }
 
 private:
+    bool arret_apres_tete_ = false;
     Etat etat_ = Etat::tete;
-    std::string tampon_;  ///< the head's bytes until its blank line is found
+    std::string tampon_;  ///< the head's bytes until its blank line is found, then what followed it
     RequeteWifi requete_;
 };
 

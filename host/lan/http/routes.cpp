@@ -1,5 +1,6 @@
 #include "lan/http/routes.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -10,12 +11,11 @@
 
 namespace zorvel {
 
-void TableRoutes::ajouter(std::string methode, std::string chemin, RouteWifi route,
-                          EngagementRoute engagement) {
+void TableRoutes::ajouter(std::string methode, std::string chemin, RouteWifi route, OptionsRoute options) {
     if (!route) throw std::invalid_argument("route sans corps : " + methode + " " + chemin);
     std::string cle = methode + " " + chemin;
     if (routes_.contains(cle)) throw std::invalid_argument("route en double : " + cle);
-    routes_.emplace(std::move(cle), RouteEnregistree{std::move(route), engagement});
+    routes_.emplace(std::move(cle), RouteEnregistree{std::move(route), std::move(options)});
 }
 
 const RouteEnregistree* TableRoutes::trouver(std::string_view methode, std::string_view chemin) const {
@@ -44,25 +44,78 @@ std::expected<nlohmann::json, ReponseWifi> lire_corps_route(std::string_view cor
     return nlohmann::json::object();
 }
 
+namespace {
+
+/// Only POST routes read a body; the front end, OPTIONS and 405 replies never do.
+const RouteEnregistree* route_a_corps(const TableRoutes* routes, const RequeteWifi& tete) {
+    if (!routes || tete.methode != "POST") return nullptr;
+    const RouteEnregistree* entree = routes->trouver(tete.methode, tete.chemin_requete);
+    return entree && entree->options.corps_anonyme > 0 ? entree : nullptr;
+}
+
+std::optional<ReponseWifi> verifier_porteur(const OptionsRoute& options, const RequeteWifi& requete,
+                                            const WifiRuntime& wifi) {
+    if (!options.porteur) return std::nullopt;
+    std::lock_guard garde(wifi.etat_hote->verrou);
+    return options.porteur(wifi.etat_hote->etat, requete.jeton_porteur);
+}
+
+}  // namespace
+
+SuiteCorps planifier_corps(const TableRoutes* routes, const RequeteWifi& tete) {
+    if (tete.longueur == 0) return SuiteCorps::aucun;
+    const RouteEnregistree* entree = route_a_corps(routes, tete);
+    if (!entree) return SuiteCorps::aucun;
+    const OptionsRoute& o = entree->options;
+    if (tete.longueur <= o.corps_anonyme) return SuiteCorps::lire;
+    if (o.porteur && tete.longueur <= o.corps_porteur) return SuiteCorps::verifier_porteur;
+    return SuiteCorps::trop_grand;
+}
+
+ReponseWifi reponse_corps_trop_grand(std::uint64_t limite) {
+    return reponse_erreur(413, "Requête refusée : le corps dépasse la taille permise (" +
+                                   std::to_string((limite + 1023) / 1024) + " Kio).");
+}
+
+std::optional<ReponseWifi> verifier_porteur_requete(const RequeteWifi& tete, const ContexteHttp& contexte) {
+    const RouteEnregistree* entree = route_a_corps(contexte.routes.get(), tete);
+    if (!entree) return std::nullopt;
+    try {
+        return verifier_porteur(entree->options, tete, contexte.wifi);
+    } catch (...) {
+        return reponse_erreur(500, ERREUR_INTERNE_WIFI);
+    }
+}
+
 ReponseWifi repondre_requete_wifi(const RequeteWifi& requete, const ContexteHttp& contexte) {
     if (requete.methode == "OPTIONS") return reponse_http(204, TYPE_TEXTE, {});
 
     if (contexte.routes) {
         if (const RouteEnregistree* entree =
                 contexte.routes->trouver(requete.methode, requete.chemin_requete)) {
-            // Read before the lock: a body of up to 4 MiB from anyone on the network must not hold
-            // every other device back while it is parsed.
+            const OptionsRoute& options = entree->options;
+            WifiRuntime wifi = contexte.wifi;
             nlohmann::json corps = nlohmann::json::object();
-            if (requete.methode == "POST") {
+            if (requete.methode == "POST" && options.corps_anonyme > 0) {
+                // Who is asking comes first: without a valid session no body byte is parsed.
+                try {
+                    if (auto refus = verifier_porteur(options, requete, wifi)) return std::move(*refus);
+                } catch (...) {
+                    return reponse_erreur(500, ERREUR_INTERNE_WIFI);
+                }
+                const std::uint64_t permis = options.porteur
+                                                 ? std::max(options.corps_anonyme, options.corps_porteur)
+                                                 : options.corps_anonyme;
+                if (requete.corps.size() > permis) return reponse_corps_trop_grand(permis);
+                // Read before the lock: parsing must not hold every other device back.
                 auto lu = lire_corps_route(requete.corps);
                 if (!lu) return std::move(lu.error());
                 corps = std::move(*lu);
             }
-            WifiRuntime wifi = contexte.wifi;
             ReponseWifi reponse;
             try {
                 const TravailEtatWifi travail = entree->route(requete, std::move(corps));
-                if (entree->engagement == EngagementRoute::en_place) {
+                if (options.engagement == EngagementRoute::en_place) {
                     std::lock_guard garde(wifi.etat_hote->verrou);
                     reponse = travail(wifi.etat_hote->etat);
                     publier_decouverte(*wifi.etat_hote);

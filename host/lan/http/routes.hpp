@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,16 +39,29 @@ enum class EngagementRoute {
     en_place,
 };
 
+/// A bearer-token check run under the state lock before any byte of the body is read or parsed: the
+/// refusal to send, or nothing when the session is valid.
+using VerificationPorteur = std::function<std::optional<ReponseWifi>(EtatHoteWifi&, std::string_view jeton)>;
+
+struct OptionsRoute {
+    EngagementRoute engagement = EngagementRoute::copie;
+    /// Body bytes read from anyone. 0: the route never reads its body, which is left unread and
+    /// unparsed whatever its length.
+    std::uint64_t corps_anonyme = limites_http::TAILLE_MAX_CORPS_ANONYME;
+    /// With `porteur`: body bytes read once the bearer token is known valid.
+    std::uint64_t corps_porteur = 0;
+    VerificationPorteur porteur;
+};
+
 struct RouteEnregistree {
     RouteWifi route;
-    EngagementRoute engagement = EngagementRoute::copie;
+    OptionsRoute options;
 };
 
 class TableRoutes {
 public:
     /// Throws std::invalid_argument when the method and path are already taken.
-    void ajouter(std::string methode, std::string chemin, RouteWifi route,
-                 EngagementRoute engagement = EngagementRoute::copie);
+    void ajouter(std::string methode, std::string chemin, RouteWifi route, OptionsRoute options = {});
     /// Exact, case-sensitive match of both; the query takes no part.
     const RouteEnregistree* trouver(std::string_view methode, std::string_view chemin) const;
 
@@ -75,8 +89,24 @@ inline constexpr std::string_view CORPS_TROP_IMBRIQUE =
 /// is refused with 400 and CORPS_TROP_IMBRIQUE.
 std::expected<nlohmann::json, ReponseWifi> lire_corps_route(std::string_view corps);
 
-/// The reply to one request, first rule that applies: OPTIONS → 204; an API route (its work under
-/// the lock);
+/// What the connection does with a request's body, decided from its head alone.
+enum class SuiteCorps {
+    aucun,             ///< nothing to read: no body, or one that nobody will use (left unread)
+    lire,              ///< read it: within what the route takes from anyone
+    verifier_porteur,  ///< larger than that: read it only once the bearer token is checked
+    trop_grand,        ///< larger than the route ever takes: refuse (reponse_corps_trop_grand)
+};
+SuiteCorps planifier_corps(const TableRoutes* routes, const RequeteWifi& tete);
+
+/// 413 {"erreur": …, "ok": false}: the body is larger than the route takes.
+ReponseWifi reponse_corps_trop_grand(std::uint64_t limite);
+
+/// The bearer check of the request's route, under the state lock; the refusal, or nothing when the
+/// route has no such check or the session is valid.
+std::optional<ReponseWifi> verifier_porteur_requete(const RequeteWifi& tete, const ContexteHttp& contexte);
+
+/// The reply to one request, first rule that applies: OPTIONS → 204; an API route (its bearer check
+/// before its body is looked at, its body within the route's limit, its work under the lock);
 /// GET or HEAD → the front end (no lock); anything else → 405.
 ReponseWifi repondre_requete_wifi(const RequeteWifi& requete, const ContexteHttp& contexte);
 

@@ -241,8 +241,13 @@ TravailEtatWifi route_mutation(const RequeteWifi& requete, json corps) {
 
 void enregistrer_routes_donnees(TableRoutes& table) {
     // In place: a copy of the owner's tables at every request would cost more than the work itself.
-    table.ajouter("GET", "/api/wifi/snapshot", route_snapshot, EngagementRoute::en_place);
-    table.ajouter("POST", "/api/wifi/mutate", route_mutation, EngagementRoute::en_place);
+    table.ajouter("GET", "/api/wifi/snapshot", route_snapshot, {.engagement = EngagementRoute::en_place});
+    // A record may be large, but only a device with a valid session sends one that is.
+    table.ajouter("POST", "/api/wifi/mutate", route_mutation,
+                  {.engagement = EngagementRoute::en_place,
+                   .corps_anonyme = limites_http::TAILLE_MAX_CORPS_ANONYME,
+                   .corps_porteur = limites_http::TAILLE_MAX_CORPS,
+                   .porteur = refus_porteur});
 }
 
 }  // namespace zorvel

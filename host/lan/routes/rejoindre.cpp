@@ -207,8 +207,9 @@ TravailEtatWifi route_statut_demande(const RequeteWifi& requete, json) {
 }
 
 void enregistrer_routes_rejoindre(TableRoutes& table) {
-    table.ajouter("POST", "/api/wifi/rejoindre", route_rejoindre, EngagementRoute::en_place);
-    table.ajouter("GET", "/api/wifi/statut-demande", route_statut_demande, EngagementRoute::en_place);
+    table.ajouter("POST", "/api/wifi/rejoindre", route_rejoindre, {.engagement = EngagementRoute::en_place});
+    table.ajouter("GET", "/api/wifi/statut-demande", route_statut_demande,
+                  {.engagement = EngagementRoute::en_place});
 }
 
 }  // namespace zorvel

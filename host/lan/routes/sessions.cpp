@@ -79,15 +79,14 @@ std::expected<PorteurVerifie, std::string> verifier_session_porteur(EtatHoteWifi
     return PorteurVerifie{*compte, position};
 }
 
+std::optional<ReponseWifi> refus_porteur(EtatHoteWifi& etat, std::string_view jeton) {
+    auto porteur = verifier_session_porteur(etat, jeton);
+    if (porteur) return std::nullopt;
+    return reponse_erreur(401, porteur.error());
+}
+
 TravailEtatWifi route_info(const RequeteWifi&, json) {
-    return [](EtatHoteWifi& etat) {
-        // The one API reply without `ok`: hosts are recognised by the text "mode_principal":true.
-        return reponse_json(200, json{{"app_nom", etat.app_nom},
-                                      {"app_version", etat.app_version},
-                                      {"mode_principal", true},
-                                      {"revision", etat.revision},
-                                      {"structure_nom", nom_structure(etat)}});
-    };
+    return [](EtatHoteWifi& etat) { return reponse_http(200, TYPE_JSON, corps_info_wifi(etat)); };
 }
 
 TravailEtatWifi route_sel(const RequeteWifi& requete, json) {
@@ -178,13 +177,11 @@ TravailEtatWifi route_connexion(const RequeteWifi& requete, json corps) {
             return reponse_trop_de_tentatives(*attente);
         ReponseWifi reponse = connecter(d, etat);
         // Every 401 is a failed guess (identifier, PIN or password); a refusal for another reason is
-        // not.
-        if (reponse.statut == 401) {
+        // not. A success clears nothing: the identifier's ceiling bounds guessing however often its
+        // owner logs in, and an address's count is its own.
+        if (reponse.statut == 401)
             if (const auto attente = noter_echec_connexion(etat.tentatives, d.cle, d.adresse, maintenant))
                 return reponse_trop_de_tentatives(*attente);
-        } else if (reponse.statut == 200) {
-            noter_succes_connexion(etat.tentatives, d.cle);
-        }
         return reponse;
     };
 }
@@ -228,12 +225,14 @@ TravailEtatWifi route_reconnexion(const RequeteWifi&, json corps) {
 }
 
 void enregistrer_routes_sessions(TableRoutes& table) {
-    // In place: each route changes the state only after its last refusal (see each one).
-    constexpr auto en_place = EngagementRoute::en_place;
+    // In place: each route changes the state only after its last refusal (see each one). Log-out
+    // needs only the head's token: its body, whatever its length, is never read.
+    const OptionsRoute en_place{.engagement = EngagementRoute::en_place};
     table.ajouter("GET", "/api/wifi/info", route_info, en_place);
     table.ajouter("GET", "/api/wifi/salt", route_sel, en_place);
     table.ajouter("POST", "/api/wifi/login", route_connexion, en_place);
-    table.ajouter("POST", "/api/wifi/logout", route_deconnexion, en_place);
+    table.ajouter("POST", "/api/wifi/logout", route_deconnexion,
+                  {.engagement = EngagementRoute::en_place, .corps_anonyme = 0});
     table.ajouter("POST", "/api/wifi/reconnexion", route_reconnexion, en_place);
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <expected>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ struct PorteurVerifie {
 /// activity of an accepted one to now. It writes no state file.
 std::expected<PorteurVerifie, std::string> verifier_session_porteur(EtatHoteWifi& etat,
                                                                     std::string_view jeton);
+
+/// The bearer check as a route's check before its body: 401 {"erreur": its text, "ok": false}.
+std::optional<ReponseWifi> refus_porteur(EtatHoteWifi& etat, std::string_view jeton);
 
 TravailEtatWifi route_info(const RequeteWifi& requete, nlohmann::json corps);
 TravailEtatWifi route_sel(const RequeteWifi& requete, nlohmann::json corps);

@@ -60,6 +60,11 @@ export interface ProprietesEcranModule {
   onDirtyChange?: (modifie: boolean) => void;
   onVueChange?: (vue: VueModule, titre: string) => void;
   onEntrainerFormulaire?: (moduleId: IdModule) => void;
+  /**
+   * The root's count of openings: a new value while the same module shows (its menu entry chosen
+   * again, or a held navigation that leads to it) brings the screen back to its list.
+   */
+  ouverture?: number;
 }
 
 /**
@@ -80,10 +85,15 @@ interface EmplacementsDocuments {
   onFermerApercu?: () => void;
 }
 
-const actionEntree = (config: DefinitionModule, modeFormation: boolean): Extract<ActionEcran, { type: 'entrer' }> => ({
+const actionEntree = (
+  config: DefinitionModule,
+  modeFormation: boolean,
+  ouverture: number,
+): Extract<ActionEcran, { type: 'entrer' }> => ({
   type: 'entrer',
   moduleId: config.id,
   modeFormation,
+  ouverture,
   triDefaut: config.triDefaut,
   memoire: lireEtatEcran(config.id),
   alignements: lireAlignementsModule(config.id),
@@ -94,11 +104,12 @@ const structureDefaut = superposerStructure(null);
 
 export function EcranModule(props: ProprietesEcranModule) {
   const { config, role, devise, modeFormation, tablesExternes } = props;
-  const [etat, dispatch] = useReducer(reduireEcran, undefined, () => etatEntree(actionEntree(config, modeFormation)));
-  // Entering another module (or mode) starts the screen again before anything of the old one is
-  // drawn under the new name.
-  if (etat.moduleId !== config.id || etat.modeFormation !== modeFormation) {
-    dispatch(actionEntree(config, modeFormation));
+  const ouverture = props.ouverture ?? 0;
+  const [etat, dispatch] = useReducer(reduireEcran, undefined, () => etatEntree(actionEntree(config, modeFormation, ouverture)));
+  // Entering another module (or mode), or the same one opened again, starts the screen again
+  // before anything of the old one is drawn under the new name.
+  if (etat.moduleId !== config.id || etat.modeFormation !== modeFormation || etat.ouverture !== ouverture) {
+    dispatch(actionEntree(config, modeFormation, ouverture));
   }
 
   const droits = useMemo(() => droitsDuRole(role), [role]);
@@ -120,9 +131,17 @@ export function EcranModule(props: ProprietesEcranModule) {
     }
   }, [config.id, config.table, modeFormation, tablesExternes]);
 
+  // One load per entry shown, and one each time the source changes (a collaborator's new working
+  // copy). Keyed on the entry the committed state holds, not on the props: React may replay queued
+  // updates over an older state, which enters the module a second time after the first load ended;
+  // a load tied to the props alone would then never come, and the list would wait for ever.
+  const chargementLance = useRef<{ jeton: object; charger: typeof chargerFiches } | null>(null);
   useEffect(() => {
+    const lance = chargementLance.current;
+    if (lance && lance.jeton === etat.jetonEntree && lance.charger === chargerFiches) return;
+    chargementLance.current = { jeton: etat.jetonEntree, charger: chargerFiches };
     void chargerFiches();
-  }, [chargerFiches]);
+  });
 
   const { revisionFichesRecues } = props;
   const revisionLue = useRef(revisionFichesRecues);

@@ -7,13 +7,7 @@ import { optimiserLibelleChamp, optimiserLibellesChamps, type EtiquetteChamp } f
 import { formaterValeur } from '../../forms/valeurs';
 import { imageIcone } from '../../shell/icones';
 import type { DefinitionChamp, DefinitionModule } from '../types';
-import {
-  afficherNombreSaisi,
-  genreSaisie,
-  lireNombreSaisi,
-  type ErreursFormulaire,
-  type ValeursFormulaire,
-} from './formulaire';
+import { afficherNombreSaisi, genreSaisie, type ErreursFormulaire, type ValeursFormulaire } from './formulaire';
 
 interface Proprietes {
   config: DefinitionModule;
@@ -227,15 +221,21 @@ function Champ(p: {
   );
 }
 
-/** An amount or a count: grouped digits at rest, the stored value while typing. */
+/**
+ * An amount or a count: grouped digits at rest, the text as typed while it has the focus. Taking the
+ * focus changes nothing in the box: a Tab or a label selects the whole text, and a value typed then
+ * replaces it. Rewriting the text on focus collapsed that selection, so a typed value was appended
+ * to the old one.
+ */
 function ChampNombre(p: {
   commun: Record<string, unknown>;
   classe: string;
   placeholder: string;
   valeur: unknown;
-  onChange: (valeur: number | '') => void;
+  onChange: (texte: string) => void;
 }) {
-  const [focalise, setFocalise] = useState(false);
+  // What the user typed since the field took the focus; null while nothing was typed.
+  const [saisie, setSaisie] = useState<string | null>(null);
   return (
     <input
       {...p.commun}
@@ -243,10 +243,12 @@ function ChampNombre(p: {
       inputMode="numeric"
       className={p.classe}
       placeholder={p.placeholder}
-      value={focalise ? texteDe(p.valeur) : afficherNombreSaisi(p.valeur)}
-      onFocus={() => setFocalise(true)}
-      onBlur={() => setFocalise(false)}
-      onChange={(e) => p.onChange(lireNombreSaisi(e.target.value))}
+      value={saisie ?? afficherNombreSaisi(p.valeur)}
+      onBlur={() => setSaisie(null)}
+      onChange={(e) => {
+        setSaisie(e.target.value);
+        p.onChange(e.target.value);
+      }}
     />
   );
 }

@@ -231,6 +231,15 @@ describe('formulaire, fiche et suppression', () => {
     expect(autre).toMatchObject({ vue: 'fiche', selection: [] });
   });
 
+  it('un message appartient à sa vue : la fiche ou le formulaire suivant s’ouvre sans lui', () => {
+    const enregistre = jouer([ouvrir('a'), { type: 'enregistre', message: 'Modifications enregistrées.' }], liste());
+    expect(enregistre).toMatchObject({ vue: 'liste', message: 'Modifications enregistrées.' });
+    expect(jouer([{ type: 'ouvrirFiche', fiche: { id: 'a' }, scrollY: 0 }], enregistre).message).toBe('');
+    expect(jouer([ouvrir()], enregistre).message).toBe('');
+    const surFiche = jouer([{ type: 'ouvrirFiche', fiche: { id: 'a' }, scrollY: 0 }, { type: 'resultatDocument', message: 'PDF enregistré.' }], liste());
+    expect(jouer([{ type: 'quitterVue', force: false }], surFiche)).toMatchObject({ vue: 'liste', message: '' });
+  });
+
   it('entrer dans un module ferme tout', () => {
     const e = jouer([ouvrir(), { type: 'modifierChamp', cle: 'n', valeur: 2 }, { type: 'quitterVue', force: false }], liste());
     expect(jouer([entrer('module1')], e)).toMatchObject({ vue: 'liste', modifie: false, modaleSaisie: false, suppression: null, valeurs: {} });

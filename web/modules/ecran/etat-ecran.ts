@@ -44,6 +44,13 @@ export interface EtatEcranModule extends CriteresListe {
   /** The module and mode the state belongs to: results of loads for another one are dropped. */
   moduleId: string;
   modeFormation: boolean;
+  /** The root's opening the screen entered with: a new one (the module chosen again) enters again. */
+  ouverture: number;
+  /**
+   * A new object at each entry: the screen loads the records once per entry it shows, whatever
+   * brought the entry about (a module switch, the module chosen again, an update replayed by React).
+   */
+  jetonEntree: object;
   fiches: readonly FicheListe[];
   chargement: boolean;
   /** The latest load asked for this module: only its result sets the rows. */
@@ -90,9 +97,14 @@ export interface Entree {
   modeFormation: boolean;
 }
 
+const memeEntree = (etat: EtatEcranModule, a: Entree) =>
+  etat.moduleId === a.moduleId && etat.modeFormation === a.modeFormation;
+
 export type ActionEcran =
   | ({
       type: 'entrer';
+      /** The root's opening; 0 when the screen is used alone. */
+      ouverture?: number;
       triDefaut?: DefinitionModule['triDefaut'];
       memoire: MemoireListe | null;
       alignements: PreferencesAlignement;
@@ -161,6 +173,8 @@ export function etatEntree(action: Extract<ActionEcran, { type: 'entrer' }>, pre
   return {
     moduleId: action.moduleId,
     modeFormation: action.modeFormation,
+    ouverture: action.ouverture ?? 0,
+    jetonEntree: {},
     ...criteres,
     fiches: [],
     chargement: true,
@@ -206,9 +220,6 @@ const retourListe = (etat: EtatEcranModule): EtatEcranModule => ({
 
 /** The scroll to come back to: the list's, kept only when leaving the list itself. */
 const defilementGarde = (etat: EtatEcranModule, scrollY: number) => (etat.vue === 'liste' ? Math.max(0, scrollY) : etat.scrollY);
-
-const memeEntree = (etat: EtatEcranModule, a: Entree) =>
-  etat.moduleId === a.moduleId && etat.modeFormation === a.modeFormation;
 
 /** The record of the same id in a new list, else the one shown (it may have left the list). */
 export function ficheRafraichie(fiche: FicheListe, fiches: readonly FicheListe[]): FicheListe {
@@ -261,6 +272,8 @@ export function reduireEcran(etat: EtatEcranModule, action: ActionEcran): EtatEc
       return etat.defilementARestaurer ? { ...etat, defilementARestaurer: false } : etat;
     case 'afficherMessage':
       return { ...etat, message: action.message };
+    // A message belongs to the view it was given on: opening or leaving a view clears it, except
+    // where the change itself reports something (a save, a deletion, a conflict).
     case 'ouvrirFormulaire':
       return {
         ...etat,
@@ -272,6 +285,7 @@ export function reduireEcran(etat: EtatEcranModule, action: ActionEcran): EtatEc
         outilsOuverts: false,
         menuLigne: null,
         vue: 'formulaire',
+        message: '',
       };
     case 'modifierChamp':
       return { ...etat, valeurs: { ...etat.valeurs, [action.cle]: action.valeur }, modifie: true };
@@ -286,7 +300,7 @@ export function reduireEcran(etat: EtatEcranModule, action: ActionEcran): EtatEc
       return { ...retourListe(etat), message: action.message };
     case 'quitterVue':
       if (!action.force && etat.vue === 'formulaire' && etat.modifie) return { ...etat, modaleSaisie: true };
-      return retourListe(etat);
+      return { ...retourListe(etat), message: '' };
     case 'fermerModaleSaisie':
       return { ...etat, modaleSaisie: false };
     case 'ouvrirFiche':
@@ -296,6 +310,7 @@ export function reduireEcran(etat: EtatEcranModule, action: ActionEcran): EtatEc
         ficheAffichee: action.fiche,
         scrollY: defilementGarde(etat, action.scrollY),
         menuLigne: null,
+        message: '',
       };
     case 'basculerMenuLigne':
       return { ...etat, menuLigne: etat.menuLigne === action.id ? null : action.id };

@@ -5,7 +5,6 @@ import {
   cleBrouillon,
   ficheAEnregistrer,
   genreSaisie,
-  lireNombreSaisi,
   lireTexteBrouillon,
   valeursCalculees,
   valeursModification,
@@ -89,39 +88,29 @@ describe('modification', () => {
   });
 
   it('la fiche enregistrée n’est plus un exemple et porte l’id modifié, jamais celui d’une nouvelle', () => {
-    expect(ficheAEnregistrer({ id: 'a1', n: 1, est_exemple: true }, 'a1')).toEqual({ id: 'a1', n: 1, est_exemple: false });
-    expect(ficheAEnregistrer({ id: 'glissé', n: 1 }, null)).toEqual({ n: 1, est_exemple: false });
+    expect(ficheAEnregistrer(MODULE_MEMBRES, { id: 'a1', n: 1, est_exemple: true }, 'a1')).toEqual({ id: 'a1', n: 1, est_exemple: false });
+    expect(ficheAEnregistrer(MODULE_MEMBRES, { id: 'glissé', n: 1 }, null)).toEqual({ n: 1, est_exemple: false });
+  });
+
+  it('écrit les montants saisis comme des nombres', () => {
+    const ecrite = (cotisation: unknown) => ficheAEnregistrer(MODULE_MEMBRES, { cotisation_annuelle: cotisation }, null).cotisation_annuelle;
+    expect([ecrite('60 000'), ecrite('1 000,50'), ecrite(45000), ecrite('  '), ecrite('')]).toEqual([60000, 1000.5, 45000, '', '']);
   });
 });
 
 describe('saisie des nombres', () => {
   it.each([
-    ['12,5', 125],
-    ['1 000', 1000],
-    ['1\u00a0250\u202f000', 1250000],
-    ['-5', -5],
-    ['12.5', 125],
-    ['abc', ''],
-    ['', ''],
-    ['-', ''],
-    ['.', ''],
-    ['-.', ''],
-    ['5-', ''],
-    ['--5', ''],
-    ['0', 0],
-    ['-0', 0],
-  ])('lireNombreSaisi(%j) = %j', (texte, attendu) => {
-    expect(lireNombreSaisi(texte)).toBe(attendu);
-  });
-
-  it.each([
     ['', ''],
     [null, ''],
     [1250000, '1 250 000'],
-    [-1250000.75, '-1 250 000'],
+    [-1250000.75, '-1 250 000,75'],
     ['60 000', '60 000'],
-    ['1,9', '1'],
+    ['60000', '60 000'],
+    ['1 000,50', '1 000,5'],
+    [1000.1, '1 000,1'],
+    ['1,9', '1,9'],
     ['abc', 'abc'],
+    ['12,5,3', '12,5,3'],
     [0, '0'],
   ])('afficherNombreSaisi(%j) = %j', (valeur, attendu) => {
     expect(afficherNombreSaisi(valeur)).toBe(attendu);
@@ -159,13 +148,20 @@ describe('validation', () => {
     expect(validerFormulaire(MODULE_MEMBRES, valide())).toEqual({});
   });
 
-  it.each([
+  it.each<[string, Record<string, unknown>, Record<string, string>]>([
     ['num_membre vide', { num_membre: '  ' }, { num_membre: 'Le champ « N° carte membre » est obligatoire.' }],
     ['cotisation négative', { cotisation_annuelle: -5 }, { cotisation_annuelle: 'Le champ « Cotisation annuelle » ne peut pas être négatif.' }],
     ['date inexistante', { date_adhesion: '31/02/2026' }, { date_adhesion: "La date 31/02/2026 n'existe pas dans le calendrier." }],
     ['date mal formée', { date_adhesion: '2026-02-01' }, { date_adhesion: 'Format attendu : JJ/MM/AAAA (ex. 20/11/2026).' }],
     // Required comes first: an empty required date is reported as missing, not as malformed.
     ['date obligatoire vide', { date_adhesion: '' }, { date_adhesion: "Le champ « Date d'adhésion » est obligatoire." }],
+    ['cotisation négative écrite avec des blancs', { cotisation_annuelle: '-5 000' }, { cotisation_annuelle: 'Le champ « Cotisation annuelle » ne peut pas être négatif.' }],
+    ...['12,5,3', '1,5,0', '12a', '--3', '1 000,5,2', '60 000 FCFA', '1e3', ','].map((texte): [string, Record<string, unknown>, Record<string, string>] => [
+      `« ${texte} » n’est pas un nombre`,
+      { cotisation_annuelle: texte },
+      { cotisation_annuelle: 'Le champ « Cotisation annuelle » doit contenir un seul nombre, par exemple 45 000 ou 1 000,50.' },
+    ]),
+    ['« 1 000,50 » se lit', { cotisation_annuelle: '1 000,50' }, {}],
     ['cotisation vide : obligatoire', { cotisation_annuelle: '' }, { cotisation_annuelle: 'Le champ « Cotisation annuelle » est obligatoire.' }],
     ['plusieurs champs, un message chacun', { num_membre: '', cotisation_annuelle: -1 }, {
       num_membre: 'Le champ « N° carte membre » est obligatoire.',

@@ -1,6 +1,7 @@
 // The record form's rules: a new record's defaults and draft, an edit's values, number entry, the
 // computed fields, the validation messages and the record a save writes.
 import { dateDuJour, validerDateFr } from '../../forms/dates';
+import { analyserNombre, grouperMilliers } from '../../forms/monnaie';
 import type { DefinitionChamp, DefinitionModule, ValeursFiche } from '../types';
 
 /** The form's values by field key; an edit carries the record's `id` besides. */
@@ -85,36 +86,35 @@ export function valeursCalculees(config: Pick<DefinitionModule, 'champs'>, valeu
   return resultat;
 }
 
-// Number entry. Unlike the readers of stored values and CSV cells, typing keeps digits and the minus
-// sign only: a typed "12,5" is 125. The field shows the grouped whole part while it has no focus.
+// Number entry. The field holds the text as typed; it is read by the one number reader when the form
+// is validated and written, so a slip ("12,5,3", "12a") is said under the field instead of being
+// saved as another number. Without the focus the field shows the number grouped by thousands.
 
-const BLANCS = /[\s\u00a0\u202f]/gu;
+const estNombreSaisi = (champ: Pick<DefinitionChamp, 'type'>) => champ.type === 'montant' || champ.type === 'entier';
 
-/** A typed amount or count: a number, or "" for nothing readable. */
-export function lireNombreSaisi(texte: string): number | '' {
-  const chiffres = String(texte).replace(BLANCS, '').replace(',', '.').replace(/[^0-9-]/g, '');
-  if (chiffres === '' || chiffres === '-') return '';
-  const n = Number(chiffres);
-  return Number.isFinite(n) ? n + 0 : '';
-}
-
-/** A stored amount or count as the field shows it without the focus: "-1 250 000". */
+/**
+ * A stored or typed amount or count as the field shows it without the focus: "-1 250 000". A
+ * fraction stays visible ("1 000,5"): the field's text is what an edit starts from, and a fraction
+ * the user cannot see would be lost by typing one digit. Unreadable text is shown as it stands.
+ */
 export function afficherNombreSaisi(valeur: unknown): string {
   if (valeur === null || valeur === undefined || valeur === '') return '';
-  const texte = String(valeur);
-  const n = Number(texte.replace(BLANCS, '').replace(',', '.'));
-  if (!Number.isFinite(n)) return texte;
+  const n = analyserNombre(valeur);
+  if (n === null) return String(valeur);
   const entier = Math.trunc(Math.abs(n));
-  const groupes = BigInt(entier)
-    .toString()
-    .replace(/\B(?=(\d{3})+(?!\d))/g, ' ');
-  return `${n < 0 ? '-' : ''}${groupes}`;
+  const groupes = grouperMilliers(entier);
+  // Six decimals at most: the binary remainder of 1000.1 is not a digit the user typed.
+  const fraction = (Math.abs(n) - entier).toFixed(6).replace(/0+$/, '');
+  const decimales = fraction.startsWith('0.') ? fraction.slice(2) : '';
+  return `${n < 0 ? '-' : ''}${groupes}${decimales ? `,${decimales}` : ''}`;
 }
 
 const estVide = (v: unknown) => v === undefined || v === null || String(v).trim() === '';
 
 export const messageObligatoire = (libelle: string) => `Le champ « ${libelle} » est obligatoire.`;
 export const messageNegatif = (libelle: string) => `Le champ « ${libelle} » ne peut pas être négatif.`;
+export const messageNombreIllisible = (libelle: string) =>
+  `Le champ « ${libelle} » doit contenir un seul nombre, par exemple 45 000 ou 1 000,50.`;
 
 /** At most one error per field, in field order, over the computed values. */
 export function validerFormulaire(config: Pick<DefinitionModule, 'champs'>, valeurs: ValeursFormulaire): ErreursFormulaire {
@@ -126,16 +126,31 @@ export function validerFormulaire(config: Pick<DefinitionModule, 'champs'>, vale
     } else if (champ.type === 'date' && !estVide(v)) {
       const r = validerDateFr(String(v));
       if (!r.valide) erreurs[champ.cle] = r.erreur;
-    } else if ((champ.type === 'entier' || champ.type === 'montant') && !estVide(v) && Number(v) < 0) {
-      erreurs[champ.cle] = messageNegatif(champ.libelle);
+    } else if (estNombreSaisi(champ) && !estVide(v)) {
+      const n = analyserNombre(v);
+      if (n === null) erreurs[champ.cle] = messageNombreIllisible(champ.libelle);
+      else if (n < 0) erreurs[champ.cle] = messageNegatif(champ.libelle);
     }
   }
   return erreurs;
 }
 
-/** The record a save writes: the computed values as an ordinary record, with the edited id. */
-export function ficheAEnregistrer(valeursAvecCalculs: ValeursFormulaire, idEdite: string | null): ValeursFormulaire {
+/**
+ * The record a save writes: the computed values as an ordinary record, with the edited id. Amounts
+ * and counts are written as numbers (validation has read each one); a blank one as "".
+ */
+export function ficheAEnregistrer(
+  config: Pick<DefinitionModule, 'champs'>,
+  valeursAvecCalculs: ValeursFormulaire,
+  idEdite: string | null,
+): ValeursFormulaire {
   const fiche: ValeursFormulaire = { ...valeursAvecCalculs, est_exemple: false };
+  for (const champ of config.champs) {
+    if (!estNombreSaisi(champ) || !(champ.cle in fiche)) continue;
+    const v = fiche[champ.cle];
+    if (estVide(v)) fiche[champ.cle] = '';
+    else fiche[champ.cle] = analyserNombre(v) ?? v;
+  }
   if (idEdite !== null) fiche.id = idEdite;
   else delete fiche.id;
   return fiche;
@@ -144,6 +159,6 @@ export function ficheAEnregistrer(valeursAvecCalculs: ValeursFormulaire, idEdite
 /** The keyboard a text control asks for: telephone for phone keys, numeric for amounts and counts. */
 export function genreSaisie(champ: Pick<DefinitionChamp, 'cle' | 'type'>): 'tel' | 'numerique' | 'texte' {
   if (/telephone|tel|whatsapp/.test(champ.cle)) return 'tel';
-  if (champ.type === 'montant' || champ.type === 'entier') return 'numerique';
+  if (estNombreSaisi(champ)) return 'numerique';
   return 'texte';
 }

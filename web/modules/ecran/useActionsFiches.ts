@@ -127,7 +127,7 @@ export function useActionsFiches(entrees: Entrees): ActionsFiches {
     enregistrementEnCours.current = true;
     let resultat: ResultatEcritureFiche;
     try {
-      resultat = await ecrireFiche(ecriture, config.table, ficheAEnregistrer(calculees, etat.idEdite), etat.versionBase ?? undefined);
+      resultat = await ecrireFiche(ecriture, config.table, ficheAEnregistrer(config, calculees, etat.idEdite), etat.versionBase ?? undefined);
     } catch {
       // The local database refused the write: nothing was written, the form and its draft stay.
       resultat = { ok: false, message: MESSAGE_ENREGISTREMENT_NON_APPLIQUE };

@@ -41,6 +41,7 @@ TEST(Reponse, PhrasesDeRaison) {
         {404, "Not Found"},
         {405, "Method Not Allowed"},
         {409, "Conflict"},
+        {413, "Payload Too Large"},
         {429, "Too Many Requests"},
         {503, "Service Unavailable"},
         {500, "Internal Server Error"},

@@ -315,6 +315,23 @@ protected:
             return TravailEtatWifi([reponse = std::to_string(r.corps.size()) + " " + r.adresse_pair](
                                        EtatHoteWifi&) { return reponse_http(200, TYPE_TEXTE, reponse); });
         });
+        // A large body only with the token "bon", checked before any of it is read.
+        routes->ajouter("POST", "/api/wifi/porteur",
+                        [](const RequeteWifi& r, json) {
+                            return TravailEtatWifi([taille = std::to_string(r.corps.size())](EtatHoteWifi&) {
+                                return reponse_http(200, TYPE_TEXTE, taille);
+                            });
+                        },
+                        {.corps_porteur = limites_http::TAILLE_MAX_CORPS,
+                         .porteur = [](EtatHoteWifi&, std::string_view jeton) -> std::optional<ReponseWifi> {
+                             if (jeton == "bon") return std::nullopt;
+                             return reponse_erreur(401, "Jeton refusé.");
+                         }});
+        routes->ajouter("GET", "/api/wifi/lent", [](const RequeteWifi& r, json) {
+            std::this_thread::sleep_for(300ms);  // a slow request holds its worker
+            return TravailEtatWifi(
+                [a = r.adresse_pair](EtatHoteWifi&) { return reponse_http(200, TYPE_TEXTE, a); });
+        });
         const int drapeaux = ::fcntl(*ecoute, F_GETFL);
         ::fcntl(*ecoute, F_SETFL, drapeaux | O_NONBLOCK);
         actif_->store(true);
@@ -353,6 +370,78 @@ TEST_F(Boucle, UnSeulTravailleurNAttendPasLesPairsLents) {
                     .ends_with("\r\n\r\n2 127.0.0.4"));
     for (auto& l : lents) ASSERT_TRUE(l.envoyer("cdefghij"));
     for (auto& l : lents) EXPECT_TRUE(l.lire_tout(3s).ends_with("\r\n\r\n10 127.0.0.3"));
+}
+
+// A head refused for its token gets its reply without the body ever being sent; a valid token lets
+// the body be read; a body larger than the route takes is refused from the head.
+TEST_F(Boucle, PorteurVerifieAvantDeLireLeCorps) {
+    lancer({});
+    const std::string mio = std::to_string(1u << 20);
+    ClientTcp refuse(port_);
+    ASSERT_TRUE(
+        refuse.envoyer("POST /api/wifi/porteur HTTP/1.1\r\nAuthorization: Bearer faux\r\n"
+                       "Content-Length: " +
+                       mio + "\r\n\r\n"));
+    const auto reponse = refuse.lire_tout(3s);
+    EXPECT_TRUE(reponse.starts_with("HTTP/1.1 401 Unauthorized\r\n")) << reponse;
+    EXPECT_TRUE(refuse.ferme);
+
+    ClientTcp accepte(port_);
+    ASSERT_TRUE(
+        accepte.envoyer("POST /api/wifi/porteur HTTP/1.1\r\nAuthorization: Bearer bon\r\n"
+                        "Content-Length: " +
+                        mio + "\r\n\r\n"));
+    ASSERT_TRUE(accepte.envoyer(std::string(1u << 20, 'x')));
+    EXPECT_TRUE(accepte.lire_tout(5s).ends_with("\r\n\r\n" + mio));
+
+    // Over what anyone may send, on a route without a bearer check: 413, whatever the token.
+    const auto trop = echanger(port_,
+                               "POST /api/wifi/echo HTTP/1.1\r\nAuthorization: Bearer bon\r\n"
+                               "Content-Length: 9000\r\n\r\n" +
+                                   std::string(9000, '{'));
+    EXPECT_TRUE(trop.starts_with("HTTP/1.1 413 Payload Too Large\r\n")) << trop;
+}
+
+// Idle connections from many addresses fill the table: a new connection takes the place of the
+// oldest one still sending its head, of the address holding the most, so a device that sends its
+// request at once is served.
+TEST_F(Boucle, TablePleineEvinceLaPlusAncienneTete) {
+    lancer({.par_adresse = 4, .maximum = 6});
+    std::vector<ClientTcp> muets;
+    for (const char* source :
+         {"127.0.0.3", "127.0.0.3", "127.0.0.3", "127.0.0.3", "127.0.0.4", "127.0.0.4"}) {
+        muets.emplace_back(port_, source);
+        ASSERT_TRUE(muets.back().envoyer("GET / HTTP/1.1\r\nX: "));
+        std::this_thread::sleep_for(20ms);  // in this order of age
+    }
+    EXPECT_TRUE(echanger(port_, "POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 2\r\n\r\nab", "127.0.0.5")
+                    .ends_with("\r\n\r\n2 127.0.0.5"));
+    EXPECT_EQ(muets[0].lire_tout(1s), "");
+    EXPECT_TRUE(muets[0].ferme) << "the oldest of the address holding the most";
+    for (std::size_t i = 1; i < muets.size(); ++i) {
+        muets[i].lire_tout(50ms);
+        EXPECT_FALSE(muets[i].ferme) << i;
+    }
+}
+
+// One address with many slow requests holds at most a quarter of the workers while another waits:
+// the other address is served before the first one's queue is through.
+TEST_F(Boucle, TravailleursPartagesEntreAdresses) {
+    lancer({.fils_travail = 4});
+    std::vector<ClientTcp> gourmand;
+    for (int i = 0; i < 9; ++i) {
+        gourmand.emplace_back(port_, "127.0.0.3");
+        ASSERT_TRUE(gourmand.back().envoyer("GET /api/wifi/lent HTTP/1.1\r\n\r\n"));
+    }
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(echanger(port_, "GET /api/wifi/lent HTTP/1.1\r\n\r\n", "127.0.0.4").ends_with("127.0.0.4"));
+    int servis = 0;
+    for (auto& c : gourmand) {
+        pollfd p{c.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) ++servis;
+    }
+    EXPECT_LE(servis, 6) << "three workers at a time for one address, one kept for the other";
+    for (auto& c : gourmand) EXPECT_TRUE(c.lire_tout(5s).ends_with("127.0.0.3"));
 }
 
 TEST_F(Boucle, ArretFermeLesConnexionsEnAttenteEtLibereLePort) {

@@ -215,12 +215,14 @@ RequeteWifi requete(std::string methode, std::string chemin) {
 
 ContexteHttp contexte_essai() {
     auto routes = std::make_shared<TableRoutes>();
-    routes->ajouter("POST", "/api/wifi/mutate", [](const RequeteWifi& r, nlohmann::json corps) {
-        return TravailEtatWifi([brut = r.corps, lu = std::move(corps)](EtatHoteWifi& e) {
-            e.revision += 1;
-            return reponse_json(200, {{"brut", brut}, {"lu", lu}, {"ok", true}});
-        });
-    });
+    routes->ajouter("POST", "/api/wifi/mutate",
+                    [](const RequeteWifi& r, nlohmann::json corps) {
+                        return TravailEtatWifi([brut = r.corps, lu = std::move(corps)](EtatHoteWifi& e) {
+                            e.revision += 1;
+                            return reponse_json(200, {{"brut", brut}, {"lu", lu}, {"ok", true}});
+                        });
+                    },
+                    {.corps_anonyme = limites_http::TAILLE_MAX_CORPS});
     routes->ajouter("POST", "/api/wifi/panne", [](const RequeteWifi&, nlohmann::json) {
         return TravailEtatWifi([](EtatHoteWifi& e) -> ReponseWifi {
             e.revision += 100;
@@ -315,6 +317,82 @@ TEST(Aiguillage, CorpsLuHorsVerrouEtBorne) {
     }
     EXPECT_EQ(lire_etat(ctx.wifi, [](const EtatHoteWifi& e) { return e.revision; }), revision)
         << "the route never ran";
+}
+
+// A peer without a session costs little: the body is read only by a route that uses it, only up to
+// what the route takes from anyone, and past that only once the bearer token is valid; the token is
+// checked before any byte of the body is parsed.
+TEST(Aiguillage, CorpsBorneParRouteEtPorteurAvantLeCorps) {
+    auto ctx = contexte_essai();
+    auto routes = std::make_shared<TableRoutes>();
+    const auto echo = [](const RequeteWifi&, nlohmann::json corps) {
+        return TravailEtatWifi([lu = std::move(corps)](EtatHoteWifi&) {
+            return reponse_json(200, {{"lu", lu}, {"ok", true}});
+        });
+    };
+    routes->ajouter("POST", "/petit", echo);
+    routes->ajouter("POST", "/sans-corps", echo, {.corps_anonyme = 0});
+    routes->ajouter("POST", "/porteur", echo,
+                    {.corps_porteur = limites_http::TAILLE_MAX_CORPS,
+                     .porteur = [](EtatHoteWifi&, std::string_view jeton) -> std::optional<ReponseWifi> {
+                         if (jeton == "bon") return std::nullopt;
+                         return reponse_erreur(401, "Jeton refusé.");
+                     }});
+    ctx.routes = routes;
+    const std::uint64_t petit = limites_http::TAILLE_MAX_CORPS_ANONYME;
+
+    struct Cas {
+        const char* methode;
+        const char* chemin;
+        std::uint64_t longueur;
+        SuiteCorps suite;
+    };
+    const Cas plans[] = {
+        {"POST", "/petit", 0, SuiteCorps::aucun},
+        {"POST", "/petit", petit, SuiteCorps::lire},
+        {"POST", "/petit", petit + 1, SuiteCorps::trop_grand},
+        {"POST", "/sans-corps", limites_http::TAILLE_MAX_CORPS, SuiteCorps::aucun},
+        {"POST", "/porteur", petit, SuiteCorps::lire},
+        {"POST", "/porteur", petit + 1, SuiteCorps::verifier_porteur},
+        {"POST", "/porteur", limites_http::TAILLE_MAX_CORPS, SuiteCorps::verifier_porteur},
+        {"GET", "/petit", 100, SuiteCorps::aucun},      // the front end reads no body
+        {"POST", "/ailleurs", 100, SuiteCorps::aucun},  // 405: none either
+        {"OPTIONS", "/petit", 100, SuiteCorps::aucun},
+    };
+    for (const auto& c : plans) {
+        auto tete = requete(c.methode, c.chemin);
+        tete.longueur = c.longueur;
+        EXPECT_EQ(planifier_corps(routes.get(), tete), c.suite)
+            << c.methode << " " << c.chemin << " " << c.longueur;
+    }
+
+    const auto envoyer = [&](const char* chemin, std::string corps, std::string jeton = "") {
+        auto r = requete("POST", chemin);
+        r.corps = std::move(corps);
+        r.jeton_porteur = std::move(jeton);
+        return repondre_requete_wifi(r, ctx);
+    };
+    const std::string gros = R"({"x":")" + std::string(petit, 'x') + R"("})";
+    const std::string profond = std::string(2'000'000, '[') + std::string(2'000'000, ']');
+    auto r = envoyer("/petit", gros);
+    EXPECT_EQ(r.statut, 413);
+    EXPECT_EQ(nlohmann::json::parse(r.corps)["erreur"],
+              "Requête refusée : le corps dépasse la taille permise (8 Kio).");
+    EXPECT_EQ(nlohmann::json::parse(envoyer("/sans-corps", R"({"a":1})").corps)["lu"],
+              nlohmann::json::object())
+        << "a route that does not read its body never parses it";
+    // Without a valid token even a body that would be refused for its nesting gets the 401: it was
+    // never parsed.
+    for (const std::string& corps : {std::string(R"({"a":1})"), gros, profond}) {
+        r = envoyer("/porteur", corps, "mauvais");
+        EXPECT_EQ(r.statut, 401);
+        EXPECT_EQ(nlohmann::json::parse(r.corps)["erreur"], "Jeton refusé.");
+    }
+    EXPECT_EQ(envoyer("/porteur", gros, "bon").statut, 200);
+    EXPECT_EQ(envoyer("/porteur", profond, "bon").statut, 400);
+    const auto porteur_trop =
+        envoyer("/porteur", std::string(limites_http::TAILLE_MAX_CORPS + 1, ' '), "bon");
+    EXPECT_EQ(porteur_trop.statut, 413);
 }
 
 TEST(Aiguillage, RouteEnDoubleRefusee) {

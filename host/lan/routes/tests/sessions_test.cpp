@@ -304,7 +304,8 @@ TEST_F(Sessions, Reconnexion) {
     EXPECT_EQ(etat().sessions.size(), 1u);
 }
 
-// Brute force of six-digit PINs: five wrong tries in a row, then waits that double.
+// Brute force of six-digit PINs from one device: five wrong tries in a row, then that address waits,
+// the wait doubling at each further wrong try.
 TEST_F(Sessions, DevinerUnPinEstRalenti) {
     const auto essayer = [&](const std::string& identifiant, const std::string& pin) {
         return appeler("POST", "/api/wifi/login", {{"identifiant", identifiant}, {"pin_hash_hex", pin}});
@@ -319,13 +320,7 @@ TEST_F(Sessions, DevinerUnPinEstRalenti) {
     EXPECT_EQ(r.reessayer_apres_s, 30u);
     EXPECT_EQ(r.corps, (json{{"erreur", "Trop de tentatives. Réessayez dans 30 s."}, {"ok", false}}));
     avancer(10'000);
-    EXPECT_EQ(essayer("awa", "faux").reessayer_apres_s, 20u);
-
-    // Another identifier from another address is unaffected.
-    const auto adresse_attaquant = adresse;
-    adresse = "10.47.0.9";
-    EXPECT_EQ(essayer("bakary", "pin-bakary").statut, 200);
-    adresse = adresse_attaquant;
+    EXPECT_EQ(essayer("bakary", "pin-bakary").reessayer_apres_s, 20u) << "the address waits, any name";
 
     // After the wait, one try; wrong again, the wait doubles.
     avancer(20'000);
@@ -335,25 +330,69 @@ TEST_F(Sessions, DevinerUnPinEstRalenti) {
     EXPECT_EQ(r.corps["erreur"], "Trop de tentatives. Réessayez dans 60 s.");
     avancer(60'000);
     EXPECT_EQ(essayer("awa", "faux-7").reessayer_apres_s, 120u);
-
-    // The right PIN after the wait: logged in, and the identifier's count starts again.
     avancer(120'000);
     EXPECT_EQ(essayer("awa", "pin-awa").statut, 200);
-    adresse = "10.47.0.10";  // the first address's own count is not cleared by the success
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(essayer("awa", "faux").statut, 401) << i;
 }
 
-// A guess may carry an identifier of megabytes: the count it leaves is as small as any other, and the
-// same long identifier is still counted as one.
+// An attacker locks only the address it guesses from: a few wrong PINs an hour, kept up for ever,
+// never lock the colleague out of their own device. The brute-force bound across all addresses is
+// the identifier's ceiling of ECHECS_IDENTIFIANT_MAX failures an hour, which the owner's
+// "Réactiver" clears.
+TEST_F(Sessions, AttaqueVerrouillageDuCompteDUnCollegue) {
+    const auto essayer = [&](const std::string& depuis, const std::string& pin) {
+        adresse = depuis;
+        return appeler("POST", "/api/wifi/login", {{"identifiant", "awa"}, {"pin_hash_hex", pin}});
+    };
+    for (int heure = 0; heure < 3; ++heure) {
+        for (int i = 0; i < 5; ++i) EXPECT_NE(essayer("10.47.6.6", "faux").statut, 200);
+        EXPECT_EQ(essayer("10.47.6.6", "pin-awa").statut, 429) << "the attacker's own address waits";
+        EXPECT_EQ(essayer("10.47.0.2", "pin-awa").statut, 200) << "the colleague's device: hour " << heure;
+        avancer(900'000);
+    }
+
+    // Spread over as many addresses, the ceiling: the identifier waits everywhere, right PIN or not.
+    avancer(FENETRE_IDENTIFIANT_MS);
+    for (unsigned i = 0; i < ECHECS_IDENTIFIANT_MAX; ++i)
+        EXPECT_EQ(essayer("10.47.7." + std::to_string(i), "faux").statut, 401) << i;
+    const auto r = essayer("10.47.0.2", "pin-awa");
+    EXPECT_EQ(r.statut, 429);
+    EXPECT_EQ(r.reessayer_apres_s, FENETRE_IDENTIFIANT_MS / 1000);
+    adresse = "10.47.8.2";
+    EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", "bakary"}, {"pin_hash_hex", "pin-bakary"}})
+                  .statut,
+              200)
+        << "another identifier is unaffected";
+
+    // The owner's "Retirer" then "Réactiver", pushed as snapshots: the count is forgotten.
+    auto comptes = etat().comptes;
+    comptes[0]["actif"] = false;
+    ASSERT_TRUE(maj_snapshot_wifi(rt, json{{"comptes", comptes}}.dump()).has_value());
+    EXPECT_EQ(essayer("10.47.0.2", "pin-awa").statut, 429) << "withdrawing alone clears nothing";
+    comptes[0]["actif"] = true;
+    ASSERT_TRUE(maj_snapshot_wifi(rt, json{{"comptes", comptes}}.dump()).has_value());
+    EXPECT_EQ(essayer("10.47.0.2", "pin-awa").statut, 200);
+
+    // Without the owner, the hour passes and the identifier is open again.
+    for (unsigned i = 0; i < ECHECS_IDENTIFIANT_MAX; ++i) essayer("10.47.9." + std::to_string(i), "faux");
+    EXPECT_EQ(essayer("10.47.0.2", "pin-awa").statut, 429);
+    avancer(FENETRE_IDENTIFIANT_MS);
+    EXPECT_EQ(essayer("10.47.0.2", "pin-awa").statut, 200);
+}
+
+// A log-in body larger than a log-in needs is refused unread; a long identifier within it leaves a
+// count as small as any other, and the same long identifier is still counted as one.
 TEST_F(Sessions, UnIdentifiantGeantNeRestePasEnMemoire) {
-    const std::string geant(1 << 20, 'x');
-    for (int i = 0; i < 5; ++i) {
+    const auto refus = appeler("POST", "/api/wifi/login", {{"identifiant", std::string(1 << 20, 'x')}});
+    EXPECT_EQ(refus.statut, 413);
+    EXPECT_TRUE(etat().tentatives.identifiants.empty()) << "never read, never counted";
+    const std::string geant(7'000, 'x');
+    for (unsigned i = 0; i < ECHECS_IDENTIFIANT_MAX; ++i) {
         adresse = "10.47.1." + std::to_string(i);  // a fresh address each time: only the identifier counts
         EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", geant}}).statut, 401) << i;
     }
-    adresse = "10.47.1.9";
+    adresse = "10.47.2.1";
     EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", geant}}).statut, 429);
-    for (const auto& [cle, echecs] : etat().tentatives.connexions) EXPECT_LT(cle.size(), 100u);
+    for (const auto& [cle, echecs] : etat().tentatives.identifiants) EXPECT_LT(cle.size(), 100u);
 }
 
 TEST_F(Sessions, LesAttentesPlafonnentAQuinzeMinutesEtSOublient) {
