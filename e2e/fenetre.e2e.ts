@@ -25,7 +25,9 @@ afterEach(() => {
 
 function dossierTemporaire(): string {
   const dossier = mkdtempSync(join(tmpdir(), 'zorvel-fenetre-'));
-  aNettoyer.push(() => rmSync(dossier, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
+  // WebKit's child processes outlive a killed window by a moment and may still write into its data
+  // folder; on a busy machine that moment lasts seconds.
+  aNettoyer.push(() => rmSync(dossier, { recursive: true, force: true, maxRetries: 50, retryDelay: 200 }));
   return dossier;
 }
 
@@ -112,7 +114,8 @@ async function essai(
 /** Waits until React has put something under #root (load-finished comes before the first render). */
 const ATTENDRE_RENDU = `
   const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
-  for (let i = 0; i < 100 && !document.querySelector('#root > *'); i++) await attendre(100);
+  // The page's own start-up sign fills the root before any script: wait for the application's screen.
+  for (let i = 0; i < 100 && !document.querySelector('#root > :not([data-testid="demarrage-page"])'); i++) await attendre(100);
 `;
 
 interface FenetreX {

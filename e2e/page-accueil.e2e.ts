@@ -23,7 +23,10 @@ describe('la page construite', () => {
     expect(html).toContain('<title>ZORVEL Farnolt Pro — Application hors ligne ZORVEL</title>');
     expect(html).toMatch(/<script type="module" crossorigin src="\.\/assets\/index-[\w-]+\.js"><\/script>/);
     expect(html).toMatch(/<link rel="stylesheet" crossorigin href="\.\/assets\/index-[\w-]+\.css">/);
-    expect(html).toMatch(/<body>\s*<div id="root"><\/div>\s*<\/body>/);
+    // The root holds the start-up sign until the application replaces it: the first paint is
+    // never a blank window, even before the script has loaded.
+    expect(html).toMatch(/<body>\s*(<!--[^>]*-->\s*)?<div id="root">\s*<div class="zorvel-demarrage" data-testid="demarrage-page" role="status">/);
+    expect(html).toContain('Chargement de ZORVEL Farnolt Pro...');
   });
 
   it('rend la racine sous sa politique de sécurité : un appareil neuf montre le premier démarrage', async () => {

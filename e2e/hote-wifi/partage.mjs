@@ -87,10 +87,15 @@ async function corpsAnonymes(harnais) {
   });
   assert.equal(r.statut, 200);
   assert.equal(r.corps.record.notes.length, 1 << 20);
-  r = await echangerJson({
+  // The attacker's sixteen connections are gone from its side, but the host frees each only as it
+  // sees its close (or its worker ends): until then a new one from that address is over its share and
+  // is closed unanswered. Ask again while that lasts.
+  const sansSession = {
     hote: HOTE, source: ATTAQUANT, methode: 'POST', chemin: '/api/wifi/mutate', jeton: 'faux',
     corps: JSON.stringify({ type: 'upsert', table: TABLE, op_uuid: 'op-faux', record: grand }),
-  });
+  };
+  for (let i = 0; i < 50 && (await echanger(sansSession)).ferme; i++) await new Promise((ok) => setTimeout(ok, 200));
+  r = await echangerJson(sansSession);
   assert.deepEqual([r.statut, r.corps], [401, { erreur: 'Session inconnue ou expirée.', ok: false }]);
   r = await echangerJson({
     hote: HOTE, source: ATTAQUANT, methode: 'POST', chemin: '/api/wifi/login',
