@@ -2,21 +2,10 @@
 // its own): no body crashes it, ambiguous framing is refused, a damaged state file is set aside, slow connections of one address
 // do not starve another.
 import { expect, it } from 'vitest';
-import { spawnSync } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
-import { cheminHarnais } from '../outils/harnais';
-
-const SCENARIO = fileURLToPath(new URL('./attaque.mjs', import.meta.url));
+import { jouerScenario } from './scenario';
 
 it('résiste aux corps imbriqués, au fichier d’état abîmé et aux connexions lentes', () => {
-  const sortie = spawnSync('unshare', ['-n', process.execPath, SCENARIO, cheminHarnais()], {
-    encoding: 'utf8',
-    timeout: 55_000,
-  });
-  if (sortie.error) throw sortie.error;
-  expect(sortie.stderr + sortie.stdout).not.toMatch(/AssertionError|Error:/);
-  expect(sortie.status).toBe(0);
-  expect(sortie.stdout.trim().split('\n')).toEqual([
+  expect(jouerScenario('attaque.mjs')).toEqual([
     'ok corps de 4 Mo imbriqués refusés, hôte toujours là',
     'ok 64 niveaux acceptés là où la forme est valide',
     'ok snapshot du patron trop imbriqué refusé en français, hôte inchangé',

@@ -2,21 +2,10 @@
 // joining and a restart. The scenario runs in a network namespace of its own (unshare -n), so the
 // LAN port 47820 it uses is never the machine's.
 import { expect, it } from 'vitest';
-import { spawnSync } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
-import { cheminHarnais } from '../outils/harnais';
-
-const SCENARIO = fileURLToPath(new URL('./collaborateur.mjs', import.meta.url));
+import { jouerScenario } from './scenario';
 
 it('un collaborateur se connecte, écrit, rejoint et survit au redémarrage de l’hôte', () => {
-  const sortie = spawnSync('unshare', ['-n', process.execPath, SCENARIO, cheminHarnais()], {
-    encoding: 'utf8',
-    timeout: 55_000,
-  });
-  if (sortie.error) throw sortie.error;
-  expect(sortie.stderr + sortie.stdout).not.toMatch(/AssertionError|Error:/);
-  expect(sortie.status).toBe(0);
-  expect(sortie.stdout.trim().split('\n')).toEqual([
+  expect(jouerScenario('collaborateur.mjs')).toEqual([
     'ok info',
     'ok sel et connexion',
     'ok snapshot',

@@ -2,21 +2,10 @@
 // network namespace of its own): anonymous 4 MiB bodies, idle connections from forty addresses,
 // wrong PINs meant to lock a colleague out.
 import { expect, it } from 'vitest';
-import { spawnSync } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
-import { cheminHarnais } from '../outils/harnais';
-
-const SCENARIO = fileURLToPath(new URL('./partage.mjs', import.meta.url));
+import { jouerScenario } from './scenario';
 
 it('corps anonymes, connexions inactives et PIN faux ne prennent pas l’hôte aux appareils honnêtes', () => {
-  const sortie = spawnSync('unshare', ['-n', process.execPath, SCENARIO, cheminHarnais()], {
-    encoding: 'utf8',
-    timeout: 55_000,
-  });
-  if (sortie.error) throw sortie.error;
-  expect(sortie.stderr + sortie.stdout).not.toMatch(/AssertionError|Error:/);
-  expect(sortie.status).toBe(0);
-  expect(sortie.stdout.trim().split('\n').map((l) => l.replace(/pic \d+ Mio/, 'pic N Mio'))).toEqual([
+  expect(jouerScenario('partage.mjs').map((l) => l.replace(/pic \d+ Mio/, 'pic N Mio'))).toEqual([
     'ok corps anonymes de 4 Mio sur 16 connexions : lectures servies, pic N Mio, écriture de 1 Mio avec session acceptée',
     'ok 40 adresses × 16 connexions inactives rouvertes : les 100 requêtes de l’appareil honnête servies',
     'ok 5 PIN faux d’une adresse : seule elle attend ; 30 PIN faux de 30 adresses : l’identifiant attend partout',
