@@ -30,9 +30,19 @@ describe('lireOperationTiree', () => {
     ],
     ['upsert sans id utilisable', { type: 'upsert', table: 'membres_farnolt', record: { id: { x: 1 } } }, { type: 'ignoree' }],
     [
-      'suppression',
+      'suppression avec la version vue',
+      { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest', base_version: 3 },
+      { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest', base: 3 },
+    ],
+    [
+      'suppression d’un hôte plus ancien, sans version : inconnue',
       { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest' },
-      { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest' },
+      { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest', base: null },
+    ],
+    [
+      'suppression à la version illisible : inconnue',
+      { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest', base_version: '3' },
+      { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest', base: null },
     ],
     ['table comptes', { type: 'upsert', table: 'comptes', record: { id: 'c9', role: 'proprietaire' } }, { type: 'ignoree' }],
     ['table journal', { type: 'delete', table: 'journal', id: 'x' }, { type: 'ignoree' }],
@@ -40,7 +50,7 @@ describe('lireOperationTiree', () => {
     ['upsert sans record', { type: 'upsert', table: 'membres_farnolt' }, { type: 'ignoree' }],
     ['record tableau', { type: 'upsert', table: 'membres_farnolt', record: [1] }, { type: 'ignoree' }],
     ['delete sans id', { type: 'delete', table: 'membres_farnolt', id: '' }, { type: 'ignoree' }],
-    ['delete d’un id numérique', { type: 'delete', table: 'membres_farnolt', id: 5 }, { type: 'delete', table: 'membres_farnolt', id: '5', utilisateur: 'collab_wifi' }],
+    ['delete d’un id numérique', { type: 'delete', table: 'membres_farnolt', id: 5 }, { type: 'delete', table: 'membres_farnolt', id: '5', utilisateur: 'collab_wifi', base: null }],
     ['type inconnu', { type: 'purge', table: 'membres_farnolt', id: 'm1' }, { type: 'ignoree' }],
   ];
   it.each(cas)('%s', (_nom, entree, attendu) => {

@@ -12,7 +12,7 @@ export const UTILISATEUR_COLLAB_PAR_DEFAUT = 'collab_wifi';
 /** A pulled entry sorted into what the cycle does with it. */
 export type OperationTiree =
   | { type: 'upsert'; table: string; record: Record<string, unknown>; utilisateur: string; base: number | null }
-  | { type: 'delete'; table: string; id: string; utilisateur: string }
+  | { type: 'delete'; table: string; id: string; utilisateur: string; base: number | null }
   | { type: 'ignoree' };
 
 const texteNonVide = (v: unknown): v is string => typeof v === 'string' && v !== '';
@@ -30,9 +30,15 @@ export function lireOperationTiree(entree: EntreeTirage, estTableModule: (nom: s
     return { type: 'upsert', table, record: entree.record, utilisateur, base: versionDeBaseTiree(entree) };
   }
   const id = entree.type === 'delete' ? lireIdExterne(entree.id) : null;
-  if (id !== null) return { type: 'delete', table, id, utilisateur };
+  if (id !== null) return { type: 'delete', table, id, utilisateur, base: baseVersionLue(entree.base_version) };
   return { type: 'ignoree' };
 }
+
+/**
+ * An entry's `base_version` when it is a usable version. A deletion's has no fallback: the host
+ * gives a deletion no version, so an entry without one (from an older host) leaves it unknown.
+ */
+const baseVersionLue = (v: unknown): number | null => (typeof v === 'number' && Number.isInteger(v) && v >= 0 ? v : null);
 
 /**
  * The owner's version a pulled upsert was made from: its `base_version` when the entry carries one;
@@ -41,9 +47,8 @@ export function lireOperationTiree(entree: EntreeTirage, estTableModule: (nom: s
  * write). Null when neither can be read: the change is then applied unchecked.
  */
 export function versionDeBaseTiree(entree: EntreeTirage): number | null {
-  if (typeof entree.base_version === 'number' && Number.isInteger(entree.base_version) && entree.base_version >= 0) {
-    return entree.base_version;
-  }
+  const base = baseVersionLue(entree.base_version);
+  if (base !== null) return base;
   const record = entree.record;
   const v = estObjet(record) ? lireVersion(record.version_enregistrement) : 0;
   return v > 0 ? v - 1 : null;

@@ -131,12 +131,31 @@ describe('tirerEtAppliquerMutations', () => {
 
   it('une suppression laisse une pierre tombale et une entrée au nom du collaborateur', async () => {
     await baseLocale.table(TABLE).put({ id: 'm1', op_uuid: 'x', version_enregistrement: 3 });
-    hote.tirages.push({ mutations: [{ type: 'delete', table: TABLE, id: 'm1', op_uuid: 'op-d', utilisateur: 'gest' }] });
+    hote.tirages.push({ mutations: [{ type: 'delete', table: TABLE, id: 'm1', op_uuid: 'op-d', utilisateur: 'gest', base_version: 3 }] });
     await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
 
     expect(await baseLocale.table(TABLE).get('m1')).toBeUndefined();
     expect((hote.publications[0].tombstones as unknown[])[0]).toMatchObject({ table: TABLE, id: 'm1', deleted_by: 'gest' });
     expect((await journal()).map((e) => [e.utilisateur, e.action, e.cible])).toEqual([['gest', 'SUPPRESSION_GROUPEE', TABLE]]);
+    expect(racine.conflits).toEqual([]);
+  });
+
+  it.each([
+    ['faite sur une version plus ancienne', 2],
+    ['sans version connue (hôte ou page plus anciens)', undefined],
+  ])('une suppression %s d’une fiche modifiée depuis par le patron attend en conflit ; la fiche reste publiée', async (_cas, base) => {
+    const ligne = { id: 'm1', op_uuid: 'op-patron', version_enregistrement: 3, nom_entrepreneur: 'Patron' };
+    await baseLocale.table(TABLE).put(ligne);
+    hote.tirages.push({ mutations: [{ type: 'delete', table: TABLE, id: 'm1', op_uuid: 'op-d', utilisateur: 'gest', base_version: base }] });
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
+
+    expect(await baseLocale.table(TABLE).get('m1')).toEqual(ligne);
+    expect(await journal()).toEqual([]);
+    const conflit = { table: TABLE, id: 'm1', local: ligne, distant: { id: 'm1' }, source: 'wifi', enBase: true };
+    expect(racine.conflits).toEqual([conflit]);
+    expect((await baseLocale.meta.get('conflits_en_attente'))?.valeur).toEqual([conflit]);
+    expect(hote.publications[0].tombstones).toEqual([]);
+    expect((hote.publications[0].tables as Record<string, unknown[]>)[TABLE]).toEqual([expect.objectContaining({ id: 'm1', nom_entrepreneur: 'Patron' })]);
   });
 
   it('un changement venu d’un collaborateur ne fait ni exemple ni fiche de formation', async () => {

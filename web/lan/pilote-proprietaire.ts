@@ -5,9 +5,9 @@
 import { estShellNatif } from '../pont';
 import {
   appliquerFicheTiree,
+  appliquerSuppressionTiree,
   baseLocale,
   journaliser,
-  supprimerFiches,
   utilisateurActeur,
   type ConflitSync,
   type LigneLibre,
@@ -144,7 +144,12 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
           // rows keeps the sample and training flags the owner's.
           const issue = await appliquerFicheTiree(op.table, op.record, op.utilisateur, op.base);
           if (!issue.ok) conflits.push(issue.conflit);
-        } else if (op.type === 'delete') await supprimerFiches(op.table, [op.id], op.utilisateur);
+        } else if (op.type === 'delete') {
+          // Same check for a deletion: a record the owner edited since the collaborator saw it is
+          // not deleted unseen.
+          const issue = await appliquerSuppressionTiree(op.table, op.id, op.utilisateur, op.base);
+          if (!issue.ok) conflits.push(issue.conflit);
+        }
         if (op.type !== 'ignoree') appliquees++;
         faites++;
       }

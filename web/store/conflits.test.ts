@@ -2,11 +2,13 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { baseLocale } from './base';
 import { ConflitDeplace, ecrireResolutionConflit } from './conflits';
 import { lireConflitsStockes } from './conflits-attente';
-import { appliquerFicheTiree, enregistrerFiche, enregistrerFicheDepuisVersion } from './fiches';
+import { appliquerFicheTiree, appliquerSuppressionTiree, enregistrerFiche, enregistrerFicheDepuisVersion, supprimerFiches } from './fiches';
+import { lireTombstones } from './tombstones';
 import type { ConflitSync } from './paquet-sync';
 
 const T = 'membres_farnolt';
 const journal = () => baseLocale.journal.orderBy('horodatage').toArray();
+const entrees = async () => (await journal()).map((j) => [j.action, j.cible, j.details]);
 const ligne = (version: number, nom: string, op = `op-${version}`) => ({ id: 'm1', nom_entrepreneur: nom, version_enregistrement: version, op_uuid: op });
 
 beforeEach(async () => {
@@ -66,5 +68,62 @@ describe('resolution against the row the dialog showed', () => {
     await ecrireResolutionConflit({ ...conflit(), local: { id: 'm1' } }, null, 'p', 'CONFLIT_RESOLU_LOCAL', 'version=4');
     expect(await baseLocale.table(T).count()).toBe(0);
     expect(await journal()).toEqual([]);
+  });
+});
+
+describe('deletion against an edit it never saw', () => {
+  it('a pulled deletion made from an older version waits as a conflict; at or above the row’s version it deletes', async () => {
+    await baseLocale.table(T).put(ligne(3, 'patron'));
+    for (const base of [2, null]) {
+      expect(await appliquerSuppressionTiree(T, 'm1', 'kadi', base)).toEqual({
+        ok: false,
+        conflit: { table: T, id: 'm1', local: ligne(3, 'patron'), distant: { id: 'm1' }, source: 'wifi', enBase: true },
+      });
+    }
+    expect(await baseLocale.table(T).get('m1')).toEqual(ligne(3, 'patron'));
+    expect(await lireConflitsStockes()).toHaveLength(1);
+    expect(await journal()).toEqual([]);
+    expect(await appliquerSuppressionTiree(T, 'm1', 'kadi', 3)).toEqual({ ok: true });
+    expect(await baseLocale.table(T).get('m1')).toBeUndefined();
+    expect(await lireTombstones()).toMatchObject([{ table: T, id: 'm1', deleted_by: 'kadi' }]);
+    // Gone already: the deletion stands whatever it was made from.
+    expect(await appliquerSuppressionTiree(T, 'm1', 'kadi', null)).toEqual({ ok: true });
+  });
+
+  it.each([
+    ['the deletion kept: the row deleted with its tombstone and the entry', 'distant', undefined, 'CONFLIT_RESOLU_DISTANT'],
+    ['the owner’s row kept: written one version up, no tombstone', 'local', 'patron', 'CONFLIT_RESOLU_LOCAL'],
+  ] as const)('a pulled deletion’s conflict settled, %s', async (_cas, choix, nom, action) => {
+    await baseLocale.table(T).put(ligne(3, 'patron'));
+    const issue = await appliquerSuppressionTiree(T, 'm1', 'kadi', 2);
+    if (issue.ok) throw new Error('conflit attendu');
+    const ecrite = choix === 'local' ? { ...ligne(4, 'patron'), op_uuid: 'r' } : null;
+    await ecrireResolutionConflit(issue.conflit, ecrite, 'patron', action, 'version=4');
+    expect((await baseLocale.table(T).get('m1'))?.nom_entrepreneur).toBe(nom);
+    expect(await lireTombstones()).toHaveLength(choix === 'local' ? 0 : 1);
+    expect(await entrees()).toEqual([[action, `${T}:m1`, 'version=4']]);
+    expect(await lireConflitsStockes()).toEqual([]);
+  });
+
+  it('a form opened on a record deleted since writes nothing and answers no row; a new record’s form still creates', async () => {
+    await enregistrerFiche(T, { id: 'm1', nom_entrepreneur: 'a' }, 'patron');
+    await supprimerFiches(T, ['m1'], 'kadi');
+    expect(await enregistrerFicheDepuisVersion(T, { id: 'm1', nom_entrepreneur: 'c' }, 'patron', false, 1)).toEqual({ ok: false, stockee: undefined });
+    expect(await baseLocale.table(T).count()).toBe(0);
+    expect(await enregistrerFiche(T, { id: 'm2', nom_entrepreneur: 'neuve' }, 'patron')).toMatchObject({ version_enregistrement: 1 });
+  });
+
+  it('the form kept over the deletion brings the record back and clears its tombstone; the deletion kept writes nothing', async () => {
+    await enregistrerFiche(T, { id: 'm1', nom_entrepreneur: 'a' }, 'patron');
+    await supprimerFiches(T, ['m1'], 'kadi');
+    const avant = await entrees();
+    const conflit: ConflitSync = { table: T, id: 'm1', local: { id: 'm1', nom_entrepreneur: 'c' }, distant: { id: 'm1' }, source: 'wifi', stockee: 'distant', enBase: true };
+    await ecrireResolutionConflit(conflit, null, 'patron', 'CONFLIT_RESOLU_DISTANT', 'version=2');
+    expect(await entrees()).toEqual(avant);
+    expect(await baseLocale.table(T).count()).toBe(0);
+    await ecrireResolutionConflit(conflit, { ...ligne(2, 'c'), op_uuid: 'r' }, 'patron', 'CONFLIT_RESOLU_LOCAL', 'version=2');
+    expect(await baseLocale.table(T).get('m1')).toEqual({ ...ligne(2, 'c'), op_uuid: 'r' });
+    expect(await lireTombstones()).toEqual([]);
+    expect((await entrees()).slice(avant.length)).toEqual([['CONFLIT_RESOLU_LOCAL', `${T}:m1`, 'version=2']]);
   });
 });

@@ -6,7 +6,7 @@ import { baseLocale } from './base';
 import { oublierConflit } from './conflits-attente';
 import { estLigneAbsente, ligneStockeeDuConflit } from './cotes-conflit';
 import { lireVersion } from './externe';
-import { lireLigneStockee } from './fiches';
+import { effacerAvecTombstones, lireLigneStockee, retirerTombstone } from './fiches';
 import { journaliser } from './journal';
 import type { ConflitSync } from './paquet-sync';
 import type { FicheStockee } from './types';
@@ -32,10 +32,11 @@ function memeEcriture(stockee: FicheStockee | undefined, montree: Readonly<Recor
 
 /**
  * Settles `conflit`: puts `ligne` in place of the stored row of its id (also one an older version
- * kept under the number its id spells), with no tombstone change and no other field set, journals
- * `action` on "table:id" with `details`, and forgets the conflict if it was stored. A null `ligne`
- * (the chosen side is a record no longer stored) writes nothing and journals nothing. Throws
- * `ConflitDeplace` with the stored row when it is not the one the dialog showed.
+ * kept under the number its id spells), with no other field set and the record's deletion mark
+ * removed since it lives again, journals `action` on "table:id" with `details`, and forgets the
+ * conflict if it was stored. A null `ligne` is the chosen side being a deletion: a stored row is
+ * then deleted with its tombstone and the same entry, and nothing is written when none is stored.
+ * Throws `ConflitDeplace` with the stored row when it is not the one the dialog showed.
  */
 export async function ecrireResolutionConflit(
   conflit: ConflitSync,
@@ -51,6 +52,10 @@ export async function ecrireResolutionConflit(
     if (ligne !== null) {
       await table.put(ligne as FicheStockee);
       if (cleHeritee !== null) await table.delete(cleHeritee as unknown as string);
+      await retirerTombstone(conflit.table, conflit.id);
+      await journaliser(utilisateur, action, `${conflit.table}:${conflit.id}`, details);
+    } else if (stockee !== undefined) {
+      await effacerAvecTombstones(conflit.table, [conflit.id], utilisateur);
       await journaliser(utilisateur, action, `${conflit.table}:${conflit.id}`, details);
     }
     await oublierConflit(conflit);

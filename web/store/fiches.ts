@@ -9,6 +9,7 @@ import { entreeApres, journaliser, lireFinDeChaine } from './journal';
 import { CLE_TOMBSTONES, cleTombstone, fusionnerListes, lireListeStockee } from './tombstones';
 import { cleNumeriqueHeritee, lireDrapeau, lireIdExterne, lireVersion } from './externe';
 import { garderConflit } from './conflits-attente';
+import { ligneAbsente } from './cotes-conflit';
 import type { ConflitSync } from './paquet-sync';
 import { isoMaintenant, type FicheStockee } from './types';
 
@@ -129,13 +130,17 @@ const ligneEcrite = (r: IssueEcriture<never>): FicheStockee => (r.arrete ? r.arr
 export const versionStockee = (ligne: Readonly<Record<string, unknown>>): number =>
   lireVersion(ligne.version_enregistrement) || 1;
 
-/** What a write checked against the version it started from answers. */
-export type IssueEcritureVerifiee = { ok: true; fiche: FicheStockee } | { ok: false; stockee: FicheStockee };
+/**
+ * What a write checked against the version it started from answers: the row stored now, or none
+ * when the record was deleted since the form opened.
+ */
+export type IssueEcritureVerifiee = { ok: true; fiche: FicheStockee } | { ok: false; stockee: FicheStockee | undefined };
 
 /**
- * `enregistrerFiche` for an edit that started from `versionBase`: when the stored row has another
- * version now (someone else's change landed while the form was open), nothing is written and the
- * stored row comes back, for the user to choose between the two.
+ * `enregistrerFiche` for an edit that started from `versionBase` of a stored record: when the stored
+ * row has another version now (someone else's change landed while the form was open), or is gone (a
+ * deletion landed), nothing is written and the stored row, or none, comes back for the user to
+ * choose. Saving over a deletion would bring the record back without anyone having chosen to.
  */
 export async function enregistrerFicheDepuisVersion(
   nomTable: string,
@@ -144,12 +149,12 @@ export async function enregistrerFicheDepuisVersion(
   formation: boolean,
   versionBase: number,
 ): Promise<IssueEcritureVerifiee> {
-  const r = await ecrire<FicheStockee>(nomTable, fiche, utilisateur, {
+  const r = await ecrire<{ stockee: FicheStockee | undefined }>(nomTable, fiche, utilisateur, {
     formation,
     externe: false,
-    avant: async (stockee) => (stockee && versionStockee(stockee) !== versionBase ? stockee : null),
+    avant: async (stockee) => (!stockee || versionStockee(stockee) !== versionBase ? { stockee } : null),
   });
-  return r.arrete ? { ok: false, stockee: r.arret } : { ok: true, fiche: r.ligne };
+  return r.arrete ? { ok: false, stockee: r.arret.stockee } : { ok: true, fiche: r.ligne };
 }
 
 /**
@@ -212,9 +217,31 @@ export async function appliquerFicheTiree(
 }
 
 /**
- * Deletes records by id and leaves a tombstone for each id given, present or not. A legacy row kept
- * under the number its id spells is deleted too.
+ * Removes rows and leaves a tombstone for each id given, present or not; a legacy row kept under the
+ * number its id spells goes too. Joins the caller's transaction over the table and the meta rows.
  */
+export async function effacerAvecTombstones(nomTable: string, ids: readonly string[], utilisateur: string): Promise<void> {
+  const table = baseLocale.tableModule(nomTable);
+  const cles: (string | number)[] = [...ids];
+  for (const t of ids) {
+    const n = cleNumeriqueHeritee(t);
+    if (n !== null) cles.push(n);
+  }
+  await table.bulkDelete(cles as string[]);
+  const deleted_at = isoMaintenant();
+  const nouvelles = ids.map((id) => ({ table: nomTable, id, deleted_at, deleted_by: String(utilisateur) }));
+  await baseLocale.meta.put({ cle: CLE_TOMBSTONES, valeur: fusionnerListes((await lireListeStockee()) ?? [], nouvelles) });
+}
+
+/** Removes the deletion mark of a record that lives again. Joins the caller's transaction over the meta rows. */
+export async function retirerTombstone(nomTable: string, id: string): Promise<void> {
+  const liste = await lireListeStockee();
+  const cle = cleTombstone({ table: nomTable, id });
+  if (!liste || !liste.some((t) => t && cleTombstone(t) === cle)) return;
+  await baseLocale.meta.put({ cle: CLE_TOMBSTONES, valeur: liste.filter((t) => !(t && cleTombstone(t) === cle)) });
+}
+
+/** Deletes records by id and leaves a tombstone for each id given, present or not. */
 export async function supprimerFiches(
   nomTable: string,
   ids: readonly unknown[],
@@ -222,25 +249,40 @@ export async function supprimerFiches(
 ): Promise<number> {
   const table = baseLocale.tableModule(nomTable);
   if (ids.length === 0) return 0;
-  const maintenant = isoMaintenant();
-  const textes = ids.map((i) => String(i));
-  const cles: (string | number)[] = [...textes];
-  for (const t of textes) {
-    const n = cleNumeriqueHeritee(t);
-    if (n !== null) cles.push(n);
-  }
-
   await baseLocale.transaction('rw', [table, baseLocale.journal, baseLocale.meta], async () => {
-    await table.bulkDelete(cles as string[]);
-    const nouvelles = textes.map((id) => ({
-      table: nomTable,
-      id,
-      deleted_at: maintenant,
-      deleted_by: String(utilisateur),
-    }));
-    const liste = fusionnerListes((await lireListeStockee()) ?? [], nouvelles);
-    await baseLocale.meta.put({ cle: CLE_TOMBSTONES, valeur: liste });
+    await effacerAvecTombstones(nomTable, ids.map((i) => String(i)), utilisateur);
     await journaliser(utilisateur, 'SUPPRESSION_GROUPEE', nomTable, `nb=${ids.length}`);
   });
   return ids.length;
+}
+
+/** What applying a collaborator's pulled deletion answers. */
+export type IssueSuppressionTiree = { ok: true } | { ok: false; conflit: ConflitSync };
+
+/**
+ * Applies a collaborator's deletion pulled from the host, made while the collaborator saw
+ * `versionBase` of the record. When the owner's row is newer than that, the owner (or a change
+ * pulled before) edited it since: deleting would lose that edit unseen, so nothing is deleted and
+ * the deletion waits as a conflict (the owner's row "local", an empty "distant") stored in the same
+ * transaction. An unknown base (an entry from a host or a page that sent none) cannot show the edit
+ * was seen: a stored row then waits as a conflict too. A record already gone just gets its tombstone.
+ */
+export async function appliquerSuppressionTiree(
+  nomTable: string,
+  id: string,
+  utilisateur: string,
+  versionBase: number | null,
+): Promise<IssueSuppressionTiree> {
+  const table = baseLocale.tableModule(nomTable);
+  return baseLocale.transaction('rw', [table, baseLocale.journal, baseLocale.meta], async (): Promise<IssueSuppressionTiree> => {
+    const { stockee } = await lireLigneStockee(table, id);
+    if (stockee && (versionBase === null || versionStockee(stockee) > versionBase)) {
+      const conflit: ConflitSync = { table: nomTable, id, local: stockee, distant: ligneAbsente(id), source: 'wifi', enBase: true };
+      await garderConflit(conflit);
+      return { ok: false, conflit };
+    }
+    await effacerAvecTombstones(nomTable, [id], utilisateur);
+    await journaliser(utilisateur, 'SUPPRESSION_GROUPEE', nomTable, 'nb=1');
+    return { ok: true };
+  });
 }

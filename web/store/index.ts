@@ -4,6 +4,7 @@ export { baseLocale, BaseZorvel, rouvrirBaseLocale, type LigneLibre } from './ba
 export { compterFichesHorsFormation, lireDonneesDemarrage, type DonneesDemarrage } from './lecture-demarrage';
 export {
   appliquerFicheTiree,
+  appliquerSuppressionTiree,
   enregistrerFiche,
   enregistrerFicheDepuisVersion,
   enregistrerFicheExterne,

@@ -1,12 +1,13 @@
 // The one write path of the record screen: the local database (the owner, or anybody in training
 // mode) or, on a collaborator's device, the owner's computer through the root's `onMutationExterne`.
 import { enregistrerFiche, enregistrerFicheDepuisVersion, supprimerFiches, uuidV4, type ConflitSync } from '../../store';
+import { ligneAbsente } from '../../store/cotes-conflit';
 import type { ValeursFiche } from '../types';
 
 /** A change handed to the collaborator's client. */
 export type OperationExterne =
   | { type: 'upsert'; table: string; record: ValeursFiche; base_version?: number }
-  | { type: 'delete'; table: string; id: string };
+  | { type: 'delete'; table: string; id: string; base_version?: number };
 
 /** The client's answer to one change. */
 export interface ResultatMutationExterne {
@@ -110,11 +111,13 @@ export async function ecrireFiche(
     return { ok: true, record };
   }
   // An edit is written only over the version its form opened on: a change that landed meanwhile (a
-  // collaborator's, pulled by the cycle) goes to the conflict dialog beside the form's values.
+  // collaborator's, pulled by the cycle) goes to the conflict dialog beside the form's values, and so
+  // does a deletion (an empty side): keeping the form then brings the record back by choice.
   const issue = await enregistrerFicheDepuisVersion(table, fiche, contexte.utilisateur, contexte.modeFormation, versionBase);
   if (issue.ok) return { ok: true, record: issue.fiche };
-  const id = String(issue.stockee.id);
-  contexte.onConflit?.({ table, id, local: { ...fiche, id }, distant: issue.stockee, source: 'wifi', stockee: 'distant', enBase: true });
+  const id = String(issue.stockee?.id ?? fiche.id);
+  const distant = issue.stockee ?? ligneAbsente(id);
+  contexte.onConflit?.({ table, id, local: { ...fiche, id }, distant, source: 'wifi', stockee: 'distant', enBase: true });
   return { ok: false, conflit: true, message: MESSAGE_CONFLIT };
 }
 
@@ -127,20 +130,26 @@ export interface ResultatSuppression {
 
 /**
  * Deletes records. On a collaborator's device one change per id, in order, stopping at the first
- * refusal (the ids sent before it are gone on the owner's side); otherwise all at once, in one
- * transaction. A local deletion that fails rejects and has deleted nothing.
+ * refusal (the ids sent before it are gone on the owner's side), each with the version `versionsVues`
+ * gives for it (the one this screen showed), so that the owner's side can tell an edit the deletion
+ * never saw; otherwise all at once, in one transaction. A local deletion that fails rejects and has
+ * deleted nothing.
  */
 export async function supprimerFichesEcran(
   contexte: ContexteEcriture,
   table: string,
   ids: readonly string[],
+  versionsVues: ReadonlyMap<string, number> = new Map(),
 ): Promise<ResultatSuppression> {
   if (ecritParLeMaitre(contexte)) {
     const supprimes: string[] = [];
     for (const id of ids) {
+      const base = versionsVues.get(id);
       let reponse: ResultatMutationExterne | undefined;
       try {
-        reponse = await contexte.onMutationExterne({ type: 'delete', table, id });
+        reponse = await contexte.onMutationExterne(
+          base === undefined ? { type: 'delete', table, id } : { type: 'delete', table, id, base_version: base },
+        );
       } catch {
         reponse = undefined;
       }

@@ -58,6 +58,10 @@ export interface ActionsFiches {
 
 const idDe = (fiche: FicheListe) => String(fiche.id ?? '');
 
+/** The version of each record the screen shows: the one a deletion is made from. */
+const versionsAffichees = (etat: EtatEcranModule): Map<string, number> =>
+  new Map([...etat.fiches, ...(etat.ficheAffichee ? [etat.ficheAffichee] : [])].map((f) => [idDe(f), versionDeBase(f)]));
+
 export function useActionsFiches(entrees: Entrees): ActionsFiches {
   const courant = useRef(entrees);
   courant.current = entrees;
@@ -193,7 +197,7 @@ export function useActionsFiches(entrees: Entrees): ActionsFiches {
     suppressionEnCours.current = true;
     let resultat;
     try {
-      resultat = await supprimerFichesEcran(ecriture, config.table, demande.ids);
+      resultat = await supprimerFichesEcran(ecriture, config.table, demande.ids, versionsAffichees(etat));
     } catch {
       // The local transaction rolled back: nothing was deleted.
       if (toujoursSur(depart.moduleId, depart.modeFormation)) {
