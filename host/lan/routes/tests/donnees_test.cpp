@@ -42,8 +42,10 @@ protected:
         if (force) corps["force"] = true;
         return corps;
     }
-    static json suppression(const std::string& op, const std::string& id) {
-        return {{"type", "delete"}, {"table", TABLE}, {"op_uuid", op}, {"id", id}};
+    static json suppression(const std::string& op, const std::string& id, json base = nullptr) {
+        json corps = {{"type", "delete"}, {"table", TABLE}, {"op_uuid", op}, {"id", id}};
+        if (!base.is_null()) corps["base_version"] = base;
+        return corps;
     }
     const json& ligne(const std::string& id) {
         static const json rien;
@@ -318,7 +320,8 @@ TEST_F(Donnees, JournalEnAttenteEtFichierEtat) {
     ASSERT_EQ(etat().mutations.size(), 2u);
     EXPECT_EQ(etat().mutations[0]["utilisateur"], "collab");
     EXPECT_EQ(etat().mutations[0]["record"], ligne("m1"));
-    EXPECT_EQ(etat().mutations[1], (json{{"id", "m2"},
+    EXPECT_EQ(etat().mutations[1], (json{{"base_version", 3},
+                                         {"id", "m2"},
                                          {"op_uuid", "op-2"},
                                          {"table", TABLE},
                                          {"type", "delete"},
@@ -326,6 +329,33 @@ TEST_F(Donnees, JournalEnAttenteEtFichierEtat) {
     const auto fichier_json = lire_fichier();
     EXPECT_EQ(fichier_json["applied_op_uuids"], (json{"op-1", "op-2"}));
     EXPECT_EQ(fichier_json["revision"], 3);
+}
+
+// Stale delete: the pending entry says which version the deletion was made from, so that the owner's
+// side keeps an edit the deleting device never saw; a device's claim never goes above this copy's row.
+TEST_F(Donnees, SuppressionPorteLaVersionDeBase) {
+    struct Cas {
+        const char* nom;
+        json base;
+        const char* id;
+        json attendu;
+    };
+    const Cas cas[] = {
+        {"version vue plus ancienne", 2, "m1", 2},
+        {"page sans version : celle de la copie", nullptr, "m2", 3},
+        {"version annoncée au-dessus de la copie", 9, "m3", 5},
+        {"fiche absente, version vue", 4, "absent-1", 4},
+        {"fiche absente, page sans version", nullptr, "absent-2", nullptr},
+        {"version illisible", "2", "m4", 1},
+    };
+    etat().tables.at(TABLE).ecrire("m3", {{"id", "m3"}, {"version_enregistrement", 5}});
+    etat().tables.at(TABLE).ecrire("m4", {{"id", "m4"}});
+    int n = 0;
+    for (const auto& c : cas) {
+        ASSERT_EQ(muter(suppression("op-b" + std::to_string(++n), c.id, c.base)).statut, 200) << c.nom;
+        const json& entree = etat().mutations.back();
+        EXPECT_EQ(entree.contains("base_version") ? entree["base_version"] : json(), c.attendu) << c.nom;
+    }
 }
 
 // One cap for every remembered operation and for tombstones, however the writes come: 10,000 deletes
