@@ -5,7 +5,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { nomsPontBureau } from '../identite';
 import { ecrireFiche } from '../modules/ecran/ecriture';
-import { appliquerPaquetSync, baseLocale, lireConflitsStockes, lireVersion, type ConflitSync } from '../store';
+import { appliquerPaquetSync, baseLocale, lireConflitsStockes, lireVersion, supprimerFiches, type ConflitSync } from '../store';
 import { uneLigneParId } from '../store/paquet-sync';
 import { ajouterConflitsSansDoublon } from '../store/cotes-conflit';
 import { creerPiloteCollaborateur, type PortsCollaborateur } from './pilote-collaborateur';
@@ -23,7 +23,10 @@ class ModeleHote {
   attente: Ligne[] = [];
   publier(snapshot: { tables: Record<string, Ligne[]> }) {
     this.lignes = new Map((snapshot.tables[T] ?? []).map((l) => [String(l.id), l]));
-    for (const e of this.attente) this.lignes.set(String((e.record as Ligne).id), e.record as Ligne);
+    for (const e of this.attente) {
+      if (e.type === 'delete') this.lignes.delete(String(e.id));
+      else this.lignes.set(String((e.record as Ligne).id), e.record as Ligne);
+    }
   }
   tirer() {
     const mutations = this.attente;
@@ -40,10 +43,22 @@ class ModeleHote {
     this.attente.push({ type: 'upsert', table: T, op_uuid: op, record: ligne, utilisateur: 'kadi' });
     return true;
   }
+  /** A deletion made from version `base`: the entry's version is never above the row this copy held. */
+  supprimer(base: number, op: string): void {
+    const stockee = this.lignes.get(ID);
+    const v = stockee ? lireVersion(stockee.version_enregistrement) || 1 : base;
+    this.lignes.delete(ID);
+    this.attente.push({ type: 'delete', table: T, id: ID, op_uuid: op, utilisateur: 'kadi', base_version: Math.min(base, v) });
+  }
 }
 
-/** One step of a sequence. */
-type Etape = 'Po' | 'Ps' | 'Cl' | 'Ce' | 'Cycle' | 'Paquet' | 'Rl' | 'Rd';
+/**
+ * One step of a sequence: the owner opens (Po) and saves (Ps) a form, or deletes from another window
+ * (Pd); the collaborator reads (Cl) then edits (Ce) or deletes (Cd); the owner's cycle; a package
+ * conflict; the first waiting conflict settled local (Rl) or distant (Rd). A deletion counts as the
+ * acknowledged value "" (no record).
+ */
+type Etape = 'Po' | 'Ps' | 'Pd' | 'Cl' | 'Ce' | 'Cd' | 'Cycle' | 'Paquet' | 'Rl' | 'Rd';
 
 interface Monde {
   hote: ModeleHote;
@@ -52,7 +67,8 @@ interface Monde {
   montres: Set<string>;
   /** Acknowledged values, and the value each acknowledged write was made from. */
   acquittees: { valeur: string; depuis: string | null }[];
-  formulaire: { version: number; valeur: string } | null;
+  /** The open form: the version it opened on, none for a new record's form. */
+  formulaire: { version: number | undefined; valeur: string } | null;
   lectureCollab: { version: number; valeur: string; ligne: Ligne } | null;
   n: number;
 }
@@ -110,7 +126,12 @@ async function jouer(etapes: readonly Etape[]): Promise<Monde> {
     const ligne = await stockee();
     switch (e) {
       case 'Po':
-        m.formulaire = { version: lireVersion(ligne?.version_enregistrement) || 1, valeur: valeurDe(ligne) };
+        m.formulaire = { version: ligne ? lireVersion(ligne.version_enregistrement) || 1 : undefined, valeur: valeurDe(ligne) };
+        break;
+      case 'Pd':
+        if (!ligne) break;
+        await supprimerFiches(T, [ID], 'patron');
+        m.acquittees.push({ valeur: '', depuis: valeurDe(ligne) });
         break;
       case 'Ps': {
         if (!m.formulaire) break;
@@ -130,6 +151,13 @@ async function jouer(etapes: readonly Etape[]): Promise<Monde> {
         if (m.hote.ecrire({ ...lue, nom_entrepreneur: valeur }, version, `op-${valeur}`)) {
           m.acquittees.push({ valeur, depuis: m.lectureCollab.valeur });
         }
+        m.lectureCollab = null;
+        break;
+      }
+      case 'Cd': {
+        if (!m.lectureCollab) break;
+        m.hote.supprimer(m.lectureCollab.version, `op-${valeur}`);
+        m.acquittees.push({ valeur: '', depuis: m.lectureCollab.valeur });
         m.lectureCollab = null;
         break;
       }
@@ -173,6 +201,15 @@ const SEQUENCES: Etape[][] = [
   ...entrelacer<Etape>(['Paquet', 'Rd'], ['Po', 'Ps']),
   ...entrelacer<Etape>(['Cl', 'Ce', 'Po', 'Ps'], ['Cycle', 'Rd']),
   ...entrelacer<Etape>(['Po', 'Cl', 'Ce', 'Cycle', 'Ps'], ['Rl']),
+  // The collaborator deletes what it read while the owner's form is open, a cycle anywhere between.
+  ...entrelacer<Etape>(['Po', 'Ps'], ['Cl', 'Cd']).flatMap((s) => [0, 1, 2, 3, 4].map((i) => [...s.slice(0, i), 'Cycle' as Etape, ...s.slice(i)])),
+  // A deletion from another window of the owner's while its form is open.
+  ...entrelacer<Etape>(['Po', 'Ps'], ['Pd']),
+  // A deletion that met the owner's edit, settled either way, with a form saved around the choice.
+  ...entrelacer<Etape>(['Cl', 'Po', 'Ps', 'Cd', 'Cycle'], ['Rl']),
+  ...entrelacer<Etape>(['Cl', 'Po', 'Ps', 'Cd', 'Cycle'], ['Rd']),
+  ...entrelacer<Etape>(['Po', 'Cl', 'Cd', 'Cycle', 'Ps'], ['Rl']),
+  ...entrelacer<Etape>(['Po', 'Cl', 'Cd', 'Cycle', 'Ps'], ['Rd']),
 ];
 
 beforeAll(() => {

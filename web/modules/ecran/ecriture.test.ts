@@ -71,6 +71,19 @@ describe('propriétaire et entraînement : la base locale', () => {
     expect(await baseLocale.tableModule(TABLE).get('m1')).toEqual(v2);
   });
 
+  it('un formulaire ouvert sur une fiche supprimée depuis ne la recrée pas : conflit face à une « distante » vide', async () => {
+    const conflits: unknown[] = [];
+    const ctx = { utilisateur: 'patron', modeFormation: false, onConflit: (c: unknown) => conflits.push(c) };
+    await enregistrerFicheLocale({ id: 'm1', nom_entrepreneur: 'Awa' });
+    await supprimerFichesEcran(ctx, TABLE, ['m1']);
+    const r = await ecrireFiche(ctx, TABLE, { id: 'm1', nom_entrepreneur: 'Awa (patron)' }, 1);
+    expect(r).toEqual({ ok: false, conflit: true, message: MESSAGE_CONFLIT });
+    expect(conflits).toEqual([
+      { table: TABLE, id: 'm1', local: { id: 'm1', nom_entrepreneur: 'Awa (patron)' }, distant: { id: 'm1' }, source: 'wifi', stockee: 'distant', enBase: true },
+    ]);
+    expect(await baseLocale.tableModule(TABLE).get('m1')).toBeUndefined();
+  });
+
   it('une écriture locale refusée rejette (l’écran garde le formulaire)', async () => {
     await expect(ecrireFiche({ utilisateur: 'u', modeFormation: false }, 'comptes', { x: 1 })).rejects.toBeTruthy();
   });
@@ -123,10 +136,11 @@ describe('collaborateur : l’appareil maître', () => {
 describe('suppression', () => {
   it('collaborateur : une opération par id, dans l’ordre, arrêt au premier refus', async () => {
     const { contexte, recues } = collaborateur([{ ok: true }, { ok: false }, { ok: true }]);
-    const r = await supprimerFichesEcran(contexte, TABLE, ['a', 'b', 'c']);
+    const r = await supprimerFichesEcran(contexte, TABLE, ['a', 'b', 'c'], new Map([['b', 4]]));
+    // Each with the version the screen showed, when it has one.
     expect(recues).toEqual([
       { type: 'delete', table: TABLE, id: 'a' },
-      { type: 'delete', table: TABLE, id: 'b' },
+      { type: 'delete', table: TABLE, id: 'b', base_version: 4 },
     ]);
     expect(r).toEqual({ supprimes: ['a'], refus: MESSAGE_REFUS_SUPPRESSION });
   });
