@@ -88,14 +88,23 @@ async function modifier(page: Page, n: number, titre: string, enregistrer = true
   await page.getByTestId('bouton-enregistrer').click();
   await page.getByTestId('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 15_000 });
 }
+/** The collaborator deletes a meeting from its list, after the list's confirmation. */
+async function supprimerChezCollab(n: number) {
+  await ouvrirRencontres(collab);
+  await collab.getByLabel(`Sélectionner VLN-00${n}`, { exact: true }).check();
+  await collab.getByRole('button', { name: 'Supprimer (1)' }).click();
+  await collab.getByTestId('confirmer-suppression').click();
+  await rangee(collab, n).waitFor({ state: 'detached', timeout: 15_000 });
+}
 /** The collaborator's list shows this theme for the meeting (its working copy read from the host). */
 const titreChezCollab = async (n: number) => (await rangee(collab, n).textContent({ timeout: 5000 }).catch(() => '')) ?? '';
 
 /** Invites through the Équipe form; answers the code shown. */
-async function inviter(nom: string, acces: { identifiant: string; pin: string; motDePasse: string } | null) {
+async function inviter(nom: string, acces: { identifiant: string; pin: string; motDePasse: string } | null, role?: string) {
   await allerEquipe(proprio);
   const avant = await proprio.evaluate(() => document.querySelector('[data-testid="code-invitation-genere"]')?.textContent ?? null);
   await proprio.getByTestId('collab-nom').fill(nom);
+  if (role) await proprio.locator('#collab-role').selectOption(role);
   if (acces) {
     const ouvertes = await proprio.locator('details.zorvel-equipe-options').evaluate((d) => (d as HTMLDetailsElement).open);
     if (!ouvertes) await proprio.locator('details.zorvel-equipe-options > summary').click();
@@ -127,7 +136,7 @@ beforeAll(async () => {
   collab = navCollab.page;
   await installerPontBureau(proprio, harnais.url, enregistreur);
   await ouvrirApplicationEquipe(proprio, vite.url, [{ id: '0-chef', identifiant: 'chef', nom_complet: 'Jean Mabiala', role: 'proprietaire' }], '0-chef');
-  await proprio.evaluate(async (a) => window.equipe.magasin.baseLocale.table(a.t).bulkPut(a.lignes), { t: T, lignes: [1, 2, 3].map(rencontre) });
+  await proprio.evaluate(async (a) => window.equipe.magasin.baseLocale.table(a.t).bulkPut(a.lignes), { t: T, lignes: [1, 2, 3, 5, 6].map(rencontre) });
   await allerEquipe(proprio);
   await proprio.getByTestId('btn-toggle-wifi').click();
   await proprio.getByTestId('badge-serveur-wifi').filter({ hasText: "Partage d'équipe actif" }).waitFor({ timeout: 15_000 });
@@ -203,7 +212,8 @@ describe('un retrait juste après un premier accès', () => {
 
 describe('deux acteurs sur les mêmes fiches', () => {
   beforeAll(async () => {
-    const code = await inviter('Kadi Mbemba', null);
+    // A manager: the one collaborator role that may delete.
+    const code = await inviter('Kadi Mbemba', null, 'gestionnaire');
     await collab.goto(`http://${ADRESSE_PRIVEE}:47820/rejoindre-equipe?invite=${code}&express=1`);
     expect(await collab.evaluate(() => window.isSecureContext)).toBe(false);
     await collab.getByTestId('btn-verifier-invitation-wifi').click({ timeout: 30_000 });
@@ -298,5 +308,64 @@ describe('deux acteurs sur les mêmes fiches', () => {
     expect(await ligneProprio('rencontre-3')).toMatchObject({ titre_rencontre: 'Titre du paquet', version_enregistrement: 3 });
     await versionsUniques('rencontre-3');
     await expect.poll(() => titreChezCollab(3), { timeout: 15_000 }).toContain('Titre du paquet');
+  });
+
+  it('une suppression tirée d’une fiche que le patron a modifiée depuis attend en conflit ; « Reporter » n’écrit rien, garder la suppression la supprime', async () => {
+    // The owner's edit stays on the owner's device while the collaborator deletes the version it saw.
+    retenir('tirer_mutations_wifi', 'maj_snapshot_wifi');
+    await modifier(proprio, 5, 'Titre du patron avant la suppression');
+    await supprimerChezCollab(5);
+    relacher();
+
+    await dialogue(proprio).waitFor({ timeout: 15_000 });
+    expect(await colonnes(proprio, 'Thème de la rencontre')).toEqual(['Titre du patron avant la suppression', '—']);
+    await capturerPage(proprio, 'conflit-suppression', 1280, false);
+    const modifiee = { titre_rencontre: 'Titre du patron avant la suppression', version_enregistrement: 2 };
+    expect(await ligneProprio('rencontre-5')).toMatchObject(modifiee);
+    expect(await conflitsStockes()).toHaveLength(1);
+
+    await dialogue(proprio).getByRole('button', { name: 'Reporter' }).click();
+    await dialogue(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+    await cycleReel();
+    expect(await ligneProprio('rencontre-5')).toMatchObject(modifiee);
+    expect((await journalFiche('rencontre-5')).map((e) => e.slice(1))).toEqual([['MODIFICATION', 'version=2']]);
+    expect(await conflitsStockes()).toHaveLength(1);
+
+    await proprio.reload();
+    await dialogue(proprio).waitFor({ timeout: 30_000 });
+    await proprio.getByTestId('conflit-prendre-distant').click();
+    await dialogue(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+    expect(await ligneProprio('rencontre-5')).toBeUndefined();
+    expect(await conflitsStockes()).toEqual([]);
+    expect((await journalFiche('rencontre-5')).map((e) => e.slice(1))).toEqual([
+      ['MODIFICATION', 'version=2'],
+      ['CONFLIT_RESOLU_DISTANT', 'version=3'],
+    ]);
+    const tombstones = await proprio.evaluate(() => window.equipe.magasin.lireTombstones());
+    expect(tombstones.filter((t) => t.id === 'rencontre-5')).toHaveLength(1);
+    await ouvrirRencontres(proprio);
+  });
+
+  it('le formulaire du patron enregistré après une suppression reçue ne recrée pas la fiche en silence : conflit, puis le formulaire gardé', async () => {
+    await modifier(proprio, 6, 'Titre du patron (formulaire 6)', false);
+    await supprimerChezCollab(6);
+    await expect.poll(() => ligneProprio('rencontre-6'), { timeout: 10_000 }).toBeUndefined();
+
+    await proprio.getByTestId('bouton-enregistrer').click();
+    await dialogue(proprio).waitFor({ timeout: 10_000 });
+    expect(await colonnes(proprio, 'Thème de la rencontre')).toEqual(['Titre du patron (formulaire 6)', '—']);
+    expect(await ligneProprio('rencontre-6')).toBeUndefined();
+    expect(await journalFiche('rencontre-6')).toEqual([]);
+
+    await proprio.getByTestId('conflit-garder-local').click();
+    await dialogue(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+    // Brought back by choice, as a record created now.
+    const recreee = await ligneProprio('rencontre-6');
+    expect(recreee).toMatchObject({ titre_rencontre: 'Titre du patron (formulaire 6)', lieu_accueil: 'Hôtel Atlantic', est_formation: false });
+    expect(recreee?.cree_le).toBe(recreee?.modifie_le);
+    expect((await journalFiche('rencontre-6')).map((e) => e[1])).toEqual(['CONFLIT_RESOLU_LOCAL']);
+    const tombstones = await proprio.evaluate(() => window.equipe.magasin.lireTombstones());
+    expect(tombstones.filter((t) => t.id === 'rencontre-6')).toEqual([]);
+    await expect.poll(() => titreChezCollab(6), { timeout: 15_000 }).toContain('Titre du patron (formulaire 6)');
   });
 });

@@ -100,6 +100,8 @@ export function ligneResolue(
     { ...dessous, ...choisie, id: conflit.id, version_enregistrement: version, op_uuid: opUuid, modifie_le: maintenant },
     stockee,
   );
+  // A form kept over a deletion brings back a record no stored row dates: it is created now.
+  if (typeof ligne.cree_le !== 'string' || ligne.cree_le === '') ligne.cree_le = maintenant;
   return { ligne, version };
 }
 
