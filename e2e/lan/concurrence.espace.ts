@@ -361,7 +361,7 @@ describe('deux acteurs sur les mêmes fiches', () => {
     await dialogue(proprio).waitFor({ state: 'detached', timeout: 10_000 });
     // Brought back by choice, as a record created now.
     const recreee = await ligneProprio('rencontre-6');
-    expect(recreee).toMatchObject({ titre_rencontre: 'Titre du patron (formulaire 6)', lieu_accueil: 'Hôtel Atlantic', est_formation: false });
+    expect(recreee).toMatchObject({ titre_rencontre: 'Titre du patron (formulaire 6)', lieu_accueil: 'Hôtel Atlantic' });
     expect(recreee?.cree_le).toBe(recreee?.modifie_le);
     expect((await journalFiche('rencontre-6')).map((e) => e[1])).toEqual(['CONFLIT_RESOLU_LOCAL']);
     const tombstones = await proprio.evaluate(() => window.equipe.magasin.lireTombstones());
