@@ -43,12 +43,13 @@ class ModeleHote {
     this.attente.push({ type: 'upsert', table: T, op_uuid: op, record: ligne, utilisateur: 'kadi' });
     return true;
   }
-  /** A deletion made from version `base`: the entry's version is never above the row this copy held. */
+  /** A deletion made from version `base`: the entry's version is never above the row this copy held, and unknown without one. */
   supprimer(base: number, op: string): void {
     const stockee = this.lignes.get(ID);
-    const v = stockee ? lireVersion(stockee.version_enregistrement) || 1 : base;
+    const entree: Ligne = { type: 'delete', table: T, id: ID, op_uuid: op, utilisateur: 'kadi' };
+    if (stockee) entree.base_version = Math.min(base, lireVersion(stockee.version_enregistrement) || 1);
     this.lignes.delete(ID);
-    this.attente.push({ type: 'delete', table: T, id: ID, op_uuid: op, utilisateur: 'kadi', base_version: Math.min(base, v) });
+    this.attente.push(entree);
   }
 }
 

@@ -35,8 +35,9 @@ export function lireOperationTiree(entree: EntreeTirage, estTableModule: (nom: s
 }
 
 /**
- * An entry's `base_version` when it is a usable version. A deletion's has no fallback: the host
- * gives a deletion no version, so an entry without one (from an older host) leaves it unknown.
+ * An entry's `base_version` when it is a usable version. A deletion's has no fallback: its entry
+ * holds no record to read one from, so an entry without one (from an older host, or about a row the
+ * host did not hold) leaves it unknown.
  */
 const baseVersionLue = (v: unknown): number | null => (typeof v === 'number' && Number.isInteger(v) && v >= 0 ? v : null);
 

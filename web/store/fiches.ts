@@ -264,8 +264,8 @@ export type IssueSuppressionTiree = { ok: true } | { ok: false; conflit: Conflit
  * `versionBase` of the record. When the owner's row is newer than that, the owner (or a change
  * pulled before) edited it since: deleting would lose that edit unseen, so nothing is deleted and
  * the deletion waits as a conflict (the owner's row "local", an empty "distant") stored in the same
- * transaction. An unknown base (an entry from a host or a page that sent none) cannot show the edit
- * was seen: a stored row then waits as a conflict too. A record already gone just gets its tombstone.
+ * transaction. An unknown base (an entry from an older host, or about a row the host did not hold)
+ * cannot show the edit was seen: a stored row then waits as a conflict too. A record already gone just gets its tombstone.
  */
 export async function appliquerSuppressionTiree(
   nomTable: string,

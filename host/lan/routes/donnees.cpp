@@ -149,13 +149,12 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const DemandeMutation& d,
         {"id", id}, {"op_uuid", op_uuid}, {"table", table}, {"type", "delete"}, {"utilisateur", utilisateur}};
     // The version the deletion was made from, so that the owner's side keeps an edit the deleting
     // device never saw: the device's own, never above the row this copy held (a page that sends none
-    // saw at most that one). Without either the entry carries none and the owner reads it as unknown.
-    std::optional<std::uint64_t> base = d.base;
+    // saw at most that one). A row this copy does not hold leaves a device's claim unchecked: the
+    // entry then carries none and the owner's side reads it as unknown.
     if (const json* ligne = etat.tables.at(table).trouver(id)) {
         const std::uint64_t stockee = lire_entier(*ligne, "version_enregistrement").value_or(1);
-        base = std::min(base.value_or(stockee), stockee);
+        entree["base_version"] = std::min(d.base.value_or(stockee), stockee);
     }
-    if (base) entree["base_version"] = *base;
     json entree_fichier = entree;
     json tombstone_fichier = tombstone;
     const std::size_t taille = ecrire_json(entree).size();

@@ -344,7 +344,7 @@ TEST_F(Donnees, SuppressionPorteLaVersionDeBase) {
         {"version vue plus ancienne", 2, "m1", 2},
         {"page sans version : celle de la copie", nullptr, "m2", 3},
         {"version annoncée au-dessus de la copie", 9, "m3", 5},
-        {"fiche absente, version vue", 4, "absent-1", 4},
+        {"fiche absente : version annoncée invérifiable", 4, "absent-1", nullptr},
         {"fiche absente, page sans version", nullptr, "absent-2", nullptr},
         {"version illisible", "2", "m4", 1},
     };
