@@ -426,16 +426,20 @@ describe('collaborateur', () => {
   });
 
   it('trois suppressions, la deuxième refusée : deux envoyées, la première quitte la sélection', async () => {
-    await charger('module1', { collaborateur: true, ...copie(['a', 'b', 'c'].map((id, i) => ({ id, num_membre: id.toUpperCase(), modifie_le: `2026-01-0${3 - i}` }))) });
+    await charger('module1', {
+      collaborateur: true,
+      ...copie(['a', 'b', 'c'].map((id, i) => ({ id, num_membre: id.toUpperCase(), modifie_le: `2026-01-0${3 - i}`, version_enregistrement: i + 4 }))),
+    });
     await sonder(() => lignes('module1').count()).toBe(3);
     for (const n of ['A', 'B', 'C']) await page.getByLabel(`Sélectionner ${n}`).check();
     await repondre([{ ok: true }, { ok: false }]);
     await page.getByRole('button', { name: 'Supprimer (3)' }).click();
     await page.getByTestId('confirmer-suppression').click();
     await sonder(message).toBe("Suppression refusée par l'appareil maître.");
+    // Each with the version the list showed, for the owner's side to tell an edit it never saw.
     expect(await collab('operations')).toEqual([
-      { type: 'delete', table: MEMBRES, id: 'a' },
-      { type: 'delete', table: MEMBRES, id: 'b' },
+      { type: 'delete', table: MEMBRES, id: 'a', base_version: 4 },
+      { type: 'delete', table: MEMBRES, id: 'b', base_version: 5 },
     ]);
     await sonder(() => lignes('module1').count()).toBe(2);
     expect(await page.getByRole('button', { name: 'Supprimer (2)' }).count()).toBe(1);
