@@ -265,7 +265,8 @@ export type IssueSuppressionTiree = { ok: true } | { ok: false; conflit: Conflit
  * pulled before) edited it since: deleting would lose that edit unseen, so nothing is deleted and
  * the deletion waits as a conflict (the owner's row "local", an empty "distant") stored in the same
  * transaction. An unknown base (an entry from an older host, or about a row the host did not hold)
- * cannot show the edit was seen: a stored row then waits as a conflict too. A record already gone just gets its tombstone.
+ * cannot show the edit was seen: a stored row then waits as a conflict too. A record already gone
+ * just gets its tombstone.
  */
 export async function appliquerSuppressionTiree(
   nomTable: string,
