@@ -93,7 +93,8 @@ TEST_F(Hote, DemarreServeLaPageEtSArrete) {
                   "\r\n"
                   "Access-Control-Allow-Origin: *\r\n"
                   "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
-                  "Access-Control-Allow-Headers: Content-Type, Authorization\r\n"
+                  "Access-Control-Allow-Headers: Content-Type, Authorization, If-None-Match\r\n"
+                  "Access-Control-Expose-Headers: ETag\r\n"
                   "Cache-Control: no-store\r\n"
                   "Connection: close\r\n\r\n");
     EXPECT_EQ(corps, "<!doctype html><html><head><title>Z</title>" + std::string(META_HOTE_WIFI) +
