@@ -20,6 +20,14 @@ void retirer_tombstones(std::vector<json>& tombstones, const std::string& table,
                   [&](const json& t) { return texte_egal(t, "table", table) && texte_egal(t, "id", id); });
 }
 
+/// Room for one more element, so that the steps that commit a write cannot fail; the capacity grows
+/// geometrically, as push_back's would: reserving exactly one more each time reallocates, and moves
+/// the whole pending log, at every write.
+template <class T>
+void reserver_une_place(std::vector<T>& v) {
+    if (v.size() == v.capacity()) v.reserve(std::max<std::size_t>(16, v.capacity() * 2));
+}
+
 constexpr std::string_view ATTENTE_PLEINE =
     "Le poste du patron doit d'abord récupérer les modifications en attente.";
 
@@ -128,8 +136,8 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, DemandeMutation& d, const std::
     if (!place_en_attente(etat, taille)) return reponse_erreur(503, ATTENTE_PLEINE);
     // Everything that may fail is done above; the steps below only move values into room already
     // reserved, so the row, its tombstone, the op_uuid, the log entry and the revision change together.
-    etat.applied_op_uuids.reserve(etat.applied_op_uuids.size() + 1);
-    etat.mutations.reserve(etat.mutations.size() + 1);
+    reserver_une_place(etat.applied_op_uuids);
+    reserver_une_place(etat.mutations);
     lignes.ecrire(id, std::move(copie));
     retirer_tombstones(etat.tombstones, table, id);
     retenir_op_uuid(etat.applied_op_uuids, op_uuid);
@@ -151,9 +159,9 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const DemandeMutation& d,
     json tombstone_fichier = tombstone;
     const std::size_t taille = ecrire_json(entree).size();
     if (!place_en_attente(etat, taille)) return reponse_erreur(503, ATTENTE_PLEINE);
-    etat.tombstones.reserve(etat.tombstones.size() + 1);
-    etat.applied_op_uuids.reserve(etat.applied_op_uuids.size() + 1);
-    etat.mutations.reserve(etat.mutations.size() + 1);
+    reserver_une_place(etat.tombstones);
+    reserver_une_place(etat.applied_op_uuids);
+    reserver_une_place(etat.mutations);
 
     etat.tables.at(table).supprimer(id);
     ajouter_tombstone(etat.tombstones, std::move(tombstone));
