@@ -239,6 +239,18 @@ describe('indicateurs et exemples', () => {
     expect(await liste('module1').locator('[data-cell-key="ex-module1-1::num_membre"]').textContent()).toBe('EXEMPLE VLN-2026-001');
     expect(await page.getByLabel('Sélectionner VLN-2026-001').count()).toBe(1);
     expect(await liste('module1').locator('thead th').nth(2).getAttribute('title')).toBe('Cliquer pour trier (double-clic pour aligner)');
+    // The edit icon is the style sheet's image: its address resolves from the page, not from the style
+    // sheet's folder, and the file it names loads.
+    const icone = liste('module1').getByTestId('modifier-ligne-module1').first().locator('.zorvel-icone-modifier');
+    expect(
+      await icone.evaluate(async (s) => {
+        const adresse = /^url\("(.*)"\)$/.exec(getComputedStyle(s).backgroundImage)?.[1] ?? '';
+        const image = new Image();
+        image.src = adresse;
+        await image.decode();
+        return [adresse.endsWith('/icones/crayon.svg'), image.naturalWidth > 0, s.getBoundingClientRect().width];
+      }),
+    ).toEqual([true, true, 16]);
 
     await page.setViewportSize({ width: 390, height: 844 });
     await sonder(() => liste('module1').getAttribute('data-mobile-table')).toBe('1');

@@ -1,6 +1,8 @@
 #include "lan/commandes_wifi.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "json/lecture_bornee.hpp"
 #include "lan/fichier_etat.hpp"
@@ -45,26 +47,57 @@ ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_
 ResultatCommande tirer_mutations_wifi(WifiRuntime& rt) {
     std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
-    const json reponse{
+    // Everything that may fail under the lock comes before anything is taken out of the state.
+    json reponse{
         {"comptes_maj", etat.comptes_modifies ? json(etat.comptes) : json(nullptr)},
         {"demandes", filtrer_demandes_en_attente(etat.demandes, maintenant_ms())},
         {"invitations_maj", etat.invitations_modifiees ? json(etat.invitations) : json(nullptr)},
-        {"mutations", etat.mutations},
+        {"mutations", json::array()},
         {"revision", etat.revision},
         {"sessions", filtrer_sessions_vivantes(etat.sessions, maintenant_ms())},
     };
-    std::string texte = ecrire_json(reponse);
-    // The reply is built whole before anything is taken out of the state.
     const bool rien = etat.mutations.empty() && !etat.comptes_modifies && !etat.invitations_modifiees;
-    std::vector<json> remises = std::move(etat.mutations);
+    // The pending log is moved, not copied, and written out once the lock is released: the devices'
+    // writes must not wait while the owner's copy of thousands of entries is serialised.
+    auto& remises = reponse["mutations"].get_ref<json::array_t&>();
+    remises = std::move(etat.mutations);
     etat.mutations.clear();
-    etat.octets_mutations = 0;
-    etat.comptes_modifies = false;
+    const std::uint64_t octets = std::exchange(etat.octets_mutations, 0);
+    const bool comptes_modifies = std::exchange(etat.comptes_modifies, false);
+    auto comptes_modifies_ids = std::move(etat.comptes_modifies_ids);
     etat.comptes_modifies_ids.clear();
-    etat.invitations_modifiees = false;
+    const bool invitations_modifiees = std::exchange(etat.invitations_modifiees, false);
     // The file keeps what the owner has not received; once handed over it must not come back.
     const TicketEtatWifi ticket = rien ? 0 : noter_changement_wifi(etat, json{{"tirage", true}});
     garde.unlock();
+
+    std::string texte;
+    try {
+        texte = ecrire_json(reponse);
+    } catch (...) {
+        // Only memory running out gets here: what was taken goes back ahead of what arrived since,
+        // and the whole state is written again, so nothing is lost for the owner's next pull.
+        TicketEtatWifi retour = 0;
+        try {
+            std::lock_guard garde_retour(rt.etat_hote->verrou);
+            auto& e = rt.etat_hote->etat;
+            e.mutations.insert(e.mutations.begin(), std::make_move_iterator(remises.begin()),
+                               std::make_move_iterator(remises.end()));
+            e.octets_mutations += octets;
+            e.comptes_modifies = e.comptes_modifies || comptes_modifies;
+            for (auto& id : comptes_modifies_ids)
+                if (std::find(e.comptes_modifies_ids.begin(), e.comptes_modifies_ids.end(), id) ==
+                    e.comptes_modifies_ids.end())
+                    e.comptes_modifies_ids.push_back(std::move(id));
+            e.invitations_modifiees = e.invitations_modifiees || invitations_modifiees;
+            retour = programmer_etat_wifi(e);
+        } catch (...) {
+        }
+        (void)confirmer_ecriture_wifi(rt, ticket);
+        if (auto echec = confirmer_ecriture_wifi(rt, retour)) return std::unexpected(*echec);
+        return std::unexpected(
+            std::string("Mémoire insuffisante pour transmettre les modifications en attente."));
+    }
     // The owner stores what it was handed only once the file no longer holds it; when that write
     // fails, the state is rebuilt with all of it still pending and nothing is handed over.
     if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);

@@ -28,8 +28,13 @@ namespace {
 
 constexpr std::string_view PAQUET_PAR_DEFAUT = "com.zorvel.app";
 /// The journal is folded into the file once it is larger than the file, and never before it holds
-/// this much: a small file is not rewritten every few changes.
-constexpr std::uint64_t JOURNAL_MIN_AVANT_REECRITURE = 1u << 20;
+/// this much: a small file is not rewritten every few changes, and a start replays it in a fraction
+/// of a second.
+constexpr std::uint64_t JOURNAL_MIN_AVANT_REECRITURE = 8u << 20;
+/// With the pending log empty (just after the owner's pull), the whole state holds no record and
+/// costs little to build under the lock and to write: the journal is folded then as soon as it holds
+/// this much, so that folds land there and not in the middle of the devices' writes.
+constexpr std::uint64_t JOURNAL_MIN_SANS_ATTENTE = 256u << 10;
 
 // ---- Disk -------------------------------------------------------------------------------------
 // Each step returns 0 or the errno of its failure, which the owner's screen shows.
@@ -189,13 +194,16 @@ class EcrivainEtat {
 public:
     /// Under the state lock: queues `ligne`, or the whole state (`complet()`) when there is no line
     /// or the file needs it.
+    /// `sans_attente`: the state's pending log is empty (JOURNAL_MIN_SANS_ATTENTE).
     template <class Complet>
-    TicketEtatWifi programmer(const fs::path& chemin, std::optional<std::string> ligne, Complet&& complet) {
+    TicketEtatWifi programmer(const fs::path& chemin, std::optional<std::string> ligne, bool sans_attente,
+                              Complet&& complet) {
         std::lock_guard garde(file_);
         auto& f = fichiers_[chemin];
+        const std::uint64_t seuil =
+            sans_attente ? JOURNAL_MIN_SANS_ATTENTE : std::max(JOURNAL_MIN_AVANT_REECRITURE, f.taille_base);
         const bool entier =
-            !ligne || !f.ecrit_entier || f.en_echec ||
-            f.octets_journal + ligne->size() > std::max(JOURNAL_MIN_AVANT_REECRITURE, f.taille_base);
+            !ligne || !f.ecrit_entier || f.en_echec || f.octets_journal + ligne->size() > seuil;
         if (!entier) {
             f.octets_journal += ligne->size();
             return mettre_en_file(chemin, false, std::move(*ligne));
@@ -673,7 +681,8 @@ TicketEtatWifi noter_changement_wifi(EtatHoteWifi& etat, json changement) {
         changement["seq"] = prochaine_sequence(etat);
         std::string ligne = ecrire_json(changement);
         ligne += '\n';
-        return ecrivain_etat().programmer(*chemin, std::move(ligne), [&] { return contenu_complet(etat); });
+        return ecrivain_etat().programmer(*chemin, std::move(ligne), etat.mutations.empty(),
+                                          [&] { return contenu_complet(etat); });
     } catch (...) {
         // Only memory running out gets here; the host goes on without the file.
         return 0;
@@ -688,7 +697,8 @@ TicketEtatWifi programmer_etat_wifi(EtatHoteWifi& etat) {
     try {
         const auto chemin = chemin_etat_wifi(etat.identifiant_paquet);
         if (!chemin) return 0;
-        return ecrivain_etat().programmer(*chemin, std::nullopt, [&] { return contenu_complet(etat); });
+        return ecrivain_etat().programmer(*chemin, std::nullopt, etat.mutations.empty(),
+                                          [&] { return contenu_complet(etat); });
     } catch (...) {
         return 0;
     }

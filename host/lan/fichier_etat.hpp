@@ -50,7 +50,8 @@ using TicketEtatWifi = std::uint64_t;
 /// - {"tirage": true}: the owner took the pending log and the host's account and invitation changes;
 /// - {"remplacer": champs_de_l_hote(etat)}: the host's own lists (noter_changements_hote_wifi).
 /// The whole state is written instead when this file has not been written yet by this process, when
-/// an earlier write of it failed, or when its journal has grown past the file's size.
+/// an earlier write of it failed, or when its journal has grown past the file's size (and 8 MiB);
+/// when the pending log is empty, as after the owner's pull, already past 256 KiB.
 TicketEtatWifi noter_changement_wifi(EtatHoteWifi& etat, nlohmann::json changement);
 
 /// Under the state lock: the whole state {applied_op_uuids, …champs_de_l_hote, mutations, revision,

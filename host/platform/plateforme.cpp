@@ -69,6 +69,15 @@ std::filesystem::path dossier_temporaire() {
     return ec ? std::filesystem::path("/tmp") : p;
 }
 
+bool processeur_graphique_present(const std::filesystem::path& dossier_peripheriques) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dossier_peripheriques, ec), fin; !ec && it != fin;
+         it.increment(ec)) {
+        if (it->path().filename().string().starts_with("renderD")) return true;
+    }
+    return false;
+}
+
 std::string texte_erreur_os(int code_errno) {
     std::array<char, 256> tampon{};
     // GNU strerror_r returns the message pointer (which may not be the buffer).

@@ -26,6 +26,12 @@ std::optional<std::filesystem::path> dossier_utilisateur();
 /// The system's temporary folder.
 std::filesystem::path dossier_temporaire();
 
+// ---- Graphics ------------------------------------------------------------------------------
+
+/// Whether the system offers a graphics processor to render with: a DRM render node
+/// (`renderD…`) in `dossier_peripheriques`. Without one, OpenGL is a software rasterizer.
+bool processeur_graphique_present(const std::filesystem::path& dossier_peripheriques = "/dev/dri");
+
 // ---- Error texts -----------------------------------------------------------------------------
 
 /// "<system message> (os error N)", the form every file and process error is shown in.

@@ -314,6 +314,15 @@ void processus_web_termine(WebKitWebView* vue, WebKitWebProcessTerminationReason
 
 // ---- Building the window ---------------------------------------------------------------------
 
+/// Without a graphics processor, OpenGL is a software rasterizer: compositing through it compiles
+/// every shader on the processor during the first frames and starts a GL display in each process,
+/// for no faster drawing than painting without it, which the web view then does. A value set by the
+/// user stays. Called before GTK and WebKit start: both read it once, and the web view's processes
+/// inherit it.
+void choisir_mode_rendu() {
+    if (!plateforme::processeur_graphique_present()) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+}
+
 std::expected<void, std::string> verifier_version_webkit() {
     const unsigned majeure = webkit_get_major_version();
     const unsigned mineure = webkit_get_minor_version();
@@ -343,8 +352,10 @@ WebKitWebContext* creer_contexte_web(const std::filesystem::path& dossier) {
         "base-data-directory", donnees.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* contexte = webkit_web_context_new_with_website_data_manager(gestionnaire);
     g_object_unref(gestionnaire);
-    // Pages are local: nothing to keep in a memory cache between loads.
-    webkit_web_context_set_cache_model(contexte, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The memory cache is what lets the page's module preloads serve its imports: without it each
+    // chunk is asked for and decoded twice. The application's own files are no-store: none of them is
+    // kept on disk.
+    webkit_web_context_set_cache_model(contexte, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     return contexte;
 }
 
@@ -373,6 +384,7 @@ std::expected<void, std::string> executer_fenetre(const ContexteApplication& con
     // The window class names the program for the desktop (its .desktop file and icons).
     g_set_prgname(contexte.identite.identifiant.c_str());
     g_set_application_name(contexte.identite.nom_produit.c_str());
+    choisir_mode_rendu();
     // No argument vector: the program reads no command-line option, not even GTK's own.
     if (!gtk_init_check(nullptr, nullptr)) {
         return std::unexpected(std::string("aucun affichage graphique disponible"));

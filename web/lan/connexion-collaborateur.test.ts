@@ -331,6 +331,41 @@ describe('reconnexion et lecture des données', () => {
     });
   });
 
+  it('instantané inchangé : l’étiquette renvoyée, 304 → la réponse gardée ; oubliée à la déconnexion et au refus', async () => {
+    memoriserUrlMaitre(HOTE);
+    const complet = { ok: true, revision: 3, tables: { t: [{ id: 'a' }] } };
+    const etiquettes: (string | undefined)[] = [];
+    let reponse: () => Response = () =>
+      new Response(JSON.stringify(complet), { status: 200, headers: { 'Content-Type': 'application/json', ETag: '"v1"' } });
+    reseau((_url, init) => {
+      etiquettes.push((init.headers as Record<string, string>)['If-None-Match']);
+      return reponse();
+    });
+    expect(await lireSnapshotMaitre('t')).toEqual(complet);
+    reponse = () => new Response(null, { status: 304 });
+    const garde = await lireSnapshotMaitre('t');
+    expect(garde).toEqual(complet);
+    expect(await lireSnapshotMaitre('t')).toBe(garde);
+    expect(etiquettes).toEqual([undefined, '"v1"', '"v1"']);
+
+    await deconnecterWifi('t');
+    etiquettes.length = 0;
+    // A 304 the page did not ask for is no data: read as a host out of reach.
+    expect((await lireSnapshotMaitre('t')).ok).toBe(false);
+    expect(etiquettes).toEqual([undefined]);
+
+    // A reply without a tag, and a refusal, leave nothing to reuse.
+    reponse = () => json(complet);
+    await lireSnapshotMaitre('t');
+    reponse = () => new Response(JSON.stringify(complet), { status: 200, headers: { ETag: '"v2"' } });
+    await lireSnapshotMaitre('t');
+    reponse = () => json({ ok: false, erreur: 'Refus' }, 401);
+    await lireSnapshotMaitre('t');
+    reponse = () => new Response(null, { status: 304 });
+    expect((await lireSnapshotMaitre('t')).ok).toBe(false);
+    expect(etiquettes.slice(-4)).toEqual([undefined, undefined, '"v2"', undefined]);
+  });
+
   it('déconnexion : jeton oublié d’abord, panne ignorée', async () => {
     memoriserJetonWifi('t');
     reseau(() => horsLigne());

@@ -260,18 +260,36 @@ export async function reconnecterSilencieusement(): Promise<ReponseHote> {
   return { ok: false, erreur: texteOu(reponse.erreur, TEXTES_CONNEXION.horsReseauCourt) };
 }
 
+/**
+ * The last snapshot this page read and the host's tag for it. A read sends the tag back, and a host
+ * whose data, revision and account for this device are unchanged answers 304 without a body: the
+ * page then reuses this reply instead of reading the whole copy again. A host without tags answers
+ * in full as before.
+ */
+let derniereLue: { etiquette: string; corps: ReponseHote } | null = null;
+
+/** Forgets the remembered snapshot (the session ended on this device). */
+export function oublierSnapshotLu(): void {
+  derniereLue = null;
+}
+
 /** GET of the snapshot: its status and JSON object (null when not JSON); null when unreachable. */
 async function getSnapshot(jeton: string): Promise<{ statut: number; corps: ReponseHote | null } | null> {
+  const connue = derniereLue;
   let r: Response;
   try {
     r = await fetch(urlRouteWifi('/api/wifi/snapshot'), {
-      headers: { ...EN_TETES_JSON, Authorization: `Bearer ${jeton}` },
+      headers: { ...EN_TETES_JSON, Authorization: `Bearer ${jeton}`, ...(connue ? { 'If-None-Match': connue.etiquette } : {}) },
       cache: 'no-store',
     });
   } catch {
     return null;
   }
-  return { statut: r.status, corps: await corpsJsonOuNul(r) };
+  if (r.status === 304) return { statut: 200, corps: connue?.corps ?? null };
+  const corps = await corpsJsonOuNul(r);
+  const etiquette = r.headers.get('etag');
+  derniereLue = r.ok && corps !== null && corps.ok === true && etiquette ? { etiquette, corps } : null;
+  return { statut: r.status, corps };
 }
 
 const horsReseau = (): ReponseHote => ({ ok: false, erreur: TEXTES_CONNEXION.horsReseau });
@@ -286,6 +304,7 @@ export async function lireSnapshotMaitre(jeton: string): Promise<ReponseHote> {
   if (premier === null) return horsReseau();
   if (!refusee(premier)) return premier.corps ?? horsReseau();
   const refus = premier.corps ?? {};
+  oublierSnapshotLu();
 
   if (lireReconnexion()) {
     const reconnexion = await reconnecterSilencieusement();
@@ -306,6 +325,7 @@ export async function lireSnapshotMaitre(jeton: string): Promise<ReponseHote> {
 /** Forgets the token and ends the session on the host; nothing is reported. */
 export async function deconnecterWifi(jeton: string): Promise<void> {
   memoriserJetonWifi(null);
+  oublierSnapshotLu();
   try {
     await fetch(urlRouteWifi('/api/wifi/logout'), {
       method: 'POST',

@@ -245,6 +245,30 @@ describe('rafraichirSnapshot', () => {
     await ancienne;
     expect(lignesCopie().map((l) => l.id)).toEqual(['neuve']);
   });
+  it('instantané inchangé (304) : la copie de travail reste la même tant que la file et la copie ne changent pas', async () => {
+    const repondre = hote.repondre;
+    let inchange = false;
+    vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
+      if (inchange) return new Response(null, { status: 304 });
+      const r = await repondre(url, init);
+      return new Response(await r.text(), { status: r.status, headers: { 'Content-Type': 'application/json', ETag: '"v1"' } });
+    });
+    await pilote.rafraichirSnapshot();
+    const premiere = e.tables;
+    inchange = true;
+    await pilote.rafraichirSnapshot();
+    expect(e.tables).toBe(premiere);
+
+    ecrireFileHorsLigne([operation(9)]);
+    await pilote.rafraichirSnapshot();
+    expect(lignesCopie().map((l) => l.id)).toEqual(['r9', 'r1', 'r2', 'r3', 'r4', 'r5']);
+    expect(uuids(e.file)).toEqual(['op-9']);
+
+    // Something else replaced the working copy meanwhile: the read lays the host's reply again.
+    e.tables = {};
+    await pilote.rafraichirSnapshot();
+    expect(lignesCopie().map((l) => l.id)).toEqual(['r9', 'r1', 'r2', 'r3', 'r4', 'r5']);
+  });
 });
 
 describe('soumettreMutationExterne', () => {

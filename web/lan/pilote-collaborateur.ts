@@ -125,6 +125,7 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
   // Reads may overlap (a beat, a save, a conflict): an answer older than one already shown is dropped.
   let derniereLecture = 0;
   let derniereMontree = 0;
+  let derniereAppliquee: { session: unknown; reponse: ReponseHote; file: string; tables: TablesTravail } | null = null;
   let vidage: Promise<void> | null = null;
   let battement: Promise<void> | null = null;
 
@@ -162,13 +163,20 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
       ports.setWifiJoignable(true);
       if (numero < derniereMontree) return;
       derniereMontree = numero;
-      if (estObjet(reponse.structure)) ports.appliquerStructure(reponse.structure);
-      if (estObjet(reponse.compte)) ports.appliquerCompte(reponse.compte);
       const identifiant = estObjet(reponse.compte) && estTexte(reponse.compte.identifiant) ? reponse.compte.identifiant : ports.identifiantCourant();
       // The queue is read once the answer is here: a change queued during the read shows too.
       const file = fileVisible(identifiant);
+      const cleFile = JSON.stringify(file);
+      // The host's reply is the one already shown (it answered "unchanged"), the queue is the same
+      // and nothing replaced the working copy since: the root holds this very state already.
+      const montree = derniereAppliquee;
+      if (montree && montree.session === session && montree.reponse === reponse && montree.file === cleFile && montree.tables === ports.tablesSnapshot())
+        return;
+      if (estObjet(reponse.structure)) ports.appliquerStructure(reponse.structure);
+      if (estObjet(reponse.compte)) ports.appliquerCompte(reponse.compte);
       ports.setFileHorsLigneCourante(file);
       if (estObjet(reponse.tables)) ports.majTablesSnapshot(copieDeTravail(reponse.tables, file));
+      derniereAppliquee = { session, reponse, file: cleFile, tables: ports.tablesSnapshot() };
     } finally {
       if (--lecturesEnCours === 0) ports.setSynchroWifiEnCours(false);
     }

@@ -16,6 +16,7 @@ import { useBienvenueMaj, useRappelMaj } from '../updates/useRappelMaj';
 import { TELEPHONE_INVITATION_PAR_DEFAUT, type ResultatDemarrage } from './demarrage';
 import type { ContexteEcrans } from './EcranCourant';
 import { LimiteErreur } from './LimiteErreur';
+import { usePremierEcranAffiche } from './MarquePremierEcran';
 import { CodeCharge, PortesAcces } from './PortesAcces';
 import { choisirPremierEcran } from './premier-ecran';
 import { structureParDefaut, superposerStructure } from './parametres/structure';
@@ -69,6 +70,7 @@ export function RacineApplication() {
   const [revisionFichesRecues, setRevisionFichesRecues] = useState(0);
   const [cadreAffiche, setCadreAffiche] = useState(false);
   const cycle = cycleLance ?? cycleInactif;
+  const premierEcranAffiche = usePremierEcranAffiche();
   const ajouterConflits = useCallback(
     (conflits: readonly ConflitSync[]) => setConflitsEnAttente((attente) => ajouterConflitsSansDoublon(attente, conflits)),
     [],
@@ -194,7 +196,8 @@ export function RacineApplication() {
     utilisateurCourant,
     ajouterConflits,
   };
-  const cycleProprietaire = demarrage.applicationPrete && !modeSecondaire && estShellNatif() && (
+  // Its code and its first reads wait until the first screen is drawn, which does not need them.
+  const cycleProprietaire = demarrage.applicationPrete && premierEcranAffiche && !modeSecondaire && estShellNatif() && (
     <Suspense fallback={null}>
       <CycleProprietaireRacine entrees={entreesCycle} onCycle={setCycle} />
     </Suspense>

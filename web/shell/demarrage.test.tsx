@@ -5,9 +5,9 @@ import { StrictMode, type ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { CompteUtilisateur } from '../team/roles';
 import { RAISON_DEMARRAGE } from '../team/session';
-import { demarrerApplication, type ResultatDemarrage, type ServicesDemarrage } from './demarrage';
+import { demarrerApplication, servicesDemarrage, type ResultatDemarrage, type ServicesDemarrage } from './demarrage';
 import { etatServeurWifiParDefaut } from '../lan/types';
-import { MESSAGE_BASE_MUETTE, PREFIXE_ERREUR_DEMARRAGE, useDemarrage } from './useDemarrage';
+import { anticiperDemarrage, MESSAGE_BASE_MUETTE, PREFIXE_ERREUR_DEMARRAGE, useDemarrage } from './useDemarrage';
 
 const compte = (id: string, actif = true) => ({ id, identifiant: id, role: 'proprietaire', actif }) as unknown as CompteUtilisateur;
 
@@ -129,6 +129,29 @@ describe('useDemarrage', () => {
     await vi.waitFor(() => expect(result.current.applicationPrete).toBe(true));
     expect(s.detecterModeSecondaire).toHaveBeenCalledOnce();
     expect(appliquer).toHaveBeenCalledOnce();
+  });
+
+  it('le démarrage lancé avant le premier rendu est repris par la racine, sans second démarrage', async () => {
+    const detecter = vi.spyOn(servicesDemarrage, 'detecterModeSecondaire').mockResolvedValue({ estSecondaire: false });
+    const lire = vi
+      .spyOn(servicesDemarrage, 'lireDonnees')
+      .mockResolvedValue({ comptes: [{ id: 'a', identifiant: 'a', role: 'proprietaire', actif: true }], structureStockee: undefined, invitations: null });
+    const compter = vi.spyOn(servicesDemarrage, 'compterFichesLocales').mockResolvedValue({});
+    try {
+      anticiperDemarrage();
+      anticiperDemarrage();
+      const appliquer = vi.fn();
+      const { result } = renderHook(() => useDemarrage({ appliquer }), { wrapper: strict });
+      await vi.waitFor(() => expect(result.current.applicationPrete).toBe(true));
+      expect(detecter).toHaveBeenCalledOnce();
+      expect(lire).toHaveBeenCalledOnce();
+      expect(appliquer).toHaveBeenCalledOnce();
+      expect(appliquer.mock.calls[0]![0]).toMatchObject({ mode: 'proprietaire', verrouille: true });
+    } finally {
+      detecter.mockRestore();
+      lire.mockRestore();
+      compter.mockRestore();
+    }
   });
 
   it('un échec montre son texte ; « Réessayer » rouvre la base avant de relire ; une tentative dépassée ne gagne jamais', async () => {

@@ -32,6 +32,51 @@ function borner<T>(lecture: () => Promise<T>, delaiMs: number): Promise<T> {
   });
 }
 
+/** One start-up run; the database is opened again only for a retry (`tentative` > 0). */
+function lancerRun(
+  tentative: number,
+  s: ServicesDemarrage,
+  rouvrir: () => Promise<void>,
+  delai: number,
+): Promise<ResultatDemarrage> {
+  // Only where it is read: a collaborator's device never opens the owner's database. Both reads wait
+  // for the one reopening.
+  let reouverture: Promise<void> | null = null;
+  const apresReouverture =
+    <T>(lire: () => Promise<T>) =>
+    (): Promise<T> =>
+      tentative === 0 ? lire() : (reouverture ??= rouvrir()).then(lire);
+  const lireDonnees = apresReouverture(s.lireDonnees);
+  const compterFichesLocales = apresReouverture(s.compterFichesLocales);
+  return demarrerApplication({
+    ...s,
+    lireDonnees: () => borner(lireDonnees, delai),
+    compterFichesLocales: () => borner(compterFichesLocales, delai),
+  });
+}
+
+let runAnticipe: Promise<ResultatDemarrage> | null = null;
+
+/**
+ * Starts the first run with the application's own services as soon as the page's script runs, so
+ * the database opens and the reads go on while React builds the root; the root's first attempt
+ * takes the run over instead of starting its own.
+ */
+export function anticiperDemarrage(): void {
+  if (runAnticipe) return;
+  runAnticipe = lancerRun(0, servicesDemarrage, rouvrirBaseLocale, DELAI_LECTURE_LOCALE_MS);
+  // Its failure is the root's to show, once the root reads it.
+  runAnticipe.catch(() => undefined);
+}
+
+/** The anticipated run, once, for a root that uses the same services. */
+function prendreRunAnticipe(s: ServicesDemarrage, delai: number): Promise<ResultatDemarrage> | null {
+  if (!runAnticipe || s !== servicesDemarrage || delai !== DELAI_LECTURE_LOCALE_MS) return null;
+  const run = runAnticipe;
+  runAnticipe = null;
+  return run;
+}
+
 export interface Demarrage {
   applicationPrete: boolean;
   /** The text shown when start-up could not read this device's data; null otherwise. */
@@ -71,20 +116,7 @@ export function useDemarrage({
     let run = runs.current.get(tentative);
     if (!run) {
       const { services: s, rouvrirBase: rouvrir, delaiLectureMs: delai } = dependances.current;
-      // The database is opened again only for a retry, and only where it is read: a collaborator's
-      // device never opens the owner's database. Both reads wait for the one reopening.
-      let reouverture: Promise<void> | null = null;
-      const apresReouverture =
-        <T>(lire: () => Promise<T>) =>
-        (): Promise<T> =>
-          tentative === 0 ? lire() : (reouverture ??= rouvrir()).then(lire);
-      const lireDonnees = apresReouverture(s.lireDonnees);
-      const compterFichesLocales = apresReouverture(s.compterFichesLocales);
-      run = demarrerApplication({
-        ...s,
-        lireDonnees: () => borner(lireDonnees, delai),
-        compterFichesLocales: () => borner(compterFichesLocales, delai),
-      });
+      run = (tentative === 0 ? prendreRunAnticipe(s, delai) : null) ?? lancerRun(tentative, s, rouvrir, delai);
       runs.current.set(tentative, run);
     }
     run.then(

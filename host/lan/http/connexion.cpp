@@ -64,6 +64,11 @@ constexpr std::size_t CORPS_RENDU_APRES = 1u << 20;
 /// What the loop and its workers share: complete requests one way, replies the other. Requests wait
 /// in one queue per peer address, taken in turn; an address that holds its share of the workers
 /// (a quarter) takes another only while as many stay idle for the others.
+///
+/// A reply that acknowledges a change does not keep its worker while the change reaches the disk: it
+/// waits in `a_confirmer` for the confirming thread, which makes every change recorded meanwhile
+/// durable with one write and one sync, then hands the replies to the loop. So the writes that
+/// arrive while a sync runs all share the next one, however few the workers.
 struct Atelier {
     std::mutex verrou;
     std::condition_variable signal;
@@ -73,6 +78,9 @@ struct Atelier {
     std::size_t fils = 1;
     in_addr_t dernier = 0;  ///< the address served last: the turn goes on after it
     std::deque<Fait> faits;
+    std::vector<Fait> a_confirmer;  ///< replies waiting for their change to be on disk
+    /// Wakes the confirming thread alone: the workers' own signal wakes every worker.
+    std::condition_variable signal_confirmation;
     bool fin = false;
     int reveil = -1;  ///< eventfd: a worker wakes the loop when a reply is ready
 
@@ -113,6 +121,12 @@ struct Atelier {
     }
 };
 
+/// Tells the loop that replies are ready in `faits`.
+void reveiller_boucle(Atelier& atelier) {
+    const std::uint64_t un = 1;
+    [[maybe_unused]] const auto ecrit = ::write(atelier.reveil, &un, sizeof un);
+}
+
 void fil_travail(std::shared_ptr<Atelier> atelier, std::shared_ptr<const ContexteHttp> contexte) {
     try {
         for (;;) {
@@ -135,7 +149,7 @@ void fil_travail(std::shared_ptr<Atelier> atelier, std::shared_ptr<const Context
                     fait.suite_corps = !refus;
                     if (refus) fait.reponse = std::move(*refus);
                 } else {
-                    fait.reponse = repondre_requete_wifi(travail.requete, *contexte);
+                    fait.reponse = preparer_reponse_wifi(travail.requete, *contexte);
                 }
             } catch (...) {
                 fait.reponse = reponse_erreur(500, ERREUR_INTERNE_WIFI);
@@ -143,18 +157,61 @@ void fil_travail(std::shared_ptr<Atelier> atelier, std::shared_ptr<const Context
             const bool gros = travail.requete.corps.size() >= CORPS_RENDU_APRES;
             travail.requete = {};
             if (gros) ::malloc_trim(0);
+            const bool a_confirmer = fait.reponse.ecriture_etat != 0;
+            bool fin = false;
             {
                 std::lock_guard garde(atelier->verrou);
                 atelier->rendre(travail.adresse);
-                atelier->faits.push_back(std::move(fait));
+                if (a_confirmer)
+                    atelier->a_confirmer.push_back(std::move(fait));
+                else
+                    atelier->faits.push_back(std::move(fait));
+                fin = atelier->fin;
             }
             // A worker that found only addresses past their share waits for this one to finish.
             atelier->signal.notify_all();
-            const std::uint64_t un = 1;
-            [[maybe_unused]] const auto ecrit = ::write(atelier->reveil, &un, sizeof un);
+            // The confirming thread waits for replies to confirm, and at the end for the last worker.
+            if (a_confirmer || fin) atelier->signal_confirmation.notify_one();
+            if (!a_confirmer) reveiller_boucle(*atelier);
         }
     } catch (...) {
         // Only memory running out or a failing lock gets here; the other workers go on.
+    }
+}
+
+/// The confirming thread: takes every reply waiting, waits once for the changes they acknowledge
+/// (the first wait writes all of them, the others find theirs written), and hands them to the loop.
+/// It ends once the workers are told to end and none holds or may still hand it a reply.
+void fil_confirmation(std::shared_ptr<Atelier> atelier, std::shared_ptr<const ContexteHttp> contexte) {
+    WifiRuntime wifi = contexte->wifi;
+    for (;;) {
+        std::vector<Fait> lot;
+        try {
+            std::unique_lock garde(atelier->verrou);
+            atelier->signal_confirmation.wait(garde, [&] {
+                return !atelier->a_confirmer.empty() ||
+                       (atelier->fin && atelier->a_faire.empty() && atelier->occupes == 0);
+            });
+            if (atelier->a_confirmer.empty()) return;
+            lot.swap(atelier->a_confirmer);
+        } catch (...) {
+            return;  // only a failing lock gets here
+        }
+        for (auto& fait : lot) {
+            try {
+                confirmer_reponse_wifi(wifi, fait.reponse);
+            } catch (...) {
+                // Never a success whose change may not be on disk; the device sends it again.
+                fait.reponse = reponse_erreur(500, ERREUR_INTERNE_WIFI);
+            }
+        }
+        try {
+            std::lock_guard garde(atelier->verrou);
+            for (auto& fait : lot) atelier->faits.push_back(std::move(fait));
+        } catch (...) {
+            return;  // only memory running out or a failing lock gets here
+        }
+        reveiller_boucle(*atelier);
     }
 }
 
@@ -164,6 +221,7 @@ void arreter_atelier(Atelier& atelier, std::vector<std::thread>& travailleurs) {
         atelier.fin = true;
     }
     atelier.signal.notify_all();
+    atelier.signal_confirmation.notify_all();
     for (auto& t : travailleurs)
         if (t.joinable()) t.join();
     travailleurs.clear();
@@ -662,6 +720,8 @@ std::expected<void, std::string> lancer_connexions_wifi(int ecoute,
     try {
         for (std::size_t i = 0; i < std::max<std::size_t>(parametres.fils_travail, 1); ++i)
             travailleurs.emplace_back(fil_travail, atelier, contexte);
+        // Joined last (threads are joined in order): it ends only once no worker may hand it more.
+        travailleurs.emplace_back(fil_confirmation, atelier, contexte);
     } catch (const std::system_error& e) {
         arreter_atelier(*atelier, travailleurs);
         ::close(epoll);

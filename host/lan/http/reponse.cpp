@@ -10,6 +10,8 @@ std::string_view phrase_raison(int statut) {
             return "OK";
         case 204:
             return "No Content";
+        case 304:
+            return "Not Modified";
         case 400:
             return "Bad Request";
         case 401:
@@ -38,12 +40,14 @@ std::string tete_reponse_http(const ReponseWifi& reponse) {
     tete += phrase_raison(reponse.statut);
     tete += "\r\nContent-Type: " + reponse.type_contenu;
     tete += "\r\nContent-Length: " + std::to_string(reponse.taille_corps());
+    if (!reponse.etiquette.empty()) tete += "\r\nETag: " + reponse.etiquette;
     if (reponse.reessayer_apres_s) tete += "\r\nRetry-After: " + std::to_string(*reponse.reessayer_apres_s);
     // Collaborators' pages may call the host from another origin (a saved page, a second address).
     tete +=
         "\r\nAccess-Control-Allow-Origin: *"
         "\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS"
-        "\r\nAccess-Control-Allow-Headers: Content-Type, Authorization";
+        "\r\nAccess-Control-Allow-Headers: Content-Type, Authorization, If-None-Match"
+        "\r\nAccess-Control-Expose-Headers: ETag";
     // Replies carry session data, and the page names the files of the front end this host runs:
     // never cached. A hashed file's content never changes under its name, so a collaborator's
     // browser keeps it, and the page can still load it when the owner's computer stops answering.

@@ -22,6 +22,9 @@ struct ReponseWifi {
     std::shared_ptr<const std::string> suite;
     /// HEAD: the same head, Content-Length included, and no body.
     bool sans_corps = false;
+    /// An "ETag" header: the version of this reply's content, quoted (a device that sends it back in
+    /// If-None-Match gets 304 and an empty body while the content stays the same).
+    std::string etiquette;
     /// A "Retry-After" header, in seconds (429 replies).
     std::optional<unsigned> reessayer_apres_s;
     /// A front-end file whose name carries a hash of its content: cached for a year without asking

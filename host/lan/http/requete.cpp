@@ -13,6 +13,8 @@ namespace zorvel {
 namespace {
 
 constexpr std::string_view FIN_TETE = "\r\n\r\n";
+// The host's tags are 34 characters; a longer value can only be someone else's.
+constexpr std::size_t TAILLE_MAX_ETIQUETTE = 64;
 
 bool est_blanc(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -108,6 +110,8 @@ std::optional<RequeteWifi> analyser_tete_requete(std::string_view tete_octets) {
             // Only "Bearer " and "bearer ": any other scheme carries no session token.
             if (valeur.size() >= 7 && (valeur.starts_with("Bearer ") || valeur.starts_with("bearer ")))
                 requete.jeton_porteur = std::string(rogner(valeur.substr(7)));
+        } else if (nom == "if-none-match") {
+            if (valeur.size() <= TAILLE_MAX_ETIQUETTE) requete.etiquette_connue = std::string(valeur);
         } else if (nom == "content-length") {
             if (longueur_vue && *longueur_vue != valeur) requete.cadrage_ambigu = true;
             longueur_vue = valeur;

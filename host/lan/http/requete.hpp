@@ -18,6 +18,9 @@ struct RequeteWifi {
     std::string chemin_requete;  ///< the target before its first "?", percent-decoded
     std::string chaine_requete;  ///< the target after its first "?", not decoded
     std::string jeton_porteur;   ///< bearer token of the Authorization header, "" when none
+    /// If-None-Match as sent (a version the device already holds), "" when none or too long to be
+    /// one of this host's tags.
+    std::string etiquette_connue;
     std::uint64_t longueur = 0;  ///< Content-Length, at most TAILLE_MAX_CORPS
     std::string corps;           ///< the body's bytes, at most `longueur`
     std::string adresse_pair;    ///< the peer's IPv4 address, dotted ("" when unknown)

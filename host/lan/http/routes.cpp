@@ -87,7 +87,20 @@ std::optional<ReponseWifi> verifier_porteur_requete(const RequeteWifi& tete, con
     }
 }
 
+void confirmer_reponse_wifi(WifiRuntime& wifi, ReponseWifi& reponse) {
+    const TicketEtatWifi ticket = std::exchange(reponse.ecriture_etat, 0);
+    // A change that could not be saved is not acknowledged, nor kept in memory.
+    if (auto echec = confirmer_ecriture_wifi(wifi, ticket)) reponse = reponse_erreur(503, *echec);
+}
+
 ReponseWifi repondre_requete_wifi(const RequeteWifi& requete, const ContexteHttp& contexte) {
+    ReponseWifi reponse = preparer_reponse_wifi(requete, contexte);
+    WifiRuntime wifi = contexte.wifi;
+    confirmer_reponse_wifi(wifi, reponse);
+    return reponse;
+}
+
+ReponseWifi preparer_reponse_wifi(const RequeteWifi& requete, const ContexteHttp& contexte) {
     if (requete.methode == "OPTIONS") return reponse_http(204, TYPE_TEXTE, {});
 
     if (contexte.routes) {
@@ -133,10 +146,6 @@ ReponseWifi repondre_requete_wifi(const RequeteWifi& requete, const ContexteHttp
                 // The state was left as it was; the peer learns only that the host failed.
                 return reponse_erreur(500, ERREUR_INTERNE_WIFI);
             }
-            // Outside the lock: other devices go on while this change reaches the disk. A change that
-            // could not be saved is not acknowledged, nor kept in memory.
-            if (auto echec = confirmer_ecriture_wifi(wifi, reponse.ecriture_etat))
-                return reponse_erreur(503, *echec);
             return reponse;
         }
     }

@@ -107,7 +107,17 @@ std::optional<ReponseWifi> verifier_porteur_requete(const RequeteWifi& tete, con
 
 /// The reply to one request, first rule that applies: OPTIONS → 204; an API route (its bearer check
 /// before its body is looked at, its body within the route's limit, its work under the lock);
-/// GET or HEAD → the front end (no lock); anything else → 405.
+/// GET or HEAD → the front end (no lock); anything else → 405. A reply that acknowledges a change
+/// is returned once that change is on disk (confirmer_reponse_wifi).
 ReponseWifi repondre_requete_wifi(const RequeteWifi& requete, const ContexteHttp& contexte);
+
+/// The same reply, returned as soon as the state lock is released: one that acknowledges a change
+/// still carries its `ecriture_etat`, and must go through confirmer_reponse_wifi before it is sent.
+ReponseWifi preparer_reponse_wifi(const RequeteWifi& requete, const ContexteHttp& contexte);
+
+/// Without the state lock: waits until the change `reponse` acknowledges is on disk, then leaves it
+/// as it is; when that write failed, replaces it with 503 and the reason (the state is rebuilt
+/// without the change). Replies that acknowledge nothing are left as they are at once.
+void confirmer_reponse_wifi(WifiRuntime& wifi, ReponseWifi& reponse);
 
 }  // namespace zorvel

@@ -1,6 +1,9 @@
 #include "lan/routes/donnees.hpp"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -8,6 +11,7 @@
 #include "lan/fichier_etat.hpp"
 #include "lan/routes/commun.hpp"
 #include "lan/routes/sessions.hpp"
+#include "platform/plateforme.hpp"
 
 namespace zorvel {
 
@@ -18,6 +22,14 @@ namespace {
 void retirer_tombstones(std::vector<json>& tombstones, const std::string& table, const std::string& id) {
     std::erase_if(tombstones,
                   [&](const json& t) { return texte_egal(t, "table", table) && texte_egal(t, "id", id); });
+}
+
+/// Room for one more element, so that the steps that commit a write cannot fail; the capacity grows
+/// geometrically, as push_back's would: reserving exactly one more each time reallocates, and moves
+/// the whole pending log, at every write.
+template <class T>
+void reserver_une_place(std::vector<T>& v) {
+    if (v.size() == v.capacity()) v.reserve(std::max<std::size_t>(16, v.capacity() * 2));
 }
 
 constexpr std::string_view ATTENTE_PLEINE =
@@ -128,8 +140,8 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, DemandeMutation& d, const std::
     if (!place_en_attente(etat, taille)) return reponse_erreur(503, ATTENTE_PLEINE);
     // Everything that may fail is done above; the steps below only move values into room already
     // reserved, so the row, its tombstone, the op_uuid, the log entry and the revision change together.
-    etat.applied_op_uuids.reserve(etat.applied_op_uuids.size() + 1);
-    etat.mutations.reserve(etat.mutations.size() + 1);
+    reserver_une_place(etat.applied_op_uuids);
+    reserver_une_place(etat.mutations);
     lignes.ecrire(id, std::move(copie));
     retirer_tombstones(etat.tombstones, table, id);
     retenir_op_uuid(etat.applied_op_uuids, op_uuid);
@@ -159,9 +171,9 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const DemandeMutation& d,
     json tombstone_fichier = tombstone;
     const std::size_t taille = ecrire_json(entree).size();
     if (!place_en_attente(etat, taille)) return reponse_erreur(503, ATTENTE_PLEINE);
-    etat.tombstones.reserve(etat.tombstones.size() + 1);
-    etat.applied_op_uuids.reserve(etat.applied_op_uuids.size() + 1);
-    etat.mutations.reserve(etat.mutations.size() + 1);
+    reserver_une_place(etat.tombstones);
+    reserver_une_place(etat.applied_op_uuids);
+    reserver_une_place(etat.mutations);
 
     etat.tables.at(table).supprimer(id);
     ajouter_tombstone(etat.tombstones, std::move(tombstone));
@@ -183,6 +195,54 @@ DonneesCapturees capturer_donnees(const EtatHoteWifi& etat) {
     return donnees;
 }
 
+namespace {
+
+/// Drawn once per process: generations start again with the process, so a tag a device kept from an
+/// earlier run never names the data of this one.
+const std::string& epoque_processus() {
+    static const std::string epoque = [] {
+        std::array<std::uint8_t, 16> octets{};
+        plateforme::octets_aleatoires(octets);
+        return std::string(octets.begin(), octets.end());
+    }();
+    return epoque;
+}
+
+/// Whether an If-None-Match value names `etiquette`: one tag or a list of them, weak or strong.
+bool etiquette_connue(std::string_view connue, std::string_view etiquette) {
+    while (!connue.empty()) {
+        const auto virgule = connue.find(',');
+        auto element = connue.substr(0, virgule);
+        while (!element.empty() && element.front() == ' ') element.remove_prefix(1);
+        while (!element.empty() && element.back() == ' ') element.remove_suffix(1);
+        if (element.starts_with("W/")) element.remove_prefix(2);
+        if (element == etiquette) return true;
+        if (virgule == std::string_view::npos) break;
+        connue.remove_prefix(virgule + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string etiquette_snapshot(std::uint64_t generation, std::string_view debut) {
+    std::string source = epoque_processus();
+    source += std::to_string(generation);
+    source += '\n';
+    source += debut;
+    std::array<unsigned char, EVP_MAX_MD_SIZE> resume{};
+    unsigned int taille = 0;
+    EVP_Digest(source.data(), source.size(), resume.data(), &taille, EVP_sha256(), nullptr);
+    static constexpr char chiffres[] = "0123456789abcdef";
+    std::string etiquette = "\"";
+    for (unsigned int i = 0; i < 16 && i < taille; ++i) {
+        etiquette += chiffres[resume[i] >> 4];
+        etiquette += chiffres[resume[i] & 0x0F];
+    }
+    etiquette += '"';
+    return etiquette;
+}
+
 std::string debut_snapshot(const EtatHoteWifi& etat, const json& compte) {
     // The device's own keys, which sort before the shared ones: {"compte":…,"ok":true,"revision":n,
     std::string debut = R"({"compte":)";
@@ -194,10 +254,20 @@ std::string debut_snapshot(const EtatHoteWifi& etat, const json& compte) {
 }
 
 TravailEtatWifi route_snapshot(const RequeteWifi& requete, json) {
-    return [jeton = requete.jeton_porteur](EtatHoteWifi& etat) {
+    return [jeton = requete.jeton_porteur, connue = requete.etiquette_connue](EtatHoteWifi& etat) {
         auto porteur = verifier_session_porteur(etat, jeton);
         if (!porteur) return reponse_erreur(401, porteur.error());
-        ReponseWifi reponse = reponse_http(200, TYPE_JSON, debut_snapshot(etat, porteur->compte));
+        auto debut = debut_snapshot(etat, porteur->compte);
+        auto etiquette = etiquette_snapshot(etat.generation_donnees, debut);
+        // The device holds this very reply already (its account, the revision and the data of this
+        // generation): a few bytes instead of the whole copy, which it would only read again.
+        if (!connue.empty() && etiquette_connue(connue, etiquette)) {
+            ReponseWifi inchangee = reponse_http(304, TYPE_JSON, {});
+            inchangee.etiquette = std::move(etiquette);
+            return inchangee;
+        }
+        ReponseWifi reponse = reponse_http(200, TYPE_JSON, std::move(debut));
+        reponse.etiquette = std::move(etiquette);
         auto demande = etat.cache_snapshot->demander(etat.generation_donnees);
         if (demande.octets) {
             reponse.suite = std::move(demande.octets);

@@ -345,19 +345,28 @@ TEST_F(FichierEtatWifi, LeJournalEstReplieQuandIlDepasseLeFichier) {
     etat().sessions = {session("s", maintenant)};
     ecrire_entier(etat());
     const std::string gros(16'000, 'x');
-    for (int i = 0; i < 150; ++i) {
+    const auto journal = [&] { return std::filesystem::file_size(chemin_journal_wifi(fichier())); };
+    for (int i = 0; i < 600; ++i) {
         json entree = {
             {"op_uuid", "op-" + std::to_string(i)}, {"type", "delete"}, {"table", "t"}, {"id", gros}};
         etat().mutations.push_back(entree);
         retenir_op_uuid(etat().applied_op_uuids, entree["op_uuid"]);
         noter(etat(), {{"mutation", entree}, {"revision", ++etat().revision}});
-        EXPECT_LE(std::filesystem::file_size(chemin_journal_wifi(fichier())),
-                  std::max<std::uintmax_t>(1u << 20, std::filesystem::file_size(fichier())) + 17'000)
+        EXPECT_LE(journal(),
+                  std::max<std::uintmax_t>(8u << 20, std::filesystem::file_size(fichier())) + 17'000)
             << i;
     }
     const json disque = lire_fichier();
-    EXPECT_EQ(disque["mutations"].size(), 150u);
+    EXPECT_EQ(disque["mutations"].size(), 600u);
     EXPECT_EQ(disque["revision"], etat().revision);
+
+    // Once the owner has pulled, the state holds no record: the journal is folded at once, into a
+    // file that no longer holds them, and what was pulled is not handed over again.
+    etat().mutations.clear();
+    noter(etat(), {{"tirage", true}});
+    EXPECT_EQ(journal(), 0u);
+    EXPECT_LT(std::filesystem::file_size(fichier()), 64'000u);
+    EXPECT_EQ(lire_fichier()["mutations"], json::array());
 }
 
 // A damaged state file must neither stop every start (a crash loop, a FIFO that blocks for ever) nor

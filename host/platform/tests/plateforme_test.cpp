@@ -1,6 +1,7 @@
 #include "platform/plateforme.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +40,18 @@ TEST(Dossiers, UtilisateurPuisHome) {
     env.fixer("USERPROFILE", nullptr);
     env.fixer("HOME", nullptr);
     EXPECT_EQ(zp::dossier_utilisateur(), std::nullopt);
+}
+
+TEST(Graphique, SeulUnNoeudDeRenduCompte) {
+    const auto dossier = std::filesystem::temp_directory_path() / ("zorvel-dri-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dossier);
+    EXPECT_FALSE(zp::processeur_graphique_present(dossier));  // no such folder
+    std::filesystem::create_directories(dossier / "by-path");
+    std::ofstream(dossier / "card0").put('\n');  // a display controller alone renders nothing
+    EXPECT_FALSE(zp::processeur_graphique_present(dossier));
+    std::ofstream(dossier / "renderD128").put('\n');
+    EXPECT_TRUE(zp::processeur_graphique_present(dossier));
+    std::filesystem::remove_all(dossier);
 }
 
 TEST(TexteErreur, PorteLeNumeroDuSysteme) {

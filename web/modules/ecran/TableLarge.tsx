@@ -20,7 +20,7 @@ import {
   type ProprietesTable,
 } from './parties-table';
 import { estValeurInsecable } from '../../documents/insecables';
-import { imageIcone } from '../../shell/icones';
+import { cheminIcone } from '../../shell/icones';
 import { estExemple } from './resume-liste';
 
 const styleAlignement = (a: AlignementResolu): CSSProperties => ({
@@ -45,7 +45,13 @@ export function TableLarge(p: ProprietesTable) {
     <div className="zorvel-table-wrap" data-testid={`liste-${config.id}`}>
       <table
         className={classes('zorvel-table', modeAlignement && 'mode-alignement')}
-        style={{ '--zorvel-cell-pad': margesCelluleCss[alignements.densiteGlobale] } as CSSProperties}
+        style={
+          {
+            '--zorvel-cell-pad': margesCelluleCss[alignements.densiteGlobale],
+            // Whole, so that the style sheet's own folder does not take part in resolving it.
+            '--zorvel-icone-modifier': `url(${JSON.stringify(new URL(cheminIcone('crayon'), document.baseURI).href)})`,
+          } as CSSProperties
+        }
       >
         <thead>
           <tr>
@@ -180,7 +186,9 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
             data-testid={`modifier-ligne-${p.moduleId}`}
             onClick={() => p.actions.modifier(p.fiche)}
           >
-            {imageIcone('crayon', 16)}
+            {/* The style sheet's image, named once on the table: an image element in each of thousands
+                of rows would be one more resource to look up and decode per row. */}
+            <span className="zorvel-icone zorvel-icone-modifier" aria-hidden="true" />
           </button>
         )}
       </td>

@@ -9,7 +9,8 @@ namespace {
 constexpr std::string_view EN_TETES_FIXES =
     "Access-Control-Allow-Origin: *\r\n"
     "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
-    "Access-Control-Allow-Headers: Content-Type, Authorization\r\n"
+    "Access-Control-Allow-Headers: Content-Type, Authorization, If-None-Match\r\n"
+    "Access-Control-Expose-Headers: ETag\r\n"
     "Cache-Control: no-store\r\n"
     "Connection: close\r\n\r\n";
 

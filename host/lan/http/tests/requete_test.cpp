@@ -130,6 +130,22 @@ TEST(EnTetes, JetonPorteur) {
         EXPECT_EQ(tete(std::string("GET / HTTP/1.1\r\n") + c.lignes)->jeton_porteur, c.jeton) << c.lignes;
 }
 
+// The tag a device holds; a value longer than any tag of this host is dropped, not kept per request.
+TEST(EnTetes, EtiquetteConnue) {
+    const std::pair<std::string, std::string> cas[] = {
+        {"If-None-Match: \"0123\"", "\"0123\""},
+        {"if-none-match:   W/\"a\", \"b\"  ", "W/\"a\", \"b\""},
+        {"If-None-Match: " + std::string(64, 'x'), std::string(64, 'x')},
+        {"If-None-Match: " + std::string(65, 'x'), ""},
+        {"X: y", ""},
+    };
+    for (const auto& [ligne, attendu] : cas) {
+        const auto r = tete("GET /api/wifi/snapshot HTTP/1.1\r\n" + ligne);
+        ASSERT_TRUE(r) << ligne;
+        EXPECT_EQ(r->etiquette_connue, attendu) << ligne;
+    }
+}
+
 TEST(EnTetes, OctetsInvalidesRemplaces) {
     const auto r = tete("GET /\xff\xfe HTTP/1.1");
     ASSERT_TRUE(r);

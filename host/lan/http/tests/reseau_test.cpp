@@ -4,15 +4,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "client.hpp"
 #include "lan/adresse.hpp"
 #include "lan/commandes_wifi.hpp"
+#include "lan/fichier_etat.hpp"
 #include "lan/fils_hote.hpp"
 #include "lan/http/connexion.hpp"
 #include "lan/http/limites.hpp"
@@ -93,7 +98,8 @@ TEST_F(Hote, DemarreServeLaPageEtSArrete) {
                   "\r\n"
                   "Access-Control-Allow-Origin: *\r\n"
                   "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
-                  "Access-Control-Allow-Headers: Content-Type, Authorization\r\n"
+                  "Access-Control-Allow-Headers: Content-Type, Authorization, If-None-Match\r\n"
+                  "Access-Control-Expose-Headers: ETag\r\n"
                   "Cache-Control: no-store\r\n"
                   "Connection: close\r\n\r\n");
     EXPECT_EQ(corps, "<!doctype html><html><head><title>Z</title>" + std::string(META_HOTE_WIFI) +
@@ -237,6 +243,91 @@ TEST_F(Hote, ClientQuiNeLitPasNeBloquePasLEtat) {
     while (connexions_ouvertes() > 0) {
         ASSERT_LT(std::chrono::steady_clock::now() - debut, 40s) << "écriture jamais abandonnée";
         std::this_thread::sleep_for(50ms);
+    }
+}
+
+/// The body of an HTTP reply, read as JSON (null when it is not).
+json corps_json(const std::string& reponse) {
+    const auto debut = reponse.find("\r\n\r\n");
+    return json::parse(debut == std::string::npos ? "" : reponse.substr(debut + 4), nullptr, false);
+}
+
+std::string requete_post(std::string_view chemin, const json& corps, const std::string& jeton = "") {
+    const std::string texte = corps.dump();
+    std::string requete = "POST " + std::string(chemin) + " HTTP/1.1\r\n";
+    if (!jeton.empty()) requete += "Authorization: Bearer " + jeton + "\r\n";
+    return requete + "Content-Length: " + std::to_string(texte.size()) + "\r\n\r\n" + texte;
+}
+
+// Writes that arrive together share the disk's sync, which no worker waits for: each reply still
+// leaves only once its change is on disk, and a write the disk refused is answered 503 and forgotten,
+// however many writes wait with it.
+TEST_F(Hote, EcrituresSimultaneesAcquitteesSeulementSurLeDisque) {
+    const json snapshot = {{"identifiant_paquet", "com.zorvel.essai"},
+                           {"comptes",
+                            {{{"id", "c1"},
+                              {"identifiant", "awa"},
+                              {"role", "gestionnaire"},
+                              {"actif", true},
+                              {"pin_hash_hex", "p"}}}},
+                           {"tables", {{"membres_farnolt", json::array()}}},
+                           {"tombstones", json::array()}};
+    demarrer(0, snapshot.dump());
+    const auto jeton =
+        corps_json(
+            echanger(47820, requete_post("/api/wifi/login", {{"identifiant", "awa"}, {"pin_hash_hex", "p"}})))
+            .value("token", "");
+    ASSERT_FALSE(jeton.empty());
+
+    // Twelve writes from two devices at once; the replies of one round, by op_uuid.
+    const auto ecrire_ensemble = [&](const std::string& tour) {
+        std::vector<std::pair<std::string, ClientTcp>> clients;
+        for (int i = 0; i < 12; ++i) {
+            const std::string op = tour + "-" + std::to_string(i);
+            const json corps = {{"type", i % 3 == 2 ? "delete" : "upsert"},
+                                {"table", "membres_farnolt"},
+                                {"op_uuid", op},
+                                {"id", "m" + std::to_string(i)},
+                                {"record", {{"id", "m" + std::to_string(i)}, {"nom", op}}}};
+            clients.emplace_back(op, ClientTcp(47820, i % 2 ? "127.0.0.3" : "127.0.0.4"));
+            EXPECT_TRUE(clients.back().second.envoyer(requete_post("/api/wifi/mutate", corps, jeton)));
+        }
+        std::map<std::string, std::string> reponses;
+        for (auto& [op, client] : clients) reponses[op] = client.lire_tout(10s);
+        return reponses;
+    };
+
+    // A full disk: not one write is acknowledged, each is told why in French, none stays in memory.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limite{};
+    ::getrlimit(RLIMIT_FSIZE, &limite);
+    rlimit disque_plein = limite;
+    disque_plein.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &disque_plein), 0);
+    const auto refusees = ecrire_ensemble("plein");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+    for (const auto& [op, reponse] : refusees) {
+        EXPECT_TRUE(reponse.starts_with("HTTP/1.1 503 ")) << op << reponse;
+        EXPECT_TRUE(corps_json(reponse)
+                        .value("erreur", "")
+                        .starts_with("Enregistrement impossible sur le poste du patron : "))
+            << reponse;
+    }
+    EXPECT_EQ(json::parse(tirer_mutations_wifi(wifi).value().value())["mutations"], json::array());
+
+    // The disk back: each write is on disk by the time its reply arrives, none of them taken for a
+    // repeat of the refused ones.
+    const auto acceptees = ecrire_ensemble("plein");
+    const auto chemin = chemin_etat_wifi("com.zorvel.essai");
+    ASSERT_TRUE(chemin);
+    const auto disque = lire_etat_disque_wifi(*chemin);
+    ASSERT_TRUE(disque && *disque) << (disque ? "" : disque.error());
+    std::set<std::string> sur_le_disque;
+    for (const auto& m : (**disque)["mutations"]) sur_le_disque.insert(m.value("op_uuid", ""));
+    for (const auto& [op, reponse] : acceptees) {
+        EXPECT_TRUE(reponse.starts_with("HTTP/1.1 200 OK")) << op << reponse;
+        EXPECT_FALSE(corps_json(reponse).contains("idempotent")) << op;
+        EXPECT_TRUE(sur_le_disque.contains(op)) << op;
     }
 }
 

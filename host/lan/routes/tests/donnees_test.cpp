@@ -130,6 +130,47 @@ TEST_F(Donnees, SnapshotPartageJusquAuChangementSuivant) {
     EXPECT_EQ(octets(jeton)->find(R"("nom":"op-1")"), std::string::npos);
 }
 
+// A device that sends back the tag of the reply it holds gets 304 and no body while its account,
+// the revision and the data stay the same; any of them changing gives the whole reply again.
+TEST_F(Donnees, SnapshotInchangeRepondSansCorps) {
+    const auto lire = [&](const std::string& qui, const std::string& connue) {
+        RequeteWifi requete;
+        requete.methode = "GET";
+        requete.chemin_requete = "/api/wifi/snapshot";
+        requete.jeton_porteur = qui;
+        requete.etiquette_connue = connue;
+        return repondre_requete_wifi(requete, ContexteHttp{rt, table_routes_wifi(), {}});
+    };
+    const auto premier = lire(jeton, "");
+    ASSERT_EQ(premier.statut, 200);
+    const std::string etiquette = premier.etiquette;
+    ASSERT_EQ(etiquette.size(), 34u);
+    EXPECT_NE(tete_reponse_http(premier).find("\r\nETag: " + etiquette + "\r\n"), std::string::npos);
+
+    for (const std::string& connue : {etiquette, "W/" + etiquette, "\"autre\", " + etiquette}) {
+        const auto r = lire(jeton, connue);
+        EXPECT_EQ(r.statut, 304) << connue;
+        EXPECT_EQ(r.taille_corps(), 0u) << connue;
+        EXPECT_EQ(r.etiquette, etiquette) << connue;
+        EXPECT_TRUE(tete_reponse_http(r).starts_with("HTTP/1.1 304 Not Modified\r\n"));
+    }
+    for (const std::string& connue : {std::string("*"), std::string("\"autre\""), etiquette.substr(1, 32)})
+        EXPECT_EQ(lire(jeton, connue).statut, 200) << connue;
+
+    // Another account's reply is another reply; a token that is not a session learns nothing.
+    const auto autre = lire(connecter("bakary"), etiquette);
+    EXPECT_EQ(autre.statut, 200);
+    EXPECT_NE(autre.etiquette, etiquette);
+    EXPECT_EQ(lire("inconnu", etiquette).statut, 401);
+
+    ASSERT_EQ(muter(upsert("op-1", "m1")).statut, 200);
+    const auto apres = lire(jeton, etiquette);
+    ASSERT_EQ(apres.statut, 200);
+    EXPECT_NE(apres.etiquette, etiquette);
+    EXPECT_NE(corps_entier(apres).find(R"("nom":"op-1")"), std::string::npos);
+    EXPECT_EQ(lire(jeton, apres.etiquette).statut, 304);
+}
+
 // Two devices edit m1 from version 3.
 TEST_F(Donnees, EcritureConcurrenteDetectee) {
     auto r = muter(upsert("op-1", "m1", 3));
