@@ -9,8 +9,8 @@ import { afterAll, beforeAll, expect, it } from 'vitest';
 import { ouvrirChromium, type Navigateur } from '../e2e/outils/chromium';
 import { servirDist, type ServeurStatique } from '../e2e/outils/serveur-statique';
 import { MODULE_MEMBRES } from '../web/modules/definitions';
-import { trierParModification } from '../web/modules/ecran/chargement';
-import { fichesFiltrees } from '../web/modules/ecran/filtre-tri';
+import { trierParModification } from '../web/records/chargement';
+import { fichesFiltrees } from '../web/records/filtre-tri';
 import type { FicheStockee } from '../web/store/types';
 import type { Condition } from './pages/liste';
 

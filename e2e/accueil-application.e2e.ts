@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { PNG_1PX } from '../web/documents/documentsEssai';
+import { PNG_1PX } from '../web/testing/documentsEssai';
 import { formaterMontant } from '../web/forms/monnaie';
 import { MODULE_OPPORTUNITES } from '../web/modules/definitions';
 import { EXEMPLES_MODULES } from '../web/modules/exemples';

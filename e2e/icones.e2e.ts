@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { readFileSync } from 'node:fs';
 import { demarrerHarnais, type Harnais } from './outils/harnais';
-import { nomsIcones } from '../web/shell/icones';
+import { nomsIcones } from '../web/ui/icones';
 
 let harnais: Harnais;
 beforeAll(async () => {

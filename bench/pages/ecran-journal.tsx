@@ -3,7 +3,7 @@
 import Dexie from 'dexie';
 import { createRoot } from 'react-dom/client';
 import { flushSync } from 'react-dom';
-import { structureEssai } from '../../web/documents/documentsEssai';
+import { structureEssai } from '../../web/testing/documentsEssai';
 import { EcranJournal } from '../../web/shell/journal/EcranJournal';
 import { baseLocale } from '../../web/store/base';
 import { uuidV4 } from '../../web/store/aleatoire';

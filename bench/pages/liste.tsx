@@ -5,7 +5,7 @@ import Dexie from 'dexie';
 import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { MODULE_MEMBRES } from '../../web/modules/definitions';
-import { EcranModule } from '../../web/modules/ecran/EcranModule';
+import { EcranModule } from '../../web/records/EcranModule';
 import * as magasin from '../../web/store';
 import '../../web/assets/style.css';
 

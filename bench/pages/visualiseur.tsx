@@ -3,7 +3,7 @@
 import { createRoot } from 'react-dom/client';
 import { flushSync } from 'react-dom';
 import { VisualiseurA4 } from '../../web/documents/VisualiseurA4';
-import { documentListe } from '../../web/documents/documentsEssai';
+import { documentListe } from '../../web/testing/documentsEssai';
 import '../../web/documents/VisualiseurA4.css';
 
 const peint = () => new Promise<void>((ok) => requestAnimationFrame(() => requestAnimationFrame(() => ok())));

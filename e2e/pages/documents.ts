@@ -3,7 +3,7 @@
 import * as fichiers from '../../web/documents/fichiers';
 import * as pdf from '../../web/documents/pdf';
 import * as impression from '../../web/documents/impression';
-import * as essais from '../../web/documents/documentsEssai';
+import * as essais from '../../web/testing/documentsEssai';
 import * as titres from '../../web/documents/titres';
 import * as ficheVierge from '../../web/documents/ficheVierge';
 import { modulesMetier } from '../../web/modules/definitions';

@@ -7,8 +7,8 @@
 import { StrictMode, useSyncExternalStore } from 'react';
 import { createRoot } from 'react-dom/client';
 import { modulesMetier } from '../../web/modules/definitions';
-import { EcranModule, type ProprietesEcranModule } from '../../web/modules/ecran/EcranModule';
-import type { OperationExterne, ResultatMutationExterne } from '../../web/modules/ecran/ecriture';
+import { EcranModule, type ProprietesEcranModule } from '../../web/records/EcranModule';
+import type { OperationExterne, ResultatMutationExterne } from '../../web/records/ecriture';
 import * as magasin from '../../web/store';
 import '../../web/assets/style.css';
 

@@ -5,7 +5,7 @@
 import '../../web/assets/style.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { structureEssai } from '../../web/documents/documentsEssai';
+import { structureEssai } from '../../web/testing/documentsEssai';
 import { modulesMetier } from '../../web/modules/definitions';
 import { EcranAide } from '../../web/shell/aide/EcranAide';
 import { EcranAPropos } from '../../web/shell/aide/EcranAPropos';

@@ -9,7 +9,7 @@ import { identiteApplication } from '../../web/identite';
 import { droitsDuRole } from '../../web/team/roles';
 import { ModaleProtectionNavigation } from '../../web/shell/ModaleProtectionNavigation';
 import { registreEcrans, type EcranId } from '../../web/shell/registre';
-import { EVENEMENT_RETOUR_MODULE, EVENEMENT_RETOUR_VISUALISEUR, marquerRetourTraite } from '../../web/shell/retour';
+import { EVENEMENT_RETOUR_MODULE, EVENEMENT_RETOUR_VISUALISEUR, marquerRetourTraite } from '../../web/ui/retour';
 import { useClavierVirtuel } from '../../web/shell/useClavierVirtuel';
 import { useNavigation, type Navigation } from '../../web/shell/useNavigation';
 import { usePreferencesAppareil } from '../../web/shell/usePreferencesAppareil';

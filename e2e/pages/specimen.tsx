@@ -7,10 +7,10 @@ import { StrictMode, useState, type CSSProperties } from 'react';
 import { createRoot } from 'react-dom/client';
 import { ChampDateFr } from '../../web/forms/ChampDateFr';
 import { adresseLogoEditeur, identiteApplication } from '../../web/identite';
-import { documentListe } from '../../web/documents/documentsEssai';
+import { documentListe } from '../../web/testing/documentsEssai';
 import { VisualiseurA4 } from '../../web/documents/VisualiseurA4';
 import { modulesMetier } from '../../web/modules/definitions';
-import { imageIcone } from '../../web/shell/icones';
+import { imageIcone } from '../../web/ui/icones';
 import { ModaleProtectionNavigation } from '../../web/shell/ModaleProtectionNavigation';
 
 const parametres = new URLSearchParams(location.search);

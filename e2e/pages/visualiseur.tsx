@@ -6,7 +6,7 @@ import '../../web/assets/style.css';
 import { StrictMode, useCallback, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { VisualiseurA4 } from '../../web/documents/VisualiseurA4';
-import { documentFiche, documentListe } from '../../web/documents/documentsEssai';
+import { documentFiche, documentListe } from '../../web/testing/documentsEssai';
 import { produirePdfBase64 } from '../../web/documents/pdf';
 import type { Orientation } from '../../web/documents/preferences';
 

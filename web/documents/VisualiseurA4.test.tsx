@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { documentFiche, documentListe } from './documentsEssai';
+import { documentFiche, documentListe } from '../testing/documentsEssai';
 import { VisualiseurA4, type ProprietesVisualiseurA4 } from './VisualiseurA4';
 
 const g = globalThis as unknown as Record<string, unknown>;

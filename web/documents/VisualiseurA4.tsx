@@ -5,7 +5,7 @@
 // VisualiseurA4.css, loaded with it, after the application's style sheet.
 import { Fragment, useCallback, useEffect, useRef, useState, type KeyboardEvent as EvenementClavier } from 'react';
 import { dateDuJour } from '../forms/dates';
-import { imageIcone } from '../shell/icones';
+import { imageIcone } from '../ui/icones';
 import { FeuilleA4, type ModeOfficielZorvel } from './FeuilleA4';
 import { partagerFichier, rendrePagesPdf, rendrePdfNatifDisponible, type PagePdf } from './fichiers';
 import { imageSure, type DocumentA4 } from './modele';

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { modulesMetier } from '../modules/definitions';
 import type { DefinitionChamp } from '../modules/types';
-import { structureEssai } from './documentsEssai';
+import { structureEssai } from '../testing/documentsEssai';
 import { documentFicheVierge } from './ficheVierge';
 import { memoriserOrientation } from './preferences';
 

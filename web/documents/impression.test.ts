@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { documentFiche, documentListe, PNG_1PX, structureEssai } from './documentsEssai';
+import { documentFiche, documentListe, PNG_1PX, structureEssai } from '../testing/documentsEssai';
 import { documentHtmlA4, echapperHtml, imprimerDocumentA4, imprimerViaPont } from './impression';
 import type { DocumentA4 } from './modele';
 

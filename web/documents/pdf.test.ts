@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Content, TDocumentDefinitions } from 'pdfmake/interfaces';
 import { definitionEnPdfBase64, policesDisponibles, systemeFichiersPolices } from './chargeurPdf';
-import { documentFiche, documentListe, PNG_1PX, structureEssai } from './documentsEssai';
+import { documentFiche, documentListe, PNG_1PX, structureEssai } from '../testing/documentsEssai';
 import type { DocumentA4 } from './modele';
 import { boitesLibelleValeur, definitionPdfA4, margeCelluleVerticale, nomFichierPdf } from './pdf';
 

@@ -19,7 +19,7 @@ import {
   validerDatePartielle,
 } from './dates';
 import { optimiserLibelleChamp } from './etiquettes';
-import { imageIcone } from '../shell/icones';
+import { imageIcone } from '../ui/icones';
 
 export type ColonneMobile = 'full' | 'half' | 'third';
 

@@ -2,9 +2,9 @@
 // six-digit code (typed, or a pasted join link), wait for the owner's approval of an express code,
 // or log in with identifier, PIN and password, replacing the initial credentials at a first access.
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
-import { focaliserRepere } from '../focus';
+import { focaliserRepere } from '../ui/focus';
 import { adresseLogoEditeur, identiteApplication } from '../identite';
-import { imageIcone } from '../shell/icones';
+import { imageIcone } from '../ui/icones';
 import { connecterCollaborateur, demanderRejoindre, lireSelCompte, lireStatutDemande, type ReponseHote } from './connexion-collaborateur';
 import { libelleAppareil, lireInvitation } from './invitation';
 import {

@@ -2,7 +2,7 @@
 // It renders and wires; the rules are in conflits-regles.ts, the resolution is the root's.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import type { ConflitSync } from '../store/paquet-sync';
-import { imageIcone } from '../shell/icones';
+import { imageIcone } from '../ui/icones';
 import {
   libelleSource,
   lignesComparaison,

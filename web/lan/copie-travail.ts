@@ -1,6 +1,6 @@
 // The collaborator's working copy: the host's module tables with the device's queued changes laid
 // on top, so that what the user typed offline shows at once. Pure functions; nothing is stored.
-import { tablesModulesDuSnapshot, type TablesSnapshot } from '../shell/comptages';
+import { tablesModulesDuSnapshot, type TablesSnapshot } from '../store/comptages';
 import { lireIdExterne } from '../store/externe';
 import type { MutationWifi } from './file-hors-ligne';
 import { estObjet } from './types';

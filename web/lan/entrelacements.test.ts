@@ -4,7 +4,7 @@
 // seen by a later acknowledged change made from it: nothing disappears without a word.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { nomsPontBureau } from '../identite';
-import { ecrireFiche } from '../modules/ecran/ecriture';
+import { ecrireFiche } from '../records/ecriture';
 import { appliquerPaquetSync, baseLocale, lireConflitsStockes, lireVersion, supprimerFiches, type ConflitSync } from '../store';
 import { uneLigneParId } from '../store/paquet-sync';
 import { ajouterConflitsSansDoublon } from '../store/cotes-conflit';

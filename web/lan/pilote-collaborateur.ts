@@ -3,7 +3,7 @@
 // back into the working copy; conflicts found on the way are settled through the host (or, for a
 // sync package's, in this device's database). The root component owns one pilot
 // (useCycleCollaborateur) and hands it its state through `PortsCollaborateur`.
-import type { ResultatMutationExterne } from '../modules/ecran/ecriture';
+import type { ResultatMutationExterne } from '../records/ecriture';
 import { uuidV4 } from '../store/aleatoire';
 import type { ConflitSync } from '../store/paquet-sync';
 import { isoMaintenant } from '../store/types';

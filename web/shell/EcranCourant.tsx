@@ -9,7 +9,7 @@ import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur, DroitsRole } from '../team/roles';
 import type { EtatEquipe } from '../team/useEtatEquipe';
 import { EcranAccueil } from './accueil/EcranAccueil';
-import type { ComptagesModules, TablesSnapshot } from './comptages';
+import type { ComptagesModules, TablesSnapshot } from '../store/comptages';
 import type { DocumentShell } from './document-shell';
 import type { ChangementExterne, ResultatMutationExterne } from '../lan/pilote-collaborateur';
 import type { EtatServeurWifi } from '../lan/types';
@@ -106,7 +106,7 @@ function EcranAVenir({ ecran }: { ecran: EcranId }) {
 }
 
 const EcranParametres = lazy(() => import('./parametres/EcranParametres').then((m) => ({ default: m.EcranParametres })));
-const EcranModule = lazy(() => import('../modules/ecran/EcranModule').then((m) => ({ default: m.EcranModule })));
+const EcranModule = lazy(() => import('../records/EcranModule').then((m) => ({ default: m.EcranModule })));
 const EcranMisesAJour = lazy(() => import('../updates/EcranMisesAJour').then((m) => ({ default: m.EcranMisesAJour })));
 const EcranEquipe = lazy(() => import('../team/EcranEquipe').then((m) => ({ default: m.EcranEquipe })));
 const EcranJournal = lazy(() => import('./journal/EcranJournal').then((m) => ({ default: m.EcranJournalCourant })));

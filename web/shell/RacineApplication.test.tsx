@@ -6,7 +6,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { baseLocale } from '../store';
 import { RAISON_DEMARRAGE } from '../team/session';
 import * as lan from '../lan/connexion-collaborateur';
-import { compteEssai, hacherPinEssai, viderAppareil } from './essais-racine';
+import { compteEssai, hacherPinEssai, viderAppareil } from '../testing/essais-racine';
 import { RacineApplication } from './RacineApplication';
 
 // The network side of a collaborator's device; its storage is the real one.

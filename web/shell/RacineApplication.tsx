@@ -19,7 +19,7 @@ import { LimiteErreur } from './LimiteErreur';
 import { usePremierEcranAffiche } from './MarquePremierEcran';
 import { CodeCharge, PortesAcces } from './PortesAcces';
 import { choisirPremierEcran } from './premier-ecran';
-import { structureParDefaut, superposerStructure } from './parametres/structure';
+import { structureParDefaut, superposerStructure } from '../documents/structure';
 import { useClavierVirtuel } from './useClavierVirtuel';
 import { useComptagesModules } from './useComptagesModules';
 import { useCompteCourant } from './useCompteCourant';

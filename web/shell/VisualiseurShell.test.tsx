@@ -3,7 +3,7 @@
 // answer that never lands on another document.
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { documentListe, structureEssai } from '../documents/documentsEssai';
+import { documentListe, structureEssai } from '../testing/documentsEssai';
 import { exporterPdf } from '../documents/pdf';
 import { imprimerDocumentA4 } from '../documents/impression';
 import type { DocumentShell } from './document-shell';

@@ -13,12 +13,12 @@ import {
   tablesModulesDuSnapshot,
   type ComptagesModules,
   type TablesSnapshot,
-} from './comptages';
+} from '../store/comptages';
 import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
 import { lireJetonWifi, lireReconnexion, memoriserJetonWifi } from '../lan/stockage-collaborateur';
 import type { EtatServeurWifi } from '../lan/types';
 import { lireCompteHote } from './compte-hote';
-import { superposerStructure } from './parametres/structure';
+import { superposerStructure } from '../documents/structure';
 
 /** Telephone field of the invitation form when the settings name no country. */
 export const TELEPHONE_INVITATION_PAR_DEFAUT = '+242 ';

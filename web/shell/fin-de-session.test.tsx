@@ -7,7 +7,7 @@ import { StrictMode } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from '../store';
 import type { ContexteEcrans } from './EcranCourant';
-import { compteEssai, hacherPinEssai, viderAppareil } from './essais-racine';
+import { compteEssai, hacherPinEssai, viderAppareil } from '../testing/essais-racine';
 import { RacineApplication } from './RacineApplication';
 
 vi.mock('../lan/connexion-collaborateur', async (original) => ({

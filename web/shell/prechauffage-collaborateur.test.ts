@@ -53,7 +53,7 @@ describe('prechaufferCodeCollaborateur', () => {
   it('un hôte parti en route : rien n’est rejeté, la fois suivante reprend et les icônes viennent de la copie de la page', async () => {
     vi.doMock('../documents/chargeurPdf', () => ({ chargerPdfmake: vi.fn(async () => ({})) }));
     const { prechaufferCodeCollaborateur, MARQUE_CODE_PRET, MARQUE_PDF_PRET } = await import('./prechauffage-collaborateur');
-    const { cheminIcone } = await import('./icones');
+    const { cheminIcone } = await import('../ui/icones');
     let hotePresent = false;
     const demandes: string[] = [];
     vi.stubGlobal(

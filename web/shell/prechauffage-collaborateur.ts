@@ -6,7 +6,7 @@
 // a copy of each icon in the page's memory. The PDF library, the heaviest by far, follows once the
 // rest is in.
 // The owner's window never runs this: its start-up stays lazy.
-import { fichierDIcone, nomsIcones, retenirIcone } from './icones';
+import { fichierDIcone, nomsIcones, retenirIcone } from '../ui/icones';
 
 /** The mark set once the page can work without the host (the benchmark reads it too). */
 export const MARQUE_CODE_PRET = 'zorvel-collaborateur-hors-ligne-pret';
@@ -29,7 +29,7 @@ export const CODE_COLLABORATEUR: readonly (() => Promise<unknown>)[] = [
   () => import('../store/empreinte-synchrone'),
   () => import('@noble/hashes/sha2'),
   () => import('@noble/hashes/pbkdf2'),
-  () => import('../modules/ecran/EcranModule'),
+  () => import('../records/EcranModule'),
   () => import('../documents/VisualiseurA4'),
   () => import('../documents/chargeurPdf'),
   () => import('./formation/EcranFormation'),

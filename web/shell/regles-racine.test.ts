@@ -3,7 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import { droitsDuRole } from '../team/roles';
 import { entreesAdministration, barreBasMasquee, estActif } from './cadre/entrees';
-import { compterFichesSnapshot, tablesModulesDuSnapshot } from './comptages';
+import { compterFichesSnapshot, tablesModulesDuSnapshot } from '../store/comptages';
 import { lireCompteHote } from './compte-hote';
 import { choisirPremierEcran, type EtatPortes } from './premier-ecran';
 import { statutApresAction } from './statut-document';

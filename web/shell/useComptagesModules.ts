@@ -1,6 +1,6 @@
 // The record counts of the home screen and `recompterFiches`, which every change of records calls.
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
-import { compterFichesLocales, compterFichesSnapshot, type ComptagesModules, type TablesSnapshot } from './comptages';
+import { compterFichesLocales, compterFichesSnapshot, type ComptagesModules, type TablesSnapshot } from '../store/comptages';
 
 export interface ComptagesRacine {
   comptagesModules: ComptagesModules;

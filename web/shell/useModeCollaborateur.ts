@@ -11,12 +11,12 @@ import type { PiloteCollaborateur } from '../lan/pilote-collaborateur';
 import { useCycleCollaborateur } from '../lan/useCycleCollaborateur';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { CompteUtilisateur } from '../team/roles';
-import { compterFichesSnapshot, type ComptagesModules, type TablesSnapshot } from './comptages';
+import { compterFichesSnapshot, type ComptagesModules, type TablesSnapshot } from '../store/comptages';
 import type { DemarrageCollaborateur } from './demarrage';
 import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
 import { memoriserJetonWifi, memoriserModeSecondaire } from '../lan/stockage-collaborateur';
 import { lireCompteHote } from './compte-hote';
-import { superposerStructure } from './parametres/structure';
+import { superposerStructure } from '../documents/structure';
 
 const connexion = () => import('../lan/connexion-collaborateur');
 

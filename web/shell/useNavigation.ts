@@ -16,7 +16,7 @@ import {
   type VueModule,
 } from './navigation';
 import { peutOuvrirEcran, type EcranId } from './registre';
-import { declencherRetour, EVENEMENT_RETOUR, parcourirChaineRetour } from './retour';
+import { declencherRetour, EVENEMENT_RETOUR, parcourirChaineRetour } from '../ui/retour';
 
 /** Layers the root draws above the screens; back closes them before it changes screen. */
 export interface CouchesRacine {

@@ -1,7 +1,7 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { StrictMode, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { CLE_AFFICHAGE_BUREAU, CLE_AFFICHAGE_TELEPHONE } from './preferences';
+import { CLE_AFFICHAGE_BUREAU, CLE_AFFICHAGE_TELEPHONE } from '../ui/preferences';
 import { usePreferencesAppareil, type OptionsPreferencesAppareil } from './usePreferencesAppareil';
 
 const strict = ({ children }: { children: ReactNode }) => <StrictMode>{children}</StrictMode>;

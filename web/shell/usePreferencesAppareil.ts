@@ -11,7 +11,7 @@ import {
   lireTheme,
   type AffichageFormulaire,
   type Theme,
-} from './preferences';
+} from '../ui/preferences';
 
 export interface OptionsPreferencesAppareil {
   /** The current account's id: unlocked, or behind the lock screen; none before start-up. */

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState, type CSSProperties, type FormEvent } from 
 import { texteErreur } from '../documents/texte-erreur';
 import { identiteApplication } from '../identite';
 import { repartirColonnesMobile, type ProfilLargeur } from '../forms/agencement';
-import { imageIcone } from '../shell/icones';
+import { imageIcone } from '../ui/icones';
 import { libellePays, paysDisponibles } from '../forms/monnaie';
 import { chiffresSeulement } from './deverrouillage';
 import {

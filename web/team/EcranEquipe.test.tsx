@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
-import { structureEssai } from '../documents/documentsEssai';
+import { structureEssai } from '../testing/documentsEssai';
 import { etatWifiInactif, type EtatServeurWifi, type SessionWifi } from '../lan/types';
 import { baseLocale } from '../store';
 import { imprimerDocumentA4 } from '../documents/impression';
-import { copierTexte } from '../shell/presse-papiers';
+import { copierTexte } from '../ui/presse-papiers';
 import { EcranEquipe, type DocumentEquipe } from './EcranEquipe';
 import type { InvitationEquipe } from './invitations';
 import type { CompteUtilisateur } from './roles';
@@ -16,7 +16,7 @@ vi.mock('./roles', async (original) => {
   const vrai = await original<typeof import('./roles')>();
   return { ...vrai, hacherPbkdf2: (secret: string, sel: string) => vrai.hacherPbkdf2(secret, sel, 1) };
 });
-vi.mock('../shell/presse-papiers', () => ({ copierTexte: vi.fn(async () => true) }));
+vi.mock('../ui/presse-papiers', () => ({ copierTexte: vi.fn(async () => true) }));
 vi.mock('../documents/impression', () => ({ imprimerDocumentA4: vi.fn(async () => ({ ok: true, message: '' })) }));
 
 const compte = (identifiant: string, role: string, plus: Partial<CompteUtilisateur> = {}): CompteUtilisateur => ({

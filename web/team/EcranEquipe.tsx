@@ -11,8 +11,8 @@ import { dateDuJour } from '../forms/dates';
 import { revoquerSessionWifi } from '../lan/commandes';
 import { etatWifiInactif, type EtatServeurWifi } from '../lan/types';
 import type { PiloteProprietaire } from '../lan/pilote-proprietaire';
-import { imageIcone } from '../shell/icones';
-import { copierTexte } from '../shell/presse-papiers';
+import { imageIcone } from '../ui/icones';
+import { copierTexte } from '../ui/presse-papiers';
 import { exporterPaquetSync, importerPaquetSync, utilisateurActeur, type ConflitSync } from '../store';
 import { chiffresSeulement } from './deverrouillage';
 import {

@@ -4,8 +4,8 @@ import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from 're
 import { texteErreur } from '../documents/texte-erreur';
 import { identiteApplication } from '../identite';
 import { ajusterTexteUneLigne } from '../forms/ajuster-texte';
-import { imageIcone } from '../shell/icones';
-import { appliquerTheme, lireTheme } from '../shell/preferences';
+import { imageIcone } from '../ui/icones';
+import { appliquerTheme, lireTheme } from '../ui/preferences';
 import {
   chiffresSeulement,
   comptesProposes,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { structureEssai } from '../documents/documentsEssai';
+import { structureEssai } from '../testing/documentsEssai';
 import { heureActivite, invitationSurHote, lignesAppareils, lignesRapportEquipe, optionsRapportEquipe } from './ecran-equipe';
 import type { InvitationEquipe } from './invitations';
 import type { CompteUtilisateur } from './roles';

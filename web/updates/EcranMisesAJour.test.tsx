@@ -2,14 +2,14 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from '../store';
 import { EcranMisesAJour } from './EcranMisesAJour';
-import { installerBureauFactice, installerTelephoneFactice, retirerPonts } from './essais-ponts';
-import { manifesteEssai, nouvelleCle } from './essais-signature';
+import { installerBureauFactice, installerTelephoneFactice, retirerPonts } from '../testing/essais-ponts';
+import { manifesteEssai, nouvelleCle } from '../testing/essais-signature';
 import { CLE_DERNIERE_VERIFICATION } from './rappel';
 import { MESSAGE_HORS_LIGNE } from './textes';
 
 // The maker's key in this file is one the test holds: the same pair as nouvelleCle(7).
 vi.mock('../identite', async (original) =>
-  (await import('./essais-cle')).identiteAvecCleEssai(await original<typeof import('../identite')>()),
+  (await import('../testing/essais-cle')).identiteAvecCleEssai(await original<typeof import('../identite')>()),
 );
 
 const cle = nouvelleCle(7);

@@ -3,7 +3,7 @@
 import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 import { texteErreur } from '../documents/fichiers';
 import { identiteApplication } from '../identite';
-import { imageIcone } from '../shell/icones';
+import { imageIcone } from '../ui/icones';
 import { installerMiseAJour, lancerApkVerifie } from './installation';
 import { tailleOctets, texteChamp, type ManifesteMaj } from './manifeste';
 import { FILTRES_NOUVEAUTES, filtrerNouveautes, modeleEcranMaj, type CategorieChangement, type FiltreNouveautes } from './nouveautes';

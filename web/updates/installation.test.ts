@@ -2,8 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from '../store';
 import { enregistrerFichier } from '../documents/fichiers';
 import { sha256HexSync } from '../store/empreinte-synchrone';
-import { installerBureauFactice, installerTelephoneFactice, retirerPonts } from './essais-ponts';
-import { manifesteEssai, nouvelleCle } from './essais-signature';
+import { installerBureauFactice, installerTelephoneFactice, retirerPonts } from '../testing/essais-ponts';
+import { manifesteEssai, nouvelleCle } from '../testing/essais-signature';
 import {
   CLE_SAUVEGARDE_PREVENTIVE,
   installerApkVerifie,
@@ -17,7 +17,7 @@ import type { ProgressionMaj } from './presentation';
 
 // The maker's key in this file is one the test holds: the same pair as nouvelleCle(7).
 vi.mock('../identite', async (original) =>
-  (await import('./essais-cle')).identiteAvecCleEssai(await original<typeof import('../identite')>()),
+  (await import('../testing/essais-cle')).identiteAvecCleEssai(await original<typeof import('../identite')>()),
 );
 vi.mock('../documents/fichiers', async (original) => ({
   ...(await original<typeof import('../documents/fichiers')>()),

@@ -10,7 +10,7 @@ import {
   verifierManifeste,
   type ManifesteMaj,
 } from './manifeste';
-import { enBase64Url, manifesteEssai, nouvelleCle } from './essais-signature';
+import { enBase64Url, manifesteEssai, nouvelleCle } from '../testing/essais-signature';
 
 const cle = nouvelleCle();
 const autre = nouvelleCle();

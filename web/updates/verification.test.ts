@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installerBureauFactice, installerTelephoneFactice, retirerPonts } from './essais-ponts';
-import { manifesteEssai, nouvelleCle } from './essais-signature';
+import { installerBureauFactice, installerTelephoneFactice, retirerPonts } from '../testing/essais-ponts';
+import { manifesteEssai, nouvelleCle } from '../testing/essais-signature';
 import { RAISON_AUTRE_APPLICATION, RAISON_SIGNATURE_REFUSEE } from './manifeste';
 import { CLE_DERNIERE_VERIFICATION } from './rappel';
 import { MESSAGE_HORS_LIGNE } from './textes';
@@ -8,7 +8,7 @@ import { adressesManifeste, DELAI_MANIFESTE_MS, lireManifesteNatif, verifierMise
 
 // The maker's key in this file is one the test holds: the same pair as nouvelleCle(7).
 vi.mock('../identite', async (original) =>
-  (await import('./essais-cle')).identiteAvecCleEssai(await original<typeof import('../identite')>()),
+  (await import('../testing/essais-cle')).identiteAvecCleEssai(await original<typeof import('../identite')>()),
 );
 
 const cle = nouvelleCle(7);

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from '../../store/base';
 import { lireJournalEnOrdre } from '../../store/journal';
 import { droitsDuRole } from '../../team/roles';
-import { structureParDefaut } from '../parametres/structure';
+import { structureParDefaut } from '../../documents/structure';
 import { EcranAccueil, type ProprietesEcranAccueil } from './EcranAccueil';
 
 // The samples write fifteen records with their journal: on a loaded machine that takes more than a second.

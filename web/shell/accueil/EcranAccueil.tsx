@@ -10,7 +10,7 @@ import { utilisateurActeur } from '../../store/journal';
 import type { DroitsRole } from '../../team/roles';
 import { PHRASE_DONNEES_INTACTES } from '../../updates/textes';
 import type { DocumentShell } from '../document-shell';
-import { imageIcone } from '../icones';
+import { imageIcone } from '../../ui/icones';
 import type { EcranId } from '../registre';
 import { useTacheExclusive } from '../useTacheExclusive';
 import { offrirExemples, paysEtDevise, sessionCompte, totalFiches } from './accueil';

@@ -3,7 +3,7 @@ import { modulesMetier } from '../../modules/definitions';
 import type { DefinitionModule } from '../../modules/types';
 import { baseLocale } from '../../store/base';
 import { genererExemples } from '../../store/exemples';
-import { structureParDefaut } from '../parametres/structure';
+import { structureParDefaut } from '../../documents/structure';
 import { documentSynthese, figuresModule, lignesSynthese, optionsSynthese } from './synthese';
 
 const [MEMBRES, OPPORTUNITES] = modulesMetier;

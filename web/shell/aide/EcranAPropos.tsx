@@ -10,7 +10,7 @@ import {
 } from '../../identite';
 import { cachetEditeur, logoEditeur, signatureEditeur } from '../../identite-images';
 import { imageSure } from '../../documents/modele';
-import { imageIcone } from '../icones';
+import { imageIcone } from '../../ui/icones';
 import './EcranAPropos.css';
 
 export interface ProprietesEcranAPropos {

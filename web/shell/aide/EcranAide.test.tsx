@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { structureEssai } from '../../documents/documentsEssai';
+import { structureEssai } from '../../testing/documentsEssai';
 import { modulesMetier } from '../../modules/definitions';
 import type { ModuleCours } from '../formation/questions';
 import { EcranAide } from './EcranAide';

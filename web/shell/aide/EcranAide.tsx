@@ -6,7 +6,7 @@ import { dateDuJour } from '../../forms/dates';
 import { identiteApplication, telephoneSupportAffiche } from '../../identite';
 import type { ModuleCours } from '../formation/questions';
 import { ApercuDocumentA4, useEtatApercu, type EtatApercu } from '../formation/VisualiseurDiffere';
-import { imageIcone } from '../icones';
+import { imageIcone } from '../../ui/icones';
 import { champsAIndiquer, documentAssocie, documentGuide, nomFichierGuide, sectionsGuide } from './guide';
 
 export interface ProprietesEcranAide {

@@ -2,7 +2,7 @@
 // owner's device only, and the help's buttons reach the frame's navigation.
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { structureEssai } from '../../documents/documentsEssai';
+import { structureEssai } from '../../testing/documentsEssai';
 import { droitsDuRole } from '../../team/roles';
 import { EcranCourant, type ContexteEcrans } from '../EcranCourant';
 import type { EcranId } from '../registre';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { structureEssai } from '../../documents/documentsEssai';
+import { structureEssai } from '../../testing/documentsEssai';
 import { modulesMetier } from '../../modules/definitions';
 import type { ModuleCours } from '../formation/questions';
 import { champsAIndiquer, documentAssocie, documentGuide, nomFichierGuide, sectionsGuide } from './guide';

@@ -1,5 +1,5 @@
 // The phone's context bar above a secondary screen: back, the screen's title, and home.
-import { imageIcone } from '../icones';
+import { imageIcone } from '../../ui/icones';
 import type { EntreeEcran } from '../registre';
 
 export interface ProprietesBarreContextuelle {

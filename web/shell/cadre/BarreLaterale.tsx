@@ -2,7 +2,7 @@
 // It has no settings entry: the header's button leads there.
 import type { ReactNode } from 'react';
 import { modulesMetier } from '../../modules/definitions';
-import { imageIcone } from '../icones';
+import { imageIcone } from '../../ui/icones';
 import type { EcranId } from '../registre';
 import { classes, estActif, type Emplacement, type EntreesAdministration } from './entrees';
 

@@ -1,6 +1,6 @@
 // The phone's bottom bar: the first three modules and "Plus".
 import { modulesMetier } from '../../modules/definitions';
-import { imageIcone } from '../icones';
+import { imageIcone } from '../../ui/icones';
 import { classes, estActif, type Emplacement } from './entrees';
 
 export interface ProprietesBarreNavigationBas {

@@ -5,7 +5,7 @@ import { useRef, type ReactNode, type RefObject } from 'react';
 import { BanniereDemandeWifi, type ProprietesBanniereDemandeWifi } from '../../lan/BanniereDemandeWifi';
 import type { DroitsRole } from '../../team/roles';
 import { PointRappelMaj } from '../../updates/PointRappelMaj';
-import type { Theme } from '../preferences';
+import type { Theme } from '../../ui/preferences';
 import { registreEcrans } from '../registre';
 import type { Navigation } from '../useNavigation';
 import { BanniereCollaborateur, BanniereFormation, type ProprietesBanniereCollaborateur } from './Bannieres';

@@ -2,8 +2,8 @@
 // left; theme, settings and lock on the right.
 import type { RefObject } from 'react';
 import { identiteApplication } from '../../identite';
-import { imageIcone } from '../icones';
-import type { Theme } from '../preferences';
+import { imageIcone } from '../../ui/icones';
+import type { Theme } from '../../ui/preferences';
 import { LogoApplication, PastilleEditeur } from './Logos';
 
 export interface ProprietesEnteteCadre {

@@ -3,8 +3,8 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { modulesMetier } from '../../modules/definitions';
 import type { DefinitionModule } from '../../modules/types';
-import { imageIcone } from '../icones';
-import type { Theme } from '../preferences';
+import { imageIcone } from '../../ui/icones';
+import type { Theme } from '../../ui/preferences';
 import type { EcranId } from '../registre';
 import { classes, estActif, type Emplacement, type EntreesAdministration } from './entrees';
 import { useResteInerte } from './useResteInerte';

@@ -2,7 +2,7 @@
 // says where the user now is and Tab continues from the top of that screen, never from the page's
 // body. Screens load their code on first use: the heading is awaited, for a few seconds at most.
 import { useEffect, type RefObject } from 'react';
-import { estVisible, focaliserRepere } from '../../focus';
+import { estVisible, focaliserRepere } from '../../ui/focus';
 
 const ATTENTE_MAX_MS = 5_000;
 

@@ -21,7 +21,7 @@ import {
   lireResultatsFormation,
   type ResultatModuleFormation,
 } from '../../store/formation';
-import { imageIcone } from '../icones';
+import { imageIcone } from '../../ui/icones';
 import { documentEvaluation, modeOfficielTitre, nomFichierEvaluation, titreCertificat, titreDiplome, type GenreEvaluation } from './documents';
 import {
   corrigerQuiz,

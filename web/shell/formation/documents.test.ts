@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { structureEssai } from '../../documents/documentsEssai';
+import { structureEssai } from '../../testing/documentsEssai';
 import { modulesMetier } from '../../modules/definitions';
 import { documentEvaluation, modeOfficielTitre, nomFichierEvaluation, titreCertificat, titreDiplome } from './documents';
 

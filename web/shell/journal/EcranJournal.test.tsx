@@ -1,7 +1,7 @@
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { structureEssai } from '../../documents/documentsEssai';
+import { structureEssai } from '../../testing/documentsEssai';
 import { baseLocale } from '../../store/base';
 import { journaliser } from '../../store/journal';
 import { EcranJournal } from './EcranJournal';

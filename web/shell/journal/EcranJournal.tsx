@@ -8,7 +8,7 @@ import type { Orientation } from '../../documents/preferences';
 import { dateDuJour } from '../../forms/dates';
 import { lireDernieresEntreesJournal, verifierChaineJournal } from '../../store/journal';
 import type { EntreeJournal } from '../../store/types';
-import { imageIcone } from '../icones';
+import { imageIcone } from '../../ui/icones';
 import {
   champTexte,
   heureJournal,

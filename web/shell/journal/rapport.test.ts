@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { structureEssai } from '../../documents/documentsEssai';
+import { structureEssai } from '../../testing/documentsEssai';
 import type { EntreeJournal } from '../../store/types';
 import { champTexte, heureJournal, nomBaseFichierJournal, optionsRapportJournal, texteVerification } from './rapport';
 

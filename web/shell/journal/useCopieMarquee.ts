@@ -2,7 +2,7 @@
 // clipboard accepted the text; a later copy takes the mark at once, and the earlier row's timer,
 // cancelled, can never clear it.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { copierTexte } from '../presse-papiers';
+import { copierTexte } from '../../ui/presse-papiers';
 
 export const DUREE_MARQUE_COPIE_MS = 1_800;
 

@@ -2,8 +2,8 @@
 // screen, encrypted backup export and restore, and the sample records.
 import type { ChangeEvent } from 'react';
 import { PointRappelMaj } from '../../updates/PointRappelMaj';
-import { imageIcone } from '../icones';
-import type { AffichageFormulaire } from '../preferences';
+import { imageIcone } from '../../ui/icones';
+import type { AffichageFormulaire } from '../../ui/preferences';
 import { BoutonFichier } from './BoutonFichier';
 
 export interface ProprietesCarteAffichage {

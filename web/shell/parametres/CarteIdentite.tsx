@@ -4,7 +4,7 @@
 import type { FormEvent } from 'react';
 import type { StructureOrganisation } from '../../documents/modele';
 import { libellePays, paysDisponibles, trouverPays } from '../../forms/monnaie';
-import { choisirPays } from './structure';
+import { choisirPays } from '../../documents/structure';
 
 export interface ProprietesCarteIdentite {
   structure: StructureOrganisation;

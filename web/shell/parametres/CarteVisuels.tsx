@@ -3,10 +3,10 @@
 // and keeps the images, so ticking a box again reuses them.
 import type { ChangeEvent } from 'react';
 import { imageSure, type StructureOrganisation } from '../../documents/modele';
-import { imageIcone } from '../icones';
+import { imageIcone } from '../../ui/icones';
 import { BoutonFichier } from './BoutonFichier';
 import type { CleDrapeauImage } from './enregistrement';
-import type { CleImage } from './structure';
+import type { CleImage } from '../../documents/structure';
 import { TYPES_IMAGE_ACCEPTES } from './visuels';
 
 interface RangeeVisuel {

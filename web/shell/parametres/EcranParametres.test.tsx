@@ -1,7 +1,7 @@
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PNG_1PX } from '../../documents/documentsEssai';
+import { PNG_1PX } from '../../testing/documentsEssai';
 import type { StructureOrganisation } from '../../documents/modele';
 import { lireOrientations, type PreferencesOrientation } from '../../documents/preferences';
 import { baseLocale } from '../../store/base';
@@ -9,7 +9,7 @@ import { lireJournalEnOrdre } from '../../store/journal';
 import { lireStructureStockee } from '../../store/parametres';
 import type { OngletParametres } from '../useEtatParametres';
 import { EcranParametres, type ProprietesEcranParametres } from './EcranParametres';
-import { structureParDefaut } from './structure';
+import { structureParDefaut } from '../../documents/structure';
 
 // The samples write fifteen records with their journal: on a loaded machine that takes more than a second.
 configure({ asyncUtilTimeout: 10_000 });

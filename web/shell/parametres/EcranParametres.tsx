@@ -7,7 +7,7 @@ import { texteErreur } from '../../documents/fichiers';
 import type { PreferencesOrientation } from '../../documents/preferences';
 import { effacerExemples, genererExemples } from '../../store/exemples';
 import { utilisateurActeur } from '../../store/journal';
-import type { AffichageFormulaire } from '../preferences';
+import type { AffichageFormulaire } from '../../ui/preferences';
 import type { EcranId } from '../registre';
 import type { OngletParametres } from '../useEtatParametres';
 import { useTacheExclusive } from '../useTacheExclusive';
@@ -22,7 +22,7 @@ import {
   type CleDrapeauImage,
   type ContexteEnregistrement,
 } from './enregistrement';
-import type { CleImage } from './structure';
+import type { CleImage } from '../../documents/structure';
 
 const ONGLETS: readonly { cle: Exclude<OngletParametres, 'tous'>; libelle: string }[] = [
   { cle: 'identite', libelle: 'Identité' },

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { PNG_1PX } from '../../documents/documentsEssai';
+import { PNG_1PX } from '../../testing/documentsEssai';
 import type { StructureOrganisation } from '../../documents/modele';
 import { baseLocale } from '../../store/base';
 import { lireJournalEnOrdre, verifierChaineJournal } from '../../store/journal';
@@ -11,7 +11,7 @@ import {
   MESSAGE_VISUEL_IMPORTE,
   type ContexteEnregistrement,
 } from './enregistrement';
-import { structureParDefaut } from './structure';
+import { structureParDefaut } from '../../documents/structure';
 import { MESSAGE_IMAGE_IMPOSSIBLE, type DecodeurImage } from './visuels';
 
 const PNG = Uint8Array.from(atob(PNG_1PX.split(',')[1]), (c) => c.charCodeAt(0));

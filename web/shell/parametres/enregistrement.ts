@@ -5,7 +5,7 @@ import type { StructureOrganisation } from '../../documents/modele';
 import { texteErreur } from '../../documents/fichiers';
 import { utilisateurActeur } from '../../store/journal';
 import { ecrireStructure } from '../../store/parametres';
-import type { CleImage } from './structure';
+import type { CleImage } from '../../documents/structure';
 import { MESSAGE_IMAGE_IMPOSSIBLE, preparerVisuel, type DecodeurImage } from './visuels';
 
 export const MESSAGE_STRUCTURE_ENREGISTREE = 'Identité et préférences documentaires enregistrées.';

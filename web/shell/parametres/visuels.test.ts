@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { PNG_1PX } from '../../documents/documentsEssai';
+import { PNG_1PX } from '../../testing/documentsEssai';
 import { MESSAGE_IMAGE_IMPOSSIBLE, preparerVisuel, typeParSignature, type DecodeurImage } from './visuels';
 
 const PNG = Uint8Array.from(atob(PNG_1PX.split(',')[1]), (c) => c.charCodeAt(0));

@@ -1,0 +1,197 @@
+// The wide list: every list column, aligned and padded as the module's alignment preferences say.
+import { memo, useMemo, useRef, type CSSProperties, type KeyboardEvent } from 'react';
+import {
+  alignementEffectif,
+  alignementParDefaut,
+  LIGNE_ENTETE,
+  margesCelluleCss,
+  type AlignementResolu,
+  type PreferencesAlignement,
+} from '../documents/preferences';
+import { colonnesListe, texteCellule, type ColonneListe } from './cellules';
+import {
+  CaseLigne,
+  CaseToutSelectionner,
+  classes,
+  TexteLimite,
+  TitreTriable,
+  useLignes,
+  type ProprietesLigneBase,
+  type ProprietesTable,
+} from './parties-table';
+import { estValeurInsecable } from '../documents/insecables';
+import { cheminIcone } from '../ui/icones';
+import { estExemple } from './resume-liste';
+
+const styleAlignement = (a: AlignementResolu): CSSProperties => ({
+  textAlign: a.h,
+  verticalAlign: a.v,
+  padding: margesCelluleCss[a.pad],
+});
+
+const sansCible = () => {};
+
+export function TableLarge(p: ProprietesTable) {
+  const { config, etat, affichees, dispatch } = p;
+  const onCibler = p.onCibler ?? sansCible;
+  const colonnes = useMemo(() => colonnesListe(config), [config]);
+  const { alignements, cibleAlignement: cible, modeAlignement } = etat;
+  const lignes = useLignes(p);
+  // The sort as it was before the first click of a double click: the double click aims at the
+  // column and leaves the order of the list as the user saw it.
+  const triAvantClic = useRef<Pick<typeof etat, 'triColonne' | 'triSens'> | null>(null);
+
+  return (
+    <div className="zorvel-table-wrap" data-testid={`liste-${config.id}`}>
+      <table
+        className={classes('zorvel-table', modeAlignement && 'mode-alignement')}
+        style={
+          {
+            '--zorvel-cell-pad': margesCelluleCss[alignements.densiteGlobale],
+            // Whole, so that the style sheet's own folder does not take part in resolving it.
+            '--zorvel-icone-modifier': `url(${JSON.stringify(new URL(cheminIcone('crayon'), document.baseURI).href)})`,
+          } as CSSProperties
+        }
+      >
+        <thead>
+          <tr>
+            <CaseToutSelectionner selection={etat.selection} affichees={affichees} dispatch={dispatch} style={{ width: 38 }} />
+            {colonnes.map((c) => {
+              const defaut = alignementParDefaut(c.cle, c.type);
+              const aTitre = alignementEffectif(alignements, LIGNE_ENTETE, c.cle, c.type);
+              return (
+                <TitreTriable
+                  key={c.cle}
+                  trie={etat.triColonne === c.cle}
+                  sens={etat.triSens}
+                  marques={[' [A-Z]', ' [Z-A]']}
+                  // In alignment mode a click targets the title instead.
+                  onTrier={(clics) => {
+                    if (modeAlignement) return onCibler(LIGNE_ENTETE, c.cle, true, 0);
+                    if (clics === 2) return;
+                    triAvantClic.current = { triColonne: etat.triColonne, triSens: etat.triSens };
+                    dispatch({ type: 'trier', cle: c.cle });
+                  }}
+                  onDoubleClick={() => {
+                    if (!modeAlignement && triAvantClic.current) dispatch({ type: 'restaurerTri', ...triAvantClic.current });
+                    triAvantClic.current = null;
+                    onCibler(LIGNE_ENTETE, c.cle, true, 0);
+                  }}
+                  className={classes(
+                    defaut === 'right' && 'num',
+                    defaut === 'center' && 'centre',
+                    cible?.estEntete && cible.colCle === c.cle && 'cell-align-active',
+                  )}
+                  style={styleAlignement(aTitre)}
+                  donnees={{ 'data-align-h': aTitre.h, 'data-align-v': aTitre.v, 'data-align-pad': aTitre.pad }}
+                  title={
+                    modeAlignement ? 'Cliquer pour aligner cette colonne' : 'Cliquer pour trier (double-clic pour aligner)'
+                  }
+                >
+                  {c.libelle}
+                </TitreTriable>
+              );
+            })}
+            <th className="zorvel-col-act" scope="col">
+              Actions
+            </th>
+          </tr>
+        </thead>
+        <tbody>
+          {lignes.map(({ cle, base }, i) => (
+            <LigneLarge
+              key={cle}
+              {...base}
+              rang={i + 1}
+              modeAlignement={modeAlignement}
+              onCibler={onCibler}
+              colonnes={colonnes}
+              moduleId={config.id}
+              alignements={alignements}
+              colCible={cible && !cible.estEntete && cible.ligneId === base.id ? cible.colCle : null}
+            />
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+interface ProprietesLigne extends ProprietesLigneBase {
+  /** Position in the shown list, from 1. */
+  rang: number;
+  modeAlignement: boolean;
+  onCibler: (ligneId: string, colCle: string, estEntete: boolean, rang: number) => void;
+  colonnes: readonly ColonneListe[];
+  moduleId: string;
+  alignements: PreferencesAlignement;
+  /** The column of this row's targeted cell, if any. */
+  colCible: string | null;
+}
+
+// One row redraws only when its record, its tick or the table's settings change, so a keystroke or
+// a tick over a long list does not rebuild every row.
+const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
+  const exemple = estExemple(p.fiche);
+  return (
+    <tr>
+      <CaseLigne id={p.id} libelle={p.libelleCase} cochee={p.selectionnee} onCocher={p.onCocher} />
+      {p.colonnes.map((c, i) => {
+        const a = alignementEffectif(p.alignements, p.id, c.cle, c.type);
+        const texte = texteCellule(c, p.fiche[c.cle], p.devise, 'rien');
+        const cibler = () => p.onCibler(p.id, c.cle, false, p.rang);
+        // In alignment mode the cells are reached with Tab and aimed at with Enter or Space.
+        const auClavier = (e: KeyboardEvent) => {
+          if (e.key === 'Enter' || e.key === ' ') {
+            e.preventDefault();
+            cibler();
+          }
+        };
+        return (
+          <td
+            key={c.cle}
+            tabIndex={p.modeAlignement ? 0 : undefined}
+            onClick={p.modeAlignement ? cibler : undefined}
+            onDoubleClick={cibler}
+            onKeyDown={p.modeAlignement ? auClavier : undefined}
+            data-cell-key={`${p.id}::${c.cle}`}
+            data-align-h={a.h}
+            data-align-v={a.v}
+            data-align-pad={a.pad}
+            className={classes(c.estMontant && 'num', p.colCible === c.cle && 'cell-align-active')}
+            style={styleAlignement(a)}
+          >
+            {c.estMontant ? (
+              texte
+            ) : (
+              <TexteLimite
+                texte={texte}
+                insecable={estValeurInsecable(texte)}
+                tag={i === 0 && exemple && <><span className="zorvel-badge gris">EXEMPLE</span> </>}
+              />
+            )}
+          </td>
+        );
+      })}
+      <td className="zorvel-col-act">
+        <button type="button" className="zorvel-btn zorvel-btn-compact" onClick={() => p.actions.ouvrir(p.fiche)}>
+          Ouvrir
+        </button>
+        {p.peutEcrire && (
+          <button
+            type="button"
+            className="zorvel-btn zorvel-btn-compact"
+            aria-label="Modifier"
+            title="Modifier"
+            data-testid={`modifier-ligne-${p.moduleId}`}
+            onClick={() => p.actions.modifier(p.fiche)}
+          >
+            {/* The style sheet's image, named once on the table: an image element in each of thousands
+                of rows would be one more resource to look up and decode per row. */}
+            <span className="zorvel-icone zorvel-icone-modifier" aria-hidden="true" />
+          </button>
+        )}
+      </td>
+    </tr>
+  );
+});

@@ -1,0 +1,171 @@
+import { describe, expect, it, vi } from 'vitest';
+import { MODULE_MEMBRES, MODULE_MENTORAT, MODULE_SOLIDARITE } from '../modules/definitions';
+import {
+  analyserCsv,
+  celluleCsv,
+  decouperLigneCsv,
+  decouperLignesCsv,
+  neutraliserFormule,
+  nombreCsv,
+  nomFichierCsv,
+  retablirFormule,
+  texteExportCsv,
+} from './csv';
+
+describe('celluleCsv', () => {
+  it.each([
+    ['simple', 'simple'],
+    ['', ''],
+    ['a;b', '"a;b"'],
+    ['dit "oui"', '"dit ""oui"""'],
+    ['ligne\nsuite', '"ligne\nsuite"'],
+    ['retour\rchariot', '"retour\rchariot"'],
+    ['a,b', 'a,b'],
+    ['  espaces  ', '  espaces  '],
+  ])('%j → %j', (entree, sortie) => expect(celluleCsv(entree)).toBe(sortie));
+});
+
+describe('decouperLigneCsv', () => {
+  it.each([
+    ['a;b;c', ';', ['a', 'b', 'c']],
+    ['a,b;c', ',', ['a', 'b;c']],
+    [' a ; b ', ';', ['a', 'b']],
+    ['"a;b";c', ';', ['a;b', 'c']],
+    ['"dit ""oui""";x', ';', ['dit "oui"', 'x']],
+    ['x"y;z"w;v', ';', ['xy;zw', 'v']],
+    ['"ligne\nsuite";2', ';', ['ligne\nsuite', '2']],
+    [';;', ';', ['', '', '']],
+    ['', ';', ['']],
+    ['"ouvert;jamais fermé', ';', ['ouvert;jamais fermé']],
+    ['""', ';', ['']],
+  ])('%j (%s)', (ligne, sep, attendu) => expect(decouperLigneCsv(ligne, sep)).toEqual(attendu));
+});
+
+describe('decouperLignesCsv', () => {
+  it('coupe aux fins de ligne hors guillemets, CRLF ou LF, lignes blanches retirées', () => {
+    expect(decouperLignesCsv('a;b\r\n"x\r\ny";z\n\n  \r\nfin')).toEqual({
+      lignes: ['a;b', '"x\r\ny";z', 'fin'],
+      guillemetOuvert: false,
+    });
+  });
+  it('signale un guillemet jamais refermé (fichier coupé)', () => {
+    expect(decouperLignesCsv('a;b\n"c;d\ne').guillemetOuvert).toBe(true);
+  });
+  it('reste linéaire sur un grand fichier', () => {
+    const ligne = '"M-1";"Nom ""cité""";"texte\nsur deux lignes";60000\r\n';
+    const texte = 'entete;b;c;d\r\n' + ligne.repeat(100_000);
+    const debut = performance.now();
+    const { lignes } = decouperLignesCsv(texte);
+    expect(lignes.length).toBe(100_001);
+    expect(performance.now() - debut).toBeLessThan(5_000);
+  });
+});
+
+describe('formules neutralisées à l’export, rétablies à l’import', () => {
+  it.each([
+    ['=SOMME(A1)', "'=SOMME(A1)"],
+    ['+242 06 000 00 00', "'+242 06 000 00 00"],
+    ['@cmd', "'@cmd"],
+    ['-2+3', "'-2+3"],
+    ['\t=1', "'\t=1"],
+    ["'=déjà", "''=déjà"],
+    ['-5', '-5'],
+    ['+3,5', '+3,5'],
+    ['60000', '60000'],
+    ["l'équipe", "l'équipe"],
+    ["'", "'"],
+    ['texte', 'texte'],
+  ])('%j ↔ %j', (texte, exporte) => {
+    expect(neutraliserFormule(texte)).toBe(exporte);
+    expect(retablirFormule(exporte)).toBe(texte);
+  });
+});
+
+describe('nombreCsv', () => {
+  it.each([
+    ['60000', 60000],
+    ['60 000', 60000],
+    ['60\u00a0000', 60000],
+    ['12,5', 12.5],
+    ['', 0],
+    ['abc', 0],
+    ['1.234,5', 0],
+    ['-5', -5],
+  ])('%j → %d', (cellule, n) => expect(nombreCsv(cellule)).toBe(n));
+});
+
+describe('export', () => {
+  it('BOM, libellés complets, « ; », CRLF sans fin, valeurs stockées telles quelles, pas de métadonnées', () => {
+    const texte = texteExportCsv(MODULE_MEMBRES.champs, [
+      {
+        id: 'id-1',
+        op_uuid: 'op',
+        num_membre: 'M-1',
+        nom_entrepreneur: '=HYPERLINK("x")',
+        cotisation_annuelle: 60000,
+        telephone_membre: '+242 06',
+        observations: 'a;b "c"\nd',
+      },
+    ]);
+    expect(texte.startsWith('\uFEFF')).toBe(true);
+    const lignes = texte.slice(1).split('\r\n');
+    expect(lignes[0]).toBe(MODULE_MEMBRES.champs.map((c) => c.libelle).join(';'));
+    expect(lignes[1]).toBe(`M-1;;"'=HYPERLINK(""x"")";;;;'+242 06;60000;;"a;b ""c""\nd"`);
+    expect(texte.endsWith('\r\n')).toBe(false);
+    expect(texte).not.toContain('id-1');
+  });
+  it('nomme le fichier <id>-JJ-MM-AAAA.csv', () => expect(nomFichierCsv('module1', '12/12/2026')).toBe('module1-12-12-2026.csv'));
+});
+
+describe('analyserCsv', () => {
+  it('relit son propre export : même texte, nouvelles fiches non exemples', () => {
+    const fiche = { num_membre: 'M-1', nom_entrepreneur: 'A', observations: 'x;y "z"\r\nfin', cotisation_annuelle: 45000, statut: 'Membre actif à jour' };
+    const r = analyserCsv(texteExportCsv(MODULE_MEMBRES.champs, [fiche, fiche]), MODULE_MEMBRES.champs);
+    expect(r.ok).toBe(true);
+    if (!r.ok) return;
+    expect(r.fiches).toHaveLength(2);
+    expect(r.fiches[0]).toMatchObject({ ...fiche, est_exemple: false });
+    expect(r.fiches[0]).not.toHaveProperty('id');
+    expect(r.colonnesIgnorees).toEqual([]);
+  });
+
+  it('« , » sans « ; », clé ou libellé sans casse, le dernier « statut » gagne, montant vide 0, date vide aujourd’hui', () => {
+    vi.useFakeTimers();
+    vi.setSystemTime(new Date(2026, 11, 12, 10));
+    try {
+      const r = analyserCsv('nom_entrepreneur,Cotisation annuelle,Statut,statut,date_adhesion,id,Inconnue\nAline,,Actif,Annulée,,abc,z', MODULE_MEMBRES.champs);
+      expect(r).toMatchObject({
+        ok: true,
+        fiches: [{ nom_entrepreneur: 'Aline', cotisation_annuelle: 0, statut: 'Annulée', date_adhesion: '12/12/2026', est_exemple: false }],
+        colonnesIgnorees: ['Inconnue'],
+      });
+      if (r.ok) expect(r.fiches[0]).not.toHaveProperty('id');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('calcule le champ calculé, génère les codes, laisse de côté les champs absents d’une ligne courte', () => {
+    const r = analyserCsv('montant_attendu;montant_verse;observations\n200000;50 000', MODULE_SOLIDARITE.champs);
+    expect(r.ok && r.fiches[0]).toMatchObject({ montant_attendu: 200000, montant_verse: 50000, reste_a_payer: 150000 });
+    expect(r.ok && 'observations' in r.fiches[0]).toBe(false);
+    const m = analyserCsv('thematique_conseil\nFiscalité', MODULE_MENTORAT.champs);
+    expect(m.ok && String(m.fiches[0].code_seance)).toMatch(/^SEA-\d{4}-\d{4}$/);
+  });
+
+  it.each([
+    ['', 'vide'],
+    ['\uFEFF', 'vide'],
+    ['nom_entrepreneur;statut', 'vide'],
+    ['nom_entrepreneur;statut\r\n;\r\n ; \r\n', 'vide'],
+    ['Colonne A;Colonne B\n1;2', 'colonnes'],
+    ['nom_entrepreneur;observations\nA;"pas fermé\nB;c', 'guillemet'],
+  ])('refuse %j (%s) sans rien produire', (texte, raison) => {
+    expect(analyserCsv(texte, MODULE_MEMBRES.champs)).toEqual({ ok: false, raison });
+  });
+
+  it('ignore les lignes entièrement vides au milieu des données', () => {
+    const r = analyserCsv('nom_entrepreneur;statut\nA;x\n;;\nB;y', MODULE_MEMBRES.champs);
+    expect(r.ok && r.fiches.map((f) => f.nom_entrepreneur)).toEqual(['A', 'B']);
+  });
+});

@@ -1,0 +1,173 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { MODULE_MEMBRES, MODULE_OPPORTUNITES, MODULE_RENCONTRES, MODULE_SOLIDARITE, modulesMetier } from '../modules/definitions';
+import {
+  afficherNombreSaisi,
+  cleBrouillon,
+  ficheAEnregistrer,
+  genreSaisie,
+  lireTexteBrouillon,
+  valeursCalculees,
+  valeursModification,
+  valeursNouvelleFiche,
+  valeursParDefaut,
+  validerFormulaire,
+  versionDeBase,
+} from './formulaire';
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(new Date(2026, 2, 14, 10, 0, 0));
+});
+afterEach(() => vi.useRealTimers());
+
+describe('valeurs par défaut', () => {
+  it('générateur, date du jour, première option, sinon texte vide', () => {
+    const v = valeursParDefaut(MODULE_MEMBRES);
+    expect(v.date_adhesion).toBe('14/03/2026');
+    expect(v.statut).toBe('Membre actif à jour');
+    expect(v.secteur_membre).toBe('Commerce & Distribution');
+    expect(v.num_membre).toBe('');
+    expect(valeursParDefaut(MODULE_OPPORTUNITES).statut).toBe('Affaire conclue');
+    expect(String(valeursParDefaut(MODULE_RENCONTRES).code_rencontre)).toMatch(/^VLN-2026-\d{4}$/);
+  });
+
+  it('chaque module donne une valeur à chacun de ses champs, dans l’ordre des champs', () => {
+    for (const m of modulesMetier) expect(Object.keys(valeursParDefaut(m)), m.id).toEqual(m.champs.map((c) => c.cle));
+  });
+});
+
+describe('brouillon', () => {
+  it('clés de travail et d’entraînement distinctes', () => {
+    expect(cleBrouillon('module3', false)).toBe('zorvel-draft-module3-op');
+    expect(cleBrouillon('module3', true)).toBe('zorvel-draft-module3-form');
+  });
+
+  it.each([
+    ['absent', null, {}],
+    ['illisible', '{pas du json', {}],
+    ['une liste', '[1,2]', {}],
+    ['un texte', '"x"', {}],
+    ['un objet', '{"num_membre":"M-9","extra":"garde"}', { num_membre: 'M-9', extra: 'garde' }],
+    ['avec __proto__', '{"__proto__":{"num_membre":"piège"},"nom_entrepreneur":"A"}', { nom_entrepreneur: 'A' }],
+    ['avec métadonnées', '{"id":"x","op_uuid":"o","version_enregistrement":4,"num_membre":"M-9"}', { num_membre: 'M-9' }],
+  ])('%s', (_nom, texte, attendu) => {
+    expect(lireTexteBrouillon(texte)).toEqual(attendu);
+  });
+
+  it('un brouillon forgé ne change pas le prototype des valeurs', () => {
+    const lu = lireTexteBrouillon('{"__proto__":{"num_membre":"piège"}}');
+    expect(Object.getPrototypeOf(lu)).toBe(Object.prototype);
+    expect(valeursNouvelleFiche(MODULE_MEMBRES, lu).num_membre).toBe('');
+  });
+
+  it('les valeurs saisies restent, les manquantes ou vides prennent leur défaut', () => {
+    const v = valeursNouvelleFiche(MODULE_MEMBRES, { num_membre: 'M-9', date_adhesion: '', statut: 'Nouvel adhérent parrainé', inconnue: 1 });
+    expect(v).toMatchObject({ num_membre: 'M-9', date_adhesion: '14/03/2026', statut: 'Nouvel adhérent parrainé', inconnue: 1 });
+    expect(v.secteur_membre).toBe('Commerce & Distribution');
+  });
+});
+
+describe('modification', () => {
+  it('valeurs des champs (absentes → ""), id, version de base', () => {
+    const fiche = { id: 'a1', num_membre: 'M-1', op_uuid: 'o', version_enregistrement: 3, est_exemple: true };
+    const v = valeursModification(MODULE_MEMBRES, fiche);
+    expect(v).toMatchObject({ id: 'a1', num_membre: 'M-1', quartier_ville: '' });
+    expect(v).not.toHaveProperty('op_uuid');
+    expect(v).not.toHaveProperty('version_enregistrement');
+    expect(versionDeBase(fiche)).toBe(3);
+  });
+
+  it.each([
+    [undefined, 1],
+    ['7', 7],
+    ['x', 1],
+    [0, 1],
+    [2.9, 2],
+  ])('version %s → %s', (version, attendu) => {
+    expect(versionDeBase({ version_enregistrement: version })).toBe(attendu);
+  });
+
+  it('la fiche enregistrée n’est plus un exemple et porte l’id modifié, jamais celui d’une nouvelle', () => {
+    expect(ficheAEnregistrer(MODULE_MEMBRES, { id: 'a1', n: 1, est_exemple: true }, 'a1')).toEqual({ id: 'a1', n: 1, est_exemple: false });
+    expect(ficheAEnregistrer(MODULE_MEMBRES, { id: 'glissé', n: 1 }, null)).toEqual({ n: 1, est_exemple: false });
+  });
+
+  it('écrit les montants saisis comme des nombres', () => {
+    const ecrite = (cotisation: unknown) => ficheAEnregistrer(MODULE_MEMBRES, { cotisation_annuelle: cotisation }, null).cotisation_annuelle;
+    expect([ecrite('60 000'), ecrite('1 000,50'), ecrite(45000), ecrite('  '), ecrite('')]).toEqual([60000, 1000.5, 45000, '', '']);
+  });
+});
+
+describe('saisie des nombres', () => {
+  it.each([
+    ['', ''],
+    [null, ''],
+    [1250000, '1 250 000'],
+    [-1250000.75, '-1 250 000,75'],
+    ['60 000', '60 000'],
+    ['60000', '60 000'],
+    ['1 000,50', '1 000,5'],
+    [1000.1, '1 000,1'],
+    ['1,9', '1,9'],
+    ['abc', 'abc'],
+    ['12,5,3', '12,5,3'],
+    [0, '0'],
+  ])('afficherNombreSaisi(%j) = %j', (valeur, attendu) => {
+    expect(afficherNombreSaisi(valeur)).toBe(attendu);
+  });
+
+  it('clavier : téléphone, numérique, texte', () => {
+    expect(genreSaisie({ cle: 'telephone_membre', type: 'texte' })).toBe('tel');
+    expect(genreSaisie({ cle: 'contact_whatsapp', type: 'texte' })).toBe('tel');
+    expect(genreSaisie({ cle: 'cotisation_annuelle', type: 'montant' })).toBe('numerique');
+    expect(genreSaisie({ cle: 'nb_participants', type: 'entier' })).toBe('numerique');
+    expect(genreSaisie({ cle: 'nom_entrepreneur', type: 'texte' })).toBe('texte');
+  });
+});
+
+describe('champs calculés', () => {
+  it('le reste à payer suit les montants saisis', () => {
+    const v = valeursCalculees(MODULE_SOLIDARITE, { montant_attendu: 150000, montant_verse: 50000 });
+    const champ = MODULE_SOLIDARITE.champs.find((c) => c.type === 'calcule')!;
+    expect(v[champ.cle]).toBe(100000);
+  });
+});
+
+describe('validation', () => {
+  const valide = () => ({
+    ...valeursParDefaut(MODULE_MEMBRES),
+    num_membre: 'M-1',
+    nom_entrepreneur: 'A',
+    entreprise_activite: 'B',
+    quartier_ville: 'C',
+    telephone_membre: '06',
+    cotisation_annuelle: 1000,
+  });
+
+  it('une fiche complète passe', () => {
+    expect(validerFormulaire(MODULE_MEMBRES, valide())).toEqual({});
+  });
+
+  it.each<[string, Record<string, unknown>, Record<string, string>]>([
+    ['num_membre vide', { num_membre: '  ' }, { num_membre: 'Le champ « N° carte membre » est obligatoire.' }],
+    ['cotisation négative', { cotisation_annuelle: -5 }, { cotisation_annuelle: 'Le champ « Cotisation annuelle » ne peut pas être négatif.' }],
+    ['date inexistante', { date_adhesion: '31/02/2026' }, { date_adhesion: "La date 31/02/2026 n'existe pas dans le calendrier." }],
+    ['date mal formée', { date_adhesion: '2026-02-01' }, { date_adhesion: 'Format attendu : JJ/MM/AAAA (ex. 20/11/2026).' }],
+    // Required comes first: an empty required date is reported as missing, not as malformed.
+    ['date obligatoire vide', { date_adhesion: '' }, { date_adhesion: "Le champ « Date d'adhésion » est obligatoire." }],
+    ['cotisation négative écrite avec des blancs', { cotisation_annuelle: '-5 000' }, { cotisation_annuelle: 'Le champ « Cotisation annuelle » ne peut pas être négatif.' }],
+    ...['12,5,3', '1,5,0', '12a', '--3', '1 000,5,2', '60 000 FCFA', '1e3', ','].map((texte): [string, Record<string, unknown>, Record<string, string>] => [
+      `« ${texte} » n’est pas un nombre`,
+      { cotisation_annuelle: texte },
+      { cotisation_annuelle: 'Le champ « Cotisation annuelle » doit contenir un seul nombre, par exemple 45 000 ou 1 000,50.' },
+    ]),
+    ['« 1 000,50 » se lit', { cotisation_annuelle: '1 000,50' }, {}],
+    ['cotisation vide : obligatoire', { cotisation_annuelle: '' }, { cotisation_annuelle: 'Le champ « Cotisation annuelle » est obligatoire.' }],
+    ['plusieurs champs, un message chacun', { num_membre: '', cotisation_annuelle: -1 }, {
+      num_membre: 'Le champ « N° carte membre » est obligatoire.',
+      cotisation_annuelle: 'Le champ « Cotisation annuelle » ne peut pas être négatif.',
+    }],
+  ])('%s', (_nom, changement, attendu) => {
+    expect(validerFormulaire(MODULE_MEMBRES, { ...valide(), ...changement })).toEqual(attendu);
+  });
+});

@@ -1,0 +1,23 @@
+// How a record is named where the list has no room for its columns.
+import type { DefinitionModule, ValeursFiche } from '../modules/types';
+
+const texte = (valeur: unknown): string =>
+  valeur === null || valeur === undefined || typeof valeur === 'object' ? '' : String(valeur).trim();
+
+/**
+ * The record's reference: the first value, in the record's key order, whose key begins with
+ * "numero", "reference" or "code" and that is not blank; else the record's id.
+ */
+export function referenceFiche(fiche: ValeursFiche): string {
+  for (const [cle, valeur] of Object.entries(fiche)) {
+    if (!/^(numero|reference|code)/.test(cle)) continue;
+    const t = texte(valeur);
+    if (t !== '') return t;
+  }
+  return texte(fiche.id);
+}
+
+/** The value of the module's first list column, else the record's id: what a row's check box names. */
+export function valeurPremiereColonne(config: Pick<DefinitionModule, 'colonnes'>, fiche: ValeursFiche): string {
+  return texte(fiche[config.colonnes[0]]) || texte(fiche.id);
+}
