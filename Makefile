@@ -24,6 +24,7 @@ test: bootstrap
 
 lint: bootstrap
 	npx eslint .
+	scripts/lint-couches
 	npx tsc --noEmit -p .
 	clang-format --dry-run -Werror $$(git ls-files 'host/*.cpp' 'host/*.hpp')
 
