@@ -16,18 +16,22 @@ function globale(nom: string): unknown {
   return (globalThis as unknown as Globale)[nom];
 }
 
-function estObjet(v: unknown): v is Record<string, unknown> {
+/**
+ * Unlike the plain-object checks elsewhere, a function passes too: the bridges and the plug-ins are
+ * often proxies or callable objects whose members are read like an object's.
+ */
+function estObjetOuFonction(v: unknown): v is Record<string, unknown> {
   return (typeof v === 'object' || typeof v === 'function') && v !== null;
 }
 
 export function obtenirPontBureau(): PontBureau | null {
   try {
     const publique = globale(nomsPontBureau.global);
-    if (estObjet(publique) && estObjet(publique.core) && typeof publique.core.invoke === 'function') {
+    if (estObjetOuFonction(publique) && estObjetOuFonction(publique.core) && typeof publique.core.invoke === 'function') {
       return publique.core as unknown as PontBureau;
     }
     const interne = globale(nomsPontBureau.interne);
-    if (estObjet(interne) && typeof interne.invoke === 'function') {
+    if (estObjetOuFonction(interne) && typeof interne.invoke === 'function') {
       return { invoke: interne.invoke as PontBureau['invoke'] };
     }
   } catch {
@@ -40,10 +44,10 @@ export function obtenirPontBureau(): PontBureau | null {
 function pluginMobile(nom: string): Record<string, unknown> | null {
   try {
     const capacitor = globale('Capacitor');
-    if (!estObjet(capacitor) || typeof capacitor.isNativePlatform !== 'function') return null;
+    if (!estObjetOuFonction(capacitor) || typeof capacitor.isNativePlatform !== 'function') return null;
     if ((capacitor.isNativePlatform as () => unknown)() !== true) return null;
     const plugins = capacitor.Plugins;
-    if (estObjet(plugins) && estObjet(plugins[nom])) return plugins[nom] as Record<string, unknown>;
+    if (estObjetOuFonction(plugins) && estObjetOuFonction(plugins[nom])) return plugins[nom] as Record<string, unknown>;
   } catch {
     // Same as above: a missing or throwing plug-in reads as "no plug-in".
   }
@@ -80,7 +84,7 @@ export function ecouterBoutonRetourMobile(rappel: () => void): () => void {
     });
     void Promise.resolve(reponse).then(
       (p) => {
-        const recue = estObjet(p) ? (p as PoigneeEcoute) : null;
+        const recue = estObjetOuFonction(p) ? (p as PoigneeEcoute) : null;
         if (retire) enlever(recue);
         else poignee = recue;
       },

@@ -4,7 +4,14 @@
 // names the way that failed.
 import { base64EnOctets } from '../base64';
 import { hoteClicDiscussion, identiteApplication, telephoneSupportChiffres } from '../identite';
-import { obtenirPontBureau, obtenirPontMobile, type PontMobile } from '../pont';
+import {
+  appelerMobile,
+  appelerNatif,
+  mobileOffre,
+  type EchecNatif,
+  type IssueNative,
+  type NomMethodeMobile,
+} from '../commandes-natives';
 import { texteErreur } from './texte-erreur';
 
 export interface ResultatFichier {
@@ -85,18 +92,9 @@ export function lienWhatsApp(texte: string, numero?: string, options: OptionsWha
   return `https://${hoteClicDiscussion}/${destinataire}?text=${encoderComposantUri(String(texte ?? ''))}`;
 }
 
-type MethodeMobile = (args: Record<string, unknown>) => unknown;
-
-function methodeMobile(pont: PontMobile, nom: string): MethodeMobile | null {
-  const methode = pont[nom];
-  return typeof methode === 'function' ? (methode as unknown as MethodeMobile) : null;
-}
-
-/** Calls a plug-in method as a method (Capacitor's proxies need their `this`); rejects when it is absent. */
-export async function appelerMobile(pont: PontMobile, nom: string, args: Record<string, unknown>): Promise<unknown> {
-  const methode = methodeMobile(pont, nom);
-  if (methode === null) throw `Opération ${nom} absente du module natif`;
-  return await methode.call(pont, args);
+/** The text of a failed native call: a plug-in without the method names it. */
+export function texteEchecNatif(issue: EchecNatif, methode: NomMethodeMobile): string {
+  return issue.absente ? `Opération ${methode} absente du module natif` : texteErreur(issue.erreur);
 }
 
 function champTexte(valeur: unknown, cle: string): string | undefined {
@@ -133,39 +131,31 @@ export async function enregistrerFichier(
   base64: string,
   ouvrirApres = false,
 ): Promise<ResultatFichier> {
-  const bureau = obtenirPontBureau();
-  if (bureau !== null) {
-    try {
-      const chemin = String(
-        (await bureau.invoke('enregistrer_fichier_local', {
-          dossierApp: nomDossierApplication(),
-          nomFichier,
-          contenuBase64: base64,
-          ouvrirApres,
-        })) ?? '',
-      );
+  const dossier = nomDossierApplication();
+  const issue = await appelerNatif(
+    'enregistrer_fichier_local',
+    { dossierApp: dossier, nomFichier, contenuBase64: base64, ouvrirApres },
+    {
+      mobile: {
+        methode: 'saveFile',
+        arguments: { filename: nomFichier, mimeType, base64, folder: dossier, openAfter: ouvrirApres },
+      },
+    },
+  );
+  switch (issue.voie) {
+    case 'aucune':
+      return telechargerDansNavigateur(nomFichier, mimeType, base64);
+    case 'bureau': {
+      if (!issue.ok) return { ok: false, message: `Échec d'enregistrement Windows : ${texteErreur(issue.erreur)}` };
+      const chemin = String(issue.valeur ?? '');
       return { ok: true, chemin, message: `Fichier enregistré dans : ${chemin}` };
-    } catch (e) {
-      return { ok: false, message: `Échec d'enregistrement Windows : ${texteErreur(e)}` };
+    }
+    case 'mobile': {
+      if (!issue.ok) return { ok: false, message: `Échec d'enregistrement Android : ${texteEchecNatif(issue, 'saveFile')}` };
+      const chemin = champTexte(issue.valeur, 'path') ?? nomFichier;
+      return { ok: true, chemin, message: `Fichier enregistré dans : ${chemin}` };
     }
   }
-  const mobile = obtenirPontMobile();
-  if (mobile !== null) {
-    try {
-      const reponse = await appelerMobile(mobile, 'saveFile', {
-        filename: nomFichier,
-        mimeType,
-        base64,
-        folder: nomDossierApplication(),
-        openAfter: ouvrirApres,
-      });
-      const chemin = champTexte(reponse, 'path') ?? nomFichier;
-      return { ok: true, chemin, message: `Fichier enregistré dans : ${chemin}` };
-    } catch (e) {
-      return { ok: false, message: `Échec d'enregistrement Android : ${texteErreur(e)}` };
-    }
-  }
-  return telechargerDansNavigateur(nomFichier, mimeType, base64);
 }
 
 export async function partagerFichier(
@@ -174,20 +164,16 @@ export async function partagerFichier(
   base64: string,
   titre = '',
 ): Promise<ResultatPartage> {
-  const mobile = obtenirPontMobile();
-  if (mobile !== null && methodeMobile(mobile, 'shareFile') !== null) {
-    try {
-      await appelerMobile(mobile, 'shareFile', {
-        filename: nomFichier,
-        mimeType,
-        base64,
-        title: titre !== '' ? titre : nomFichier,
-        folder: nomDossierApplication(),
-      });
-      return { ok: true, message: 'Fenêtre de partage Android ouverte.' };
-    } catch (e) {
-      return { ok: false, message: `Partage Android impossible : ${texteErreur(e)}` };
-    }
+  const issue = await appelerMobile('shareFile', {
+    filename: nomFichier,
+    mimeType,
+    base64,
+    title: titre !== '' ? titre : nomFichier,
+    folder: nomDossierApplication(),
+  });
+  if (issue.voie === 'mobile' && issue.ok) return { ok: true, message: 'Fenêtre de partage Android ouverte.' };
+  if (issue.voie === 'mobile' && !issue.absente) {
+    return { ok: false, message: `Partage Android impossible : ${texteErreur(issue.erreur)}` };
   }
   const enregistre = await enregistrerFichier(nomFichier, mimeType, base64, false);
   if (!enregistre.ok) return { ok: false, message: enregistre.message };
@@ -195,8 +181,7 @@ export async function partagerFichier(
 }
 
 export function rendrePdfNatifDisponible(): boolean {
-  const mobile = obtenirPontMobile();
-  return mobile !== null && methodeMobile(mobile, 'renderPdfPages') !== null;
+  return mobileOffre('renderPdfPages');
 }
 
 /** Keeps the reply's well-formed pages: an image data URL and a size. */
@@ -212,39 +197,27 @@ function pagesLues(reponse: unknown): PagePdf[] {
 }
 
 export async function rendrePagesPdf(base64: string, maxWidth = 1200): Promise<ResultatRenduPdf> {
-  const mobile = obtenirPontMobile();
-  if (mobile === null || methodeMobile(mobile, 'renderPdfPages') === null) {
+  const issue = await appelerMobile('renderPdfPages', { base64, maxWidth });
+  if (issue.voie !== 'mobile' || (!issue.ok && issue.absente)) {
     return { ok: false, pages: [], message: MESSAGE_RENDU_INDISPONIBLE };
   }
-  try {
-    const pages = pagesLues(await appelerMobile(mobile, 'renderPdfPages', { base64, maxWidth }));
-    const nombre = pages.length;
-    return { ok: nombre > 0, pages, message: nombre > 0 ? `${nombre} page(s) rendue(s).` : 'Aucune page rendue.' };
-  } catch (e) {
-    return { ok: false, pages: [], message: `Échec rendu PDF natif : ${texteErreur(e)}` };
-  }
+  if (!issue.ok) return { ok: false, pages: [], message: `Échec rendu PDF natif : ${texteErreur(issue.erreur)}` };
+  const pages = pagesLues(issue.valeur);
+  const nombre = pages.length;
+  return { ok: nombre > 0, pages, message: nombre > 0 ? `${nombre} page(s) rendue(s).` : 'Aucune page rendue.' };
 }
 
 /** Hands a link to the outside world: the desktop command, the phone's opener, then a new tab. */
 async function ouvrirAuDehors(url: string): Promise<void> {
-  const bureau = obtenirPontBureau();
-  if (bureau !== null) {
-    try {
-      await bureau.invoke('ouvrir_url_externe', { url });
-      return;
-    } catch {
-      // Refused or failed: the next way is tried, as a user would.
-    }
-  }
-  const mobile = obtenirPontMobile();
-  if (mobile !== null) {
-    try {
-      await appelerMobile(mobile, 'openWhatsApp', { url });
-      return;
-    } catch {
-      // Same as above.
-    }
-  }
+  let issue: IssueNative<unknown> = await appelerNatif(
+    'ouvrir_url_externe',
+    { url },
+    { mobile: { methode: 'openWhatsApp', arguments: { url } } },
+  );
+  // A refused or failed desktop command hands over to the phone's opener, then to a new tab, as a
+  // user would try them.
+  if (issue.voie === 'bureau' && !issue.ok) issue = await appelerMobile('openWhatsApp', { url });
+  if (issue.voie !== 'aucune' && issue.ok) return;
   try {
     window.open(url, '_blank', 'noopener,noreferrer');
   } catch {

@@ -5,7 +5,8 @@ import type { TDocumentDefinitions } from 'pdfmake/interfaces';
 import { obtenirPontMobile } from '../pont';
 import { definitionEnPdfBase64 } from './chargeurPdf';
 import { styleCellule, styleCelluleCss, styleCelluleTotaux } from './cellules';
-import { appelerMobile, texteErreur } from './fichiers';
+import { appelerMobile } from '../commandes-natives';
+import { texteEchecNatif, texteErreur } from './fichiers';
 import { estValeurInsecable, morceauxInsecables } from './insecables';
 import { imagesStructure, ligneAuFormat, nomSignataire, type DocumentA4, type SectionDocument } from './modele';
 import { definitionPdfA4 } from './pdf';
@@ -196,14 +197,15 @@ export async function imprimerViaPont(
   jobName: string,
   orientation: Orientation = 'portrait',
 ): Promise<ResultatImpression> {
-  const mobile = obtenirPontMobile();
-  if (mobile !== null) {
-    try {
-      await appelerMobile(mobile, 'printPdf', { filename: `print-${Date.now()}.pdf`, base64: pdfBase64, jobName, orientation });
-      return { ok: true, message: `Service d'impression Android ouvert (${motOrientation(orientation)}).` };
-    } catch (erreur) {
-      return { ok: false, message: `Impression Android impossible : ${texteErreur(erreur)}` };
-    }
+  const issue = await appelerMobile('printPdf', {
+    filename: `print-${Date.now()}.pdf`,
+    base64: pdfBase64,
+    jobName,
+    orientation,
+  });
+  if (issue.voie === 'mobile') {
+    if (issue.ok) return { ok: true, message: `Service d'impression Android ouvert (${motOrientation(orientation)}).` };
+    return { ok: false, message: `Impression Android impossible : ${texteEchecNatif(issue, 'printPdf')}` };
   }
   try {
     const cadre = document.createElement('iframe');
