@@ -1,7 +1,13 @@
 // The front end's wrappers of the LAN host's commands. Each picks its back-end at the call: the
 // desktop bridge, else the mobile plug-in (whose answers carry the JSON text in `json`), else what a
 // plain browser can do without a host.
-import { obtenirPontBureau, obtenirPontMobile } from '../pont';
+import {
+  appelerNatif,
+  type ArgumentsCommande,
+  type MethodesMobile,
+  type NomCommande,
+  type NomMethodeMobile,
+} from '../commandes-natives';
 import {
   estObjet,
   etatWifiInactif,
@@ -21,48 +27,30 @@ export function texteErreur(e: unknown): string {
 
 type Lecteur<T> = (valeur: unknown) => T;
 
-/** JSON text to its value; a text that is not JSON is an error of the back-end. */
-function lireJson(texte: unknown): unknown {
-  if (typeof texte !== 'string') throw new Error('Réponse illisible du serveur Wi-Fi local.');
-  try {
-    return JSON.parse(texte) as unknown;
-  } catch {
-    throw new Error('Réponse illisible du serveur Wi-Fi local.');
-  }
-}
+const REPONSE_ILLISIBLE = 'Réponse illisible du serveur Wi-Fi local.';
 
 /**
  * One host command through the back-end present now. `lire` turns the parsed answer into the
  * wrapper's value; `brut` keeps the mobile answer as it is (stop, revoke). Rejections become Errors
  * carrying the back-end's own text.
  */
-async function appeler<T>(
-  commande: string,
-  args: Record<string, unknown>,
-  methodeMobile: string,
+async function appeler<N extends NomCommande, M extends NomMethodeMobile, T>(
+  commande: N,
+  args: ArgumentsCommande<N> & MethodesMobile[M],
+  methodeMobile: M,
   lire: Lecteur<T>,
   repli: () => T,
-  options: { brut?: boolean; nul?: T } = {},
+  options: { brut?: boolean } = {},
 ): Promise<T> {
-  try {
-    const bureau = obtenirPontBureau();
-    if (bureau) {
-      const texte = await bureau.invoke(commande, args);
-      if (texte === null && options.nul !== undefined) return options.nul;
-      return lire(lireJson(texte));
-    }
-    const mobile = obtenirPontMobile();
-    if (mobile) {
-      const methode = mobile[methodeMobile];
-      if (typeof methode !== 'function') throw new Error(`Fonction indisponible sur cet appareil : ${methodeMobile}.`);
-      const reponse: unknown = await (methode as unknown as (a: Record<string, unknown>) => unknown).call(mobile, args);
-      if (options.brut) return reponse as T;
-      return lire(lireJson(estObjet(reponse) ? reponse.json : undefined));
-    }
-  } catch (e) {
-    throw e instanceof Error ? e : new Error(texteErreur(e));
+  const issue = await appelerNatif(commande, args, { mobile: { methode: methodeMobile, arguments: args } });
+  if (issue.voie === 'aucune') return repli();
+  if (!issue.ok) {
+    if (issue.absente) throw new Error(`Fonction indisponible sur cet appareil : ${methodeMobile}.`);
+    if (issue.illisible) throw new Error(REPONSE_ILLISIBLE);
+    throw issue.erreur instanceof Error ? issue.erreur : new Error(texteErreur(issue.erreur));
   }
-  return repli();
+  if (issue.voie === 'mobile' && options.brut) return issue.valeur as T;
+  return lire(issue.valeur);
 }
 
 const okVrai = () => ({ ok: true as const });
@@ -76,7 +64,7 @@ export function demarrerServeurWifi(snapshotJson: string, port = PORT_WIFI): Pro
 }
 
 export function arreterServeurWifi(): Promise<unknown> {
-  return appeler('arreter_serveur_wifi', {}, 'stopWifiServer', okVrai, okVrai, { brut: true, nul: okVrai() });
+  return appeler('arreter_serveur_wifi', {}, 'stopWifiServer', okVrai, okVrai, { brut: true });
 }
 
 /** The host's status without starting it; never rejects. */
@@ -94,7 +82,7 @@ export interface ReponsePublication {
 }
 
 function lirePublication(v: unknown): ReponsePublication {
-  if (!estObjet(v)) throw new Error('Réponse illisible du serveur Wi-Fi local.');
+  if (!estObjet(v)) throw new Error(REPONSE_ILLISIBLE);
   return { ok: v.ok === true, revision: typeof v.revision === 'number' ? v.revision : 0 };
 }
 
@@ -143,8 +131,5 @@ export function tirerMutationsWifi(): Promise<ReponseTirage> {
 }
 
 export function revoquerSessionWifi(token: string): Promise<unknown> {
-  return appeler('revoquer_session_wifi', { token }, 'revokeWifiSession', okVrai, okVrai, {
-    brut: true,
-    nul: okVrai(),
-  });
+  return appeler('revoquer_session_wifi', { token }, 'revokeWifiSession', okVrai, okVrai, { brut: true });
 }
