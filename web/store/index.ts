@@ -40,6 +40,11 @@ export {
 } from './formation';
 export { lireFichierTexte } from './lecture-fichier';
 export {
+  CLE_SAUVEGARDE_PREVENTIVE,
+  sauvegardePreventive,
+  type SauvegardePreventive,
+} from './sauvegarde-preventive';
+export {
   chiffrerSauvegarde,
   dechiffrerSauvegarde,
   deriverCleSauvegarde,

@@ -1,17 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { baseLocale } from '../store';
+import { baseLocale, CLE_SAUVEGARDE_PREVENTIVE, type SauvegardePreventive } from '../store';
 import { enregistrerFichier } from '../documents/fichiers';
 import { sha256HexSync } from '../store/empreinte-synchrone';
 import { installerBureauFactice, installerTelephoneFactice, retirerPonts } from '../testing/essais-ponts';
 import { manifesteEssai, nouvelleCle } from '../testing/essais-signature';
-import {
-  CLE_SAUVEGARDE_PREVENTIVE,
-  installerApkVerifie,
-  installerMiseAJour,
-  nomFichierInstalleur,
-  sauvegardePreventive,
-  type SauvegardePreventive,
-} from './installation';
+import { installerApkVerifie, installerMiseAJour, nomFichierInstalleur } from './installation';
 import { RAISON_SIGNATURE_REFUSEE } from './manifeste';
 import type { ProgressionMaj } from './presentation';
 
@@ -45,45 +38,6 @@ afterEach(() => {
   retirerPonts();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
-});
-
-describe('sauvegardePreventive', () => {
-  it('copie les cinq tables, la structure et le nombre de comptes ; la seconde remplace la première', async () => {
-    await baseLocale.table('membres_farnolt').bulkPut([
-      { id: 'm1', est_exemple: true },
-      { id: 'm2', est_formation: true },
-    ]);
-    await baseLocale.table('caisse_solidarite_entrepreneurs').put({ id: 'c1' });
-    await baseLocale.parametres.put({ cle: 'structure', valeur: { nomOrganisme: 'Club Avenir' } });
-    await baseLocale.comptes.bulkPut([{ id: 'a' }, { id: 'b' }]);
-
-    const premiere = await sauvegardePreventive('chef');
-    expect(premiere).toMatchObject({ ok: true, totalFiches: 3 });
-    await baseLocale.table('membres_farnolt').delete('m1');
-    const seconde = await sauvegardePreventive();
-
-    const valeur = await copie();
-    expect(valeur).toMatchObject({
-      cree_le_utc: seconde.horodatageIso,
-      version_avant_maj: '2.2.0',
-      identifiant_paquet: 'com.zorvel.farnolt',
-      total_fiches: 2,
-      structure: { nomOrganisme: 'Club Avenir' },
-      comptes_nb: 2,
-    });
-    expect(Object.keys(valeur!.tables)).toHaveLength(5);
-    expect(valeur!.tables.membres_farnolt).toEqual([{ id: 'm2', est_formation: true }]);
-    expect(await journal()).toEqual([
-      ['SAUVEGARDE_PREVENTIVE_MAJ', '2.2.0', '3 fiche(s) protégées'],
-      ['SAUVEGARDE_PREVENTIVE_MAJ', '2.2.0', '2 fiche(s) protégées'],
-    ]);
-    expect((await baseLocale.journal.orderBy('horodatage').first())!.utilisateur).toBe('chef');
-  });
-
-  it('sans structure enregistrée : null', async () => {
-    await sauvegardePreventive();
-    expect((await copie())!.structure).toBeNull();
-  });
 });
 
 describe('installerMiseAJour sur le bureau', () => {

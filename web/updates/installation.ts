@@ -4,16 +4,14 @@
 // handed to the user as a saved file.
 import { enregistrerFichier, texteErreur } from '../documents/fichiers';
 import { identiteApplication } from '../identite';
-import { modulesMetier } from '../modules/definitions';
 import { octetsEnBase64 } from '../base64';
-import { obtenirPontBureau, obtenirPontMobile, plateformeCourante, type PontMobile } from '../pont';
-import { baseLocale, isoMaintenant, journaliser, sha256Hex, type FicheStockee } from '../store';
+import { appelerMobile, appelerNatif } from '../commandes-natives';
+import { obtenirPontMobile, plateformeCourante } from '../pont';
+import { journaliser, sauvegardePreventive, sha256Hex } from '../store';
 import { empreinteNormalisee, tailleOctets, texteChamp, verifierManifeste, type ManifesteMaj } from './manifeste';
 import { moDepuisOctets, texteMo, type ProgressionMaj } from './presentation';
 import { PHRASE_DONNEES_LOCALES_CONSERVEES } from './textes';
 import { slugApplication } from './versions';
-
-export const CLE_SAUVEGARDE_PREVENTIVE = 'sauvegarde_preventive_avant_maj';
 
 export interface ResultatInstallationMaj {
   ok: boolean;
@@ -29,17 +27,6 @@ export interface ResultatInstallationNative {
   permissionRequise: boolean;
   chemin?: string;
   message: string;
-}
-
-/** The copy of the business records kept in `meta` before an update. */
-export interface SauvegardePreventive {
-  cree_le_utc: string;
-  version_avant_maj: string;
-  identifiant_paquet: string;
-  total_fiches: number;
-  structure: unknown;
-  comptes_nb: number;
-  tables: Record<string, FicheStockee[]>;
 }
 
 type RapportOctets = (p: Omit<ProgressionMaj, 'etape'>) => void;
@@ -58,57 +45,6 @@ export function nomFichierInstalleur(manifeste: ManifesteMaj): string {
   return `ZORVEL_${slug}_v${texteChamp(manifeste.latest_version)}.${extension}`;
 }
 
-/**
- * Copies every row of the five module tables (samples and training records included), the
- * organisation settings and the number of accounts into one `meta` row, replacing the last copy, and
- * journals it. The copy and its journal entry commit together. Rejects when the database fails.
- */
-export async function sauvegardePreventive(
-  utilisateur = 'proprietaire',
-): Promise<{ ok: true; totalFiches: number; horodatageIso: string }> {
-  const horodatageIso = isoMaintenant();
-  const tablesModules = modulesMetier.map((m) => baseLocale.tableModule(m.table));
-  return baseLocale.transaction(
-    'rw',
-    [...tablesModules, baseLocale.parametres, baseLocale.comptes, baseLocale.meta, baseLocale.journal],
-    async () => {
-      const tables: Record<string, FicheStockee[]> = {};
-      let totalFiches = 0;
-      for (const table of tablesModules) {
-        const lignes = await table.toArray();
-        tables[table.name] = lignes;
-        totalFiches += lignes.length;
-      }
-      const structure = await baseLocale.parametres.get('structure');
-      const copie: SauvegardePreventive = {
-        cree_le_utc: horodatageIso,
-        version_avant_maj: identiteApplication.version,
-        identifiant_paquet: identiteApplication.identifiantPaquet,
-        total_fiches: totalFiches,
-        structure: structure ? structure.valeur : null,
-        comptes_nb: await baseLocale.comptes.count(),
-        tables,
-      };
-      await baseLocale.meta.put({ cle: CLE_SAUVEGARDE_PREVENTIVE, valeur: copie });
-      await journaliser(
-        utilisateur,
-        'SAUVEGARDE_PREVENTIVE_MAJ',
-        identiteApplication.version,
-        `${totalFiches} fiche(s) protégées`,
-      );
-      return { ok: true as const, totalFiches, horodatageIso };
-    },
-  );
-}
-
-type MethodeNative = (...args: unknown[]) => unknown;
-
-/** A plug-in method, to be called with the plug-in as `this` (its proxies need it). */
-function methode(pont: PontMobile, nom: string): MethodeNative | null {
-  const m = pont[nom];
-  return typeof m === 'function' ? (m as unknown as MethodeNative) : null;
-}
-
 function champ(reponse: unknown, cle: string): unknown {
   return typeof reponse === 'object' && reponse !== null ? (reponse as Record<string, unknown>)[cle] : undefined;
 }
@@ -117,61 +53,45 @@ function texteOuVide(valeur: unknown): string {
   return typeof valeur === 'string' ? valeur : '';
 }
 
-/** Through the phone's plug-in, with its progress events; the listener goes in every case. */
-async function installerParLeTelephone(
-  pont: PontMobile,
-  telecharger: MethodeNative,
-  url: string,
-  nomFichier: string,
-  sha256Attendu: string,
-  onProgression?: RapportOctets,
-): Promise<ResultatInstallationNative> {
-  let ecouteur: unknown;
-  try {
-    const ajouter = methode(pont, 'addListener');
-    if (onProgression && ajouter) {
-      ecouteur = await ajouter.call(pont, 'updateProgress', (evenement: unknown) => {
-        const pct = Number(champ(evenement, 'pct'));
-        onProgression({
-          pourcentage: Number.isFinite(pct) ? Math.min(100, Math.max(0, pct)) : 0,
-          moRecus: moDepuisOctets(Number(champ(evenement, 'receivedBytes')) || 0),
-          moAttendus: moDepuisOctets(Number(champ(evenement, 'totalBytes')) || 0),
-        });
-      });
-    }
-    const reponse = await telecharger.call(pont, { url, filename: nomFichier, expectedSha256: sha256Attendu });
-    const permissionRequise = champ(reponse, 'permissionRequired') === true;
-    const message = texteOuVide(champ(reponse, 'message'));
-    return {
-      ok: champ(reponse, 'ok') === true,
-      lancee: champ(reponse, 'launched') === true,
-      permissionRequise,
-      chemin: texteOuVide(champ(reponse, 'path')) || undefined,
-      message:
-        message !== ''
-          ? message
-          : permissionRequise
-            ? "Autorisez l'installation depuis cette source sur votre téléphone, puis appuyez sur Lancer l'installation maintenant."
-            : "Fenêtre d'installation Android ouverte.",
-    };
-  } catch (e) {
-    return {
-      ok: false,
-      lancee: false,
-      permissionRequise: false,
-      message: `Échec du téléchargement de la mise à jour : ${texteErreur(e)}`,
-    };
-  } finally {
-    try {
-      const retrait = methode((ecouteur ?? {}) as PontMobile, 'remove');
-      if (retrait) await retrait.call(ecouteur);
-    } catch {
-      // The download is over either way; a listener that cannot be removed changes nothing.
-    }
-  }
+function echecNatif(message: string): ResultatInstallationNative {
+  return { ok: false, lancee: false, permissionRequise: false, message };
 }
 
-/** The native ways: the phone's plug-in first, else the desktop command (download, check, launch). */
+/** The phone plug-in's answer: it downloaded and checked the package, and perhaps opened it. */
+function resultatTelephone(reponse: unknown): ResultatInstallationNative {
+  const permissionRequise = champ(reponse, 'permissionRequired') === true;
+  const message = texteOuVide(champ(reponse, 'message'));
+  return {
+    ok: champ(reponse, 'ok') === true,
+    lancee: champ(reponse, 'launched') === true,
+    permissionRequise,
+    chemin: texteOuVide(champ(reponse, 'path')) || undefined,
+    message:
+      message !== ''
+        ? message
+        : permissionRequise
+          ? "Autorisez l'installation depuis cette source sur votre téléphone, puis appuyez sur Lancer l'installation maintenant."
+          : "Fenêtre d'installation Android ouverte.",
+  };
+}
+
+/** The desktop command's answer: the installer was downloaded, checked and launched. */
+function resultatBureau(resultat: unknown): ResultatInstallationNative {
+  const ok = champ(resultat, 'ok') === true;
+  const message = texteOuVide(champ(resultat, 'message'));
+  return {
+    ok,
+    lancee: ok,
+    permissionRequise: false,
+    chemin: texteOuVide(champ(resultat, 'path')) || undefined,
+    message: message !== '' ? message : `Installeur Windows vérifié et lancé. ${PHRASE_DONNEES_LOCALES_CONSERVEES}`,
+  };
+}
+
+/**
+ * The native ways: the phone's plug-in first (with its progress events; the listener goes in every
+ * case), else the desktop command (download, check, launch).
+ */
 export async function telechargerEtInstallerNatif({
   url,
   nomFichier,
@@ -183,34 +103,54 @@ export async function telechargerEtInstallerNatif({
   sha256Attendu: string;
   onProgression?: RapportOctets;
 }): Promise<ResultatInstallationNative> {
-  const mobile = obtenirPontMobile();
-  const telecharger = mobile ? methode(mobile, 'downloadAndInstallUpdate') : null;
-  if (mobile && telecharger) {
-    return installerParLeTelephone(mobile, telecharger, url, nomFichier, sha256Attendu, onProgression);
-  }
-  const bureau = obtenirPontBureau();
-  if (!bureau) return { ok: false, lancee: false, permissionRequise: false, message: 'Support natif indisponible.' };
+  let ecouteur: unknown;
+  const ecouterLeTelephone = async () => {
+    const pont = obtenirPontMobile();
+    const ajouter = pont?.addListener;
+    if (!onProgression || typeof ajouter !== 'function') return;
+    ecouteur = await (ajouter as (...a: unknown[]) => unknown).call(pont, 'updateProgress', (evenement: unknown) => {
+      const pct = Number(champ(evenement, 'pct'));
+      onProgression({
+        pourcentage: Number.isFinite(pct) ? Math.min(100, Math.max(0, pct)) : 0,
+        moRecus: moDepuisOctets(Number(champ(evenement, 'receivedBytes')) || 0),
+        moAttendus: moDepuisOctets(Number(champ(evenement, 'totalBytes')) || 0),
+      });
+    });
+  };
   try {
-    onProgression?.({ pourcentage: 20, moRecus: 0, moAttendus: 0 });
-    const texte = await bureau.invoke('telecharger_et_lancer_maj_exe', { url, nomFichier, sha256Attendu });
-    onProgression?.({ pourcentage: 100, moRecus: 0, moAttendus: 0 });
-    const resultat: unknown = JSON.parse(String(texte));
-    const ok = champ(resultat, 'ok') === true;
-    const message = texteOuVide(champ(resultat, 'message'));
-    return {
-      ok,
-      lancee: ok,
-      permissionRequise: false,
-      chemin: texteOuVide(champ(resultat, 'path')) || undefined,
-      message: message !== '' ? message : `Installeur Windows vérifié et lancé. ${PHRASE_DONNEES_LOCALES_CONSERVEES}`,
-    };
-  } catch (e) {
-    return {
-      ok: false,
-      lancee: false,
-      permissionRequise: false,
-      message: `Échec de la mise à jour Windows : ${texteErreur(e)}`,
-    };
+    const issue = await appelerNatif(
+      'telecharger_et_lancer_maj_exe',
+      { url, nomFichier, sha256Attendu },
+      {
+        mobile: {
+          methode: 'downloadAndInstallUpdate',
+          arguments: { url, filename: nomFichier, expectedSha256: sha256Attendu },
+        },
+        mobileDabord: true,
+        avant: (voie) =>
+          voie === 'mobile' ? ecouterLeTelephone() : onProgression?.({ pourcentage: 20, moRecus: 0, moAttendus: 0 }),
+      },
+    );
+    if (issue.voie === 'aucune') return echecNatif('Support natif indisponible.');
+    if (issue.voie === 'mobile') {
+      if (!issue.ok) return echecNatif(`Échec du téléchargement de la mise à jour : ${texteErreur(issue.erreur)}`);
+      return resultatTelephone(issue.valeur);
+    }
+    try {
+      // The download is over once the command answers, even with an answer that does not read.
+      if (issue.ok || issue.illisible) onProgression?.({ pourcentage: 100, moRecus: 0, moAttendus: 0 });
+      if (!issue.ok) throw issue.erreur;
+      return resultatBureau(issue.valeur);
+    } catch (e) {
+      return echecNatif(`Échec de la mise à jour Windows : ${texteErreur(e)}`);
+    }
+  } finally {
+    try {
+      const retrait = champ(ecouteur, 'remove');
+      if (typeof retrait === 'function') await (retrait as () => unknown).call(ecouteur);
+    } catch {
+      // The download is over either way; a listener that cannot be removed changes nothing.
+    }
   }
 }
 
@@ -219,22 +159,17 @@ export async function installerApkVerifie(
   chemin: string,
   sha256Attendu: string,
 ): Promise<{ ok: boolean; permissionRequise: boolean; message: string }> {
-  const mobile = obtenirPontMobile();
-  const installer = mobile ? methode(mobile, 'installVerifiedApk') : null;
-  if (!mobile || !installer) {
+  const issue = await appelerMobile('installVerifiedApk', { path: chemin, expectedSha256: sha256Attendu });
+  if (issue.voie !== 'mobile' || (!issue.ok && issue.absente)) {
     return { ok: false, permissionRequise: false, message: 'Installation directe Android indisponible.' };
   }
-  try {
-    const reponse = await installer.call(mobile, { path: chemin, expectedSha256: sha256Attendu });
-    const message = texteOuVide(champ(reponse, 'message'));
-    return {
-      ok: champ(reponse, 'ok') === true,
-      permissionRequise: champ(reponse, 'permissionRequired') === true,
-      message: message !== '' ? message : "Fenêtre d'installation Android ouverte.",
-    };
-  } catch (e) {
-    return { ok: false, permissionRequise: false, message: texteErreur(e) };
-  }
+  if (!issue.ok) return { ok: false, permissionRequise: false, message: texteErreur(issue.erreur) };
+  const message = texteOuVide(champ(issue.valeur, 'message'));
+  return {
+    ok: champ(issue.valeur, 'ok') === true,
+    permissionRequise: champ(issue.valeur, 'permissionRequired') === true,
+    message: message !== '' ? message : "Fenêtre d'installation Android ouverte.",
+  };
 }
 
 export const lancerApkVerifie = installerApkVerifie;

@@ -2,7 +2,8 @@
 // calls this: nothing in the application contacts the service on its own.
 import { texteErreur } from '../documents/fichiers';
 import { hoteEditeur, identiteApplication } from '../identite';
-import { obtenirPontBureau, obtenirPontMobile, plateformeCourante } from '../pont';
+import { appelerNatif } from '../commandes-natives';
+import { plateformeCourante } from '../pont';
 import { comparerVersions, slugApplication } from './versions';
 import { texteChamp, verifierManifeste, type ManifesteMaj } from './manifeste';
 import { noterVerification } from './rappel';
@@ -40,18 +41,14 @@ function normaliser(reponse: unknown): ReponseManifeste {
  * client); null when neither shell is present. Never rejects.
  */
 export async function lireManifesteNatif(adresse: string): Promise<ReponseManifeste | null> {
-  try {
-    const mobile = obtenirPontMobile();
-    if (mobile && typeof mobile.getUpdateManifest === 'function') {
-      return normaliser(await (mobile.getUpdateManifest as (a: { url: string }) => unknown)({ url: adresse }));
-    }
-    const bureau = obtenirPontBureau();
-    if (!bureau) return null;
-    const texte = await bureau.invoke('verifier_manifeste_maj_http', { url: adresse });
-    return normaliser(JSON.parse(String(texte)));
-  } catch (e) {
-    return { status: 0, body: '', error: texteErreur(e) };
-  }
+  const issue = await appelerNatif(
+    'verifier_manifeste_maj_http',
+    { url: adresse },
+    { mobile: { methode: 'getUpdateManifest', arguments: { url: adresse } }, mobileDabord: true },
+  );
+  if (issue.voie === 'aucune') return null;
+  if (!issue.ok) return { status: 0, body: '', error: texteErreur(issue.erreur) };
+  return normaliser(issue.valeur);
 }
 
 /** The two manifest addresses, in the order they are tried, each with its query. */
