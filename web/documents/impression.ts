@@ -6,7 +6,7 @@ import { obtenirPontMobile } from '../pont';
 import { definitionEnPdfBase64 } from './chargeurPdf';
 import { styleCellule, styleCelluleCss, styleCelluleTotaux } from './cellules';
 import { appelerMobile } from '../commandes-natives';
-import { texteEchecNatif, texteErreur } from './fichiers';
+import { texteEchecNatif } from './fichiers';
 import { estValeurInsecable, morceauxInsecables } from './insecables';
 import { imagesStructure, ligneAuFormat, nomSignataire, type DocumentA4, type SectionDocument } from './modele';
 import { definitionPdfA4 } from './pdf';
