@@ -7,7 +7,7 @@ export interface PontBureau {
   invoke(commande: string, args?: Record<string, unknown>): Promise<string | null>;
 }
 
-/** The mobile shell's plug-in; its methods are the mobile shell's, read by the services that use them. */
+/** The mobile shell's plug-in; its methods are typed where they are called (commandes-natives.ts). */
 export type PontMobile = Record<string, ((...args: never[]) => unknown) | undefined>;
 
 type Globale = Record<string, unknown>;
