@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from './base';
 import { CLE_SAUVEGARDE_PREVENTIVE, sauvegardePreventive, type SauvegardePreventive } from './sauvegarde-preventive';
 
@@ -8,6 +8,7 @@ const copie = async () => (await baseLocale.meta.get(CLE_SAUVEGARDE_PREVENTIVE))
 beforeEach(async () => {
   await Promise.all(baseLocale.tables.map((t) => t.clear()));
 });
+afterEach(() => vi.restoreAllMocks());
 
 describe('sauvegardePreventive', () => {
   it('copie les cinq tables, la structure et le nombre de comptes ; la seconde remplace la première', async () => {
@@ -45,5 +46,16 @@ describe('sauvegardePreventive', () => {
   it('sans structure enregistrée : null', async () => {
     await sauvegardePreventive();
     expect((await copie())!.structure).toBeNull();
+  });
+
+  it('la copie et son entrée du journal vont ensemble : un journal qui échoue laisse la copie précédente', async () => {
+    await baseLocale.table('membres_farnolt').put({ id: 'm1' });
+    const premiere = await sauvegardePreventive();
+    await baseLocale.table('membres_farnolt').put({ id: 'm2' });
+    vi.spyOn(baseLocale.journal, 'add').mockRejectedValueOnce(new Error('disque plein'));
+
+    await expect(sauvegardePreventive()).rejects.toThrow('disque plein');
+    expect(await copie()).toMatchObject({ cree_le_utc: premiere.horodatageIso, total_fiches: 1 });
+    expect(await journal()).toEqual([['SAUVEGARDE_PREVENTIVE_MAJ', '2.2.0', '1 fiche(s) protégées']]);
   });
 });
