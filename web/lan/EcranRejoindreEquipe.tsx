@@ -23,7 +23,7 @@ import {
 import './EcranRejoindreEquipe.css';
 
 /** How often the waiting view asks the host whether the owner decided. */
-export const PERIODE_SONDAGE_DEMANDE_MS = 1200;
+const PERIODE_SONDAGE_DEMANDE_MS = 1200;
 
 export interface ProprietesEcranRejoindreEquipe {
   /** The organisation's name from the host search; may be empty. */

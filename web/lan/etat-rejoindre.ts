@@ -5,7 +5,7 @@ import { lireInvitation } from './invitation';
 import { chiffresSeulement, contientLien, TEXTES_REJOINDRE, type IssueCode, type VueRejoindre } from './rejoindre-regles';
 
 /** The secret fields of the log-in form, each written as typed. */
-export type ChampSecretRejoindre =
+type ChampSecretRejoindre =
   | 'motDePasse'
   | 'pin'
   | 'nouveauMdp'

@@ -2,7 +2,7 @@
 import { useEffect, useRef } from 'react';
 import { cyclerTabulation } from '../ui/focus';
 
-export interface ProprietesModaleProtectionNavigation {
+interface ProprietesModaleProtectionNavigation {
   /** "Continuer la saisie": the held navigation is dropped; the form stays as it was. */
   onContinuer(): void;
   /** "Quitter sans enregistrer": the changes are given up and the navigation runs. */
