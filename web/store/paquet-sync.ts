@@ -11,6 +11,7 @@ import { lireFicheExterne, lireVersion, type FicheExterne } from './externe';
 import { lireFichierTexte } from './lecture-fichier';
 import { appliquerTombstones, lireTombstones } from './tombstones';
 import { isoMaintenant, type FicheStockee, type Tombstone } from './types';
+import { estObjet } from '../valeurs';
 
 export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
 
@@ -131,8 +132,6 @@ export interface PaquetLu {
   tables: readonly { table: string; lignes: FicheExterne[] }[];
 }
 
-const estObjetSimple = (v: unknown): v is Record<string, unknown> =>
-  typeof v === 'object' && v !== null && !Array.isArray(v);
 
 /**
  * A file that lists one id twice (edited by hand, or joined from two exports) stores one row for it:
@@ -157,11 +156,11 @@ export function uneLigneParId(lignes: readonly FicheExterne[]): FicheExterne[] {
  */
 export function lirePaquetSync(texte: string): PaquetLu {
   const brut: unknown = JSON.parse(texte);
-  if (!estObjetSimple(brut)) throw new Error(MESSAGE_PAQUET_INVALIDE);
+  if (!estObjet(brut)) throw new Error(MESSAGE_PAQUET_INVALIDE);
   const { tables, tombstones } = brut;
   if (tables === undefined && tombstones === undefined) throw new Error(MESSAGE_PAQUET_INVALIDE);
-  if (tables !== undefined && !estObjetSimple(tables)) throw new Error(MESSAGE_PAQUET_INVALIDE);
-  if (tombstones !== undefined && !(Array.isArray(tombstones) && tombstones.every(estObjetSimple))) {
+  if (tables !== undefined && !estObjet(tables)) throw new Error(MESSAGE_PAQUET_INVALIDE);
+  if (tombstones !== undefined && !(Array.isArray(tombstones) && tombstones.every(estObjet))) {
     throw new Error(MESSAGE_PAQUET_INVALIDE);
   }
   const lues: { table: string; lignes: FicheExterne[] }[] = [];

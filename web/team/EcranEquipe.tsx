@@ -3,7 +3,7 @@
 // the access report. Its form and message live in the root (useEtatEquipe, `messageEquipe`), so they
 // outlive a visit.
 import { useMemo, useRef, useState, type ChangeEvent, type CSSProperties, type FormEvent } from 'react';
-import { texteErreur } from '../documents/fichiers';
+import { texteErreur } from '../valeurs';
 import { imprimerDocumentA4 } from '../documents/impression';
 import type { DocumentA4, StructureOrganisation } from '../documents/modele';
 import type { Orientation } from '../documents/preferences';
