@@ -1,15 +1,13 @@
 // Encrypted backup of every module record and the organisation settings, and its restore. The file
 // is a JSON envelope around AES-256-GCM ciphertext under a key derived from a passphrase by
 // PBKDF2-SHA-256; accounts, the journal, meta rows and training results are not part of it.
-import { octetsEnBase64 } from '../base64';
-import { enregistrerFichier } from '../documents/fichiers';
 import { identiteApplication } from '../identite';
 import { modulesMetier } from '../modules/definitions';
 import { chiffrerAesGcm, dechiffrerAesGcm, deriverCleAesGcm, octetsAleatoires } from './aleatoire';
 import { baseLocale } from './base';
 import { lireFicheExterne, type FicheExterne } from './externe';
 import { journaliser } from './journal';
-import { isoMaintenant, type FicheStockee } from './types';
+import { isoMaintenant, type FichierConstruit, type FicheStockee } from './types';
 import { estObjet, texteErreur } from '../valeurs';
 
 export const ITERATIONS_SAUVEGARDE = 600_000;
@@ -261,24 +259,28 @@ export type IssueSauvegarde =
   | { fermer: true; message: string; structure?: Record<string, unknown> }
   | { fermer: false; erreur: string };
 
-/** The export of the dialog: read, encrypt, save the file (never opened afterwards). */
-export async function exporterSauvegardeChiffree(structure: unknown, phrase: string): Promise<IssueSauvegarde> {
+/**
+ * The export of the dialog up to the file: read, encrypt, then the file for the caller to save
+ * (never opened afterwards). A short passphrase or a failure keeps the dialog open with its message.
+ */
+export async function preparerSauvegardeChiffree(
+  structure: unknown,
+  phrase: string,
+): Promise<{ fichier: FichierConstruit } | { fermer: false; erreur: string }> {
   if (!phraseValide(phrase)) return { fermer: false, erreur: MESSAGE_PHRASE_TROP_COURTE };
-  let base64: string;
   try {
     const c = await chiffrer(await lireContenuSauvegarde(structure), phrase, ITERATIONS_SAUVEGARDE);
-    // The file is ASCII: the Base64 of its bytes is the Base64 of its text's UTF-8 bytes.
-    base64 = octetsEnBase64(octetsFichierSauvegarde(c));
+    return { fichier: { nom: nomFichierSauvegarde(), type: 'application/json', octets: octetsFichierSauvegarde(c) } };
   } catch (e) {
     // A thrown value that is neither an Error nor a text says nothing: the generic message then.
     const texte = e instanceof Error || typeof e === 'string' ? texteErreur(e) : '';
     return { fermer: false, erreur: texte || MESSAGE_ECHEC_SAUVEGARDE };
   }
-  const resultat = await enregistrerFichier(nomFichierSauvegarde(), 'application/json', base64, false);
-  return {
-    fermer: true,
-    message: resultat.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${resultat.message}` : resultat.message,
-  };
+}
+
+/** The dialog's message once the file service has answered: a failure to save is its own message. */
+export function messageSauvegardeEnregistree(resultat: { ok: boolean; message: string }): string {
+  return resultat.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${resultat.message}` : resultat.message;
 }
 
 /**

@@ -13,7 +13,8 @@ import { etatWifiInactif, type EtatServeurWifi } from '../lan/types';
 import type { PiloteProprietaire } from '../lan/pilote-proprietaire';
 import { imageIcone } from '../ui/icones';
 import { copierTexte } from '../ui/presse-papiers';
-import { exporterPaquetSync, importerPaquetSync, utilisateurActeur, type ConflitSync } from '../store';
+import { importerPaquetSync, utilisateurActeur, type ConflitSync } from '../store';
+import { exporterPaquetSync } from './paquet-fichier';
 import { chiffresSeulement } from './deverrouillage';
 import {
   lignesAppareils,
