@@ -22,7 +22,6 @@ export interface DonneesSnapshot {
   tombstones: Tombstone[];
 }
 
-
 /** Everything a snapshot carries, read in one read-only transaction. */
 export function lireDonneesSnapshot(tablesModules: readonly string[]): Promise<DonneesSnapshot> {
   const tables = tablesModules.map((nom) => baseLocale.tableModule(nom));
