@@ -6,7 +6,7 @@ import { cleConflit } from './cotes-conflit';
 import type { ConflitSync } from './paquet-sync';
 import { estObjet } from '../valeurs';
 
-export const CLE_CONFLITS_EN_ATTENTE = 'conflits_en_attente';
+const CLE_CONFLITS_EN_ATTENTE = 'conflits_en_attente';
 
 
 /** A stored entry read back: anything that is not a conflict's shape is left out. */
