@@ -12,7 +12,7 @@ import {
   type IssueNative,
   type NomMethodeMobile,
 } from '../commandes-natives';
-import { texteErreur } from './texte-erreur';
+import { texteErreur } from '../valeurs';
 
 export interface ResultatFichier {
   ok: boolean;

@@ -8,8 +8,8 @@ import {
   type NomCommande,
   type NomMethodeMobile,
 } from '../commandes-natives';
+import { estObjet, texteErreur } from '../valeurs';
 import {
-  estObjet,
   etatWifiInactif,
   lireEtatServeur,
   lireReponseTirage,
@@ -18,12 +18,6 @@ import {
 } from './types';
 
 export const PORT_WIFI = 47820;
-
-/** The text of a rejection: the bridge rejects with plain text, other layers with an Error. */
-export function texteErreur(e: unknown): string {
-  if (e instanceof Error) return e.message;
-  return typeof e === 'string' ? e : String(e);
-}
 
 type Lecteur<T> = (valeur: unknown) => T;
 
