@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "json/champs.hpp"
+#include "crypto/empreintes.hpp"
 #include "json/lecture_bornee.hpp"
 #include "lan/fichier_etat.hpp"
 #include "lan/invitations.hpp"
@@ -116,7 +118,7 @@ ResultatCommande revoquer_session_wifi(WifiRuntime& rt, const std::string& token
     if (!token.empty())
         for (auto& s : etat.sessions) {
             const auto jeton = lire_texte(s, "token");
-            if (jeton.empty() || !textes_egaux_temps_constant(jeton, token)) continue;
+            if (jeton.empty() || !secrets_egaux(jeton, token)) continue;
             s["revoquee"] = true;
             revoques.push_back(jeton);
             // The device keeps its reconnection secret: it must not open a new session with it.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "json/champs.hpp"
 #include "files/assainir.hpp"
 #include "json/lecture_bornee.hpp"
 #include "lan/snapshot.hpp"

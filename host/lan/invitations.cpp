@@ -1,5 +1,7 @@
 #include "lan/invitations.hpp"
 
+#include "json/champs.hpp"
+#include "crypto/empreintes.hpp"
 #include "lan/etat.hpp"
 #include "lan/identifiants.hpp"
 

@@ -27,12 +27,6 @@ std::string nom_installeur(std::string_view nom_fichier);
 std::vector<std::string> arguments_curl_installeur(const std::filesystem::path& destination,
                                                    const std::string& url);
 
-/// SHA-256 of `octets` as 64 lower-case hexadecimal digits.
-std::string sha256_hex(std::string_view octets);
-
-/// Compares two digests in a time that does not depend on where they first differ.
-bool empreintes_egales(std::string_view a, std::string_view b);
-
 /// Starts a verified installer without waiting for it; the error is the system's text.
 using LanceurInstalleur = std::function<std::expected<void, std::string>(const std::filesystem::path&)>;
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "json/champs.hpp"
 #include "json/lecture_bornee.hpp"
 #include "texte/utf8.hpp"
 

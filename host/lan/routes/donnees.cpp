@@ -1,17 +1,19 @@
 #include "lan/routes/donnees.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
+#include <span>
 #include <optional>
 #include <string>
 #include <tuple>
 
+#include "json/champs.hpp"
+#include "crypto/empreintes.hpp"
 #include "lan/fichier_etat.hpp"
 #include "lan/routes/commun.hpp"
 #include "lan/routes/sessions.hpp"
 #include "platform/plateforme.hpp"
+#include "texte/hex.hpp"
 
 namespace zorvel {
 
@@ -230,17 +232,8 @@ std::string etiquette_snapshot(std::uint64_t generation, std::string_view debut)
     source += std::to_string(generation);
     source += '\n';
     source += debut;
-    std::array<unsigned char, EVP_MAX_MD_SIZE> resume{};
-    unsigned int taille = 0;
-    EVP_Digest(source.data(), source.size(), resume.data(), &taille, EVP_sha256(), nullptr);
-    static constexpr char chiffres[] = "0123456789abcdef";
-    std::string etiquette = "\"";
-    for (unsigned int i = 0; i < 16 && i < taille; ++i) {
-        etiquette += chiffres[resume[i] >> 4];
-        etiquette += chiffres[resume[i] & 0x0F];
-    }
-    etiquette += '"';
-    return etiquette;
+    const auto resume = sha256(source);
+    return '"' + hex_minuscules(std::span(resume).first(16)) + '"';
 }
 
 std::string debut_snapshot(const EtatHoteWifi& etat, const json& compte) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "json/champs.hpp"
+#include "crypto/empreintes.hpp"
 #include "lan/commandes_wifi.hpp"
 #include "lan/fichier_etat.hpp"
 #include "lan/identifiants.hpp"

@@ -1,5 +1,7 @@
 #include "lan/routes/sessions.hpp"
 
+#include "json/champs.hpp"
+#include "crypto/empreintes.hpp"
 #include "lan/commandes_wifi.hpp"
 #include "lan/fichier_etat.hpp"
 #include "lan/identifiants.hpp"

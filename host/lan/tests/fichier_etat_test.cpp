@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "json/champs.hpp"
 #include "lan/commandes_wifi.hpp"
 #include "lan/snapshot.hpp"
 #include "lan/tests/outils.hpp"

@@ -18,6 +18,7 @@
 #include "platform/plateforme.hpp"
 #include "updates/commandes_mises_a_jour.hpp"
 #include "updates/installeur.hpp"
+#include "crypto/empreintes.hpp"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "json/lecture_bornee.hpp"
+#include "json/champs.hpp"
 #include "lan/commandes_wifi.hpp"
 #include "lan/http/routes.hpp"
 #include "lan/snapshot.hpp"
