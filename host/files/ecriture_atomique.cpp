@@ -24,6 +24,8 @@ std::string suffixe_aleatoire() {
 
 int erreur_courante() { return errno != 0 ? errno : EIO; }
 
+}  // namespace
+
 int ecrire_tout(int fd, std::string_view octets) {
     while (!octets.empty()) {
         const ssize_t n = ::write(fd, octets.data(), octets.size());
@@ -35,8 +37,6 @@ int ecrire_tout(int fd, std::string_view octets) {
     }
     return 0;
 }
-
-}  // namespace
 
 void synchroniser_dossier(const std::filesystem::path& dossier) {
     const int fd = ::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -24,6 +24,9 @@ struct OptionsEcritureAtomique {
 std::expected<void, int> ecrire_fichier_atomique(const std::filesystem::path& chemin, std::string_view octets,
                                                  const OptionsEcritureAtomique& options = {});
 
+/// Writes all of `octets` to `fd`, again after an interrupted call: 0, or the errno of the failure.
+int ecrire_tout(int fd, std::string_view octets);
+
 /// Makes a new or renamed entry of `dossier` durable: until its folder is synced, a crash may take a
 /// file created or renamed there away with everything written in it. Best effort: nothing to report.
 void synchroniser_dossier(const std::filesystem::path& dossier);
