@@ -59,11 +59,16 @@ std::optional<std::string> normaliser_empreinte(std::string_view sha256_attendu)
     return empreinte;
 }
 
+namespace {
+
+/// The updates folder: "ZORVEL/updates" under the local data folder, else under the temporary folder.
 std::filesystem::path dossier_mises_a_jour() {
     auto base = plateforme::dossier_donnees_locales();
     if (!base || !est_utf8_valide(base->native())) base = plateforme::dossier_temporaire();
     return *base / "ZORVEL" / "updates";
 }
+
+}  // namespace
 
 std::string nom_installeur(std::string_view nom_fichier) {
     std::string nom = assainir_nom_fichier(nom_fichier, "zorvel-update-setup.exe");
@@ -75,6 +80,9 @@ std::string nom_installeur(std::string_view nom_fichier) {
     return nom;
 }
 
+namespace {
+
+/// Exactly the arguments curl is started with to write the body of `url` to `destination`.
 std::vector<std::string> arguments_curl_installeur(const std::filesystem::path& destination,
                                                    const std::string& url) {
     // "--globoff": "[1-25]" or "{a,b}" in an address is text, never a pattern that fans out into many
@@ -83,6 +91,8 @@ std::vector<std::string> arguments_curl_installeur(const std::filesystem::path& 
             "--location", "--max-time",         "180",    "--user-agent", "ZORVEL-App/2.1",
             "-o",         destination.native(), url};
 }
+
+}  // namespace
 
 void remplacer_lanceur_installeur(LanceurInstalleur lanceur) {
     std::lock_guard verrou(verrou_lanceur);

@@ -17,15 +17,8 @@ bool url_installeur_autorisee(std::string_view url);
 /// The expected digest trimmed and lower-cased, or nothing when it is not 64 bytes long.
 std::optional<std::string> normaliser_empreinte(std::string_view sha256_attendu);
 
-/// The updates folder: "ZORVEL/updates" under the local data folder, else under the temporary folder.
-std::filesystem::path dossier_mises_a_jour();
-
 /// The sanitised name, with ".exe" appended unless it already ends so (in any letter case).
 std::string nom_installeur(std::string_view nom_fichier);
-
-/// Exactly the arguments curl is started with to write the body of `url` to `destination`.
-std::vector<std::string> arguments_curl_installeur(const std::filesystem::path& destination,
-                                                   const std::string& url);
 
 /// Starts a verified installer without waiting for it; the error is the system's text.
 using LanceurInstalleur = std::function<std::expected<void, std::string>(const std::filesystem::path&)>;

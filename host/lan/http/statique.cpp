@@ -95,6 +95,9 @@ bool est_fichier_a_empreinte(std::string_view chemin_requete) {
     return true;
 }
 
+namespace {
+
+/// Leading "/" removed; any ".." refused; the resolver first, then the fallback folder.
 std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& sources,
                                                         std::string_view chemin) {
     while (chemin.starts_with('/')) chemin.remove_prefix(1);
@@ -110,6 +113,8 @@ std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& 
     if (!octets) return std::nullopt;
     return FichierStatique{std::move(*octets), std::string(type_contenu_secours(chemin))};
 }
+
+}  // namespace
 
 ReponseWifi servir_front_wifi(const SourcesStatiques& sources, std::string_view chemin_requete,
                               bool tete_seule) {
