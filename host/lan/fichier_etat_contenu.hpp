@@ -24,8 +24,9 @@ std::string texte_fichier_illisible(const std::filesystem::path& chemin, std::st
 
 /// The state file and its journal read together, and each of the two that could not be read.
 struct LectureDisque {
-    std::optional<json> contenu;
-    std::vector<std::pair<fs::path, std::string>> abimes;  ///< the file, and the reason in French
+    std::optional<nlohmann::json> contenu;
+    std::vector<std::pair<std::filesystem::path, std::string>>
+        abimes;  ///< the file, and the reason in French
 };
 
 /// The file's object with its journal's lines replayed onto it, in order; each of the two that

@@ -225,6 +225,7 @@ bool retablir_ecrivain() { return ecrivain_etat().retablir(); }
 
 using etat_wifi::contenu_complet;
 using etat_wifi::ecrivain_etat;
+using etat_wifi::prochaine_sequence;
 
 TicketEtatWifi noter_changement_wifi(EtatHoteWifi& etat, json changement) {
     try {
