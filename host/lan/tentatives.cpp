@@ -1,10 +1,10 @@
 #include "lan/tentatives.hpp"
 
-#include "crypto/empreintes.hpp"
-
 #include <algorithm>
 #include <array>
 #include <iterator>
+
+#include "crypto/empreintes.hpp"
 
 namespace zorvel {
 

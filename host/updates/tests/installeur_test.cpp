@@ -1,10 +1,10 @@
 #include "updates/installeur.hpp"
-#include "crypto/empreintes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "crypto/empreintes.hpp"
 #include "curl_factice.hpp"
 #include "files/editeur.hpp"
 #include "updates/commandes_mises_a_jour.hpp"

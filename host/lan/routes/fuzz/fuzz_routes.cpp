@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "json/lecture_bornee.hpp"
 #include "json/champs.hpp"
+#include "json/lecture_bornee.hpp"
 #include "lan/commandes_wifi.hpp"
 #include "lan/http/routes.hpp"
 #include "lan/snapshot.hpp"
