@@ -2,7 +2,7 @@
 import editeur from '../config/editeur.json';
 import logo from '../config/images/logo-editeur.png?url';
 
-export interface IdentiteApplication {
+interface IdentiteApplication {
   readonly nom: string;
   readonly finalite: string;
   readonly identifiantPaquet: string;

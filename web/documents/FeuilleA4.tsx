@@ -21,7 +21,7 @@ export interface ModeOfficielZorvel {
   dateReussite: string;
 }
 
-export interface ProprietesFeuilleA4 {
+interface ProprietesFeuilleA4 {
   document: DocumentA4;
   orientation: Orientation;
   date: string;

@@ -3,7 +3,7 @@
 import type { CSSProperties, KeyboardEvent } from 'react';
 import { motOrientation, orientationRecommandee, type Orientation, type TypeDocument } from './preferences';
 
-export interface ProprietesSelecteurOrientation {
+interface ProprietesSelecteurOrientation {
   valeur: Orientation;
   typeDocument: TypeDocument;
   onChange: (orientation: Orientation) => void;

@@ -24,7 +24,7 @@ interface ModulePdfmake {
   fonts?: TFontDictionary;
 }
 
-export interface BibliothequePdf {
+interface BibliothequePdf {
   pdfMake: ModulePdfmake;
   polices: TFontDictionary;
   vfs: SystemeFichiers;

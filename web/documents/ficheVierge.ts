@@ -5,7 +5,7 @@ import type { DefinitionModule } from '../modules/types';
 import type { DocumentA4, StructureOrganisation } from './modele';
 import { geometrieA4, orientationDuType, type Orientation } from './preferences';
 
-export const SOUS_TITRE_FICHE_VIERGE = "Registre papier de terrain à reporter sans doublon dans l'application";
+const SOUS_TITRE_FICHE_VIERGE = "Registre papier de terrain à reporter sans doublon dans l'application";
 /** Ticked once the line has been typed into the application. */
 const CASE_REPORTEE = '[ ]';
 

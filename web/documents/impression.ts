@@ -176,9 +176,9 @@ export function documentHtmlA4(doc: DocumentA4): string {
 }
 
 /** Delay between writing the frame and asking it to print: lets its images and fonts settle. */
-export const DELAI_IMPRESSION_MS = 180;
+const DELAI_IMPRESSION_MS = 180;
 /** How long the frame stays after its print request; the dialog has copied the page by then. */
-export const DELAI_RETRAIT_CADRE_MS = 3_000;
+const DELAI_RETRAIT_CADRE_MS = 3_000;
 const STYLE_CADRE = 'position:fixed;right:0;bottom:0;width:0;height:0;border:0;visibility:hidden';
 
 function dialogueFenetre(): ResultatImpression {

@@ -177,7 +177,7 @@ const MOT_TROP_LONG = /\S{31}/;
  * width, the others share the rest, so an amount column is never narrower than its amounts. A
  * column holding an overlong word gets a fixed share of the page, inside which the word is cut.
  */
-export function largeursParDefaut(lignes: readonly (readonly string[])[], n: number, largeurUtile: number): Array<string | number> {
+function largeursParDefaut(lignes: readonly (readonly string[])[], n: number, largeurUtile: number): Array<string | number> {
   const largeurs = Array.from({ length: n }, (_, j): string | number => {
     const valeurs = lignes.map((l) => l[j] ?? '').filter((t) => t.trim() !== '');
     if (valeurs.some((t) => MOT_TROP_LONG.test(t) && !estValeurInsecable(t))) return Math.floor(largeurUtile / n);

@@ -17,7 +17,7 @@ export interface PreferencesOrientation {
   derniere: Orientation;
 }
 
-export interface GeometrieA4 {
+interface GeometrieA4 {
   orientation: Orientation;
   largeurPt: number;
   hauteurPt: number;
@@ -111,7 +111,7 @@ function parmi<T extends string>(valeurs: readonly T[], valeur: unknown): T | un
   return valeurs.includes(valeur as T) ? (valeur as T) : undefined;
 }
 
-export function estOrientation(valeur: unknown): valeur is Orientation {
+function estOrientation(valeur: unknown): valeur is Orientation {
   return valeur === 'portrait' || valeur === 'landscape';
 }
 
@@ -252,7 +252,7 @@ export function lireTousAlignements(): Record<string, PreferencesAlignement> {
   return nettoyerTable(lireJson(CLE_ALIGNEMENTS), (entree) => (estObjet(entree) ? nettoyerAlignements(entree) : undefined));
 }
 
-export function ecrireTousAlignements(tous: Record<string, PreferencesAlignement>): void {
+function ecrireTousAlignements(tous: Record<string, PreferencesAlignement>): void {
   ecrireJson(CLE_ALIGNEMENTS, tous);
 }
 

@@ -6,7 +6,7 @@ import type { StructureOrganisation } from './modele';
 import { trouverPays, type PaysDevise } from '../forms/monnaie';
 
 /** The header notes of a country: its name, then its currency label with the ISO code. */
-export function mentionsPays(pays: PaysDevise): string {
+function mentionsPays(pays: PaysDevise): string {
   return `${pays.nom}\nDevise : ${pays.deviseAffichee} (${pays.devise})`;
 }
 

@@ -4,16 +4,16 @@ import { libelleOrientation, type Orientation } from './preferences';
 
 export type ModeAjustement = 'width' | 'page' | 'manual';
 
-export const ZOOM_MIN = 0.2;
-export const ZOOM_MAX = 2;
-export const PAS_ZOOM = 0.12;
+const ZOOM_MIN = 0.2;
+const ZOOM_MAX = 2;
+const PAS_ZOOM = 0.12;
 /** A fitted zoom is replaced only when it moves by more than this, so a fit never oscillates. */
-export const SEUIL_AJUSTEMENT = 0.004;
+const SEUIL_AJUSTEMENT = 0.004;
 /** Room kept around the sheet inside the stage, and the least room a fit works with. */
 const MARGE_SCENE_PX = 20;
 const DISPONIBLE_MIN_PX = 240;
 
-export const LIGNES_PAR_PAGE: Readonly<Record<Orientation, number>> = Object.freeze({ portrait: 18, landscape: 12 });
+const LIGNES_PAR_PAGE: Readonly<Record<Orientation, number>> = Object.freeze({ portrait: 18, landscape: 12 });
 
 const arrondir = (x: number, decimales: number) => Math.round(x * 10 ** decimales) / 10 ** decimales;
 const borner = (x: number) => Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, x));
@@ -46,7 +46,7 @@ export interface MesuresAjustement {
   hauteurContenu: number;
 }
 
-export interface Ajustement {
+interface Ajustement {
   zoom: number;
   largeurCadre: number;
   hauteurCadre: number;
@@ -70,7 +70,7 @@ export function hauteurImage(largeurFeuille: number, page: { widthPx: number; he
   return page.widthPx > 0 && page.heightPx > 0 ? Math.round((largeurFeuille * page.heightPx) / page.widthPx) : 0;
 }
 
-export interface Pagination {
+interface Pagination {
   nombre: number;
   /** Rows of each page, as [first, end) indexes into the whole table. */
   tranches: Array<[number, number]>;

@@ -44,7 +44,7 @@ const DELAI_DOUBLE_TOUCHER_MS = 320;
 const limiterAnneeListe = (annee: number) => Math.min(ANNEE_LISTE_MAX, Math.max(ANNEE_LISTE_MIN, annee));
 
 /** The year list, with the shown year added when a valid date lies outside it (1900–1919, 2051–2100). */
-export function anneesProposees(anneeAffichee: number): number[] {
+function anneesProposees(anneeAffichee: number): number[] {
   const annees: number[] = [];
   for (let a = ANNEE_LISTE_MIN; a <= ANNEE_LISTE_MAX; a++) annees.push(a);
   if (anneeAffichee < ANNEE_LISTE_MIN) annees.unshift(anneeAffichee);

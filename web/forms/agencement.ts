@@ -15,7 +15,7 @@ export interface LigneAgencement {
 
 export type ColonneMobile = 'full' | 'half' | 'third';
 
-export const maxChampsParLigne = 4;
+const maxChampsParLigne = 4;
 /** Weight limit of a line while packing, and after a lone field has been pulled up. */
 const POIDS_MAX_LIGNE = 100;
 const POIDS_MAX_APRES_REMONTEE = 115;

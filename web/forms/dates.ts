@@ -23,21 +23,21 @@ export const ANNEE_LISTE_MIN = 1920;
 export const ANNEE_LISTE_MAX = 2050;
 
 /** Range of years a valid date may carry. */
-export const ANNEE_MIN = 1900;
-export const ANNEE_MAX = 2100;
+const ANNEE_MIN = 1900;
+const ANNEE_MAX = 2100;
 
-export const MESSAGE_FORMAT = 'Format attendu : JJ/MM/AAAA (ex. 20/11/2026).';
-export const MESSAGE_MOIS = 'Le mois doit être compris entre 01 et 12.';
-export const MESSAGE_ANNEE = "L'année doit être comprise entre 1900 et 2100.";
-export const MESSAGE_JOUR = 'Le jour doit être compris entre 01 et 31.';
+const MESSAGE_FORMAT = 'Format attendu : JJ/MM/AAAA (ex. 20/11/2026).';
+const MESSAGE_MOIS = 'Le mois doit être compris entre 01 et 12.';
+const MESSAGE_ANNEE = "L'année doit être comprise entre 1900 et 2100.";
+const MESSAGE_JOUR = 'Le jour doit être compris entre 01 et 31.';
 export const MESSAGE_OBLIGATOIRE = 'La date est obligatoire (format JJ/MM/AAAA).';
 
-export type ResultatDate = { valide: true; iso: string } | { valide: false; erreur: string };
-export interface ResultatPartiel {
+type ResultatDate = { valide: true; iso: string } | { valide: false; erreur: string };
+interface ResultatPartiel {
   valide: boolean;
   erreur?: string;
 }
-export interface DateCalendrier {
+interface DateCalendrier {
   annee: number;
   /** 0 to 11. */
   mois: number;

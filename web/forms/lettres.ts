@@ -42,7 +42,7 @@ const MILLIARD = 1_000_000_000;
 const MILLION = 1_000_000;
 
 /** 0 to 99. `pluriel`: "quatre-vingts" may take its "s" (not before "mille"). */
-export function dizainesEnLettres(n: number, pluriel = true): string {
+function dizainesEnLettres(n: number, pluriel = true): string {
   if (n < 20) return UNITES[n];
   const d = Math.floor(n / 10);
   const u = n % 10;
@@ -54,7 +54,7 @@ export function dizainesEnLettres(n: number, pluriel = true): string {
 }
 
 /** 0 to 999. `pluriel`: "cents" and "quatre-vingts" may take their "s". */
-export function centainesEnLettres(n: number, pluriel = true): string {
+function centainesEnLettres(n: number, pluriel = true): string {
   if (n < 100) return dizainesEnLettres(n, pluriel);
   const c = Math.floor(n / 100);
   const reste = n % 100;
@@ -85,7 +85,7 @@ export function nombreEnLettres(n: number): string {
   return (n < 0 ? 'moins ' : '') + parties.join(' ');
 }
 
-export function motsDevise(devise: string | null | undefined = DEVISE_PAR_DEFAUT, pluriel = true): string {
+function motsDevise(devise: string | null | undefined = DEVISE_PAR_DEFAUT, pluriel = true): string {
   const d = String(devise ?? DEVISE_PAR_DEFAUT)
     .trim()
     .toUpperCase();

@@ -2,7 +2,7 @@
 import { analyserNombre, DEVISE_PAR_DEFAUT, formaterMontant, formaterNombreFr } from './monnaie';
 
 /** The smallest description of a field that display needs. */
-export interface ChampValeur {
+interface ChampValeur {
   cle: string;
   libelle?: string;
   type?: string;

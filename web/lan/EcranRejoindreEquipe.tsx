@@ -1,11 +1,12 @@
 // The first screen of a collaborator's device without a session: join the owner's team with the
 // six-digit code (typed, or a pasted join link), wait for the owner's approval of an express code,
 // or log in with identifier, PIN and password, replacing the initial credentials at a first access.
-import { useEffect, useRef, useState, type FormEvent, type ReactNode } from 'react';
+import { useEffect, useReducer, useRef, type FormEvent, type ReactNode } from 'react';
 import { focaliserRepere } from '../ui/focus';
 import { adresseLogoEditeur, identiteApplication } from '../identite';
 import { imageIcone } from '../ui/icones';
 import { connecterCollaborateur, demanderRejoindre, lireSelCompte, lireStatutDemande, type ReponseHote } from './connexion-collaborateur';
+import { etatInitialRejoindre, reduireRejoindre } from './etat-rejoindre';
 import { libelleAppareil, lireInvitation } from './invitation';
 import {
   chiffresSeulement,
@@ -18,12 +19,11 @@ import {
   libelleBoutonConnexion,
   TEXTES_REJOINDRE,
   titreRejoindre,
-  type VueRejoindre,
 } from './rejoindre-regles';
 import './EcranRejoindreEquipe.css';
 
 /** How often the waiting view asks the host whether the owner decided. */
-export const PERIODE_SONDAGE_DEMANDE_MS = 1200;
+const PERIODE_SONDAGE_DEMANDE_MS = 1200;
 
 export interface ProprietesEcranRejoindreEquipe {
   /** The organisation's name from the host search; may be empty. */
@@ -47,25 +47,30 @@ export function EcranRejoindreEquipe({
   onConnecteWifi,
   onQuitterModeSecondaire,
 }: ProprietesEcranRejoindreEquipe) {
-  const [vue, setVue] = useState<VueRejoindre>('invitation');
-  const [code, setCode] = useState(() => chiffresSeulement(inviteParam));
-  const [demandeId, setDemandeId] = useState<string | null>(null);
-  const [nomStructure, setNomStructure] = useState(structureNom);
-  const [identifiant, setIdentifiant] = useState('');
-  const [nomAffiche, setNomAffiche] = useState('');
-  const [selHex, setSelHex] = useState<string | null>(null);
-  const [aMotDePasse, setAMotDePasse] = useState(true);
-  const [premierAcces, setPremierAcces] = useState(false);
-  const [codeValide, setCodeValide] = useState('');
-  const [motDePasse, setMotDePasse] = useState('');
-  const [pin, setPin] = useState('');
-  const [nouveauMdp, setNouveauMdp] = useState('');
-  const [nouveauMdpConfirmation, setNouveauMdpConfirmation] = useState('');
-  const [nouveauPin, setNouveauPin] = useState('');
-  const [nouveauPinConfirmation, setNouveauPinConfirmation] = useState('');
-  const [erreur, setErreur] = useState(messageInitial);
-  const [info, setInfo] = useState('');
-  const [occupe, setOccupe] = useState(false);
+  const [etat, envoyer] = useReducer(reduireRejoindre, undefined, () =>
+    etatInitialRejoindre(inviteParam, structureNom, messageInitial),
+  );
+  const {
+    vue,
+    code,
+    demandeId,
+    nomStructure,
+    identifiant,
+    nomAffiche,
+    selHex,
+    aMotDePasse,
+    premierAcces,
+    codeValide,
+    motDePasse,
+    pin,
+    nouveauMdp,
+    nouveauMdpConfirmation,
+    nouveauPin,
+    nouveauPinConfirmation,
+    erreur,
+    info,
+    occupe,
+  } = etat;
 
   // A double click or Enter pressed twice must not send twice: the flag in state lags one render.
   const enCours = useRef(false);
@@ -75,7 +80,7 @@ export function EcranRejoindreEquipe({
   const rappelConnexion = useRef(onConnecteWifi);
   rappelConnexion.current = onConnecteWifi;
 
-  useEffect(() => setErreur(messageInitial), [messageInitial]);
+  useEffect(() => envoyer({ type: 'erreur', message: messageInitial }), [messageInitial]);
 
   // The screen that led here (the assistant, the lock screen) is gone with its button: the keyboard
   // and a screen reader start from this screen's heading.
@@ -102,10 +107,7 @@ export function EcranRejoindreEquipe({
           rappelConnexion.current(reponse);
         } else if (issue.type === 'refusee') {
           vivant = false;
-          setDemandeId(null);
-          setVue('invitation');
-          setInfo('');
-          setErreur(issue.message);
+          envoyer({ type: 'demandeRefusee', message: issue.message });
         }
       } catch {
         // Off the network for a moment: the next poll asks again.
@@ -121,25 +123,26 @@ export function EcranRejoindreEquipe({
     };
   }, [vue, demandeId]);
 
+  const envoyerErreur = (message: string) => envoyer({ type: 'erreur', message });
+
   async function occuperPendant(travail: () => Promise<void>) {
     if (enCours.current) return;
     enCours.current = true;
-    setOccupe(true);
+    envoyer({ type: 'occupe', occupe: true });
     try {
       await travail();
     } finally {
       enCours.current = false;
-      setOccupe(false);
+      envoyer({ type: 'occupe', occupe: false });
     }
   }
 
   function validerCode(texte: string) {
     if (enCours.current) return;
-    setErreur('');
-    setInfo('');
+    envoyer({ type: 'envoiDebute', effacerInfo: true });
     const { code: lu } = lireInvitation(texte);
     if (!/^[0-9]{6}$/.test(lu)) {
-      setErreur(TEXTES_REJOINDRE.codeInvalide);
+      envoyerErreur(TEXTES_REJOINDRE.codeInvalide);
       return;
     }
     const depart = generation.current;
@@ -147,46 +150,25 @@ export function EcranRejoindreEquipe({
       try {
         const issue = issueValidationCode(await demanderRejoindre(texte, libelleAppareil()));
         if (generation.current !== depart) return;
-        if (issue.type === 'erreur') {
-          setErreur(issue.message);
-        } else if (issue.type === 'attente') {
-          setDemandeId(issue.demandeId);
-          setNomAffiche(issue.nom);
-          if (issue.structureNom !== null) setNomStructure(issue.structureNom);
-          setInfo(TEXTES_REJOINDRE.demandeEnvoyee);
-          setVue('attente');
-        } else {
-          setIdentifiant(issue.identifiant);
-          setNomAffiche(issue.nom);
-          setSelHex(issue.selHex);
-          setAMotDePasse(issue.aMotDePasse);
-          setPremierAcces(issue.premierAcces);
-          setCodeValide(lu);
-          setInfo(TEXTES_REJOINDRE.invitationValidee(issue.nom, issue.premierAcces));
-          setVue('connexion');
-        }
+        envoyer(issue.type === 'erreur' ? { type: 'erreur', message: issue.message } : { type: 'codeAccepte', issue, code: lu });
       } catch {
-        if (generation.current === depart) setErreur(TEXTES_REJOINDRE.aucunPosteTrouve);
+        if (generation.current === depart) envoyerErreur(TEXTES_REJOINDRE.aucunPosteTrouve);
       }
     });
   }
 
   function changerCode(texte: string) {
-    if (contientLien(texte)) {
-      setCode(lireInvitation(texte).code);
-      validerCode(texte);
-    } else {
-      setCode(chiffresSeulement(texte));
-    }
+    envoyer({ type: 'codeSaisi', texte });
+    if (contientLien(texte)) validerCode(texte);
   }
 
   function seConnecter() {
     if (enCours.current) return;
-    setErreur('');
+    envoyer({ type: 'envoiDebute', effacerInfo: false });
     const id = identifiant.trim().toLowerCase();
     const refus = erreurIdentifiantPin(id, pin);
     if (refus) {
-      setErreur(refus);
+      envoyerErreur(refus);
       return;
     }
     const depart = generation.current;
@@ -200,17 +182,15 @@ export function EcranRejoindreEquipe({
           const compte = await lireSelCompte(id);
           if (!aJour()) return;
           if (compte.ok !== true || typeof compte.sel_hex !== 'string' || compte.sel_hex === '') {
-            setErreur(texteOu(compte.erreur, TEXTES_REJOINDRE.compteIntrouvable));
+            envoyerErreur(texteOu(compte.erreur, TEXTES_REJOINDRE.compteIntrouvable));
             return;
           }
           sel = compte.sel_hex;
           avecMotDePasse = compte.a_mot_de_passe === true;
           premier = compte.premier_acces === true;
-          setSelHex(sel);
-          setAMotDePasse(avecMotDePasse);
-          setPremierAcces(premier);
+          envoyer({ type: 'compteLu', selHex: sel, aMotDePasse: avecMotDePasse, premierAcces: premier });
           if (premier && (nouveauMdp === '' || nouveauPin === '')) {
-            setErreur(TEXTES_REJOINDRE.premierAccesDetecte);
+            envoyerErreur(TEXTES_REJOINDRE.premierAccesDetecte);
             return;
           }
         }
@@ -225,7 +205,7 @@ export function EcranRejoindreEquipe({
           nouveauPinConfirmation,
         });
         if (avantEnvoi) {
-          setErreur(avantEnvoi);
+          envoyerErreur(avantEnvoi);
           return;
         }
         const reponse = await connecterCollaborateur({
@@ -240,38 +220,20 @@ export function EcranRejoindreEquipe({
         });
         if (!aJour()) return;
         if (!connexionAcceptee(reponse)) {
-          setErreur(texteOu(reponse.erreur, TEXTES_REJOINDRE.connexionRefusee));
+          envoyerErreur(texteOu(reponse.erreur, TEXTES_REJOINDRE.connexionRefusee));
           return;
         }
         rappelConnexion.current(reponse);
       } catch {
-        if (aJour()) setErreur(TEXTES_REJOINDRE.posteInjoignable);
+        if (aJour()) envoyerErreur(TEXTES_REJOINDRE.posteInjoignable);
       }
     });
   }
 
-  function ongletCode() {
+  // Leaving a view drops the answer to any request it sent.
+  function changerVue(action: 'ongletCode' | 'ongletConnexionDirecte' | 'annulerDemande') {
     generation.current++;
-    setDemandeId(null);
-    setVue('invitation');
-    setErreur('');
-  }
-
-  function ongletConnexionDirecte() {
-    generation.current++;
-    setDemandeId(null);
-    setVue('connexion');
-    setSelHex(null);
-    setCodeValide('');
-    setPremierAcces(false);
-    setAMotDePasse(true);
-    setErreur('');
-  }
-
-  function annulerDemande() {
-    generation.current++;
-    setDemandeId(null);
-    setVue('invitation');
+    envoyer({ type: action });
   }
 
   const soumettre = (action: () => void) => (e: FormEvent) => {
@@ -287,7 +249,7 @@ export function EcranRejoindreEquipe({
           {nomAffiche ? `${nomAffiche}, regardez` : 'Regardez'} l'écran du patron et demandez-lui de toucher{' '}
           <strong>Accepter</strong>.
         </p>
-        <button type="button" className="zorvel-btn" onClick={annulerDemande}>
+        <button type="button" className="zorvel-btn" onClick={() => changerVue('annulerDemande')}>
           Annuler la demande
         </button>
       </div>
@@ -346,10 +308,7 @@ export function EcranRejoindreEquipe({
             spellCheck={false}
             readOnly={codeValide !== ''}
             value={identifiant}
-            onChange={(e) => {
-              setIdentifiant(e.target.value);
-              if (codeValide === '') setSelHex(null);
-            }}
+            onChange={(e) => envoyer({ type: 'identifiantSaisi', identifiant: e.target.value })}
           />
         </div>
         {aMotDePasse && (
@@ -359,7 +318,7 @@ export function EcranRejoindreEquipe({
             libelle={premierAcces ? 'Mot de passe initial (remis par le patron) *' : 'Mot de passe personnel *'}
             autoComplete="current-password"
             valeur={motDePasse}
-            onValeur={setMotDePasse}
+            onValeur={(valeur) => envoyer({ type: 'secretSaisi', champ: 'motDePasse', valeur })}
           />
         )}
         <ChampSecret
@@ -369,7 +328,7 @@ export function EcranRejoindreEquipe({
           pin
           placeholder="••••••"
           valeur={pin}
-          onValeur={setPin}
+          onValeur={(valeur) => envoyer({ type: 'secretSaisi', champ: 'pin', valeur })}
         />
         {premierAcces && (
           <fieldset className="zorvel-rejoindre-premier-acces" data-testid="bloc-personnalisation-premier-acces">
@@ -380,7 +339,7 @@ export function EcranRejoindreEquipe({
               libelle="Nouveau mot de passe personnel (6+ car.) *"
               autoComplete="new-password"
               valeur={nouveauMdp}
-              onValeur={setNouveauMdp}
+              onValeur={(valeur) => envoyer({ type: 'secretSaisi', champ: 'nouveauMdp', valeur })}
             />
             <ChampSecret
               id="wifi-new-mdp-c"
@@ -388,7 +347,7 @@ export function EcranRejoindreEquipe({
               libelle="Confirmer le nouveau mot de passe *"
               autoComplete="new-password"
               valeur={nouveauMdpConfirmation}
-              onValeur={setNouveauMdpConfirmation}
+              onValeur={(valeur) => envoyer({ type: 'secretSaisi', champ: 'nouveauMdpConfirmation', valeur })}
             />
             <div className="zorvel-rejoindre-deux-colonnes">
               <ChampSecret
@@ -397,7 +356,7 @@ export function EcranRejoindreEquipe({
                 libelle="Nouveau PIN (6 chiffres) *"
                 pin
                 valeur={nouveauPin}
-                onValeur={setNouveauPin}
+                onValeur={(valeur) => envoyer({ type: 'secretSaisi', champ: 'nouveauPin', valeur })}
               />
               <ChampSecret
                 id="wifi-new-pin-c"
@@ -405,7 +364,7 @@ export function EcranRejoindreEquipe({
                 libelle="Confirmer le nouveau PIN *"
                 pin
                 valeur={nouveauPinConfirmation}
-                onValeur={setNouveauPinConfirmation}
+                onValeur={(valeur) => envoyer({ type: 'secretSaisi', champ: 'nouveauPinConfirmation', valeur })}
               />
             </div>
           </fieldset>
@@ -446,7 +405,7 @@ export function EcranRejoindreEquipe({
           className={`zorvel-btn${vue !== 'connexion' ? ' primaire' : ''}`}
           data-testid="onglet-rejoindre-invite"
           aria-pressed={vue !== 'connexion'}
-          onClick={ongletCode}
+          onClick={() => changerVue('ongletCode')}
         >
           {imageIcone('equipe', 18)}
           Code 6 chiffres
@@ -456,7 +415,7 @@ export function EcranRejoindreEquipe({
           className={`zorvel-btn${vue === 'connexion' ? ' primaire' : ''}`}
           data-testid="onglet-connexion-directe"
           aria-pressed={vue === 'connexion'}
-          onClick={ongletConnexionDirecte}
+          onClick={() => changerVue('ongletConnexionDirecte')}
         >
           {imageIcone('cadenas', 18)}
           Connexion directe

@@ -13,7 +13,7 @@ import {
   type ChoixConflit,
 } from './conflits-regles';
 
-export interface ProprietesModaleConflitsSync {
+interface ProprietesModaleConflitsSync {
   /** The root's `conflitsEnAttente`: nothing is drawn while it is empty. */
   conflits: readonly ConflitSync[];
   /** Applies the choice for this conflict; a rejection's message is shown and the conflict stays. */

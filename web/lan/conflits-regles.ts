@@ -22,7 +22,7 @@ export const TEXTES_CONFLITS = {
 } as const;
 
 /** Fields that say how a row was written, never what it holds: neither compared nor shown. */
-export const CHAMPS_TECHNIQUES: ReadonlySet<string> = new Set([
+const CHAMPS_TECHNIQUES: ReadonlySet<string> = new Set([
   'id',
   'op_uuid',
   'cree_le',
@@ -52,7 +52,7 @@ export function texteValeur(valeur: unknown): string {
   return String(valeur);
 }
 
-export interface LigneComparaison {
+interface LigneComparaison {
   cle: string;
   libelle: string;
   local: string;

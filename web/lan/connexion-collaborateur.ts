@@ -37,7 +37,7 @@ export const TEXTES_CONNEXION = {
 } as const;
 
 /** How long the stored host address may take to answer before the other ways are tried. */
-export const DELAI_SONDE_ADRESSE_MS = 900;
+const DELAI_SONDE_ADRESSE_MS = 900;
 
 /** A host answer as received: an object whose keys are the host's. */
 export type ReponseHote = Record<string, unknown>;
@@ -178,7 +178,7 @@ export async function lireSelCompte(identifiant: string): Promise<ReponseHote> {
   return corpsJson(r);
 }
 
-export interface ParametresConnexion {
+interface ParametresConnexion {
   identifiant: string;
   selHex: string;
   pin: string;
@@ -269,7 +269,7 @@ export async function reconnecterSilencieusement(): Promise<ReponseHote> {
 let derniereLue: { etiquette: string; corps: ReponseHote } | null = null;
 
 /** Forgets the remembered snapshot (the session ended on this device). */
-export function oublierSnapshotLu(): void {
+function oublierSnapshotLu(): void {
   derniereLue = null;
 }
 

@@ -2,7 +2,7 @@
 import { libelleRole } from '../team/roles';
 import type { EtatServeurWifi } from './types';
 
-export interface DemandeAffichee {
+interface DemandeAffichee {
   id: string;
   nom: string;
   libelleRole: string;

@@ -29,7 +29,7 @@ export interface MutationWifi {
  * One stored element read back, or null when it cannot be sent as it is (storage edited by hand,
  * or written by something else): such an element is left out and disappears at the next write.
  */
-export function lireMutation(v: unknown): MutationWifi | null {
+function lireMutation(v: unknown): MutationWifi | null {
   if (!estObjet(v)) return null;
   const { op_uuid, type, table, record, id, base_version, cree_le, auteur } = v;
   if (typeof op_uuid !== 'string' || op_uuid === '' || typeof table !== 'string' || table === '') return null;
@@ -76,7 +76,7 @@ export function ecrireFileHorsLigne(file: readonly MutationWifi[]): boolean {
 }
 
 /** The queue after `file` with `op` at its end and no other element of its op_uuid. */
-export function fileAvecOperation(file: readonly MutationWifi[], op: MutationWifi): MutationWifi[] {
+function fileAvecOperation(file: readonly MutationWifi[], op: MutationWifi): MutationWifi[] {
   return [...file.filter((o) => o.op_uuid !== op.op_uuid), op];
 }
 

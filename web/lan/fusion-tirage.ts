@@ -7,7 +7,7 @@ import { estObjet, type EntreeTirage } from './types';
 export const MAX_INVITATIONS = 30;
 
 /** Who a pulled change is journalled under when the host sent no identifier. */
-export const UTILISATEUR_COLLAB_PAR_DEFAUT = 'collab_wifi';
+const UTILISATEUR_COLLAB_PAR_DEFAUT = 'collab_wifi';
 
 /** A pulled entry sorted into what the cycle does with it. */
 export type OperationTiree =
@@ -47,7 +47,7 @@ const baseVersionLue = (v: unknown): number | null => (typeof v === 'number' && 
  * above the row it checked it against (its copy of the owner's last snapshot, or an earlier pending
  * write). Null when neither can be read: the change is then applied unchecked.
  */
-export function versionDeBaseTiree(entree: EntreeTirage): number | null {
+function versionDeBaseTiree(entree: EntreeTirage): number | null {
   const base = baseVersionLue(entree.base_version);
   if (base !== null) return base;
   const record = entree.record;

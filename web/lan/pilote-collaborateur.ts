@@ -357,7 +357,7 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
 }
 
 /** The queued form of a change: the record's own op_uuid when it has one (a resend keeps its id). */
-export function operationDuChangement(c: ChangementExterne, auteur: string): MutationWifi {
+function operationDuChangement(c: ChangementExterne, auteur: string): MutationWifi {
   const opRecord = c.record?.op_uuid;
   const op: MutationWifi = {
     op_uuid: estTexte(opRecord) && opRecord !== '' ? opRecord : uuidV4(),

@@ -41,10 +41,10 @@ export const MESSAGES_PILOTE = {
 } as const;
 
 /** Consecutive cycles whose writes failed before the owner is told. */
-export const ECHECS_AVANT_MESSAGE = 3;
+const ECHECS_AVANT_MESSAGE = 3;
 
 /** While changes are followed, an idle cycle still pushes after this many cycles without a push. */
-export const CYCLES_ENTRE_PUBLICATIONS = 15;
+const CYCLES_ENTRE_PUBLICATIONS = 15;
 
 /** The root's state as the pilot reads and changes it. Readers give the latest value. */
 export interface PortsProprietaire {

@@ -89,7 +89,7 @@ export function issueValidationCode(reponse: unknown): IssueCode {
 }
 
 /** What one answer of the request poll makes of the waiting view. */
-export type IssueStatut = { type: 'acceptee' } | { type: 'attente' } | { type: 'refusee'; message: string };
+type IssueStatut = { type: 'acceptee' } | { type: 'attente' } | { type: 'refusee'; message: string };
 
 export function issueStatutDemande(reponse: unknown): IssueStatut {
   const r = estObjet(reponse) ? reponse : {};

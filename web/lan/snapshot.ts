@@ -27,7 +27,7 @@ export interface SnapshotWifi {
 }
 
 /** The host checks expiry in milliseconds: each invitation carries `expire_le_ms`, null when unknown. */
-export function invitationsPourHote(liste: readonly unknown[]): Record<string, unknown>[] {
+function invitationsPourHote(liste: readonly unknown[]): Record<string, unknown>[] {
   return liste.filter(estObjet).map((inv) => {
     if (typeof inv.expire_le_ms === 'number' && Number.isFinite(inv.expire_le_ms)) return { ...inv };
     const ms = typeof inv.expire_le === 'string' ? Date.parse(inv.expire_le) : NaN;

@@ -10,7 +10,7 @@ export const CLE_RECONNEXION = 'zorvel-wifi-reconnect-v2';
 export const CLE_JETON = 'zorvel-wifi-secondary-token';
 
 /** Lets a device renew its session without a PIN once the owner approved it. */
-export interface RegistreReconnexion {
+interface RegistreReconnexion {
   identifiant: string;
   reconnect_secret: string;
   /** The host's base address, or "". */

@@ -15,7 +15,7 @@ export interface TirageEnAttente {
   invitations_maj: unknown[] | null;
 }
 
-export const tirageVide = (): TirageEnAttente => ({ mutations: [], comptes_maj: null, invitations_maj: null });
+const tirageVide = (): TirageEnAttente => ({ mutations: [], comptes_maj: null, invitations_maj: null });
 
 export function tirageEstVide(t: TirageEnAttente): boolean {
   return t.mutations.length === 0 && t.comptes_maj === null && t.invitations_maj === null;

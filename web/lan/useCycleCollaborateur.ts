@@ -13,7 +13,7 @@ import type { PiloteCollaborateur, PortsCollaborateur } from './pilote-collabora
  * The change is not sent: the page could not fetch the code that sends it (the Wi-Fi dropped before
  * it loaded). Reloading would lose the page while the host is out of reach: the user tries again.
  */
-export const MESSAGE_CODE_INDISPONIBLE =
+const MESSAGE_CODE_INDISPONIBLE =
   "Modification non envoyée : la page n'a pas pu charger la synchronisation. Vérifiez le Wi-Fi puis enregistrez à nouveau.";
 
 export const PERIODE_CYCLE_COLLABORATEUR_MS = 4000;

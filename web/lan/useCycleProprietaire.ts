@@ -6,7 +6,7 @@ import { lireConflitsStockes, type ConflitSync, type LigneLibre } from '../store
 import { creerPiloteProprietaire, type PiloteProprietaire, type PortsProprietaire } from './pilote-proprietaire';
 import type { EtatServeurWifi } from './types';
 
-export const PERIODE_CYCLE_PROPRIETAIRE_MS = 2000;
+const PERIODE_CYCLE_PROPRIETAIRE_MS = 2000;
 
 /** The root's state and setters the cycle reads and writes. */
 export interface EntreesCycleProprietaire {

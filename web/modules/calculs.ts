@@ -30,12 +30,12 @@ export function genererCodeHorodate(prefixe: string): string {
 }
 
 /** Fund movements that bring money in; the other two options of the field take money out. */
-export const MOUVEMENTS_ENTRANTS: readonly string[] = [
+const MOUVEMENTS_ENTRANTS: readonly string[] = [
   'Contribution caisse solidarité',
   'Cotisation mensuelle du club',
   'Remboursement avance solidaire',
 ];
-export const MOUVEMENTS_SORTANTS: readonly string[] = ["Avance d'urgence coup dur", 'Soutien événement familial'];
+const MOUVEMENTS_SORTANTS: readonly string[] = ["Avance d'urgence coup dur", 'Soutien événement familial'];
 
 /**
  * Lower case, without accents, curly apostrophes or surrounding and repeated blanks: how a typed or

@@ -3,7 +3,7 @@
 // field definitions load with the screens that show them. Menu order.
 import type { DefinitionModule, IdModule } from './types';
 
-export type EntreeCatalogue = Pick<DefinitionModule, 'id' | 'table' | 'colonnes'>;
+type EntreeCatalogue = Pick<DefinitionModule, 'id' | 'table' | 'colonnes'>;
 
 export const ENTREE_MEMBRES = {
   id: 'module1',

@@ -2,7 +2,7 @@
 // script carries: only loading the samples reads them.
 import type { FicheExemple, IdModule } from './types';
 
-export type ExemplesModule = readonly [FicheExemple, FicheExemple, FicheExemple];
+type ExemplesModule = readonly [FicheExemple, FicheExemple, FicheExemple];
 
 export const EXEMPLES_MODULES: Readonly<Record<IdModule, ExemplesModule>> = {
   // Membres

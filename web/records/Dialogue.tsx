@@ -1,6 +1,7 @@
 // The record screen's dialogs: a backdrop around a sheet that keeps the focus inside while open,
 // closes on Escape (and, when asked, on a tap outside the sheet) and gives the focus back on closing.
 import { useEffect, useRef, type CSSProperties, type KeyboardEvent, type ReactNode } from 'react';
+import { cyclerTabulation, FOCALISABLES } from '../ui/focus';
 
 interface Proprietes {
   libelle: string;
@@ -12,8 +13,6 @@ interface Proprietes {
   fermerEnDehors?: boolean;
   children: ReactNode;
 }
-
-const FOCALISABLES = 'button:not(:disabled), [href], input:not(:disabled), select:not(:disabled), textarea:not(:disabled)';
 
 export function Dialogue({ libelle, testId, classeFeuille, style, onFermer, fermerEnDehors, children }: Proprietes) {
   const feuille = useRef<HTMLDivElement>(null);
@@ -32,14 +31,8 @@ export function Dialogue({ libelle, testId, classeFeuille, style, onFermer, ferm
     if (e.key === 'Escape') {
       e.stopPropagation();
       onFermer();
-    } else if (e.key === 'Tab') {
-      // The screen under the dialog must not be reached from the keyboard.
-      const elements = [...(feuille.current?.querySelectorAll<HTMLElement>(FOCALISABLES) ?? [])];
-      if (elements.length === 0) return;
-      const i = elements.indexOf(document.activeElement as HTMLElement);
-      const suivant = e.shiftKey ? (i <= 0 ? elements.length - 1 : i - 1) : (i + 1) % elements.length;
-      e.preventDefault();
-      elements[suivant].focus();
+    } else if (e.key === 'Tab' && feuille.current) {
+      cyclerTabulation(feuille.current, e);
     }
   };
 

@@ -11,7 +11,7 @@ import { classes } from './parties-table';
 import { ligneComptage } from './resume-liste';
 
 /** The document actions the tools reach. */
-export interface OutilsListe {
+interface OutilsListe {
   ouvrirApercuListe: () => void;
   ouvrirFicheVierge: () => void;
   exporterCsv: () => void;

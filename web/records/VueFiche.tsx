@@ -19,7 +19,7 @@ interface Proprietes {
   actionsDocuments?: ReactNode;
 }
 
-export function Badge({ statut }: { statut: string }) {
+function Badge({ statut }: { statut: string }) {
   const couleur = couleurStatut(statut);
   return <span className={couleur ? `zorvel-badge ${couleur}` : 'zorvel-badge'}>{statut}</span>;
 }

@@ -18,7 +18,7 @@ import type { CibleAlignement } from './etat-ecran';
 export type PorteeAlignement = 'cellule' | 'colonne';
 export type ChoixAlignement = { h: AlignementHorizontal } | { v: AlignementVertical } | { pad: Densite };
 
-export const TEXTE_SANS_CIBLE = 'Cliquez sur une cellule du tableau';
+const TEXTE_SANS_CIBLE = 'Cliquez sur une cellule du tableau';
 
 /** The heading (row id "__header__", row 0) or the cell of the record `ligneId` at row `indexLigne`. */
 export function cibleDe(
@@ -33,9 +33,6 @@ export function cibleDe(
     ? { ligneId: LIGNE_ENTETE, colCle, estEntete: true, libelleCol, indexLigne: 0 }
     : { ligneId, colCle, estEntete: false, libelleCol, indexLigne };
 }
-
-/** A heading is aimed at as a column, a cell as a cell. */
-export const porteeDe = (cible: CibleAlignement): PorteeAlignement => (cible.estEntete ? 'colonne' : 'cellule');
 
 export function texteCible(cible: CibleAlignement | null): string {
   if (!cible) return TEXTE_SANS_CIBLE;

@@ -9,7 +9,7 @@ export type FicheListe = ValeursFiche;
 /** The owner's tables as the collaborator's working copy holds them, by table name. */
 export type TablesExternes = Readonly<Record<string, readonly unknown[] | undefined>>;
 
-export interface SourceFiches {
+interface SourceFiches {
   table: string;
   modeFormation: boolean;
   tablesExternes?: TablesExternes;

@@ -3,7 +3,7 @@ import { estChampMontant } from '../forms/valeurs';
 import { lireNombre } from '../modules/calculs';
 import type { DefinitionModule, TypeChamp, ValeursFiche } from '../modules/types';
 
-export type AlignementMobile = 'left' | 'center' | 'right';
+type AlignementMobile = 'left' | 'center' | 'right';
 
 /** One column of the phone list (not the form's phone column of the field packing). */
 export interface ColonneMobile {

@@ -5,7 +5,7 @@
 import { lireNombre } from '../forms/monnaie';
 import type { DefinitionChamp, ValeursFiche } from '../modules/types';
 
-export const SEPARATEUR_EXPORT = ';';
+const SEPARATEUR_EXPORT = ';';
 const BOM = '\uFEFF';
 const FIN_DE_LIGNE = '\r\n';
 
@@ -33,7 +33,7 @@ export function retablirFormule(texte: string): string {
 }
 
 /** A stored value as plain text: numbers without separators, texts as stored, anything else empty. */
-export function valeurCsv(valeur: unknown): string {
+function valeurCsv(valeur: unknown): string {
   if (typeof valeur === 'string') return valeur;
   if (typeof valeur === 'number') return Number.isFinite(valeur) ? String(valeur) : '';
   if (typeof valeur === 'boolean') return String(valeur);
@@ -83,7 +83,7 @@ export function decouperLigneCsv(ligne: string, separateur: string): string[] {
   return cellules;
 }
 
-export interface LignesCsv {
+interface LignesCsv {
   lignes: string[];
   /** The text ends inside a quoted cell: the file is cut or damaged. */
   guillemetOuvert: boolean;
@@ -115,7 +115,7 @@ export function decouperLignesCsv(texte: string): LignesCsv {
 }
 
 /** ";" when the header line holds one, else ",". */
-export const separateurDe = (entete: string): string => (entete.includes(';') ? ';' : ',');
+const separateurDe = (entete: string): string => (entete.includes(';') ? ';' : ',');
 
 const normaliser = (t: string) => t.normalize('NFC').toLowerCase().trim();
 
@@ -123,7 +123,7 @@ const normaliser = (t: string) => t.normalize('NFC').toLowerCase().trim();
  * For each header cell, the field it fills: the first field, in field order, whose key or label
  * equals it without regard to case; null for a column that fills none (an id, metadata, anything else).
  */
-export function champsDesColonnes<C extends Pick<DefinitionChamp, 'cle' | 'libelle'>>(
+function champsDesColonnes<C extends Pick<DefinitionChamp, 'cle' | 'libelle'>>(
   entete: readonly string[],
   champs: readonly C[],
 ): (C | null)[] {
@@ -139,7 +139,7 @@ export function nombreCsv(cellule: string): number {
 }
 
 /** One data line as a new record: matched cells read by type, then computed fields and generators. */
-export function ficheDeLigneCsv(
+function ficheDeLigneCsv(
   cellules: readonly string[],
   colonnes: readonly (DefinitionChamp | null)[],
   champs: readonly DefinitionChamp[],
@@ -157,7 +157,7 @@ export function ficheDeLigneCsv(
   return fiche;
 }
 
-export type AnalyseCsv =
+type AnalyseCsv =
   | { ok: true; fiches: Record<string, unknown>[]; colonnesIgnorees: string[] }
   | { ok: false; raison: 'vide' | 'colonnes' | 'guillemet' };
 

@@ -36,7 +36,7 @@ const MONTANTS_PRIORITAIRES = ['montant_verse', 'montant_attendu'];
 /** A value longer than this takes a box across the whole width of the sheet. */
 const VALEUR_LONGUE = 48;
 
-export interface ContexteDocument {
+interface ContexteDocument {
   structure: StructureOrganisation;
   devise: string;
   alignements: PreferencesAlignement;
@@ -63,7 +63,7 @@ export function colonnesDocument(config: Pick<DefinitionModule, 'colonnes' | 'ch
 }
 
 /** The first amount above 0 among the module's money fields, `montant_verse` and `montant_attendu` first. */
-export function montantPourLettres(config: Pick<DefinitionModule, 'champs'>, fiche: ValeursFiche): number | null {
+function montantPourLettres(config: Pick<DefinitionModule, 'champs'>, fiche: ValeursFiche): number | null {
   const montants = config.champs.filter(estMontant);
   const ordre = [
     ...MONTANTS_PRIORITAIRES.flatMap((cle) => montants.filter((c) => c.cle === cle)),
@@ -105,7 +105,7 @@ function documentFiche(config: DefinitionModule, fiche: ValeursFiche, titre: str
 }
 
 /** The record's first-column value, else the first 8 characters of its id. */
-export function referenceDocument(config: Pick<DefinitionModule, 'colonnes'>, fiche: ValeursFiche): string {
+function referenceDocument(config: Pick<DefinitionModule, 'colonnes'>, fiche: ValeursFiche): string {
   const v = fiche[config.colonnes[0]];
   const texte = v === null || v === undefined || typeof v === 'object' ? '' : String(v).trim();
   return texte !== '' ? texte : String(fiche.id ?? '').slice(0, 8);

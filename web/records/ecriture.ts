@@ -45,7 +45,7 @@ export const MESSAGE_ENREGISTREMENT_NON_APPLIQUE = 'Enregistrement non appliqué
 export const MESSAGE_SUPPRESSION_NON_APPLIQUEE = 'Suppression non appliquée.';
 
 /** True when changes go to the owner's computer rather than to this device's database. */
-export const ecritParLeMaitre = (c: ContexteEcriture): c is ContexteEcriture & { onMutationExterne: MutationExterne } =>
+const ecritParLeMaitre = (c: ContexteEcriture): c is ContexteEcriture & { onMutationExterne: MutationExterne } =>
   c.onMutationExterne !== undefined && !c.modeFormation;
 
 const texteOu = (v: unknown): string | undefined => (typeof v === 'string' && v !== '' ? v : undefined);
@@ -121,7 +121,7 @@ export async function ecrireFiche(
   return { ok: false, conflit: true, message: MESSAGE_CONFLIT };
 }
 
-export interface ResultatSuppression {
+interface ResultatSuppression {
   /** Ids gone, in order. */
   supprimes: string[];
   /** The refusal that stopped the deletion, when one did. */

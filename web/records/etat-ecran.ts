@@ -30,10 +30,10 @@ export interface ApercuDocument {
   orientation: Orientation;
 }
 
-export type OrientationsDocuments = Record<TypeDocumentA4, Orientation>;
+type OrientationsDocuments = Record<TypeDocumentA4, Orientation>;
 
 /** A deletion waiting for its confirmation: the ids and how the dialog names them. */
-export interface DemandeSuppression {
+interface DemandeSuppression {
   ids: readonly string[];
   label: string;
 }
@@ -92,7 +92,7 @@ export interface EtatEcranModule extends CriteresListe {
   orientations: OrientationsDocuments;
 }
 
-export interface Entree {
+interface Entree {
   moduleId: string;
   modeFormation: boolean;
 }
@@ -222,7 +222,7 @@ const retourListe = (etat: EtatEcranModule): EtatEcranModule => ({
 const defilementGarde = (etat: EtatEcranModule, scrollY: number) => (etat.vue === 'liste' ? Math.max(0, scrollY) : etat.scrollY);
 
 /** The record of the same id in a new list, else the one shown (it may have left the list). */
-export function ficheRafraichie(fiche: FicheListe, fiches: readonly FicheListe[]): FicheListe {
+function ficheRafraichie(fiche: FicheListe, fiches: readonly FicheListe[]): FicheListe {
   return fiches.find((f) => f.id === fiche.id) ?? fiche;
 }
 

@@ -4,9 +4,9 @@ import { optimiserLibellesChamps } from '../forms/etiquettes';
 import { formaterValeur } from '../forms/valeurs';
 import type { DefinitionChamp, ValeursFiche } from '../modules/types';
 
-export type ColonneFiche = 'full' | 'half';
+type ColonneFiche = 'full' | 'half';
 
-export interface ElementFiche {
+interface ElementFiche {
   cle: string;
   terme: string;
   texte: string;
@@ -15,7 +15,7 @@ export interface ElementFiche {
 }
 
 /** A shown value longer than this takes a whole row. */
-export const LONGUEUR_MAX_DEMI = 26;
+const LONGUEUR_MAX_DEMI = 26;
 
 /**
  * Short values pair up in order; a long one (a text area, or more than 26 characters) spans the

@@ -35,7 +35,7 @@ function texteValeur(valeur: unknown): string {
 const textesRecherche = new WeakMap<object, string>();
 
 /** Every stored value, metadata included, in the record's key order, joined by blanks and normalised. */
-export function texteRechercheFiche(fiche: ValeursFiche): string {
+function texteRechercheFiche(fiche: ValeursFiche): string {
   let texte = textesRecherche.get(fiche);
   if (texte === undefined) {
     texte = normaliserRecherche(Object.values(fiche).map(texteValeur).join(' '));

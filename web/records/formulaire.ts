@@ -111,9 +111,9 @@ export function afficherNombreSaisi(valeur: unknown): string {
 
 const estVide = (v: unknown) => v === undefined || v === null || String(v).trim() === '';
 
-export const messageObligatoire = (libelle: string) => `Le champ « ${libelle} » est obligatoire.`;
-export const messageNegatif = (libelle: string) => `Le champ « ${libelle} » ne peut pas être négatif.`;
-export const messageNombreIllisible = (libelle: string) =>
+const messageObligatoire = (libelle: string) => `Le champ « ${libelle} » est obligatoire.`;
+const messageNegatif = (libelle: string) => `Le champ « ${libelle} » ne peut pas être négatif.`;
+const messageNombreIllisible = (libelle: string) =>
   `Le champ « ${libelle} » doit contenir un seul nombre, par exemple 45 000 ou 1 000,50.`;
 
 /** At most one error per field, in field order, over the computed values. */

@@ -8,11 +8,11 @@ export const estExemple = (fiche: ValeursFiche): boolean => fiche.est_exemple ==
  * The records the key figures count: the shown ones without the samples as soon as one shown record
  * is real, so a club's first real entry is not drowned in the ready-made examples.
  */
-export function fichesPourIndicateurs<F extends ValeursFiche>(affichees: readonly F[]): readonly F[] {
+function fichesPourIndicateurs<F extends ValeursFiche>(affichees: readonly F[]): readonly F[] {
   return affichees.some((f) => !estExemple(f)) ? affichees.filter((f) => !estExemple(f)) : affichees;
 }
 
-export interface ValeurIndicateur {
+interface ValeurIndicateur {
   libelle: string;
   texte: string;
 }

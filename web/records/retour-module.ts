@@ -2,7 +2,7 @@
 // the sheet goes back to the list; on the plain list the request is not the screen's.
 import type { EtatEcranModule } from './etat-ecran';
 
-export type EtapeRetourModule =
+type EtapeRetourModule =
   | 'fermerMenuLigne'
   | 'fermerModaleSaisie'
   | 'fermerOutils'

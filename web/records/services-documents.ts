@@ -50,13 +50,13 @@ export async function exporterCsv(
   return r.ok ? `${fiches.length} ligne(s) CSV exportée(s). ${r.message}` : r.message;
 }
 
-export const MESSAGE_LECTEUR_IMPORT = 'Rôle Lecteur : import CSV refusé.';
-export const MESSAGE_CSV_ILLISIBLE = 'Impossible de lire ce fichier CSV. Vérifiez l\'encodage UTF-8 et les colonnes.';
-export const MESSAGE_CSV_VIDE = 'Le fichier CSV ne contient aucune donnée à importer.';
-export const MESSAGE_CSV_SANS_COLONNE = 'Le fichier CSV ne contient aucune colonne reconnue pour ce module.';
+const MESSAGE_LECTEUR_IMPORT = 'Rôle Lecteur : import CSV refusé.';
+const MESSAGE_CSV_ILLISIBLE = 'Impossible de lire ce fichier CSV. Vérifiez l\'encodage UTF-8 et les colonnes.';
+const MESSAGE_CSV_VIDE = 'Le fichier CSV ne contient aucune donnée à importer.';
+const MESSAGE_CSV_SANS_COLONNE = 'Le fichier CSV ne contient aucune colonne reconnue pour ce module.';
 /** A club's records fit in far less; a file this big is not one of ours and would hold the screen for long. */
 export const TAILLE_MAX_CSV = 20 * 1024 * 1024;
-export const MESSAGE_CSV_TROP_GROS = 'Fichier CSV trop volumineux (plus de 20 Mo) : import refusé, rien n\'a été écrit.';
+const MESSAGE_CSV_TROP_GROS = 'Fichier CSV trop volumineux (plus de 20 Mo) : import refusé, rien n\'a été écrit.';
 /** Progress is told every this many lines. */
 const PAS_PROGRESSION = 100;
 
@@ -66,7 +66,7 @@ export interface ResultatEcriture {
   message?: string;
 }
 
-export interface OptionsImport {
+interface OptionsImport {
   champs: readonly DefinitionChamp[];
   peutEcrire: boolean;
   /** Writes one new record (the screen's `ecrireFiche`, without a base version). */
@@ -75,7 +75,7 @@ export interface OptionsImport {
   progression?: (faites: number, total: number) => void;
 }
 
-export interface IssueImport {
+interface IssueImport {
   message: string;
   /** Records were written: the list must be read again and the root told. */
   recharger: boolean;

@@ -1,7 +1,7 @@
 // The colour of a status badge, read from the words of the status: settled, under way, stopped or
 // closed. A status that says none of these keeps the badge's default colour.
 
-export type CouleurStatut = 'vert' | 'orange' | 'rouge' | 'gris' | '';
+type CouleurStatut = 'vert' | 'orange' | 'rouge' | 'gris' | '';
 
 const REGLES: readonly [CouleurStatut, readonly string[]][] = [
   ['vert', ['pay', 'valid', 'term', 'actif', 'service', 'confirm', 'conform', 'vers']],

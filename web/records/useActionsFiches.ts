@@ -26,11 +26,11 @@ import {
 } from './formulaire';
 import { referenceFiche } from './reference';
 
-export const MESSAGE_CREATION_REFUSEE = "Rôle Lecteur : la création d'enregistrements n'est pas autorisée.";
-export const MESSAGE_MODIFICATION_REFUSEE = "Rôle Lecteur : la modification n'est pas autorisée.";
-export const MESSAGE_ENREGISTREMENT_REFUSE = 'Rôle Lecteur : enregistrement refusé (lecture seule).';
-export const MESSAGE_SUPPRESSION_INTERDITE = "Votre rôle ne permet pas la suppression d'enregistrements.";
-export const messageSupprimes = (n: number) => `${n} élément(s) supprimé(s) définitivement.`;
+const MESSAGE_CREATION_REFUSEE = "Rôle Lecteur : la création d'enregistrements n'est pas autorisée.";
+const MESSAGE_MODIFICATION_REFUSEE = "Rôle Lecteur : la modification n'est pas autorisée.";
+const MESSAGE_ENREGISTREMENT_REFUSE = 'Rôle Lecteur : enregistrement refusé (lecture seule).';
+const MESSAGE_SUPPRESSION_INTERDITE = "Votre rôle ne permet pas la suppression d'enregistrements.";
+const messageSupprimes = (n: number) => `${n} élément(s) supprimé(s) définitivement.`;
 
 interface Entrees {
   config: DefinitionModule;

@@ -31,7 +31,7 @@ import {
   type ResultatEcriture,
 } from './services-documents';
 
-export interface EntreesDocuments {
+interface EntreesDocuments {
   config: DefinitionModule;
   etat: EtatEcranModule;
   dispatch: (action: ActionEcran) => void;
@@ -48,7 +48,7 @@ export interface EntreesDocuments {
 const idDe = (f: ValeursFiche) => String(f.id ?? '');
 
 /** The records of `ids` among `fiches`, in the order of `ids`. */
-export function fichesDesIds(fiches: readonly FicheListe[], ids: readonly string[]): FicheListe[] {
+function fichesDesIds(fiches: readonly FicheListe[], ids: readonly string[]): FicheListe[] {
   const parId = new Map(fiches.map((f) => [idDe(f), f]));
   return ids.flatMap((id) => {
     const fiche = parId.get(id);

@@ -14,7 +14,7 @@ const CHAMPS_SAISIE =
  * `messageNouveau`: the screen's message came with this change (a message still shown from before
  * says nothing of it).
  */
-export function cibleFocusVue(section: HTMLElement, vue: VueModule, messageNouveau: boolean): HTMLElement | null {
+function cibleFocusVue(section: HTMLElement, vue: VueModule, messageNouveau: boolean): HTMLElement | null {
   const premier = (selecteur: string) => [...section.querySelectorAll<HTMLElement>(selecteur)].find(estVisible) ?? null;
   switch (vue) {
     case 'formulaire':

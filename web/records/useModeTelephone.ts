@@ -1,7 +1,7 @@
 // The record list's phone layout: a window narrower than 640 px, tested again at every resize.
 import { useEffect, useState } from 'react';
 
-export const LARGEUR_TELEPHONE_PX = 640;
+const LARGEUR_TELEPHONE_PX = 640;
 
 const estEtroit = () => typeof window !== 'undefined' && window.innerWidth < LARGEUR_TELEPHONE_PX;
 

@@ -7,7 +7,7 @@ import { EcranCourant, type ContexteEcrans } from './EcranCourant';
 import { MarquePremierEcran } from './MarquePremierEcran';
 import { usePrechauffageCollaborateur } from './usePrechauffageCollaborateur';
 
-export interface ProprietesCadreRacine {
+interface ProprietesCadreRacine {
   cadre: Omit<ProprietesCadre, 'couches' | 'children'>;
   couches: ProprietesCouchesRacine;
   contexte: ContexteEcrans;

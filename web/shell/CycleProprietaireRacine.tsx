@@ -4,7 +4,7 @@
 import { useEffect } from 'react';
 import { useCycleProprietaire, type CycleProprietaire, type EntreesCycleProprietaire } from '../lan/useCycleProprietaire';
 
-export interface ProprietesCycleProprietaireRacine {
+interface ProprietesCycleProprietaireRacine {
   entrees: EntreesCycleProprietaire;
   /** Called again whenever an action or the decision flag changes; with null when the cycle goes. */
   onCycle(cycle: CycleProprietaire | null): void;

@@ -92,7 +92,7 @@ export interface ContexteEcrans {
 }
 
 /** The record screen's module: the current one, the first of the catalogue when none matches. */
-export function moduleAffiche(moduleId: string): DefinitionModule {
+function moduleAffiche(moduleId: string): DefinitionModule {
   return trouverModule(moduleId) ?? modulesMetier[0];
 }
 

@@ -3,7 +3,7 @@
 // starting work the first screen does not need.
 import { useEffect, useState } from 'react';
 
-export const MARQUE_PREMIER_ECRAN = 'zorvel-premier-ecran';
+const MARQUE_PREMIER_ECRAN = 'zorvel-premier-ecran';
 
 /**
  * A window that is not shown draws no frame: past this delay the first screen counts as drawn, so

@@ -1,7 +1,8 @@
 // Shown while a navigation is held because the record form has unsaved changes.
 import { useEffect, useRef } from 'react';
+import { cyclerTabulation } from '../ui/focus';
 
-export interface ProprietesModaleProtectionNavigation {
+interface ProprietesModaleProtectionNavigation {
   /** "Continuer la saisie": the held navigation is dropped; the form stays as it was. */
   onContinuer(): void;
   /** "Quitter sans enregistrer": the changes are given up and the navigation runs. */
@@ -24,12 +25,7 @@ export function ModaleProtectionNavigation({ onContinuer, onQuitter }: Propriete
           e.stopPropagation();
           onContinuer();
         } else if (e.key === 'Tab') {
-          // Focus stays inside the dialog: the screen under it must not be reached.
-          const boutons = [...e.currentTarget.querySelectorAll('button')];
-          const i = boutons.indexOf(document.activeElement as HTMLButtonElement);
-          const suivant = e.shiftKey ? (i <= 0 ? boutons.length - 1 : i - 1) : (i + 1) % boutons.length;
-          e.preventDefault();
-          boutons[suivant]?.focus();
+          cyclerTabulation(e.currentTarget, e);
         }
       }}
     >

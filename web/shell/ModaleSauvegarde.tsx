@@ -6,7 +6,7 @@ export type EtatModaleSauvegarde =
   | { mode: 'export'; phrase: string; erreur: string }
   | { mode: 'import'; phrase: string; erreur: string; fichierTexte: string };
 
-export interface ProprietesModaleSauvegarde {
+interface ProprietesModaleSauvegarde {
   /** The root's `modaleSauvegarde`: nothing is drawn while it is null. */
   modale: EtatModaleSauvegarde | null;
   /** Encryption or restore is running: both buttons wait. */

@@ -23,7 +23,7 @@ const AssistantPremierDemarrage = lazy(() =>
   import('../team/AssistantPremierDemarrage').then((m) => ({ default: m.AssistantPremierDemarrage })),
 );
 
-export interface ProprietesPortesAcces {
+interface ProprietesPortesAcces {
   choix: Exclude<PremierEcran, 'cadre'>;
   erreurDemarrage: string | null;
   onReessayer(): void;
@@ -59,7 +59,7 @@ export function CodeCharge({ children }: { children: ReactNode }) {
 }
 
 /** Start-up's text, also shown while the frame's code loads. */
-export function Chargement() {
+function Chargement() {
   return (
     <div className="zorvel-demarrage" data-testid="chargement-application" role="status">
       <img className="zorvel-demarrage-logo" src="./favicon.svg" alt="" width={64} height={64} />

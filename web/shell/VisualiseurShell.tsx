@@ -9,7 +9,7 @@ import { VisualiseurA4 } from '../documents/VisualiseurA4';
 import { documentAffiche, nomFichierDocumentShell, type DocumentShell } from './document-shell';
 import { statutApresAction, type ActionDocument, type IssueAction } from './statut-document';
 
-export interface ProprietesVisualiseurShell {
+interface ProprietesVisualiseurShell {
   document: DocumentShell;
   numero: number;
   structure: StructureOrganisation;

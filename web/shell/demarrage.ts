@@ -64,7 +64,7 @@ export const servicesDemarrage: ServicesDemarrage = {
   memoriserJetonWifi: (jeton) => memoriserJetonWifi(jeton),
 };
 
-export interface DemarrageProprietaire {
+interface DemarrageProprietaire {
   mode: 'proprietaire';
   comptes: CompteUtilisateur[];
   /** The unlocked account, or the first one behind the lock screen; none on a device never set up. */

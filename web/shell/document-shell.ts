@@ -4,7 +4,7 @@ import type { DocumentA4 } from '../documents/modele';
 import type { Orientation } from '../documents/preferences';
 
 /** What a report gives: the document without the settings, which the root adds at each showing. */
-export type OptionsDocumentShell = Omit<DocumentA4, 'structure' | 'orientation' | 'typeDocument'> &
+type OptionsDocumentShell = Omit<DocumentA4, 'structure' | 'orientation' | 'typeDocument'> &
   Partial<Pick<DocumentA4, 'structure'>>;
 
 export interface DocumentShell {

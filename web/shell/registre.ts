@@ -12,8 +12,8 @@ export type EcranId =
   | 'aide'
   | 'apropos';
 
-export type RoleEcran = 'racine' | 'module_principal' | 'secondaire';
-export type BarreEcran = 'superieure' | 'contextuelle' | 'inferieure';
+type RoleEcran = 'racine' | 'module_principal' | 'secondaire';
+type BarreEcran = 'superieure' | 'contextuelle' | 'inferieure';
 
 export interface EntreeEcran {
   ecran: EcranId;
@@ -116,7 +116,7 @@ export const registreEcrans: Readonly<Record<EcranId, Readonly<EntreeEcran>>> = 
   apropos: secondaire('apropos', 'À propos', ['menu_modules', 'menu_plus'], ['precedent', 'accueil', 'mises_a_jour']),
 });
 
-export function estEcranId(valeur: unknown): valeur is EcranId {
+function estEcranId(valeur: unknown): valeur is EcranId {
   return typeof valeur === 'string' && Object.prototype.hasOwnProperty.call(registreEcrans, valeur);
 }
 

@@ -2,7 +2,7 @@
 // carries `zorvel-kb-open`, and the style sheet hides the bottom bar and the viewer's footer.
 import { useEffect } from 'react';
 
-export const CLASSE_CLAVIER_OUVERT = 'zorvel-kb-open';
+const CLASSE_CLAVIER_OUVERT = 'zorvel-kb-open';
 /** Below this width the layout is a phone's. */
 const LARGEUR_TELEPHONE = 640;
 /** The visual viewport shrinks below this share of the window while the keyboard shows. */
@@ -13,7 +13,7 @@ const DELAI_SORTIE_MS = 40;
 const TYPES_SANS_CLAVIER = new Set(['checkbox', 'range', 'file']);
 
 /** A field that brings up the keyboard. */
-export function ouvreLeClavier(element: Element | null): boolean {
+function ouvreLeClavier(element: Element | null): boolean {
   if (!element) return false;
   const nom = element.tagName;
   if (nom === 'TEXTAREA' || nom === 'SELECT') return true;

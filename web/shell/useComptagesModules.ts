@@ -2,7 +2,7 @@
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { compterFichesLocales, compterFichesSnapshot, type ComptagesModules, type TablesSnapshot } from '../store/comptages';
 
-export interface ComptagesRacine {
+interface ComptagesRacine {
   comptagesModules: ComptagesModules;
   setComptagesModules(comptages: ComptagesModules): void;
   /** From the host's tables on a collaborator's device, else from the local database. */

@@ -13,7 +13,7 @@ export const MESSAGE_BASE_MUETTE = 'la base de données locale ne répond pas.';
  * a second; a storage that neither opens nor fails (a damaged profile, an engine waiting on a lock)
  * would otherwise leave the loading text for ever, with no way to try again.
  */
-export const DELAI_LECTURE_LOCALE_MS = 20_000;
+const DELAI_LECTURE_LOCALE_MS = 20_000;
 
 /** The read, or a failure once `delaiMs` has passed without its answer. */
 function borner<T>(lecture: () => Promise<T>, delaiMs: number): Promise<T> {
@@ -85,7 +85,7 @@ export interface Demarrage {
   relancer(): void;
 }
 
-export interface OptionsDemarrage {
+interface OptionsDemarrage {
   appliquer(resultat: ResultatDemarrage): void;
   services?: ServicesDemarrage;
   /** Opens the database anew before a second attempt reads it. */

@@ -4,7 +4,7 @@ import { useCallback, useState } from 'react';
 import type { Orientation } from '../documents/preferences';
 import type { DocumentShell } from './document-shell';
 
-export interface EtatDocumentShell {
+interface EtatDocumentShell {
   documentShell: DocumentShell | null;
   statutDocumentShell: string;
   /** The opening the shown document belongs to. */

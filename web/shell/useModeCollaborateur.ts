@@ -21,7 +21,7 @@ import { superposerStructure } from '../documents/structure';
 const connexion = () => import('../lan/connexion-collaborateur');
 
 /** What the collaborator's side changes in the rest of the root's state. */
-export interface LiensModeCollaborateur {
+interface LiensModeCollaborateur {
   /** The signed-in account (a collaborator's, or on the owner's device the owner's). */
   utilisateurCourant: CompteUtilisateur | null;
   setUtilisateurCourant(compte: CompteUtilisateur | null): void;

@@ -12,7 +12,7 @@ import type { CompteCourant } from './useCompteCourant';
 import type { ModeCollaborateur } from './useModeCollaborateur';
 import type { Navigation } from './useNavigation';
 
-export interface OptionsSessionRacine {
+interface OptionsSessionRacine {
   compte: CompteCourant;
   collab: ModeCollaborateur;
   nav: Navigation;
@@ -30,7 +30,7 @@ export interface OptionsSessionRacine {
   fermerCouches(): void;
 }
 
-export interface SessionRacine {
+interface SessionRacine {
   /** Counts as activity now (an unlock, a join). */
   marquerActivite(): void;
   /** `verrouillerSession`: the owner locks, a collaborator logs out. */

@@ -2,7 +2,7 @@
 // run waits on the database, is ignored instead of running the work twice.
 import { useCallback, useRef, useState } from 'react';
 
-export interface TacheExclusive {
+interface TacheExclusive {
   enCours: boolean;
   /** Runs the work unless a run is under way; resolves when it ends (its rejection passes through). */
   lancer(tache: () => Promise<unknown>): Promise<void>;

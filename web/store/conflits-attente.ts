@@ -5,7 +5,7 @@ import { baseLocale } from './base';
 import { cleConflit } from './cotes-conflit';
 import type { ConflitSync } from './paquet-sync';
 
-export const CLE_CONFLITS_EN_ATTENTE = 'conflits_en_attente';
+const CLE_CONFLITS_EN_ATTENTE = 'conflits_en_attente';
 
 const estObjet = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 

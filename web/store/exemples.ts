@@ -7,7 +7,7 @@ import { baseLocale } from './base';
 import { journaliser } from './journal';
 import { isoMaintenant, type FicheStockee } from './types';
 
-export const idExemple = (module: Pick<DefinitionModule, 'id'>, position: number): string =>
+const idExemple = (module: Pick<DefinitionModule, 'id'>, position: number): string =>
   `ex-${module.id}-${position}`;
 
 /**

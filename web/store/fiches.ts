@@ -257,7 +257,7 @@ export async function supprimerFiches(
 }
 
 /** What applying a collaborator's pulled deletion answers. */
-export type IssueSuppressionTiree = { ok: true } | { ok: false; conflit: ConflitSync };
+type IssueSuppressionTiree = { ok: true } | { ok: false; conflit: ConflitSync };
 
 /**
  * Applies a collaborator's deletion pulled from the host, made while the collaborator saw

@@ -100,7 +100,7 @@ function lireAncre(valeur: unknown): AncreJournal | null {
  * after the entry whose hash it carries, else before the entry that carries its hash, else at the
  * end, so that verification reports it where it stands instead of silently skipping it.
  */
-export function ordonnerChaine(entrees: readonly EntreeJournal[]): EntreeJournal[] {
+function ordonnerChaine(entrees: readonly EntreeJournal[]): EntreeJournal[] {
   const parCle = (a: EntreeJournal, b: EntreeJournal) => cmp(a.horodatage, b.horodatage) || cmp(a.id, b.id);
   const ordre = entrees.filter((e) => typeof e.horodatage === 'string').sort(parCle);
   let horsIndex = entrees.filter((e) => typeof e.horodatage !== 'string').sort((a, b) => cmp(a.id, b.id));
@@ -143,7 +143,7 @@ function queueManquante(entrees: readonly EntreeJournal[], ancre: AncreJournal):
 }
 
 /** What an append needs to know about the chain's end. */
-export interface FinDeChaine {
+interface FinDeChaine {
   /** The entry the next one follows, in journal order (none for an empty journal). */
   dernier: EntreeJournal | undefined;
   /** Time of the latest entry in the time index: the next `horodatage` must come after it. */
@@ -216,7 +216,7 @@ export function entreeApres(
 }
 
 /** Adds the entry that follows `fin` and moves the anchor onto it (see `entreeApres`). */
-export async function ajouterApres(
+async function ajouterApres(
   fin: FinDeChaine,
   utilisateur: string,
   action: ActionJournal,

@@ -9,7 +9,7 @@ import type { FicheStockee, Tombstone } from './types';
 export const CLE_INVITATIONS_EQUIPE = 'invitations_equipe';
 export const CLE_STRUCTURE = 'structure';
 
-export interface DonneesSnapshot {
+interface DonneesSnapshot {
   /** The stored settings row's value when it is an object, else null. */
   structureStockee: Record<string, unknown> | null;
   comptes: LigneLibre[];

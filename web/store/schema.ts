@@ -8,15 +8,13 @@ export function nomBase(identifiantPaquet: string): string {
 }
 
 /** Tables every device has, whatever the catalogue holds. */
-export const SCHEMA_TABLES_FIXES = {
+const SCHEMA_TABLES_FIXES = {
   comptes: 'id, identifiant, role, actif',
   parametres: 'cle',
   journal: 'id, horodatage, action, cible',
   meta: 'cle',
   formation: 'id, apprenant_id, module_id, etat',
 } as const;
-
-export type NomTableFixe = keyof typeof SCHEMA_TABLES_FIXES;
 
 /** Index string of a module table: the metadata, then the first four list columns, without repeats. */
 export function chaineIndexModule(module: Pick<DefinitionModule, 'colonnes'>): string {

@@ -1,7 +1,7 @@
 // Row shapes shared by several tables of the local database.
 
 /** Metadata every module record carries beside its field values. */
-export interface MetadonneesFiche {
+interface MetadonneesFiche {
   id: string;
   op_uuid: string;
   version_enregistrement: number;

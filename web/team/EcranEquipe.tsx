@@ -44,7 +44,7 @@ export interface DocumentEquipe {
   construireOptions: (orientation: Orientation) => DocumentA4;
 }
 
-export interface ProprietesEcranEquipe {
+interface ProprietesEcranEquipe {
   /** The screen's state, held by the root. */
   etat: EtatEquipe;
   /** The unlocked account: journal entries and the owner's name in the WhatsApp message. */

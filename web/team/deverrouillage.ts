@@ -5,7 +5,7 @@ import { hacherPbkdf2, type CompteUtilisateur } from './roles';
 export const LONGUEUR_PIN = 6;
 export const RAISON_PAR_DEFAUT = 'Session verrouillée — Déverrouillage local par PIN';
 
-export const ERREURS_DEVERROUILLAGE = {
+const ERREURS_DEVERROUILLAGE = {
   identifiantVide: 'Sélectionnez ou saisissez votre identifiant.',
   pinIncomplet: 'Saisissez votre code PIN personnel à 6 chiffres.',
   introuvable: 'Identifiant introuvable sur cet appareil.',
@@ -31,7 +31,7 @@ export function identifiantPreselectionne(comptes: readonly CompteUtilisateur[])
   return comptesProposes(comptes)[0]?.identifiant ?? comptes[0]?.identifiant ?? '';
 }
 
-export type ResultatDeverrouillage =
+type ResultatDeverrouillage =
   | { ok: true; compte: CompteUtilisateur }
   | { ok: false; erreur: string; pinIncorrect: boolean };
 
@@ -39,7 +39,7 @@ export type ResultatDeverrouillage =
  * The checks that need no hash, in order. An inactive account is refused here, before any hashing,
  * so a withdrawn collaborator's PIN is never even tried.
  */
-export function controlerAvantHachage(
+function controlerAvantHachage(
   comptes: readonly CompteUtilisateur[],
   identifiant: string,
   pin: string,
@@ -72,7 +72,7 @@ export async function verifierDeverrouillage(
   return { ok: true, compte: controle.compte };
 }
 
-export type EtatPin = 'vide' | 'saisie' | 'erreur';
+type EtatPin = 'vide' | 'saisie' | 'erreur';
 
 export function etatPin(pin: string, erreurPin: boolean): EtatPin {
   if (erreurPin) return 'erreur';

@@ -43,7 +43,7 @@ export function heureActivite(ms: unknown): string {
   return `${deuxChiffres(d.getHours())}:${deuxChiffres(d.getMinutes())}:${deuxChiffres(d.getSeconds())}`;
 }
 
-export interface LigneAppareil {
+interface LigneAppareil {
   token: string;
   collaborateur: string;
   role: string;
@@ -82,7 +82,7 @@ export function invitationSurHote(invitation: InvitationEquipe, urlBase: string)
   return { ...invitation, lien_local: lienInvitation(urlBase, invitation.code, false) };
 }
 
-export const ENTETES_RAPPORT_EQUIPE = ['Identifiant', 'Nom complet', 'Rôle', 'Premier accès', 'Statut'];
+const ENTETES_RAPPORT_EQUIPE = ['Identifiant', 'Nom complet', 'Rôle', 'Premier accès', 'Statut'];
 
 /** One report row per account, in the accounts table's order. */
 export function lignesRapportEquipe(comptes: readonly CompteUtilisateur[]): string[][] {

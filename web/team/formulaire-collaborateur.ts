@@ -24,7 +24,7 @@ export const MESSAGES_EQUIPE = {
   codeRefuse: 'Code refusé.',
 } as const;
 
-export type DemandeCollaborateur =
+type DemandeCollaborateur =
   | { ok: false; message: string }
   | {
       ok: true;
@@ -36,7 +36,7 @@ export type DemandeCollaborateur =
     };
 
 /** A role outside the three offered (a forged or damaged form) gives no rights at all. */
-export function roleCollaborateur(role: string): Role {
+function roleCollaborateur(role: string): Role {
   return (rolesCollaborateur as readonly string[]).includes(role) ? (role as Role) : 'lecteur';
 }
 

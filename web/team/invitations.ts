@@ -4,7 +4,7 @@ import { paysDisponibles } from '../forms/monnaie';
 import { octetsAleatoires } from '../store/aleatoire';
 import { dureeInvitationMs, type CompteUtilisateur } from './roles';
 
-export type StatutInvitation = 'active' | 'reservee' | 'consommee' | 'annulee' | 'expiree';
+type StatutInvitation = 'active' | 'reservee' | 'consommee' | 'annulee' | 'expiree';
 
 export interface InvitationEquipe {
   code: string;
@@ -78,9 +78,9 @@ export function ajouterInvitation(liste: readonly InvitationEquipe[], invitation
   return [invitation, ...liste].slice(0, MAX_INVITATIONS);
 }
 
-export type VerificationInvitation = { valide: true } | { valide: false; raison: string };
+type VerificationInvitation = { valide: true } | { valide: false; raison: string };
 
-export const RAISONS_INVITATION = {
+const RAISONS_INVITATION = {
   annulee: 'Cette invitation a été annulée.',
   consommee: 'Cette invitation a déjà été utilisée.',
   expiree: 'Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.',

@@ -28,7 +28,7 @@ export const valeursInitialesAssistant: Readonly<ValeursAssistant> = Object.free
 });
 
 /** The drafted fields: everything but the PIN. */
-export type BrouillonAssistant = Omit<ValeursAssistant, 'pin'>;
+type BrouillonAssistant = Omit<ValeursAssistant, 'pin'>;
 
 const CHAMPS_TEXTE = [
   'identifiant',
@@ -39,7 +39,7 @@ const CHAMPS_TEXTE = [
   'signataireFonction',
 ] as const;
 
-export const ERREURS_ASSISTANT = {
+const ERREURS_ASSISTANT = {
   identifiant: "L'identifiant Propriétaire est obligatoire.",
   pin: 'Le code PIN doit comporter exactement 6 chiffres.',
 } as const;

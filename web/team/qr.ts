@@ -2,7 +2,7 @@
 // versions 1 to 8, mask pattern 0. Drawn here without a library; every step is the standard's, so any
 // reader decodes the symbol.
 
-export interface VersionQr {
+interface VersionQr {
   version: number;
   taille: number;
   codewordsDonnees: number;
@@ -12,7 +12,7 @@ export interface VersionQr {
 }
 
 /** Level L, versions 1 to 8 (ISO/IEC 18004 tables 1, 9 and E.1). */
-export const versionsQr: readonly VersionQr[] = [
+const versionsQr: readonly VersionQr[] = [
   { version: 1, taille: 21, codewordsDonnees: 19, codewordsCorrectionParBloc: 7, blocs: 1, centresAlignement: [] },
   { version: 2, taille: 25, codewordsDonnees: 34, codewordsCorrectionParBloc: 10, blocs: 1, centresAlignement: [6, 18] },
   { version: 3, taille: 29, codewordsDonnees: 55, codewordsCorrectionParBloc: 15, blocs: 1, centresAlignement: [6, 22] },
@@ -49,7 +49,7 @@ export const tableExpGf256: readonly number[] = tables.exp;
 export const tableLogGf256: readonly number[] = tables.log;
 
 /** Format information for level L with mask pattern 0, BCH-coded and masked with 101010000010010. */
-export const formatQrNiveauLMasque0 = 30660;
+const formatQrNiveauLMasque0 = 30660;
 
 /** Version information words (18 bits, BCH-coded), only for versions 7 and above. */
 export const versionInfoQr: Readonly<Record<number, number>> = { 7: 0x07c94, 8: 0x085bc };

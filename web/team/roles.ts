@@ -32,7 +32,7 @@ export interface CompteUtilisateur {
 }
 
 /** PBKDF2 iterations of PIN and password hashes and of the backup key. */
-export const iterationsPbkdf2 = 600_000;
+const iterationsPbkdf2 = 600_000;
 /** Idle or background time after which the owner's device locks. */
 export const delaiVerrouillageMs = 900_000;
 /** Life of a team invitation. */

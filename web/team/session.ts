@@ -6,8 +6,8 @@
 export const CLE_SESSION_UID = 'zorvel-session-uid';
 
 export const RAISON_DEMARRAGE = 'Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.';
-export const RAISON_VERROUILLAGE_MANUEL = 'Session verrouillée manuellement.';
-export const MESSAGE_DECONNEXION_EQUIPE = "Vous avez été déconnecté de l'équipe.";
+const RAISON_VERROUILLAGE_MANUEL = 'Session verrouillée manuellement.';
+const MESSAGE_DECONNEXION_EQUIPE = "Vous avez été déconnecté de l'équipe.";
 
 /** Why an automatic end of session happened. */
 export type CauseExpiration = 'inactivite' | 'arriere_plan';
@@ -24,7 +24,7 @@ const TEXTES_EXPIRATION: Readonly<Record<CauseExpiration, { proprietaire: string
 };
 
 /** The lock screen's reason (owner) or the join screen's message (collaborator) for an expiry. */
-export function texteExpiration(cause: CauseExpiration, modeCollaborateur: boolean): string {
+function texteExpiration(cause: CauseExpiration, modeCollaborateur: boolean): string {
   const textes = TEXTES_EXPIRATION[cause];
   return modeCollaborateur ? textes.collaborateur : textes.proprietaire;
 }

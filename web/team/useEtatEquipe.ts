@@ -15,7 +15,7 @@ export interface ChampsInvitation {
   reseau: string;
 }
 
-export const CHAMPS_INVITATION_INITIAUX: Readonly<ChampsInvitation> = Object.freeze({
+const CHAMPS_INVITATION_INITIAUX: Readonly<ChampsInvitation> = Object.freeze({
   nom: '',
   role: 'operateur',
   identifiant: '',

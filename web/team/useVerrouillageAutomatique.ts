@@ -16,7 +16,7 @@ export interface OptionsVerrouillageAutomatique {
   onExpiration(cause: CauseExpiration): void;
 }
 
-export interface VerrouillageAutomatique {
+interface VerrouillageAutomatique {
   /** Counts as activity now: the root calls it when an account is unlocked or connected. */
   marquerActivite(): void;
 }

@@ -5,7 +5,7 @@ import { delaiSessionWifiMs, delaiVerrouillageMs, inactiviteDepassee } from './r
 /** How often the idle check runs while someone is signed in. */
 export const intervalleVerificationMs = 15_000;
 
-export function seuilSessionMs(modeCollaborateur: boolean): number {
+function seuilSessionMs(modeCollaborateur: boolean): number {
   return modeCollaborateur ? delaiSessionWifiMs : delaiVerrouillageMs;
 }
 

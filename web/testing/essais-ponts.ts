@@ -3,7 +3,7 @@ import { nomsPontBureau } from '../identite';
 
 const g = globalThis as unknown as Record<string, unknown>;
 
-export type Invocation = { commande: string; args: Record<string, unknown> };
+type Invocation = { commande: string; args: Record<string, unknown> };
 
 /** `repondre` plays the native command; every call is recorded. */
 export function installerBureauFactice(repondre: (commande: string, args: Record<string, unknown>) => unknown): Invocation[] {

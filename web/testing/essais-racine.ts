@@ -13,7 +13,7 @@ export async function viderAppareil(): Promise<void> {
   await Promise.all(baseLocale.tables.map((t) => t.clear()));
 }
 
-export const PIN_ESSAI = '123456';
+const PIN_ESSAI = '123456';
 const SEL = '000102030405060708090a0b0c0d0e0f';
 let hash = '';
 

@@ -5,7 +5,7 @@ import { messageSigne, type ManifesteMaj } from '../updates/manifeste';
 
 export { enBase64Url };
 
-export interface CleEssai {
+interface CleEssai {
   publique: string;
   signer(manifeste: ManifesteMaj): ManifesteMaj;
 }

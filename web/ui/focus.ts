@@ -10,3 +10,20 @@ export function focaliserRepere(e: HTMLElement): void {
   if (!e.hasAttribute('tabindex') && e.tabIndex < 0) e.tabIndex = -1;
   e.focus({ preventScroll: true });
 }
+
+/** What Tab can reach inside a modal, in the page's order. */
+export const FOCALISABLES =
+  'button:not(:disabled), [href], input:not(:disabled), select:not(:disabled), textarea:not(:disabled), [tabindex]:not([tabindex="-1"])';
+
+/**
+ * Tab pressed while a modal is open: the focus goes round its controls (from the last to the first,
+ * Shift+Tab from the first to the last, from outside into it), so the page under it stays out of the
+ * keyboard's reach. A modal with nothing to focus leaves the key alone.
+ */
+export function cyclerTabulation(modale: HTMLElement, e: { shiftKey: boolean; preventDefault(): void }): void {
+  const elements = [...modale.querySelectorAll<HTMLElement>(FOCALISABLES)];
+  if (elements.length === 0) return;
+  const i = elements.indexOf(document.activeElement as HTMLElement);
+  e.preventDefault();
+  elements[e.shiftKey ? (i <= 0 ? elements.length - 1 : i - 1) : (i + 1) % elements.length]!.focus();
+}

@@ -12,8 +12,6 @@ export const nomsIcones = [
   'rafraichir', 'recherche',
 ] as const;
 
-export type NomIcone = (typeof nomsIcones)[number];
-
 const fichierIcone = (nom: string) => (nom.endsWith('.svg') ? nom : `${nom}.svg`);
 
 /** The icon's file, relative to the page so that it resolves under any origin and sub-path. */

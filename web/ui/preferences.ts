@@ -11,21 +11,21 @@ export interface AffichageFormulaire {
 }
 
 /** As stored. */
-export interface ReglagesAffichageFormulaire extends AffichageFormulaire {
+interface ReglagesAffichageFormulaire extends AffichageFormulaire {
   personnaliseParUtilisateur: boolean;
   versionSchema: 2;
 }
 
-export const CLE_THEME = 'zorvel-theme';
+const CLE_THEME = 'zorvel-theme';
 export const CLE_AFFICHAGE_BUREAU = 'zorvel-form-affichage';
 export const CLE_AFFICHAGE_TELEPHONE = 'zorvel-form-affichage-android';
-export const CLASSE_TELEPHONE = 'zorvel-apk-phone';
+const CLASSE_TELEPHONE = 'zorvel-apk-phone';
 
-export const affichageFormulaireBureau: Readonly<AffichageFormulaire> = Object.freeze({
+const affichageFormulaireBureau: Readonly<AffichageFormulaire> = Object.freeze({
   hauteurChampPx: 44,
   espacementLibellePx: 8,
 });
-export const affichageFormulaireTelephone: Readonly<AffichageFormulaire> = Object.freeze({
+const affichageFormulaireTelephone: Readonly<AffichageFormulaire> = Object.freeze({
   hauteurChampPx: 40,
   espacementLibellePx: 2,
 });
@@ -116,7 +116,7 @@ export function estMiseEnPageTelephone(): boolean {
   return pointeurGrossier() && hauteur <= PAYSAGE_HAUTEUR_MAX && largeur <= PAYSAGE_LARGEUR_MAX;
 }
 
-export const estTelephoneCompact = estMiseEnPageTelephone;
+const estTelephoneCompact = estMiseEnPageTelephone;
 
 /** Marks the root element for native code and tests; no rule of the style sheet reads it. */
 export function basculerClasseTelephone(): boolean {

@@ -4,7 +4,7 @@
 /** Window events of the back protocol. */
 export const EVENEMENT_RETOUR = 'zorvel-back';
 export const EVENEMENT_RETOUR_VISUALISEUR = 'zorvel-back-viewer';
-export const EVENEMENT_RETOUR_CALENDRIER = 'zorvel-back-cal';
+const EVENEMENT_RETOUR_CALENDRIER = 'zorvel-back-cal';
 export const EVENEMENT_RETOUR_MODULE = 'zorvel-back-module';
 
 /** A shell may read this window flag to learn whether the page took the back press. */
@@ -42,7 +42,7 @@ export interface ContexteRetour {
   reculer(): void;
 }
 
-export type EtapeRetour =
+type EtapeRetour =
   | 'document-shell'
   | 'visualiseur'
   | 'calendrier'

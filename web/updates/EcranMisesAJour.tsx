@@ -21,7 +21,7 @@ import { PHRASE_AUCUNE_CONNEXION_AUTOMATIQUE } from './textes';
 import { verifierMisesAJour } from './verification';
 import './EcranMisesAJour.css';
 
-export interface ProprietesEcranMisesAJour {
+interface ProprietesEcranMisesAJour {
   /** The unlocked account's identifier, recorded in the journal entries of an installation. */
   utilisateur?: string;
   /** Called after every check, so that the root hides the reminder. */

@@ -21,7 +21,7 @@ export interface ManifesteMaj {
   signature_ed25519_v2?: unknown;
 }
 
-export type VerificationManifeste = { valide: true } | { valide: false; raison: string };
+type VerificationManifeste = { valide: true } | { valide: false; raison: string };
 
 export const RAISON_NON_CERTIFIEE = "Cette version n'est pas encore certifiée à 100 % par ZORVEL.";
 export const RAISON_EMPREINTE = 'Empreinte de sécurité SHA-256 absente ou invalide.';

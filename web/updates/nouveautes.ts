@@ -4,12 +4,12 @@ import { PHRASE_GARANTIE_MAJ } from './textes';
 
 export type CategorieChangement = 'Nouveautés' | 'Améliorations' | 'Corrections';
 
-export interface Changement {
+interface Changement {
   readonly categorie: CategorieChangement;
   readonly texte: string;
 }
 
-export interface VersionNotes {
+interface VersionNotes {
   readonly version: string;
   /** JJ/MM/AAAA */
   readonly date: string;
@@ -17,7 +17,7 @@ export interface VersionNotes {
   readonly changements: readonly Changement[];
 }
 
-export interface NotesDeVersion {
+interface NotesDeVersion {
   readonly garantie: string;
   /** Newest first. */
   readonly versions: readonly VersionNotes[];

@@ -12,23 +12,23 @@ import type { DefinitionModule, Indicateur, ValeursFiche } from '../../modules/t
 import { lireFichesModule } from '../../store/lecture-module';
 import type { DocumentShell } from '../document-shell';
 
-export const NOM_BASE_SYNTHESE = `Synthese-${identiteApplication.prefixeHwid.toLowerCase()}`;
+const NOM_BASE_SYNTHESE = `Synthese-${identiteApplication.prefixeHwid.toLowerCase()}`;
 const SANS_FIGURE = '—';
 
 const estLigne = (v: unknown): v is ValeursFiche => typeof v === 'object' && v !== null && !Array.isArray(v);
 
 /** The rows that count: objects only (a snapshot comes from another device), training rows left out. */
-export function lignesComptees(lignes: unknown): ValeursFiche[] {
+function lignesComptees(lignes: unknown): ValeursFiche[] {
   return Array.isArray(lignes) ? lignes.filter(estLigne).filter((l) => l.est_formation !== true) : [];
 }
 
 /** The rows the figures are computed over: the real ones when there is one, else all (samples only). */
-export function baseIndicateurs(lignes: readonly ValeursFiche[]): readonly ValeursFiche[] {
+function baseIndicateurs(lignes: readonly ValeursFiche[]): readonly ValeursFiche[] {
   const reelles = lignes.filter((l) => l.est_exemple !== true);
   return reelles.length > 0 ? reelles : lignes;
 }
 
-export function valeurIndicateur(indicateur: Indicateur, base: readonly ValeursFiche[], devise: string): string {
+function valeurIndicateur(indicateur: Indicateur, base: readonly ValeursFiche[], devise: string): string {
   const valeur = indicateur.formule(base);
   if (indicateur.estMontant) return formaterMontant(valeur, devise);
   return indicateur.unite ? `${valeur} ${indicateur.unite}` : String(valeur);
@@ -56,7 +56,7 @@ export function lignesSynthese(
   return { lignes, total };
 }
 
-export interface DonneesSynthese {
+interface DonneesSynthese {
   structure: StructureOrganisation;
   lignes: string[][];
   total: number;
@@ -88,7 +88,7 @@ export function optionsSynthese(d: DonneesSynthese, orientation: Orientation, da
   };
 }
 
-export interface SourceSynthese {
+interface SourceSynthese {
   structure: StructureOrganisation;
   modeSecondaire: boolean;
   /** The host's tables on a collaborator's device (table name → rows); the local database otherwise. */

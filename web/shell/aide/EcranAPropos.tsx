@@ -13,7 +13,7 @@ import { imageSure } from '../../documents/modele';
 import { imageIcone } from '../../ui/icones';
 import './EcranAPropos.css';
 
-export interface ProprietesEcranAPropos {
+interface ProprietesEcranAPropos {
   /** Absent on a collaborator's device: no way to the updates screen there. */
   onOuvrirMisesAJour?: () => void;
 }

@@ -9,7 +9,7 @@ import { ApercuDocumentA4, useEtatApercu, type EtatApercu } from '../formation/V
 import { imageIcone } from '../../ui/icones';
 import { champsAIndiquer, documentAssocie, documentGuide, nomFichierGuide, sectionsGuide } from './guide';
 
-export interface ProprietesEcranAide {
+interface ProprietesEcranAide {
   modules: readonly ModuleCours[];
   structure: StructureOrganisation;
   onOuvrirModule: (moduleId: string) => void;

@@ -2,7 +2,7 @@
 import { imageIcone } from '../../ui/icones';
 import type { EntreeEcran } from '../registre';
 
-export interface ProprietesBarreContextuelle {
+interface ProprietesBarreContextuelle {
   entree: Readonly<EntreeEcran>;
   onRetour(): void;
   onAccueil(): void;

@@ -6,7 +6,7 @@ import { imageIcone } from '../../ui/icones';
 import type { EcranId } from '../registre';
 import { classes, estActif, type Emplacement, type EntreesAdministration } from './entrees';
 
-export interface ProprietesBarreLaterale {
+interface ProprietesBarreLaterale {
   emplacement: Emplacement;
   entrees: EntreesAdministration;
   replie: boolean;

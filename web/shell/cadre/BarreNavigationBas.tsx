@@ -3,7 +3,7 @@ import { modulesMetier } from '../../modules/definitions';
 import { imageIcone } from '../../ui/icones';
 import { classes, estActif, type Emplacement } from './entrees';
 
-export interface ProprietesBarreNavigationBas {
+interface ProprietesBarreNavigationBas {
   emplacement: Emplacement;
   masquee: boolean;
   drawerPlusOuvert: boolean;

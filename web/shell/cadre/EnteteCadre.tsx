@@ -6,7 +6,7 @@ import { imageIcone } from '../../ui/icones';
 import type { Theme } from '../../ui/preferences';
 import { LogoApplication, PastilleEditeur } from './Logos';
 
-export interface ProprietesEnteteCadre {
+interface ProprietesEnteteCadre {
   surAccueil: boolean;
   drawerModulesOuvert: boolean;
   menuLateralReplie: boolean;

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { modulesMetier } from '../../modules/definitions';
 import type { DefinitionModule } from '../../modules/types';
+import { cyclerTabulation } from '../../ui/focus';
 import { imageIcone } from '../../ui/icones';
 import type { Theme } from '../../ui/preferences';
 import type { EcranId } from '../registre';
@@ -44,9 +45,6 @@ function ElementMenu({ icone, actif = false, destructif = false, testId, onClick
 
 const Section = ({ children }: { children: ReactNode }) => <div className="zorvel-menu-section-lbl">{children}</div>;
 
-/** Focusable controls of a drawer, in the order Tab visits them. */
-const FOCALISABLES = 'button:not(:disabled), [href], input:not(:disabled), select:not(:disabled), [tabindex]:not([tabindex="-1"])';
-
 /**
  * The bars in front of a drawer stay live for a pointer: their buttons open the other drawer or
  * close this one. The keyboard stays in the drawer all the same.
@@ -82,11 +80,7 @@ function Tiroir({ type, titre, libelle, onFermer, children }: { type: 'modules' 
         e.preventDefault();
         fermer.current();
       } else if (e.key === 'Tab') {
-        const elements = [...panneau.current.querySelectorAll<HTMLElement>(FOCALISABLES)];
-        if (elements.length === 0) return;
-        const i = elements.indexOf(document.activeElement as HTMLElement);
-        e.preventDefault();
-        elements[e.shiftKey ? (i <= 0 ? elements.length - 1 : i - 1) : (i + 1) % elements.length]!.focus();
+        cyclerTabulation(panneau.current, e);
       }
     };
     window.addEventListener('keydown', clavier);

@@ -12,7 +12,7 @@ const ATTENTE_MAX_MS = 5_000;
  * something inside the zone took the focus first (a form's first field) or when the screen changes
  * again.
  */
-export function placerFocusEcran(zone: HTMLElement, titreEcran: string): () => void {
+function placerFocusEcran(zone: HTMLElement, titreEcran: string): () => void {
   let observateur: MutationObserver | null = null;
   let limite: ReturnType<typeof setTimeout> | undefined;
   let nomme = false;

@@ -5,7 +5,7 @@
 import { useEffect, type RefObject } from 'react';
 
 /** Makes every sibling of the element and of its ancestors inert until the returned function runs. */
-export function rendreResteInerte(element: HTMLElement, garder?: string): () => void {
+function rendreResteInerte(element: HTMLElement, garder?: string): () => void {
   const rendus = new Set<Element>();
   const observateurs: MutationObserver[] = [];
   const marquer = (e: Element, garde: Element) => {

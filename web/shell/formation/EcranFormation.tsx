@@ -35,7 +35,7 @@ import {
 import { noteMinimaleFormation, questionsEvaluation, type ModuleCours } from './questions';
 import { actionsApercu, ApercuDocumentA4, useEtatApercu, VisualiseurDiffere, type EtatApercu } from './VisualiseurDiffere';
 
-export interface ProprietesEcranFormation {
+interface ProprietesEcranFormation {
   modules: readonly ModuleCours[];
   /** The account's full name. */
   apprenant: string;

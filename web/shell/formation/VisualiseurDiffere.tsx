@@ -10,8 +10,8 @@ import type { Orientation } from '../../documents/preferences';
 
 const VisualiseurA4 = lazy(() => import('../../documents/VisualiseurA4'));
 
-export const MESSAGE_IMPRESSION_IMPOSSIBLE = 'Impression impossible.';
-export const MESSAGE_ECHEC_EXPORT = "Échec de l'export PDF.";
+const MESSAGE_IMPRESSION_IMPOSSIBLE = 'Impression impossible.';
+const MESSAGE_ECHEC_EXPORT = "Échec de l'export PDF.";
 
 export function VisualiseurDiffere(props: ProprietesVisualiseurA4) {
   return (
@@ -32,7 +32,7 @@ export function VisualiseurDiffere(props: ProprietesVisualiseurA4) {
  * success or failure. The file services report failures in their answer; an exception (the PDF
  * library failing to load) is a failure too, with its reason.
  */
-export async function texteIssue(
+async function texteIssue(
   operation: () => Promise<{ ok: boolean; message?: string }>,
   succes: string,
   echec: string,
@@ -61,7 +61,7 @@ export function useEtatApercu(): EtatApercu {
 
 type Issue = Promise<{ ok: boolean; message?: string }>;
 
-export interface OperationsApercu {
+interface OperationsApercu {
   imprimer(): Issue;
   enregistrer(ouvrirApres: boolean): Issue;
   /** Status texts when the service gives none. */

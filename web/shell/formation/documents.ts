@@ -11,7 +11,7 @@ import { noteMinimaleFormation, questionsEvaluation, type ModuleCours } from './
 
 export type GenreEvaluation = 'sujet' | 'corrige';
 
-export interface ContexteEvaluation {
+interface ContexteEvaluation {
   apprenant: string;
   /** The stored best mark (answer sheet only). */
   noteStockee?: number;

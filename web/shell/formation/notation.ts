@@ -9,7 +9,7 @@ export const MESSAGE_REPONSES_INCOMPLETES = "Répondez à l'ensemble des 5 quest
 /** Chosen option per question id. */
 export type ReponsesQuiz = Readonly<Record<string, number | undefined>>;
 
-export interface Correction {
+interface Correction {
   bonnes: number;
   /** The attempt's mark out of 20. */
   note: number;

@@ -20,7 +20,7 @@ import type { DocumentShell } from '../document-shell';
 import { useCopieMarquee } from './useCopieMarquee';
 import { useResultatVerificationJournal } from './useResultatVerification';
 
-export interface ProprietesEcranJournal {
+interface ProprietesEcranJournal {
   structure: StructureOrganisation;
   /** The compact phone layout: a smaller title. */
   telephoneCompact: boolean;

@@ -5,7 +5,7 @@ import { identiteApplication } from '../../identite';
 import type { ResultatVerification } from '../../store/journal';
 import type { EntreeJournal } from '../../store/types';
 
-export const ENTETES_RAPPORT_JOURNAL = ['Horodatage UTC', 'Utilisateur', 'Action', 'Cible', 'Empreinte SHA-256'];
+const ENTETES_RAPPORT_JOURNAL = ['Horodatage UTC', 'Utilisateur', 'Action', 'Cible', 'Empreinte SHA-256'];
 
 export function texteVerification(r: ResultatVerification): string {
   return r.intact ? `Chaîne SHA-256 intacte (${r.total} entrées).` : `Anomalie détectée à l'index ${r.anomalieIndex ?? 0}.`;

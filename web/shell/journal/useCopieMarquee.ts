@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { copierTexte } from '../../ui/presse-papiers';
 
-export const DUREE_MARQUE_COPIE_MS = 1_800;
+const DUREE_MARQUE_COPIE_MS = 1_800;
 
 /** [id of the row marked, or "", copy(id, text)]. */
 export function useCopieMarquee(dureeMs = DUREE_MARQUE_COPIE_MS) {

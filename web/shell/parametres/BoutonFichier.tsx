@@ -3,7 +3,7 @@
 // label's text is the input's accessible name.
 import type { ChangeEvent, ReactNode } from 'react';
 
-export interface ProprietesBoutonFichier {
+interface ProprietesBoutonFichier {
   accept: string;
   onChange(evenement: ChangeEvent<HTMLInputElement>): void;
   children: ReactNode;

@@ -6,7 +6,7 @@ import { imageIcone } from '../../ui/icones';
 import type { AffichageFormulaire } from '../../ui/preferences';
 import { BoutonFichier } from './BoutonFichier';
 
-export interface ProprietesCarteAffichage {
+interface ProprietesCarteAffichage {
   affichage: AffichageFormulaire;
   /** The compact phone layout: "dp" units and the phone's defaults. */
   telephoneCompact: boolean;

@@ -6,7 +6,7 @@ import type { StructureOrganisation } from '../../documents/modele';
 import { libellePays, paysDisponibles, trouverPays } from '../../forms/monnaie';
 import { choisirPays } from '../../documents/structure';
 
-export interface ProprietesCarteIdentite {
+interface ProprietesCarteIdentite {
   structure: StructureOrganisation;
   onChanger(structure: StructureOrganisation): void;
   onEnregistrer(): void;

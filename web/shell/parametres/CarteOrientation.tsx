@@ -16,7 +16,7 @@ const RANGEES: readonly { type: TypeOriente; libelle: string; message: string }[
   { type: 'vierge', libelle: 'Fiches vierges terrain (PDF)', message: 'Orientation des fiches vierges enregistrée : ' },
 ];
 
-export interface ProprietesCarteOrientation {
+interface ProprietesCarteOrientation {
   orientations: PreferencesOrientation;
   onChangerOrientations(orientations: PreferencesOrientation): void;
   afficherMessage(message: string): void;

@@ -24,7 +24,7 @@ const RANGEES: readonly RangeeVisuel[] = [
   { image: 'cachetDataUrl', drapeau: 'apposerCachet', importer: 'Importer mon cachet', caseACocher: 'Apposer mon cachet', apercu: 'Aperçu cachet', largeurApercu: 44 },
 ];
 
-export interface ProprietesCarteVisuels {
+interface ProprietesCarteVisuels {
   structure: StructureOrganisation;
   onImporter(image: CleImage, drapeau: CleDrapeauImage, evenement: ChangeEvent<HTMLInputElement>): void;
   onCocher(drapeau: CleDrapeauImage, valeur: boolean): void;

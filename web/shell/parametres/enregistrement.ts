@@ -29,7 +29,7 @@ export interface ContexteEnregistrement {
   tirerEtAppliquerMutations?: () => Promise<unknown>;
 }
 
-export interface MessagesEnregistrement {
+interface MessagesEnregistrement {
   /** Shown once the record is stored. */
   message?: string;
   /** Shown in place of the default failure text (the image import has its own). */

@@ -7,7 +7,7 @@ import { imageSure } from '../../documents/modele';
 import { octetsEnBase64 } from '../../base64';
 import { lireFichierOctets } from '../../store/lecture-fichier';
 
-export type TypeImage = 'image/png' | 'image/jpeg' | 'image/webp';
+type TypeImage = 'image/png' | 'image/jpeg' | 'image/webp';
 
 /** The file inputs' `accept` list: a hint to the file chooser, checked again below. */
 export const TYPES_IMAGE_ACCEPTES = 'image/png,image/jpeg,image/webp';
@@ -32,7 +32,7 @@ export function typeParSignature(octets: Uint8Array): TypeImage | null {
 }
 
 /** The type the platform declares for the chosen file, when it is one of the three. */
-export function typeDeclare(type: string): TypeImage | null {
+function typeDeclare(type: string): TypeImage | null {
   const t = type.trim().toLowerCase();
   return TYPES.find((x) => x === t) ?? null;
 }
@@ -57,7 +57,7 @@ async function decoder(image: Blob): Promise<CanvasImageSource & { width: number
   }
 }
 
-export const decodeurNavigateur: DecodeurImage = {
+const decodeurNavigateur: DecodeurImage = {
   async verifier(image) {
     const dessin = await decoder(image);
     const vide = dessin.width === 0 || dessin.height === 0;
