@@ -26,6 +26,12 @@ const importDynamique = (dossiers, message) => ({
   selector: `ImportExpression[source.value=/${chemins(dossiers).replaceAll('/', '\\/')}/]`,
   message,
 });
+// Only the store opens database transactions: what one reads, writes and journals is the store's to
+// keep together, and a caller outside it would hold Dexie's tables directly.
+const TRANSACTION_HORS_STORE = {
+  selector: "CallExpression[callee.type='MemberExpression'][callee.property.name='transaction']",
+  message: 'Les transactions de la base s’ouvrent dans web/store/ : appeler une fonction du magasin.',
+};
 // Shipped code may not import test support; tests may, and keep to the layers otherwise.
 const MESSAGE_ESSAIS = 'Le soutien des essais (web/testing/) ne sert qu’aux essais.';
 const regleCouches = (dossiers, rang, essais) => {
@@ -38,7 +44,12 @@ const regleCouches = (dossiers, rang, essais) => {
     ignores: essais ? [] : ESSAIS,
     rules: {
       'no-restricted-imports': ['error', { patterns: interdits.map(([d, m]) => interdire(d, m)) }],
-      'no-restricted-syntax': ['error', SANS_HTML_BRUT, ...interdits.map(([d, m]) => importDynamique(d, m))],
+      'no-restricted-syntax': [
+        'error',
+        SANS_HTML_BRUT,
+        ...(essais || dossiers.includes('store') ? [] : [TRANSACTION_HORS_STORE]),
+        ...interdits.map(([d, m]) => importDynamique(d, m)),
+      ],
     },
   };
 };
@@ -52,6 +63,7 @@ const reglesCouches = [
         'error',
         { patterns: [{ regex: `^\\./(${COUCHES.flat().join('|')}|testing)(/|$)`, message: 'Les fichiers à la racine de web/ sont des feuilles : ils n’importent aucun dossier.' }] },
       ],
+      'no-restricted-syntax': ['error', SANS_HTML_BRUT, TRANSACTION_HORS_STORE],
     },
   },
 ];

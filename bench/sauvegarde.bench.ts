@@ -37,7 +37,7 @@ it('exports and restores 5 × 2,000 records within the target, and sizes the fil
 
     // The export as the dialog runs it, up to the download of the file.
     let t0 = performance.now();
-    const issue = await m.exporterSauvegardeChiffree(structure, phrase);
+    const issue = await window.exporterSauvegardeChiffree(structure, phrase);
     const exportMs = performance.now() - t0;
     // The same file text, to size it and restore it.
     const contenu = await m.lireContenuSauvegarde(structure);

@@ -4,7 +4,7 @@
 // as a PDF with one row per account, and the screen at phone and desktop widths, light and dark.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -115,6 +115,21 @@ describe('sans hôte natif', () => {
     }
     await page.getByTestId('fermer-apercu').click();
     await page.getByTestId('visualiseur-a4-interne').waitFor({ state: 'detached' });
+  });
+
+  it('le paquet de synchronisation : téléchargé sous son nom, indenté, relu, et le message de l’écran', async () => {
+    const [telechargement] = await Promise.all([
+      page.waitForEvent('download', { timeout: 30_000 }),
+      page.getByTestId('btn-exporter-paquet-sync').click(),
+    ]);
+    expect(telechargement.suggestedFilename()).toMatch(/^sync-vln-\d{13}\.json$/);
+    const chemin = join(dossier, 'paquet.json');
+    await telechargement.saveAs(chemin);
+    const texte = readFileSync(chemin, 'utf8');
+    const paquet = JSON.parse(texte);
+    expect(texte).toBe(JSON.stringify(paquet, null, 2));
+    expect(Object.keys(paquet)).toEqual(['version_format', 'appareil_emetteur', 'genere_le', 'tables', 'tombstones']);
+    await expect.poll(message, { timeout: 10_000 }).toMatch(/^Paquet de synchronisation exporté \(incluant \d+ suppression\(s\)\)\. \S/);
   });
 });
 

@@ -1,10 +1,12 @@
 // @vitest-environment node
-// The layer rule of eslint.config.js, checked on import lines placed in files of each folder.
+// The layer rule of eslint.config.js, checked on import lines placed in files of each folder, and the
+// rule that keeps database transactions in the store.
 import { readFileSync } from 'node:fs';
 import { ESLint } from 'eslint';
 import { describe, expect, it } from 'vitest';
 
 const eslint = new ESLint();
+const TRANSACTION = "export const f = (d: { transaction(m: string, f: () => void): void }) => d.transaction('rw', () => {});";
 const messages = async (fichier: string, texte: string) =>
   (await eslint.lintText(texte, { filePath: fichier }))[0].messages.map((m) => m.ruleId);
 
@@ -27,6 +29,11 @@ describe('ordre des couches du front-end', () => {
     ['web/store/x.test.ts', "import { a } from '../shell/navigation';", true],
     ['web/pont.ts', "import { a } from './store';", true],
     ['web/pont.ts', "import { a } from './identite';", false],
+    // A database transaction opened outside the store.
+    ['web/team/x.ts', TRANSACTION, true],
+    ['web/pont.ts', TRANSACTION, true],
+    ['web/store/x.ts', TRANSACTION, false],
+    ['web/team/x.test.ts', TRANSACTION, false],
   ])('%s : %s', async (fichier, ligne, refuse) => {
     const regles = await messages(fichier, `${ligne}\nexport const b = 1;\n`);
     const refusees = regles.filter((r) => r === 'no-restricted-imports' || r === 'no-restricted-syntax');

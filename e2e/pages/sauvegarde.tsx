@@ -8,6 +8,7 @@ import { modulesMetier } from '../../web/modules/definitions';
 import { ModaleSauvegarde } from '../../web/shell/ModaleSauvegarde';
 import { useSauvegardeChiffree } from '../../web/shell/useSauvegardeChiffree';
 import * as magasin from '../../web/store';
+import { exporterPaquetSync } from '../../web/team/paquet-fichier';
 import '../../web/assets/style.css';
 
 declare global {
@@ -71,7 +72,7 @@ function Page() {
           type="button"
           className="zorvel-btn"
           data-testid="btn-exporter-paquet-sync"
-          onClick={async () => setMessageEquipe(await magasin.exporterPaquetSync())}
+          onClick={async () => setMessageEquipe(await exporterPaquetSync())}
         >
           Exporter paquet sync (.json)
         </button>

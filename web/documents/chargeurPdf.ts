@@ -2,6 +2,7 @@
 // kept for the life of the page. A failed load is forgotten, so the next document tries again.
 import type { TDocumentDefinitions, TFontDictionary } from 'pdfmake/interfaces';
 import { octetsEnBase64 } from '../base64';
+import { estObjet } from '../valeurs';
 
 type SystemeFichiers = Record<string, string>;
 
@@ -36,18 +37,17 @@ export let policePdf = 'Roboto';
 
 let chargement: Promise<BibliothequePdf> | null = null;
 
-function estObjet(v: unknown): v is Record<string, unknown> {
-  return (typeof v === 'object' || typeof v === 'function') && v !== null;
-}
+/** A module, its default export or a member: any value with properties (a CommonJS export may be a function). */
+const aDesMembres = (v: unknown): v is Record<string, unknown> => estObjet(v) || Array.isArray(v) || typeof v === 'function';
 
 /** The fonts module's file set: the module itself (pdfmake 0.2.23), or its `pdfMake.vfs` / `vfs` member. */
 export function systemeFichiersPolices(module: unknown): SystemeFichiers {
-  const m = estObjet(module) && 'default' in module && estObjet(module.default) ? module.default : module;
-  if (!estObjet(m)) return {};
+  const m = aDesMembres(module) && 'default' in module && aDesMembres(module.default) ? module.default : module;
+  if (!aDesMembres(m)) return {};
   if (typeof m['Roboto-Regular.ttf'] === 'string' || typeof m['Inter-Regular.ttf'] === 'string') return m as SystemeFichiers;
-  const imbrique = estObjet(m.pdfMake) ? m.pdfMake.vfs : undefined;
-  if (estObjet(imbrique)) return imbrique as SystemeFichiers;
-  if (estObjet(m.vfs)) return m.vfs as SystemeFichiers;
+  const imbrique = aDesMembres(m.pdfMake) ? m.pdfMake.vfs : undefined;
+  if (aDesMembres(imbrique)) return imbrique as SystemeFichiers;
+  if (aDesMembres(m.vfs)) return m.vfs as SystemeFichiers;
   return {};
 }
 

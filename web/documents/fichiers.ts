@@ -5,7 +5,7 @@
 import { base64EnOctets } from '../base64';
 import { hoteClicDiscussion, identiteApplication, telephoneSupportChiffres } from '../identite';
 import { obtenirPontBureau, obtenirPontMobile, type PontMobile } from '../pont';
-import { texteErreur } from './texte-erreur';
+import { texteErreur } from '../valeurs';
 
 export interface ResultatFichier {
   ok: boolean;

@@ -2,6 +2,7 @@
 // module), the fixed A4 geometry of each orientation, and the default alignment of a field. The
 // preferences live in local storage: not business data, never shared. Reads never throw and fall
 // back to the defaults; writes that fail are skipped and the caller still gets its value.
+import { estObjet } from '../valeurs';
 
 export type Orientation = 'portrait' | 'landscape';
 export type TypeDocument = 'fiche' | 'liste' | 'vierge' | 'contrat';
@@ -97,10 +98,6 @@ export const margesCellulePdf: Readonly<Record<Densite, { horizontal: number; ve
 });
 
 // ---- Small readers shared by the cleaners -------------------------------------------------------
-
-function estObjet(valeur: unknown): valeur is Record<string, unknown> {
-  return typeof valeur === 'object' && valeur !== null && !Array.isArray(valeur);
-}
 
 /** An own property only: stored maps are user data, and "constructor" or "__proto__" are not keys of ours. */
 function propre<T>(objet: Readonly<Record<string, T>>, cle: string): T | undefined {

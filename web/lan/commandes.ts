@@ -2,8 +2,8 @@
 // desktop bridge, else the mobile plug-in (whose answers carry the JSON text in `json`), else what a
 // plain browser can do without a host.
 import { obtenirPontBureau, obtenirPontMobile } from '../pont';
+import { estObjet, texteErreur } from '../valeurs';
 import {
-  estObjet,
   etatWifiInactif,
   lireEtatServeur,
   lireReponseTirage,
@@ -12,12 +12,6 @@ import {
 } from './types';
 
 export const PORT_WIFI = 47820;
-
-/** The text of a rejection: the bridge rejects with plain text, other layers with an Error. */
-export function texteErreur(e: unknown): string {
-  if (e instanceof Error) return e.message;
-  return typeof e === 'string' ? e : String(e);
-}
 
 type Lecteur<T> = (valeur: unknown) => T;
 

@@ -23,7 +23,8 @@ import {
   pageServieParHote,
   urlRouteWifi,
 } from './stockage-collaborateur';
-import { estObjet, texteNonVide, texteOu } from './types';
+import { estObjet } from '../valeurs';
+import { texteNonVide, texteOu } from './types';
 
 export const TEXTES_CONNEXION = {
   aucunPoste:

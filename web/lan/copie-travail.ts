@@ -3,7 +3,7 @@
 import { tablesModulesDuSnapshot, type TablesSnapshot } from '../store/comptages';
 import { lireIdExterne } from '../store/externe';
 import type { MutationWifi } from './file-hors-ligne';
-import { estObjet } from './types';
+import { estObjet } from '../valeurs';
 
 /** Module table name → its rows. */
 export type TablesTravail = TablesSnapshot;

@@ -2,7 +2,7 @@
 // broadcast first, so an answer becomes the host's address only when it has the host's shape:
 // `ok` true, an address of the form http://<dotted IPv4>:<port>, and, when it names a package,
 // this application's package (letter case aside).
-import { estObjet } from './types';
+import { estObjet } from '../valeurs';
 
 const OCTET = '(?:25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)';
 const PORT = '(?:[1-9]\\d{0,4})';

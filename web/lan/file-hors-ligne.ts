@@ -4,7 +4,7 @@
 // never go out under another person's session.
 import { lireIdExterne } from '../store/externe';
 import { ecrireStockage, lireStockage } from './stockage';
-import { estObjet } from './types';
+import { estObjet } from '../valeurs';
 
 export const CLE_FILE_HORS_LIGNE = 'zorvel-wifi-offline-queue';
 

@@ -1,7 +1,8 @@
 // Rules for what comes back from the LAN host: which pulled entries may reach the database, which
 // account fields the host may change, and how its invitation statuses meet the owner's list.
 import { lireIdExterne, lireVersion, type LigneLibre } from '../store';
-import { estObjet, type EntreeTirage } from './types';
+import { estObjet } from '../valeurs';
+import { type EntreeTirage } from './types';
 
 /** The owner keeps at most this many invitations, newest first. */
 export const MAX_INVITATIONS = 30;

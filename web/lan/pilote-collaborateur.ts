@@ -20,7 +20,8 @@ import {
   type MutationWifi,
 } from './file-hors-ligne';
 import { lireJetonWifi } from './stockage-collaborateur';
-import { estObjet, texteOu } from './types';
+import { estObjet } from '../valeurs';
+import { texteOu } from './types';
 
 // The network client, the database and the dialog's rules load when first needed: the root holds a
 // pilot from start-up, and an owner's device may never use one. A collaborator's frame loads them

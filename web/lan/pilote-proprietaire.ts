@@ -12,13 +12,13 @@ import {
   type ConflitSync,
   type LigneLibre,
 } from '../store';
+import { texteErreur } from '../valeurs';
 import { modifierComptes, modifierInvitationsStockees, suivreModificationsSnapshot } from '../store/lecteurs-lan';
 import {
   arreterServeurWifi,
   deciderDemandeWifi,
   demarrerServeurWifi,
   publierSnapshotWifi,
-  texteErreur,
   tirerMutationsWifi,
 } from './commandes';
 import { cleInvitation, comptesMisAJourParHote, fusionnerInvitations, lireOperationTiree } from './fusion-tirage';

@@ -1,6 +1,6 @@
 // The join screen's rules: its texts, the reading of the host's answers, and the checks made on the
 // device before anything is sent.
-import { estObjet } from './types';
+import { estObjet } from '../valeurs';
 
 export const TEXTES_REJOINDRE = {
   codeInvalide: 'Tapez le code à 6 chiffres ou collez le lien du code carré affiché chez le patron.',

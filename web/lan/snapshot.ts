@@ -3,7 +3,7 @@ import { identiteApplication } from '../identite';
 import { modulesMetier } from '../modules/definitions';
 import { lireDonneesSnapshot } from '../store/lecteurs-lan';
 import type { LigneLibre, Tombstone } from '../store';
-import { estObjet } from './types';
+import { estObjet } from '../valeurs';
 
 /** What the root holds and the snapshot falls back on when the database has nothing stored. */
 export interface SourcesSnapshot {

@@ -2,7 +2,7 @@
 // the reconnection record in local storage; the session token in session storage, so that closing
 // the tab ends it.
 import { ecrireStockage, lireStockage } from './stockage';
-import { estObjet } from './types';
+import { estObjet } from '../valeurs';
 
 export const CLE_URL_MAITRE = 'zorvel-wifi-master-url';
 export const CLE_MODE_SECONDAIRE = 'zorvel-wifi-mode-secondaire';

@@ -3,7 +3,8 @@
 // nowhere else: it waits here, in memory and in local storage, in its original order, and is written
 // first by the next cycle, also after a reload of the page.
 import { ecrireStockage, lireStockage } from './stockage';
-import { estObjet, type EntreeTirage, type ReponseTirage } from './types';
+import { estObjet } from '../valeurs';
+import { type EntreeTirage, type ReponseTirage } from './types';
 
 export const CLE_TIRAGE_EN_ATTENTE = 'zorvel-wifi-tirage-en-attente';
 

@@ -1,6 +1,7 @@
 // What the owner's front end and the LAN host exchange through the host commands. The host is our
 // own program, but what it hands back holds collaborators' input: every reader below checks types
 // rather than trusting the shape.
+import { estObjet } from '../valeurs';
 
 /** A collaborator's live session as the host lists it (tokens included: only the owner sees them). */
 export interface SessionWifi {
@@ -71,10 +72,6 @@ export const etatWifiInactif: EtatServeurWifi = Object.freeze({
 
 /** The root's initial host status: the same value. */
 export const etatServeurWifiParDefaut: EtatServeurWifi = etatWifiInactif;
-
-export function estObjet(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
-}
 
 export const texteNonVide = (v: unknown): v is string => typeof v === 'string' && v !== '';
 

@@ -2,6 +2,7 @@
 // local database; most recently modified first either way.
 import { lireFichesModule } from '../store/lecture-module';
 import type { ValeursFiche } from '../modules/types';
+import { estObjet } from '../valeurs';
 
 /** A row the list holds: a stored record, or one of the owner's rows as the working copy has it. */
 export type FicheListe = ValeursFiche;
@@ -27,8 +28,7 @@ export function trierParModification<F extends FicheListe>(fiches: F[]): F[] {
   });
 }
 
-const estObjet = (valeur: unknown): valeur is FicheListe =>
-  typeof valeur === 'object' && valeur !== null && !Array.isArray(valeur);
+const estFiche = (valeur: unknown): valeur is FicheListe => estObjet(valeur);
 
 /**
  * The module's rows of the working copy, training rows left out. The copy came over the network: a
@@ -37,7 +37,7 @@ const estObjet = (valeur: unknown): valeur is FicheListe =>
 export function fichesDesTablesExternes(tables: TablesExternes, table: string): FicheListe[] {
   const lignes = Object.prototype.hasOwnProperty.call(tables, table) ? tables[table] : undefined;
   if (!Array.isArray(lignes)) return [];
-  return lignes.filter(estObjet).filter((f) => f.est_formation !== true);
+  return lignes.filter(estFiche).filter((f) => f.est_formation !== true);
 }
 
 /** True when the list reads the working copy: on a collaborator's device outside training mode. */

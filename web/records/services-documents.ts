@@ -5,7 +5,7 @@ import { imprimerDocumentA4 } from '../documents/impression';
 import { enregistrerFichier, partagerWhatsApp } from '../documents/fichiers';
 import type { DocumentA4, StructureOrganisation } from '../documents/modele';
 import { libelleOrientation } from '../documents/preferences';
-import { texteErreur } from '../documents/texte-erreur';
+import { texteErreur } from '../valeurs';
 import { texteEnBase64 } from '../base64';
 import type { DefinitionChamp, DefinitionModule, ValeursFiche } from '../modules/types';
 import { analyserCsv, nomFichierCsv, texteExportCsv } from './csv';

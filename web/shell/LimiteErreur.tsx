@@ -2,7 +2,7 @@
 // not be loaded (a collaborator's Wi-Fi that drops while a screen's file is fetched), says so where it
 // would have shown, and the frame around it keeps working.
 import { Component, type ReactNode } from 'react';
-import { texteErreur } from '../documents/texte-erreur';
+import { texteErreur } from '../valeurs';
 
 interface Etat {
   erreur: unknown;

@@ -2,8 +2,8 @@
 // snapshot). The host is the owner's program, but the account's texts were typed by people: each
 // field the screens show is read as text here, so that a wrong type can never break the frame.
 import type { CompteUtilisateur } from '../team/roles';
+import { estObjet } from '../valeurs';
 
-const estObjet = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 const texte = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : '');
 
 /** The account with its fields as texts and flags; null when it is not an account (no identifier). */

@@ -19,6 +19,7 @@ import { lireJetonWifi, lireReconnexion, memoriserJetonWifi } from '../lan/stock
 import type { EtatServeurWifi } from '../lan/types';
 import { lireCompteHote } from './compte-hote';
 import { superposerStructure } from '../documents/structure';
+import { estObjet } from '../valeurs';
 
 /** Telephone field of the invitation form when the settings name no country. */
 export const TELEPHONE_INVITATION_PAR_DEFAUT = '+242 ';
@@ -97,7 +98,6 @@ export interface DemarrageCollaborateur {
 
 export type ResultatDemarrage = DemarrageProprietaire | DemarrageCollaborateur;
 
-const estObjet = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 const texte = (v: unknown): string => (typeof v === 'string' ? v : '');
 
 /** Rejects when the owner's database cannot be read: the root then offers to try again. */

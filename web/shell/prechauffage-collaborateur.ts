@@ -53,6 +53,7 @@ export const CODE_PROPRIETAIRE_SEUL = [
   '../updates/EcranMisesAJour',
   'tweetnacl',
   '../store/sauvegarde',
+  './sauvegarde-fichier',
   '../store/journal',
   '../lan/commandes',
 ] as const;

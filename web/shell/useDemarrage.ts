@@ -1,7 +1,7 @@
 // The start-up run as the root holds it: one run per attempt, its result handed to the root once; a
 // failed read of the device's data shown with a way to try again, which opens the database anew.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { texteErreur } from '../documents/texte-erreur';
+import { texteErreur } from '../valeurs';
 import { rouvrirBaseLocale } from '../store/base';
 import { demarrerApplication, servicesDemarrage, type ResultatDemarrage, type ServicesDemarrage } from './demarrage';
 

@@ -17,6 +17,7 @@ import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collabor
 import { memoriserJetonWifi, memoriserModeSecondaire } from '../lan/stockage-collaborateur';
 import { lireCompteHote } from './compte-hote';
 import { superposerStructure } from '../documents/structure';
+import { estObjet } from '../valeurs';
 
 const connexion = () => import('../lan/connexion-collaborateur');
 
@@ -64,7 +65,6 @@ export interface ModeCollaborateur {
   deconnecterCollaborateur(message: string): Promise<void>;
 }
 
-const estObjet = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 const texte = (v: unknown): string => (typeof v === 'string' ? v : '');
 
 export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollaborateur {

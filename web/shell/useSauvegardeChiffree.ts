@@ -75,8 +75,8 @@ export function useSauvegardeChiffree(options: OptionsSauvegardeChiffree): Sauve
     setEnCours(true);
     try {
       // The backup's code loads with its first use: it is not on the start-up path.
-      const [{ exporterSauvegardeChiffree, MESSAGE_RESTAURATION_IMPOSSIBLE, restaurerSauvegardeChiffree }, { utilisateurActeur }] =
-        await Promise.all([import('../store/sauvegarde'), import('../store/journal')]);
+      const [{ MESSAGE_RESTAURATION_IMPOSSIBLE, restaurerSauvegardeChiffree }, { utilisateurActeur }, { exporterSauvegardeChiffree }] =
+        await Promise.all([import('../store/sauvegarde'), import('../store/journal'), import('./sauvegarde-fichier')]);
       let issue: IssueSauvegarde;
       if (modale.mode === 'export') {
         issue = await exporterSauvegardeChiffree(structure, modale.phrase);

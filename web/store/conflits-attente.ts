@@ -4,10 +4,10 @@
 import { baseLocale } from './base';
 import { cleConflit } from './cotes-conflit';
 import type { ConflitSync } from './paquet-sync';
+import { estObjet } from '../valeurs';
 
 const CLE_CONFLITS_EN_ATTENTE = 'conflits_en_attente';
 
-const estObjet = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
 /** A stored entry read back: anything that is not a conflict's shape is left out. */
 function lireConflit(v: unknown): ConflitSync | null {

@@ -2,6 +2,7 @@
 // package, a CSV file, a collaborator's change. Such rows may have been made by an older version,
 // edited by hand or forged, so their metadata is read here into the shapes the store relies on
 // before anything is stored or compared.
+import { estObjet } from '../valeurs';
 
 /**
  * A row from outside, its metadata read: `id` is text; `version_enregistrement`, `est_exemple` and
@@ -46,8 +47,6 @@ export function lireDrapeau(valeur: unknown): boolean {
   return valeur === true || valeur === 1 || valeur === 'true' || valeur === '1';
 }
 
-const estObjetSimple = (v: unknown): v is Record<string, unknown> =>
-  typeof v === 'object' && v !== null && !Array.isArray(v);
 
 /**
  * Reads one row from outside. Returns null when it is not an object or has no usable id; otherwise a
@@ -56,7 +55,7 @@ const estObjetSimple = (v: unknown): v is Record<string, unknown> =>
  * order of the fields, is kept as it came.
  */
 export function lireFicheExterne(brut: unknown): FicheExterne | null {
-  if (!estObjetSimple(brut)) return null;
+  if (!estObjet(brut)) return null;
   const id = lireIdExterne(brut.id);
   if (id === null) return null;
   const fiche: FicheExterne = { ...brut, id };

@@ -1,7 +1,9 @@
 // Reads and writes of the owner's database for the LAN host: the data a snapshot carries, read in one
 // transaction so that collaborators never see half of an owner's change, and the two read-modify-write
-// steps through which the host's account and invitation changes come back.
+// steps through which the host's account and invitation changes come back. The owner's team actions
+// read and change the invitation list through the same functions.
 import Dexie, { type ObservabilitySet } from 'dexie';
+import { estObjet } from '../valeurs';
 import { baseLocale, type LigneLibre } from './base';
 import { lireTombstones } from './tombstones';
 import type { FicheStockee, Tombstone } from './types';
@@ -19,9 +21,6 @@ interface DonneesSnapshot {
   tables: Record<string, FicheStockee[]>;
   tombstones: Tombstone[];
 }
-
-const objetOuNul = (v: unknown): Record<string, unknown> | null =>
-  typeof v === 'object' && v !== null && !Array.isArray(v) ? (v as Record<string, unknown>) : null;
 
 /** Everything a snapshot carries, read in one read-only transaction. */
 export function lireDonneesSnapshot(tablesModules: readonly string[]): Promise<DonneesSnapshot> {
@@ -43,7 +42,7 @@ export function lireDonneesSnapshot(tablesModules: readonly string[]): Promise<D
         parTable[nom] = lignes[i].filter((f) => f.est_formation !== true);
       });
       return {
-        structureStockee: objetOuNul(structure?.valeur),
+        structureStockee: estObjet(structure?.valeur) ? structure.valeur : null,
         comptes,
         invitationsStockees: Array.isArray(invitations?.valeur) ? (invitations.valeur as unknown[]) : null,
         tables: parTable,
@@ -63,6 +62,12 @@ export function modifierComptes(calcul: (comptes: readonly LigneLibre[]) => Lign
     if (modifies.length > 0) await baseLocale.comptes.bulkPut(modifies);
     return baseLocale.comptes.toArray();
   });
+}
+
+/** The stored invitation list, null when it is not a list. */
+export async function lireInvitationsStockees(): Promise<unknown[] | null> {
+  const ligne = await baseLocale.meta.get(CLE_INVITATIONS_EQUIPE);
+  return Array.isArray(ligne?.valeur) ? (ligne.valeur as unknown[]) : null;
 }
 
 /**

@@ -1,11 +1,11 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { modulesMetier } from '../modules/definitions';
 import { baseLocale } from './base';
 import { genererExemples } from './exemples';
 import { enregistrerFiche, supprimerFiches } from './fiches';
 import {
   construirePaquetSync,
-  exporterPaquetSync,
+  fichierPaquetSync,
   fusionnerParVersion,
   importerPaquetSync,
   MESSAGE_PAQUET_INVALIDE,
@@ -13,15 +13,11 @@ import {
 } from './paquet-sync';
 import { lireTombstones } from './tombstones';
 
-const enregistrer = vi.hoisted(() => vi.fn());
-vi.mock('../documents/fichiers', () => ({ enregistrerFichier: enregistrer }));
-
 const TABLE = 'membres_farnolt';
 const TABLES = modulesMetier.map((m) => m.table);
 
 beforeEach(async () => {
   await Promise.all(baseLocale.tables.map((t) => t.clear()));
-  enregistrer.mockReset();
 });
 
 const ligne = (id: string, version: unknown, champs: Record<string, unknown> = {}) => ({
@@ -73,9 +69,7 @@ function champFichier(contenu: string | null) {
 }
 
 async function exporterTexte(): Promise<string> {
-  enregistrer.mockResolvedValue({ ok: true, chemin: '/x', message: 'Fichier enregistré dans : /x' });
-  await exporterPaquetSync();
-  return Buffer.from(enregistrer.mock.calls.at(-1)![2], 'base64').toString('utf8');
+  return new TextDecoder().decode(fichierPaquetSync(await construirePaquetSync()).octets);
 }
 
 const lignes = async () =>
@@ -87,24 +81,17 @@ describe('export', () => {
     await enregistrerFiche(TABLE, { id: 'reel' }, 'u');
     await enregistrerFiche(TABLE, { id: 'form' }, 'u', true);
     await supprimerFiches(TABLE, ['parti'], 'u');
-    enregistrer.mockResolvedValue({ ok: true, chemin: '/d/f.json', message: 'Fichier enregistré dans : /d/f.json' });
 
-    expect(await exporterPaquetSync()).toBe(
-      'Paquet de synchronisation exporté (incluant 1 suppression(s)). Fichier enregistré dans : /d/f.json',
-    );
-    const [nom, type, base64, ouvrir] = enregistrer.mock.calls[0];
+    const { nom, type, octets } = fichierPaquetSync(await construirePaquetSync());
     expect(nom).toMatch(/^sync-vln-\d{13}\.json$/);
-    expect([type, ouvrir]).toEqual(['application/json', false]);
-    const texte = Buffer.from(base64, 'base64').toString('utf8');
+    expect(type).toBe('application/json');
+    const texte = new TextDecoder().decode(octets);
     const paquet = JSON.parse(texte);
     expect(texte).toBe(JSON.stringify(paquet, null, 2));
     expect(Object.keys(paquet)).toEqual(['version_format', 'appareil_emetteur', 'genere_le', 'tables', 'tombstones']);
     expect(Object.keys(paquet.tables)).toEqual(TABLES);
     expect(paquet.tables[TABLE].map((l: { id: string }) => l.id).sort()).toEqual(['ex-module1-1', 'ex-module1-2', 'ex-module1-3', 'reel']);
     expect(paquet.tombstones.map((t: { id: string }) => t.id)).toEqual(['parti']);
-
-    enregistrer.mockResolvedValue({ ok: false, message: 'Échec du téléchargement : refusé' });
-    expect(await exporterPaquetSync()).toBe('Échec du téléchargement : refusé');
   });
 
   it('is named sync-vln-<ms>.json', () => {

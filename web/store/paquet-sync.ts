@@ -1,16 +1,15 @@
 // Sync packages: two devices exchange their real records and deletion marks by hand, as a JSON
 // file. The importing side repeats the deletions, then merges each module table by version; rows
 // changed on both sides at the same version become conflicts for the user to settle.
-import { enregistrerFichier } from '../documents/fichiers';
 import { identiteApplication } from '../identite';
 import { modulesMetier } from '../modules/definitions';
-import { texteEnBase64 } from '../base64';
 import { plateformeCourante } from '../pont';
 import { baseLocale } from './base';
 import { lireFicheExterne, lireVersion, type FicheExterne } from './externe';
 import { lireFichierTexte } from './lecture-fichier';
 import { appliquerTombstones, lireTombstones } from './tombstones';
-import { isoMaintenant, type FicheStockee, type Tombstone } from './types';
+import { isoMaintenant, type FichierConstruit, type FicheStockee, type Tombstone } from './types';
+import { estObjet } from '../valeurs';
 
 export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
 
@@ -110,20 +109,20 @@ export async function construirePaquetSync(): Promise<PaquetSync> {
   };
 }
 
-/** Exports the package through the file service; answers the message for the Équipe screen. */
-export async function exporterPaquetSync(): Promise<string> {
-  let paquet: PaquetSync;
-  try {
-    paquet = await construirePaquetSync();
-  } catch (e) {
-    return `Export du paquet de synchronisation impossible : ${e instanceof Error ? e.message : String(e)}`;
-  }
-  const texte = texteEnBase64(JSON.stringify(paquet, null, 2));
-  const resultat = await enregistrerFichier(nomFichierPaquet(), 'application/json', texte, false);
+/** The package as a file for the caller to save: its JSON indented by two spaces, as UTF-8. */
+export function fichierPaquetSync(paquet: PaquetSync): FichierConstruit {
+  return { nom: nomFichierPaquet(), type: 'application/json', octets: new TextEncoder().encode(JSON.stringify(paquet, null, 2)) };
+}
+
+/** The Équipe screen's message once the file service has answered: a failure to save is its own message. */
+export function messagePaquetExporte(suppressions: number, resultat: { ok: boolean; message: string }): string {
   return resultat.ok
-    ? `Paquet de synchronisation exporté (incluant ${paquet.tombstones.length} suppression(s)). ${resultat.message}`
+    ? `Paquet de synchronisation exporté (incluant ${suppressions} suppression(s)). ${resultat.message}`
     : resultat.message;
 }
+
+export const messageExportPaquetImpossible = (detail: string): string =>
+  `Export du paquet de synchronisation impossible : ${detail}`;
 
 /** A package checked whole, before anything is written. */
 export interface PaquetLu {
@@ -131,8 +130,6 @@ export interface PaquetLu {
   tables: readonly { table: string; lignes: FicheExterne[] }[];
 }
 
-const estObjetSimple = (v: unknown): v is Record<string, unknown> =>
-  typeof v === 'object' && v !== null && !Array.isArray(v);
 
 /**
  * A file that lists one id twice (edited by hand, or joined from two exports) stores one row for it:
@@ -157,11 +154,11 @@ export function uneLigneParId(lignes: readonly FicheExterne[]): FicheExterne[] {
  */
 export function lirePaquetSync(texte: string): PaquetLu {
   const brut: unknown = JSON.parse(texte);
-  if (!estObjetSimple(brut)) throw new Error(MESSAGE_PAQUET_INVALIDE);
+  if (!estObjet(brut)) throw new Error(MESSAGE_PAQUET_INVALIDE);
   const { tables, tombstones } = brut;
   if (tables === undefined && tombstones === undefined) throw new Error(MESSAGE_PAQUET_INVALIDE);
-  if (tables !== undefined && !estObjetSimple(tables)) throw new Error(MESSAGE_PAQUET_INVALIDE);
-  if (tombstones !== undefined && !(Array.isArray(tombstones) && tombstones.every(estObjetSimple))) {
+  if (tables !== undefined && !estObjet(tables)) throw new Error(MESSAGE_PAQUET_INVALIDE);
+  if (tombstones !== undefined && !(Array.isArray(tombstones) && tombstones.every(estObjet))) {
     throw new Error(MESSAGE_PAQUET_INVALIDE);
   }
   const lues: { table: string; lignes: FicheExterne[] }[] = [];

@@ -1,5 +1,5 @@
 import { createDecipheriv, pbkdf2Sync } from 'node:crypto';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { modulesMetier } from '../modules/definitions';
 import { baseLocale } from './base';
 import { genererExemples } from './exemples';
@@ -8,19 +8,16 @@ import { verifierChaineJournal } from './journal';
 import {
   chiffrerSauvegarde,
   dechiffrerSauvegarde,
-  exporterSauvegardeChiffree,
   lireContenuSauvegarde,
   MESSAGE_PHRASE_TROP_COURTE,
   MESSAGE_RESTAURATION_IMPOSSIBLE,
   nomFichierSauvegarde,
+  preparerSauvegardeChiffree,
   restaurerSauvegarde,
   restaurerSauvegardeChiffree,
   texteFichierSauvegarde,
   type EnveloppeSauvegarde,
 } from './sauvegarde';
-
-const enregistrer = vi.hoisted(() => vi.fn());
-vi.mock('../documents/fichiers', () => ({ enregistrerFichier: enregistrer }));
 
 const TABLES = modulesMetier.map((m) => m.table);
 const PHRASE = 'phrase très secrète';
@@ -28,7 +25,6 @@ const STRUCTURE = { nomOrganisme: 'Club des Bâtisseurs', paysCode: 'CG', devise
 
 beforeEach(async () => {
   await Promise.all(baseLocale.tables.map((t) => t.clear()));
-  enregistrer.mockReset();
 });
 
 /** Everything a restore may touch, to compare before and after. */
@@ -227,41 +223,30 @@ describe('restaurerSauvegarde', () => {
 });
 
 describe('the dialog flows', () => {
-  it("export: short passphrase, then a saved file and the file service's message", async () => {
-    expect(await exporterSauvegardeChiffree(STRUCTURE, '12345')).toEqual({ fermer: false, erreur: MESSAGE_PHRASE_TROP_COURTE });
-    expect(enregistrer).not.toHaveBeenCalled();
+  it('export: short passphrase, then the file for the caller to save', async () => {
+    expect(await preparerSauvegardeChiffree(STRUCTURE, '12345')).toEqual({ fermer: false, erreur: MESSAGE_PHRASE_TROP_COURTE });
 
     await genererExemples('u');
-    enregistrer.mockResolvedValue({ ok: true, chemin: '/doc/x.json', message: 'Fichier enregistré dans : /doc/x.json' });
-    const issue = await exporterSauvegardeChiffree(STRUCTURE, PHRASE);
-    expect(issue).toEqual({
-      fermer: true,
-      message: 'Sauvegarde chiffrée AES-256-GCM créée. Fichier enregistré dans : /doc/x.json',
-    });
-    const [nom, type, base64, ouvrir] = enregistrer.mock.calls[0];
+    const preparation = await preparerSauvegardeChiffree(STRUCTURE, PHRASE);
+    if (!('fichier' in preparation)) throw new Error(preparation.erreur);
+    const { nom, type, octets } = preparation.fichier;
     expect(nom).toMatch(/^vln-sauvegarde-\d{13}\.zorvel\.json$/);
-    expect([type, ouvrir]).toEqual(['application/json', false]);
-    const texte = Buffer.from(base64, 'base64').toString('utf8');
+    expect(type).toBe('application/json');
+    const texte = new TextDecoder().decode(octets);
     const enveloppe = JSON.parse(texte);
     // Written byte by byte, the file is exactly the indented JSON of its envelope.
     expect(texte).toBe(JSON.stringify(enveloppe, null, 2));
     expect(Object.keys(enveloppe)).toEqual(['version', 'algorithme', 'kdf', 'iterations', 'sel', 'iv', 'donnees']);
     expect(enveloppe.iterations).toBe(600_000);
     expect(await dechiffrerSauvegarde(enveloppe, PHRASE)).toMatchObject({ structure: STRUCTURE });
-
-    enregistrer.mockResolvedValue({ ok: false, message: "Échec d'enregistrement Windows : disque plein" });
-    expect(await exporterSauvegardeChiffree(STRUCTURE, PHRASE)).toEqual({
-      fermer: true,
-      message: "Échec d'enregistrement Windows : disque plein",
-    });
   });
 
   it('export: a failure while reading or encrypting keeps the dialog open with its message', async () => {
     const cyclique: Record<string, unknown> = {};
     cyclique.moi = cyclique;
-    const issue = await exporterSauvegardeChiffree(cyclique, PHRASE);
-    expect(issue.fermer).toBe(false);
-    expect(enregistrer).not.toHaveBeenCalled();
+    const issue = await preparerSauvegardeChiffree(cyclique, PHRASE);
+    expect(issue).toMatchObject({ fermer: false });
+    expect((issue as { erreur: string }).erreur).not.toBe('');
   });
 
   it.each<[string, string, string]>([

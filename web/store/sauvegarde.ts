@@ -1,15 +1,14 @@
 // Encrypted backup of every module record and the organisation settings, and its restore. The file
 // is a JSON envelope around AES-256-GCM ciphertext under a key derived from a passphrase by
 // PBKDF2-SHA-256; accounts, the journal, meta rows and training results are not part of it.
-import { octetsEnBase64 } from '../base64';
-import { enregistrerFichier } from '../documents/fichiers';
 import { identiteApplication } from '../identite';
 import { modulesMetier } from '../modules/definitions';
 import { chiffrerAesGcm, dechiffrerAesGcm, deriverCleAesGcm, octetsAleatoires } from './aleatoire';
 import { baseLocale } from './base';
 import { lireFicheExterne, type FicheExterne } from './externe';
 import { journaliser } from './journal';
-import { isoMaintenant, type FicheStockee } from './types';
+import { isoMaintenant, type FichierConstruit, type FicheStockee } from './types';
+import { estObjet, texteErreur } from '../valeurs';
 
 export const ITERATIONS_SAUVEGARDE = 600_000;
 /**
@@ -55,8 +54,6 @@ export interface ResultatRestauration {
   structure?: Record<string, unknown>;
 }
 
-const estObjetSimple = (v: unknown): v is Record<string, unknown> =>
-  typeof v === 'object' && v !== null && !Array.isArray(v);
 
 const phraseValide = (phrase: unknown): phrase is string =>
   typeof phrase === 'string' && phrase.length >= LONGUEUR_MIN_PHRASE;
@@ -192,7 +189,7 @@ function lireIterations(valeur: unknown): number {
  * (the tag fails) or the plaintext is not UTF-8 JSON. `version`, `algorithme` and `kdf` are not read.
  */
 export async function dechiffrerSauvegarde(enveloppe: unknown, phrase: string): Promise<unknown> {
-  if (!estObjetSimple(enveloppe)) throw new Error('Enveloppe invalide.');
+  if (!estObjet(enveloppe)) throw new Error('Enveloppe invalide.');
   const iterations = lireIterations(enveloppe.iterations);
   const sel = lireOctets(enveloppe.sel, 0, 'sel');
   const iv = lireOctets(enveloppe.iv, 1, 'iv');
@@ -208,7 +205,7 @@ export async function dechiffrerSauvegarde(enveloppe: unknown, phrase: string): 
  * with an id): a bad row anywhere, or a database error, leaves every table as it was.
  */
 export async function restaurerSauvegarde(contenu: unknown, utilisateur: string): Promise<ResultatRestauration> {
-  if (!estObjetSimple(contenu)) throw new Error('Contenu de sauvegarde invalide.');
+  if (!estObjet(contenu)) throw new Error('Contenu de sauvegarde invalide.');
   const listes: { table: string; lignes: FicheExterne[] }[] = [];
   for (const module of modulesMetier) {
     const liste = contenu[module.table];
@@ -221,7 +218,7 @@ export async function restaurerSauvegarde(contenu: unknown, utilisateur: string)
     }
     listes.push({ table: module.table, lignes });
   }
-  const structure = estObjetSimple(contenu.structure) ? contenu.structure : undefined;
+  const structure = estObjet(contenu.structure) ? contenu.structure : undefined;
   // Rows are counted as stored: an id listed twice is one row, the later listing's.
   const lignesRestaurees = listes.reduce((n, l) => n + new Set(l.lignes.map((f) => f.id)).size, 0);
 
@@ -262,24 +259,28 @@ export type IssueSauvegarde =
   | { fermer: true; message: string; structure?: Record<string, unknown> }
   | { fermer: false; erreur: string };
 
-const texteErreur = (e: unknown): string => (e instanceof Error ? e.message : typeof e === 'string' ? e : '');
-
-/** The export of the dialog: read, encrypt, save the file (never opened afterwards). */
-export async function exporterSauvegardeChiffree(structure: unknown, phrase: string): Promise<IssueSauvegarde> {
+/**
+ * The export of the dialog up to the file: read, encrypt, then the file for the caller to save
+ * (never opened afterwards). A short passphrase or a failure keeps the dialog open with its message.
+ */
+export async function preparerSauvegardeChiffree(
+  structure: unknown,
+  phrase: string,
+): Promise<{ fichier: FichierConstruit } | { fermer: false; erreur: string }> {
   if (!phraseValide(phrase)) return { fermer: false, erreur: MESSAGE_PHRASE_TROP_COURTE };
-  let base64: string;
   try {
     const c = await chiffrer(await lireContenuSauvegarde(structure), phrase, ITERATIONS_SAUVEGARDE);
-    // The file is ASCII: the Base64 of its bytes is the Base64 of its text's UTF-8 bytes.
-    base64 = octetsEnBase64(octetsFichierSauvegarde(c));
+    return { fichier: { nom: nomFichierSauvegarde(), type: 'application/json', octets: octetsFichierSauvegarde(c) } };
   } catch (e) {
-    return { fermer: false, erreur: texteErreur(e) || MESSAGE_ECHEC_SAUVEGARDE };
+    // A thrown value that is neither an Error nor a text says nothing: the generic message then.
+    const texte = e instanceof Error || typeof e === 'string' ? texteErreur(e) : '';
+    return { fermer: false, erreur: texte || MESSAGE_ECHEC_SAUVEGARDE };
   }
-  const resultat = await enregistrerFichier(nomFichierSauvegarde(), 'application/json', base64, false);
-  return {
-    fermer: true,
-    message: resultat.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${resultat.message}` : resultat.message,
-  };
+}
+
+/** The dialog's message once the file service has answered: a failure to save is its own message. */
+export function messageSauvegardeEnregistree(resultat: { ok: boolean; message: string }): string {
+  return resultat.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${resultat.message}` : resultat.message;
 }
 
 /**

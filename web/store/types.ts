@@ -42,6 +42,16 @@ export interface EntreeJournal {
 }
 
 /** The current time as ISO 8601 UTC text with milliseconds and a final "Z". */
+/**
+ * A file the store builds and its caller saves through the file service: the name and media type
+ * the store decides, and the bytes.
+ */
+export interface FichierConstruit {
+  nom: string;
+  type: string;
+  octets: Uint8Array;
+}
+
 export function isoMaintenant(): string {
   return new Date(Date.now()).toISOString();
 }

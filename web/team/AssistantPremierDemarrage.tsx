@@ -1,7 +1,7 @@
 // The first-run assistant: the owner's identifier, PIN and country, then the organisation's name,
 // town of signature and signatory. What is typed (never the PIN) survives a restart as a draft.
 import { useEffect, useRef, useState, type CSSProperties, type FormEvent } from 'react';
-import { texteErreur } from '../documents/texte-erreur';
+import { texteErreur } from '../valeurs';
 import { identiteApplication } from '../identite';
 import { repartirColonnesMobile, type ProfilLargeur } from '../forms/agencement';
 import { imageIcone } from '../ui/icones';

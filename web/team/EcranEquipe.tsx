@@ -3,7 +3,7 @@
 // the access report. Its form and message live in the root (useEtatEquipe, `messageEquipe`), so they
 // outlive a visit.
 import { useMemo, useRef, useState, type ChangeEvent, type CSSProperties, type FormEvent } from 'react';
-import { texteErreur } from '../documents/fichiers';
+import { texteErreur } from '../valeurs';
 import { imprimerDocumentA4 } from '../documents/impression';
 import type { DocumentA4, StructureOrganisation } from '../documents/modele';
 import type { Orientation } from '../documents/preferences';
@@ -13,7 +13,8 @@ import { etatWifiInactif, type EtatServeurWifi } from '../lan/types';
 import type { PiloteProprietaire } from '../lan/pilote-proprietaire';
 import { imageIcone } from '../ui/icones';
 import { copierTexte } from '../ui/presse-papiers';
-import { exporterPaquetSync, importerPaquetSync, utilisateurActeur, type ConflitSync } from '../store';
+import { importerPaquetSync, utilisateurActeur, type ConflitSync } from '../store';
+import { exporterPaquetSync } from './paquet-fichier';
 import { chiffresSeulement } from './deverrouillage';
 import {
   lignesAppareils,

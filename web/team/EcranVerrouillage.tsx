@@ -1,7 +1,7 @@
 // The lock screen of the owner's device: pick an account, type its six-digit PIN (keyboard or the
 // on-screen keypad), checked on the device against the account's salted hash.
 import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from 'react';
-import { texteErreur } from '../documents/texte-erreur';
+import { texteErreur } from '../valeurs';
 import { identiteApplication } from '../identite';
 import { ajusterTexteUneLigne } from '../forms/ajuster-texte';
 import { imageIcone } from '../ui/icones';

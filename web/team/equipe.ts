@@ -4,7 +4,9 @@
 import { partagerWhatsApp } from '../documents/fichiers';
 import { identiteApplication } from '../identite';
 import { estShellNatif } from '../pont';
-import { baseLocale, isoMaintenant, journaliser, octetsAleatoires, utilisateurActeur, uuidV4 } from '../store';
+import { isoMaintenant, journaliser, octetsAleatoires, utilisateurActeur, uuidV4 } from '../store';
+import { ajouterCompteSauf, ecrireCompte, lireComptesStockes, lireCompteStocke } from '../store/comptes';
+import { lireInvitationsStockees, modifierInvitationsStockees } from '../store/lecteurs-lan';
 import {
   analyserFormulaireCollaborateur,
   identifiantPris,
@@ -17,7 +19,6 @@ import {
 } from './formulaire-collaborateur';
 import {
   ajouterInvitation,
-  CLE_META_INVITATIONS,
   creerInvitation,
   destinataireInvitation,
   texteInvitationWhatsApp,
@@ -63,22 +64,17 @@ export interface ContexteEquipe<E extends EtatHoteEquipe = EtatHoteEquipe> {
 }
 
 export async function lireComptes(): Promise<CompteUtilisateur[]> {
-  return (await baseLocale.comptes.toArray()) as unknown as CompteUtilisateur[];
+  return (await lireComptesStockes()) as unknown as CompteUtilisateur[];
 }
 
 /** The stored invitations, newest first; anything but a list reads as none. */
 export async function lireInvitations(): Promise<InvitationEquipe[]> {
-  const ligne = await baseLocale.meta.get(CLE_META_INVITATIONS);
-  return Array.isArray(ligne?.valeur) ? (ligne.valeur as InvitationEquipe[]) : [];
+  return ((await lireInvitationsStockees()) ?? []) as InvitationEquipe[];
 }
 
 /** Read, change and write the list in one transaction, so no other writer's change is lost in between. */
 function modifierInvitations(modifier: (liste: InvitationEquipe[]) => InvitationEquipe[]): Promise<InvitationEquipe[]> {
-  return baseLocale.transaction('rw', baseLocale.meta, async () => {
-    const liste = modifier(await lireInvitations());
-    await baseLocale.meta.put({ cle: CLE_META_INVITATIONS, valeur: liste });
-    return liste;
-  });
+  return modifierInvitationsStockees((stockee) => modifier((stockee ?? []) as InvitationEquipe[])) as Promise<InvitationEquipe[]>;
 }
 
 /** A PIN nobody is shown: uniform over 100000–999999 (rejection sampling, no modulo bias). */
@@ -184,11 +180,9 @@ async function creerCollaborateurUneFois<E extends EtatHoteEquipe>(
   else compte.reconnect_secret = aleatoireHex(16) + aleatoireHex(16);
 
   // The identifier is checked again inside the write: another creation may have taken it meanwhile.
-  const ajoute = await baseLocale.transaction('rw', baseLocale.comptes, async () => {
-    if (identifiantPris(identifiant, (await baseLocale.comptes.toArray()) as unknown as CompteUtilisateur[])) return false;
-    await baseLocale.comptes.add({ ...compte });
-    return true;
-  });
+  const ajoute = await ajouterCompteSauf({ ...compte }, (stockes) =>
+    identifiantPris(identifiant, stockes as unknown as CompteUtilisateur[]),
+  );
   if (!ajoute) {
     ctx.message(MESSAGES_EQUIPE.identifiantPris);
     return;
@@ -217,7 +211,7 @@ export async function basculerCollaborateur<E extends EtatHoteEquipe>(compte: Co
   if (compte.role === 'proprietaire') return;
   // Start from the stored row: the host may have changed it (new credentials, new secret) since
   // the screen's copy was read.
-  const stocke = ((await baseLocale.comptes.get(compte.id)) as unknown as CompteUtilisateur | undefined) ?? compte;
+  const stocke = ((await lireCompteStocke(compte.id)) as unknown as CompteUtilisateur | undefined) ?? compte;
   if (stocke.role === 'proprietaire') return;
   const actif = stocke.actif !== true;
   const modifie: CompteUtilisateur = { ...stocke, actif };
@@ -225,7 +219,7 @@ export async function basculerCollaborateur<E extends EtatHoteEquipe>(compte: Co
   else if (typeof stocke.reconnect_secret !== 'string' || stocke.reconnect_secret === '') {
     modifie.reconnect_secret = aleatoireHex(16) + aleatoireHex(16);
   }
-  await baseLocale.comptes.put({ ...modifie });
+  await ecrireCompte({ ...modifie });
 
   if (!actif) {
     for (const session of ctx.etatServeur().sessions ?? []) {

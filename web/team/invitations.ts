@@ -22,7 +22,6 @@ export interface InvitationEquipe {
 
 /** The stored list keeps the newest invitations only. */
 export const MAX_INVITATIONS = 30;
-export const CLE_META_INVITATIONS = 'invitations_equipe';
 
 /** What the join link needs of the host's status (a part of the host's `EtatServeurWifi`). */
 export interface EtatHoteInvitation {

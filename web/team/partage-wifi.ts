@@ -1,6 +1,6 @@
 // The Équipe screen's control of sharing: the switch that starts and stops the LAN host, and the
 // withdrawal of one connected device.
-import { texteErreur } from '../documents/fichiers';
+import { texteErreur } from '../valeurs';
 import { estShellNatif } from '../pont';
 import { journaliser, utilisateurActeur } from '../store';
 import { appareilRevoque, invitationSurHote, MESSAGES_ECRAN_EQUIPE } from './ecran-equipe';

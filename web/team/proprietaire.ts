@@ -1,12 +1,10 @@
 // Creation of the owner's account at first run: the account, the organisation settings row and the
 // journal's first entry, then the unlocked session.
-import { baseLocale, isoMaintenant, journaliser, uuidV4 } from '../store';
+import { isoMaintenant, uuidV4 } from '../store';
+import { enregistrerPremierProprietaire } from '../store/comptes';
 import { aleatoireHex, hacherPbkdf2, type CompteUtilisateur } from './roles';
 import { memoriserSessionUid } from './session';
 import type { StructureOrganisation } from '../documents/modele';
-
-export const ERREUR_COMPTE_EXISTANT =
-  'un compte existe déjà sur cet appareil. Rechargez la page pour le déverrouiller.';
 
 /** What the root component does once the owner exists. */
 export interface RacinePremierDemarrage {
@@ -37,15 +35,8 @@ export async function creerProprietaire(
     actif: true,
     cree_le: isoMaintenant(),
   };
-  // One transaction (the journal anchors its chain in meta): a failure or a kill leaves either the
-  // whole first run or nothing, so a retry from the assistant can never make a second owner.
-  // Another tab that finished its own first run meanwhile is refused for the same reason.
-  await baseLocale.transaction('rw', [baseLocale.comptes, baseLocale.parametres, baseLocale.journal, baseLocale.meta], async () => {
-    if ((await baseLocale.comptes.count()) > 0) throw new Error(ERREUR_COMPTE_EXISTANT);
-    await baseLocale.comptes.add({ ...compte });
-    await baseLocale.parametres.put({ cle: 'structure', valeur: structure });
-    await journaliser(identifiant, 'INITIALISATION', 'appareil_maitre', structure.nomOrganisme);
-  });
+  // All or nothing: a retry from the assistant never makes a second owner.
+  await enregistrerPremierProprietaire({ ...compte }, structure);
   memoriserSessionUid(compte.id);
   await racine.ouvrirSessionProprietaire(compte, structure);
 }

@@ -2,6 +2,7 @@
 // per device and per account, and the phone test that picks the form metrics' layout. Storage that
 // fails (private mode, quota, a browser that forbids it) never throws: reads give the defaults and
 // writes are skipped.
+import { estObjet } from '../valeurs';
 
 export type Theme = 'clair' | 'sombre';
 
@@ -157,7 +158,7 @@ function lireEnregistrement(texte: string | null): Record<string, unknown> | nul
   if (texte === null) return null;
   try {
     const valeur: unknown = JSON.parse(texte);
-    return typeof valeur === 'object' && valeur !== null && !Array.isArray(valeur) ? (valeur as Record<string, unknown>) : 'illisible';
+    return estObjet(valeur) ? valeur : 'illisible';
   } catch {
     return 'illisible';
   }

@@ -1,7 +1,7 @@
 // The "Mises à jour & Nouveautés" screen: check for a new version on request, install a verified one,
 // and read the release notes offline. One action at a time; every manifest value is shown as text.
 import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
-import { texteErreur } from '../documents/fichiers';
+import { texteErreur } from '../valeurs';
 import { identiteApplication } from '../identite';
 import { imageIcone } from '../ui/icones';
 import { installerMiseAJour, lancerApkVerifie } from './installation';

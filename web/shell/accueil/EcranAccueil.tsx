@@ -3,7 +3,7 @@
 // module with its record count. It renders the root's state and wires its callbacks.
 import { useState } from 'react';
 import type { StructureOrganisation } from '../../documents/modele';
-import { texteErreur } from '../../documents/fichiers';
+import { texteErreur } from '../../valeurs';
 import { modulesMetier } from '../../modules/definitions';
 import { genererExemples } from '../../store/exemples';
 import { utilisateurActeur } from '../../store/journal';

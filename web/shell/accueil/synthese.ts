@@ -11,11 +11,12 @@ import { modulesMetier } from '../../modules/definitions';
 import type { DefinitionModule, Indicateur, ValeursFiche } from '../../modules/types';
 import { lireFichesModule } from '../../store/lecture-module';
 import type { DocumentShell } from '../document-shell';
+import { estObjet } from '../../valeurs';
 
 const NOM_BASE_SYNTHESE = `Synthese-${identiteApplication.prefixeHwid.toLowerCase()}`;
 const SANS_FIGURE = '—';
 
-const estLigne = (v: unknown): v is ValeursFiche => typeof v === 'object' && v !== null && !Array.isArray(v);
+const estLigne = (v: unknown): v is ValeursFiche => estObjet(v);
 
 /** The rows that count: objects only (a snapshot comes from another device), training rows left out. */
 function lignesComptees(lignes: unknown): ValeursFiche[] {

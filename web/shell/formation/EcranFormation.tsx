@@ -11,7 +11,7 @@ import {
   texteTitreFormation,
   type TitreFormation,
 } from '../../documents/titres';
-import { texteErreur } from '../../documents/fichiers';
+import { texteErreur } from '../../valeurs';
 import { dateDuJour } from '../../forms/dates';
 import { identiteApplication } from '../../identite';
 import {

@@ -2,7 +2,7 @@
 // help screen show their documents through it; the viewer's code stays off the start-up path.
 import { lazy, Suspense, useCallback, useState } from 'react';
 import type { ActionsVisualiseurA4, ProprietesVisualiseurA4 } from '../../documents/VisualiseurA4';
-import { texteErreur } from '../../documents/fichiers';
+import { texteErreur } from '../../valeurs';
 import { imprimerDocumentA4 } from '../../documents/impression';
 import type { DocumentA4 } from '../../documents/modele';
 import { exporterPdf, produirePdfBase64 } from '../../documents/pdf';

@@ -2,7 +2,7 @@
 // whole chain, each entry's full hash to copy, and the entries shown as a landscape A4 report.
 import { useEffect, useState } from 'react';
 import type { StructureOrganisation } from '../../documents/modele';
-import { texteErreur } from '../../documents/fichiers';
+import { texteErreur } from '../../valeurs';
 import { imprimerDocumentA4 } from '../../documents/impression';
 import type { Orientation } from '../../documents/preferences';
 import { dateDuJour } from '../../forms/dates';

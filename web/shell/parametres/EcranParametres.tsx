@@ -3,7 +3,7 @@
 // the cards to the services that store it.
 import { useCallback, useLayoutEffect, useRef, type ChangeEvent } from 'react';
 import type { StructureOrganisation } from '../../documents/modele';
-import { texteErreur } from '../../documents/fichiers';
+import { texteErreur } from '../../valeurs';
 import type { PreferencesOrientation } from '../../documents/preferences';
 import { effacerExemples, genererExemples } from '../../store/exemples';
 import { utilisateurActeur } from '../../store/journal';

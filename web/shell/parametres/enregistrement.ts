@@ -2,7 +2,7 @@
 // stored with its journal entry, and the message box tells the outcome. The root holds the state;
 // these services take what they touch as arguments.
 import type { StructureOrganisation } from '../../documents/modele';
-import { texteErreur } from '../../documents/fichiers';
+import { texteErreur } from '../../valeurs';
 import { utilisateurActeur } from '../../store/journal';
 import { ecrireStructure } from '../../store/parametres';
 import type { CleImage } from '../../documents/structure';
