@@ -10,7 +10,8 @@ const META = '<meta name="zorvel-wifi-host" content="1" />';
 const EN_TETES_FIXES = [
   'Access-Control-Allow-Origin: *',
   'Access-Control-Allow-Methods: GET, POST, OPTIONS',
-  'Access-Control-Allow-Headers: Content-Type, Authorization',
+  'Access-Control-Allow-Headers: Content-Type, Authorization, If-None-Match',
+  'Access-Control-Expose-Headers: ETag',
   'Cache-Control: no-store',
   'Connection: close',
 ];

@@ -38,8 +38,9 @@ std::expected<std::optional<std::string>, std::string> enregistrer_fichier_local
     if (ec) return std::unexpected("Création dossier impossible : " + plateforme::texte_erreur_os(ec));
 
     const auto chemin = dossier / nom;
-    if (auto ecrit = ecrire_fichier_atomique(chemin, *octets); !ecrit) {
-        return std::unexpected("Écriture fichier impossible : " + ecrit.error());
+    const std::string_view texte(reinterpret_cast<const char*>(octets->data()), octets->size());
+    if (auto ecrit = ecrire_fichier_atomique(chemin, texte); !ecrit) {
+        return std::unexpected("Écriture fichier impossible : " + plateforme::texte_erreur_os(ecrit.error()));
     }
 
     if (ouvrir_apres) {

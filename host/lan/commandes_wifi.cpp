@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "crypto/empreintes.hpp"
+#include "json/champs.hpp"
 #include "json/lecture_bornee.hpp"
 #include "lan/fichier_etat.hpp"
 #include "lan/invitations.hpp"
@@ -24,11 +26,17 @@ ResultatCommande arreter_serveur_wifi(WifiRuntime& rt) {
     return std::nullopt;
 }
 
+namespace {
+
+/// The owner's snapshot text through the bounded reader; "Snapshot JSON invalide : …" when it is not
+/// JSON or is nested too deep.
 std::expected<json, std::string> lire_snapshot_wifi(std::string_view snapshot_json) {
     auto snapshot = lire_json_borne(snapshot_json);
     if (!snapshot) return std::unexpected("Snapshot JSON invalide : " + snapshot.error().description);
     return std::move(*snapshot);
 }
+
+}  // namespace
 
 ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_json) {
     auto snapshot = lire_snapshot_wifi(snapshot_json);
@@ -116,7 +124,7 @@ ResultatCommande revoquer_session_wifi(WifiRuntime& rt, const std::string& token
     if (!token.empty())
         for (auto& s : etat.sessions) {
             const auto jeton = lire_texte(s, "token");
-            if (jeton.empty() || !textes_egaux_temps_constant(jeton, token)) continue;
+            if (jeton.empty() || !secrets_egaux(jeton, token)) continue;
             s["revoquee"] = true;
             revoques.push_back(jeton);
             // The device keeps its reconnection secret: it must not open a new session with it.

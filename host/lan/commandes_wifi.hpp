@@ -18,10 +18,6 @@ ResultatCommande etat_serveur_wifi(WifiRuntime& rt);
 /// Clears the running flag only; the host threads see it at their next pass and the state stays.
 ResultatCommande arreter_serveur_wifi(WifiRuntime& rt);
 
-/// The owner's snapshot text through the bounded reader; "Snapshot JSON invalide : …" when it is not
-/// JSON or is nested too deep.
-std::expected<nlohmann::json, std::string> lire_snapshot_wifi(std::string_view snapshot_json);
-
 /// {"ok":true,"revision":n}, or "Snapshot JSON invalide : …" with the state untouched.
 ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_json);
 

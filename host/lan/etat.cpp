@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdio>
 
+#include "json/champs.hpp"
 #include "lan/invitations.hpp"
 #include "platform/plateforme.hpp"
+#include "texte/hex.hpp"
 
 namespace zorvel {
 
@@ -18,43 +20,6 @@ WifiRuntime creer_wifi_runtime() {
 void marquer_donnees_changees(EtatHoteWifi& etat) {
     static std::atomic<std::uint64_t> derniere{0};
     etat.generation_donnees = ++derniere;
-}
-
-std::optional<std::uint64_t> lire_entier(const json& valeur) {
-    if (valeur.is_number_unsigned()) return valeur.get<std::uint64_t>();
-    if (valeur.is_number_integer()) {
-        const auto v = valeur.get<std::int64_t>();
-        if (v >= 0) return static_cast<std::uint64_t>(v);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::uint64_t> lire_entier(const json& objet, std::string_view cle) {
-    if (!objet.is_object()) return std::nullopt;
-    const auto it = objet.find(cle);
-    if (it == objet.end()) return std::nullopt;
-    return lire_entier(*it);
-}
-
-std::optional<std::string> lire_texte_opt(const json& objet, std::string_view cle) {
-    if (!objet.is_object()) return std::nullopt;
-    const auto it = objet.find(cle);
-    if (it == objet.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-std::string lire_texte(const json& objet, std::string_view cle) {
-    return lire_texte_opt(objet, cle).value_or(std::string{});
-}
-
-bool est_vrai(const json& objet, std::string_view cle) {
-    if (!objet.is_object()) return false;
-    const auto it = objet.find(cle);
-    return it != objet.end() && it->is_boolean() && it->get<bool>();
-}
-
-std::string ecrire_json(const json& valeur) {
-    return valeur.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::uint64_t maintenant_ms() {
@@ -163,23 +128,7 @@ std::vector<std::string> ajouter_session(EtatHoteWifi& etat, json session, std::
 std::string generer_jeton_session() {
     std::array<std::uint8_t, 32> octets{};
     plateforme::octets_aleatoires(octets);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string jeton;
-    jeton.reserve(64);
-    for (const auto o : octets) {
-        jeton.push_back(hex[o >> 4]);
-        jeton.push_back(hex[o & 0x0f]);
-    }
-    return jeton;
-}
-
-bool textes_egaux_temps_constant(std::string_view a, std::string_view b) {
-    // The lengths of our secrets are public (64 digits); only their content must not leak.
-    if (a.size() != b.size()) return false;
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
-    return difference == 0;
+    return hex_minuscules(octets);
 }
 
 void noter_compte_modifie(EtatHoteWifi& etat, const std::string& id) {

@@ -154,23 +154,6 @@ decltype(auto) modifier_etat(WifiRuntime& rt, F&& f) {
     }
 }
 
-// ---- Reading stored JSON ----------------------------------------------------------------------
-// Records are never rejected for their shape: a key of the wrong type reads as missing.
-
-/// A JSON non-negative integer; a negative number, a fraction or another type is missing.
-std::optional<std::uint64_t> lire_entier(const nlohmann::json& valeur);
-/// `objet[cle]` as a non-negative integer, missing when `objet` is not an object or lacks it.
-std::optional<std::uint64_t> lire_entier(const nlohmann::json& objet, std::string_view cle);
-/// `objet[cle]` when it is a text, else nothing.
-std::optional<std::string> lire_texte_opt(const nlohmann::json& objet, std::string_view cle);
-/// `objet[cle]` when it is a text, else "".
-std::string lire_texte(const nlohmann::json& objet, std::string_view cle);
-/// True only when `objet[cle]` is the boolean true.
-bool est_vrai(const nlohmann::json& objet, std::string_view cle);
-
-/// Compact JSON with sorted keys; invalid UTF-8 is replaced rather than thrown on.
-std::string ecrire_json(const nlohmann::json& valeur);
-
 // ---- Rules ------------------------------------------------------------------------------------
 
 /// Milliseconds since 1970 through the platform clock; 0 when the clock reads before 1970.
@@ -227,9 +210,6 @@ std::vector<std::string> ajouter_session(EtatHoteWifi& etat, nlohmann::json sess
 /// 64 lower-case hexadecimal digits drawn from the operating system's random source: session
 /// tokens, reconnection secrets and join-request ids are bearer secrets and must not be guessable.
 std::string generer_jeton_session();
-
-/// Compares two secrets in a time that does not depend on where they differ.
-bool textes_egaux_temps_constant(std::string_view a, std::string_view b);
 
 /// Marks the account `id` as changed by the host (its credentials or its reconnection secret),
 /// so the owner's next snapshot does not overwrite the change before the owner has pulled it.

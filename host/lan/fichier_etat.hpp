@@ -8,6 +8,11 @@
 // line carries the number of its change (`seq`) and the file the number of the last change it holds,
 // so a line already folded in is never applied twice, even when a crash falls between the rewrite
 // of the file and the emptying of the journal.
+//
+// Four files implement it: fichier_etat_disque (folder, whole writes, appends, bounded reads),
+// fichier_etat_contenu (the state as JSON, journal lines replayed onto it), fichier_etat_ecrivain
+// (the group-commit writer) and fichier_etat_relecture (the read-back and the rebuild after a
+// failed write).
 
 #include <cstdint>
 #include <expected>

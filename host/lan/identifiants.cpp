@@ -1,7 +1,5 @@
 #include "lan/identifiants.hpp"
 
-#include <openssl/crypto.h>
-
 #include <cstdint>
 
 #include "texte/utf8.hpp"
@@ -76,11 +74,6 @@ std::string minuscules_unicode(std::string_view texte) {
 
 std::string normaliser_identifiant(std::string_view texte) {
     return minuscules_unicode(rogner_espaces_unicode(texte));
-}
-
-bool secrets_egaux(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace zorvel

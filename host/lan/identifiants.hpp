@@ -1,6 +1,6 @@
 #pragma once
-// How the LAN host compares what a device sends with what the owner stored: log-in names without
-// regard to case, secrets in constant time.
+// How the LAN host compares the log-in names a device sends with those the owner stored: without
+// regard to case (secrets are compared by crypto/empreintes.hpp, in constant time).
 
 #include <string>
 #include <string_view>
@@ -14,9 +14,5 @@ std::string minuscules_unicode(std::string_view texte);
 
 /// A log-in name as typed, made comparable: Unicode white space trimmed at both ends, lower-cased.
 std::string normaliser_identifiant(std::string_view texte);
-
-/// Hashes, tokens, secrets and codes: lengths first, then every byte with CRYPTO_memcmp, so the
-/// time taken does not tell an attacker how many leading characters of a guess were right.
-bool secrets_egaux(std::string_view a, std::string_view b);
 
 }  // namespace zorvel

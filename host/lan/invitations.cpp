@@ -1,5 +1,7 @@
 #include "lan/invitations.hpp"
 
+#include "crypto/empreintes.hpp"
+#include "json/champs.hpp"
 #include "lan/etat.hpp"
 #include "lan/identifiants.hpp"
 
@@ -14,12 +16,18 @@ bool invitation_utilisable(const json& invitation, std::uint64_t maintenant) {
     return !(expire && *expire > 0 && *expire < maintenant);
 }
 
+namespace {
+
+/// Made for `compte`: by `collaborateur_id` when the invitation names one, else by its identifier in
+/// any letter case; an invitation that names neither is nobody's.
 bool invitation_du_compte(const json& invitation, const json& compte) {
     const auto collaborateur = lire_texte(invitation, "collaborateur_id");
     if (!collaborateur.empty()) return collaborateur == lire_texte(compte, "id");
     const auto identifiant = minuscules_unicode(lire_texte(invitation, "identifiant"));
     return !identifiant.empty() && identifiant == minuscules_unicode(lire_texte(compte, "identifiant"));
 }
+
+}  // namespace
 
 json* trouver_invitation(std::vector<json>& invitations, std::string_view code, std::uint64_t maintenant) {
     json* premiere = nullptr;

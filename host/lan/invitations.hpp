@@ -13,10 +13,6 @@ namespace zorvel {
 /// integer) not passed. "expiree" is only a mark: the time decides.
 bool invitation_utilisable(const nlohmann::json& invitation, std::uint64_t maintenant);
 
-/// Made for `compte`: by `collaborateur_id` when the invitation names one, else by its identifier in
-/// any letter case; an invitation that names neither is nobody's.
-bool invitation_du_compte(const nlohmann::json& invitation, const nlohmann::json& compte);
-
 /// The invitation a presented code designates: the first usable one holding exactly `code`, else
 /// the first holding it (whose `statut` tells why it cannot serve), else null. Codes are compared in
 /// constant time.

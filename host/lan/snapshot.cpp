@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "json/champs.hpp"
 #include "lan/identifiants.hpp"
 
 namespace zorvel {

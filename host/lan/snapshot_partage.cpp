@@ -1,5 +1,6 @@
 #include "lan/snapshot_partage.hpp"
 
+#include "json/champs.hpp"
 #include "lan/etat.hpp"
 
 namespace zorvel {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "json/champs.hpp"
 #include "lan/etat.hpp"
 
 namespace zorvel {

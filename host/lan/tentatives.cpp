@@ -1,10 +1,10 @@
 #include "lan/tentatives.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <iterator>
+
+#include "crypto/empreintes.hpp"
 
 namespace zorvel {
 
@@ -28,16 +28,7 @@ constexpr std::size_t IDENTIFIANT_GARDE_MAX = 256;
 
 std::string cle_identifiant(std::string_view identifiant) {
     if (identifiant.size() <= IDENTIFIANT_GARDE_MAX) return "identifiant:" + std::string(identifiant);
-    std::array<unsigned char, EVP_MAX_MD_SIZE> empreinte{};
-    unsigned taille = 0;
-    EVP_Digest(identifiant.data(), identifiant.size(), empreinte.data(), &taille, EVP_sha256(), nullptr);
-    std::string cle = "identifiant#";
-    constexpr char HEX[] = "0123456789abcdef";
-    for (unsigned i = 0; i < taille; ++i) {
-        cle += HEX[empreinte[i] >> 4];
-        cle += HEX[empreinte[i] & 0xf];
-    }
-    return cle;
+    return "identifiant#" + sha256_hex(identifiant);
 }
 
 namespace {

@@ -1,13 +1,11 @@
 #include "updates/installeur.hpp"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "crypto/empreintes.hpp"
 #include "files/assainir.hpp"
 #include "files/editeur.hpp"
 #include "platform/plateforme.hpp"
@@ -61,11 +59,16 @@ std::optional<std::string> normaliser_empreinte(std::string_view sha256_attendu)
     return empreinte;
 }
 
+namespace {
+
+/// The updates folder: "ZORVEL/updates" under the local data folder, else under the temporary folder.
 std::filesystem::path dossier_mises_a_jour() {
     auto base = plateforme::dossier_donnees_locales();
     if (!base || !est_utf8_valide(base->native())) base = plateforme::dossier_temporaire();
     return *base / "ZORVEL" / "updates";
 }
+
+}  // namespace
 
 std::string nom_installeur(std::string_view nom_fichier) {
     std::string nom = assainir_nom_fichier(nom_fichier, "zorvel-update-setup.exe");
@@ -77,6 +80,9 @@ std::string nom_installeur(std::string_view nom_fichier) {
     return nom;
 }
 
+namespace {
+
+/// Exactly the arguments curl is started with to write the body of `url` to `destination`.
 std::vector<std::string> arguments_curl_installeur(const std::filesystem::path& destination,
                                                    const std::string& url) {
     // "--globoff": "[1-25]" or "{a,b}" in an address is text, never a pattern that fans out into many
@@ -86,23 +92,7 @@ std::vector<std::string> arguments_curl_installeur(const std::filesystem::path& 
             "-o",         destination.native(), url};
 }
 
-std::string sha256_hex(std::string_view octets) {
-    unsigned char resume[EVP_MAX_MD_SIZE];
-    unsigned int longueur = 0;
-    EVP_Digest(octets.data(), octets.size(), resume, &longueur, EVP_sha256(), nullptr);
-    static constexpr char kChiffres[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < longueur; ++i) {
-        hex.push_back(kChiffres[resume[i] >> 4]);
-        hex.push_back(kChiffres[resume[i] & 0x0F]);
-    }
-    return hex;
-}
-
-bool empreintes_egales(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
+}  // namespace
 
 void remplacer_lanceur_installeur(LanceurInstalleur lanceur) {
     std::lock_guard verrou(verrou_lanceur);
@@ -146,7 +136,7 @@ std::expected<std::optional<std::string>, std::string> telecharger_et_lancer_maj
             std::string("Installeur invalide supprimé automatiquement. Vos données sont intactes."));
     }
     const std::string empreinte = sha256_hex(*octets);
-    if (!empreintes_egales(empreinte, *attendu)) {
+    if (!secrets_egaux(empreinte, *attendu)) {
         supprimer(telechargement);
         return std::unexpected(std::string(
             "Contrôle SHA-256 refusé : fichier supprimé automatiquement. Vos données sont intactes."));

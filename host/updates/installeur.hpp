@@ -17,21 +17,8 @@ bool url_installeur_autorisee(std::string_view url);
 /// The expected digest trimmed and lower-cased, or nothing when it is not 64 bytes long.
 std::optional<std::string> normaliser_empreinte(std::string_view sha256_attendu);
 
-/// The updates folder: "ZORVEL/updates" under the local data folder, else under the temporary folder.
-std::filesystem::path dossier_mises_a_jour();
-
 /// The sanitised name, with ".exe" appended unless it already ends so (in any letter case).
 std::string nom_installeur(std::string_view nom_fichier);
-
-/// Exactly the arguments curl is started with to write the body of `url` to `destination`.
-std::vector<std::string> arguments_curl_installeur(const std::filesystem::path& destination,
-                                                   const std::string& url);
-
-/// SHA-256 of `octets` as 64 lower-case hexadecimal digits.
-std::string sha256_hex(std::string_view octets);
-
-/// Compares two digests in a time that does not depend on where they first differ.
-bool empreintes_egales(std::string_view a, std::string_view b);
 
 /// Starts a verified installer without waiting for it; the error is the system's text.
 using LanceurInstalleur = std::function<std::expected<void, std::string>(const std::filesystem::path&)>;

@@ -19,6 +19,9 @@ bool url_manifeste_autorisee(std::string_view url) {
     return std::ranges::any_of(prefixes, [&](const std::string& p) { return url.starts_with(p); });
 }
 
+namespace {
+
+/// Exactly the arguments curl is started with.
 std::vector<std::string> arguments_curl_manifeste(const std::string& url) {
     // No "--fail": an HTTP error status comes back as a status with its page, for the front end to judge.
     // "--globoff": "[1-25]" or "{a,b}" in an address is text, never a pattern that fans out into many
@@ -39,6 +42,7 @@ std::vector<std::string> arguments_curl_manifeste(const std::string& url) {
             url};
 }
 
+/// "+"? digits, at most 65535; anything else is nothing.
 std::optional<std::uint16_t> lire_statut_http(std::string_view texte) {
     if (texte.starts_with('+')) texte.remove_prefix(1);
     if (texte.empty()) return std::nullopt;
@@ -50,6 +54,8 @@ std::optional<std::uint16_t> lire_statut_http(std::string_view texte) {
     }
     return static_cast<std::uint16_t>(valeur);
 }
+
+}  // namespace
 
 std::string reponse_manifeste(const std::expected<plateforme::SortieProgramme, std::string>& execution) {
     std::string body, error;

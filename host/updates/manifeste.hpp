@@ -15,15 +15,9 @@ namespace zorvel {
 /// query-string route), as prefixes.
 bool url_manifeste_autorisee(std::string_view url);
 
-/// Exactly the arguments curl is started with.
-std::vector<std::string> arguments_curl_manifeste(const std::string& url);
-
 /// Turns curl's run into the ReponseManifeste JSON text {"body","error","status"}: a started curl
 /// (`sortie`) or the system's text when it could not start.
 std::string reponse_manifeste(const std::expected<plateforme::SortieProgramme, std::string>& execution);
-
-/// "+"? digits, at most 65535; anything else is nothing.
-std::optional<std::uint16_t> lire_statut_http(std::string_view texte);
 
 /// The command body: refuses any address outside the maker's manifest routes, else runs curl (blocking,
 /// up to 12 s) and returns ReponseManifeste as JSON text. A failed request is a value, not an error.

@@ -4,7 +4,7 @@
 
 using zorvel::assainir_nom_fichier;
 
-TEST(AssainirNomFichier, TraverseeDeCheminEtCaracteresHorsAscii) {
+TEST(TraverseeChemins, NomDeFichierAssainiEtCaracteresHorsAscii) {
     struct Cas {
         const char* entree;
         const char* attendu;

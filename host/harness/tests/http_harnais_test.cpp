@@ -16,7 +16,7 @@ TEST(TeteHttp, RequetesLisibles) {
     EXPECT_EQ(requete->longueur_corps, 12u);
 }
 
-TEST(TeteHttp, CadrageAmbiguOuInvalideRefuse) {
+TEST(ContrebandeRequetes, CadrageAmbiguOuInvalideRefuse) {
     const std::vector<std::pair<std::string, int>> cas = {
         {"GET / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2", 400},
         {"GET / HTTP/1.1\r\nHost: a\r\nHost: b", 400},

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "json/champs.hpp"
 #include "lan/adresse.hpp"
 #include "platform/descripteur.hpp"
 #include "texte/utf8.hpp"

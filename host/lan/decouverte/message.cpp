@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "json/champs.hpp"
 #include "json/lecture_bornee.hpp"
 #include "texte/utf8.hpp"
 
@@ -37,13 +38,13 @@ std::optional<unsigned> lire_decimal(std::string_view texte, unsigned maximum) {
     return valeur;
 }
 
-}  // namespace
-
 bool egaux_sans_casse_ascii(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return minuscule_ascii(x) == minuscule_ascii(y);
            });
 }
+
+}  // namespace
 
 std::string datagramme_decouverte(std::string_view paquet, std::string_view code) {
     return std::string(PREFIXE_DECOUVERTE) + rogner_espaces_unicode(paquet) + "|" +

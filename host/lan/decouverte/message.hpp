@@ -53,6 +53,4 @@ bool est_url_base_ipv4(std::string_view url);
 /// nothing for "127.0.0.1" or a text without ".".
 std::optional<std::string> adresse_diffusion_sous_reseau(std::string_view ip);
 
-bool egaux_sans_casse_ascii(std::string_view a, std::string_view b);
-
 }  // namespace zorvel

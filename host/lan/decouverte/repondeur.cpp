@@ -84,8 +84,8 @@ std::optional<std::string> traiter_datagramme(std::string_view octets, WifiRunti
     return construire_reponse_maitre(*infos);
 }
 
-}  // namespace
-
+/// Thread body over an already bound socket: serves while the running flag is set, then closes it.
+/// Catches everything.
 void repondeur_udp_wifi(int socket, WifiRuntime wifi, ParametresRepondeur parametres) {
     try {
         timeval delai{};
@@ -122,6 +122,8 @@ void repondeur_udp_wifi(int socket, WifiRuntime wifi, ParametresRepondeur parame
     }
     ::close(socket);
 }
+
+}  // namespace
 
 bool demarrer_repondeur_wifi(const WifiRuntime& wifi, ParametresRepondeur parametres) {
     {

@@ -33,8 +33,4 @@ inline constexpr std::size_t TAILLE_DATAGRAMME_DEMANDE = 512;
 /// is taken (the host then works without discovery) or the thread cannot start.
 bool demarrer_repondeur_wifi(const WifiRuntime& wifi, ParametresRepondeur parametres = {});
 
-/// Thread body over an already bound socket: serves while the running flag is set, then closes it.
-/// Catches everything.
-void repondeur_udp_wifi(int socket, WifiRuntime wifi, ParametresRepondeur parametres);
-
 }  // namespace zorvel

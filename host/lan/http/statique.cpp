@@ -47,6 +47,23 @@ std::optional<std::string> lire_fichier(const std::filesystem::path& chemin) {
     return octets;
 }
 
+/// Leading "/" removed; any ".." refused; the resolver first, then the fallback folder.
+std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& sources,
+                                                        std::string_view chemin) {
+    while (chemin.starts_with('/')) chemin.remove_prefix(1);
+    // Path traversal: no ".." anywhere, whatever its place or how it was encoded on the wire.
+    if (chemin.find("..") != std::string_view::npos) return std::nullopt;
+    // A NUL byte would end the name early for the system and open another file than the one checked.
+    if (chemin.find('\0') != std::string_view::npos) return std::nullopt;
+    if (sources.resoudre) {
+        if (auto fichier = sources.resoudre(echapper_pourcent(chemin))) return fichier;
+    }
+    if (sources.dossier_secours.empty()) return std::nullopt;
+    auto octets = lire_fichier(sources.dossier_secours / std::filesystem::path(chemin));
+    if (!octets) return std::nullopt;
+    return FichierStatique{std::move(*octets), std::string(type_contenu_secours(chemin))};
+}
+
 ReponseWifi servir_page(const SourcesStatiques& sources) {
     auto page = trouver_fichier_statique(sources, "index.html");
     if (!page) return reponse_http(404, TYPE_TEXTE, "index.html introuvable");
@@ -93,22 +110,6 @@ bool est_fichier_a_empreinte(std::string_view chemin_requete) {
         if (!permis) return false;
     }
     return true;
-}
-
-std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& sources,
-                                                        std::string_view chemin) {
-    while (chemin.starts_with('/')) chemin.remove_prefix(1);
-    // Path traversal: no ".." anywhere, whatever its place or how it was encoded on the wire.
-    if (chemin.find("..") != std::string_view::npos) return std::nullopt;
-    // A NUL byte would end the name early for the system and open another file than the one checked.
-    if (chemin.find('\0') != std::string_view::npos) return std::nullopt;
-    if (sources.resoudre) {
-        if (auto fichier = sources.resoudre(echapper_pourcent(chemin))) return fichier;
-    }
-    if (sources.dossier_secours.empty()) return std::nullopt;
-    auto octets = lire_fichier(sources.dossier_secours / std::filesystem::path(chemin));
-    if (!octets) return std::nullopt;
-    return FichierStatique{std::move(*octets), std::string(type_contenu_secours(chemin))};
 }
 
 ReponseWifi servir_front_wifi(const SourcesStatiques& sources, std::string_view chemin_requete,

@@ -31,10 +31,6 @@ inline constexpr std::string_view META_HOTE_WIFI = R"(<meta name="zorvel-wifi-ho
 /// The tag right before the first "</head>", or in front of the whole page when it has none.
 std::string injecter_meta_hote_wifi(std::string page);
 
-/// Leading "/" removed; any ".." refused; the resolver first, then the fallback folder.
-std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& sources,
-                                                        std::string_view chemin);
-
 /// Content type of a file of the fallback folder, by the end of its name.
 std::string_view type_contenu_secours(std::string_view chemin);
 

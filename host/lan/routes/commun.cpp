@@ -1,5 +1,6 @@
 #include "lan/routes/commun.hpp"
 
+#include "json/champs.hpp"
 #include "lan/identifiants.hpp"
 
 namespace zorvel {

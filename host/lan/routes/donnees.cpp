@@ -1,17 +1,19 @@
 #include "lan/routes/donnees.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 
+#include "crypto/empreintes.hpp"
+#include "json/champs.hpp"
 #include "lan/fichier_etat.hpp"
 #include "lan/routes/commun.hpp"
 #include "lan/routes/sessions.hpp"
 #include "platform/plateforme.hpp"
+#include "texte/hex.hpp"
 
 namespace zorvel {
 
@@ -186,16 +188,13 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const DemandeMutation& d,
                      std::move(tombstone_fichier));
 }
 
-}  // namespace
-
+/// Under the lock: what the snapshot bytes are built from once it is released.
 DonneesCapturees capturer_donnees(const EtatHoteWifi& etat) {
     DonneesCapturees donnees{etat.generation_donnees, etat.structure, {}, etat.tombstones};
     donnees.tables.reserve(etat.tables.size());
     for (const auto& [nom, table] : etat.tables) donnees.tables.emplace_back(nom, table.vue());
     return donnees;
 }
-
-namespace {
 
 /// Drawn once per process: generations start again with the process, so a tag a device kept from an
 /// earlier run never names the data of this one.
@@ -223,26 +222,19 @@ bool etiquette_connue(std::string_view connue, std::string_view etiquette) {
     return false;
 }
 
-}  // namespace
-
+/// The quoted tag of a snapshot reply: it changes with the device's start (`debut`), the data's
+/// generation and the host process, so that equal tags mean equal bytes.
 std::string etiquette_snapshot(std::uint64_t generation, std::string_view debut) {
     std::string source = epoque_processus();
     source += std::to_string(generation);
     source += '\n';
     source += debut;
-    std::array<unsigned char, EVP_MAX_MD_SIZE> resume{};
-    unsigned int taille = 0;
-    EVP_Digest(source.data(), source.size(), resume.data(), &taille, EVP_sha256(), nullptr);
-    static constexpr char chiffres[] = "0123456789abcdef";
-    std::string etiquette = "\"";
-    for (unsigned int i = 0; i < 16 && i < taille; ++i) {
-        etiquette += chiffres[resume[i] >> 4];
-        etiquette += chiffres[resume[i] & 0x0F];
-    }
-    etiquette += '"';
-    return etiquette;
+    const auto resume = sha256(source);
+    return '"' + hex_minuscules(std::span(resume).first(16)) + '"';
 }
 
+/// The start of a snapshot reply for the account `compte`: {"compte":…,"ok":true,"revision":n, — the
+/// shared end (ecrire_fin_snapshot) follows.
 std::string debut_snapshot(const EtatHoteWifi& etat, const json& compte) {
     // The device's own keys, which sort before the shared ones: {"compte":…,"ok":true,"revision":n,
     std::string debut = R"({"compte":)";
@@ -316,6 +308,8 @@ TravailEtatWifi route_mutation(const RequeteWifi& requete, json corps) {
         return reponse_erreur(400, "Type de mutation inconnu.");
     };
 }
+
+}  // namespace
 
 void enregistrer_routes_donnees(TableRoutes& table) {
     // In place: a copy of the owner's tables at every request would cost more than the work itself.

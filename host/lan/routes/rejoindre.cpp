@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "crypto/empreintes.hpp"
+#include "json/champs.hpp"
 #include "lan/commandes_wifi.hpp"
 #include "lan/fichier_etat.hpp"
 #include "lan/identifiants.hpp"
@@ -137,15 +139,11 @@ ReponseWifi rejoindre(const DemandeRejoindre& d, EtatHoteWifi& etat) {
     return reponse;
 }
 
-}  // namespace
-
 TravailEtatWifi route_rejoindre(const RequeteWifi& requete, json corps) {
     return
         [d = DemandeRejoindre{rogner_espaces_unicode(lire_texte(corps, "code")), lire_libelle_appareil(corps),
                               requete.adresse_pair}](EtatHoteWifi& etat) { return rejoindre(d, etat); };
 }
-
-namespace {
 
 ReponseWifi statut_demande(const std::string& id, const std::string& adresse_pair, EtatHoteWifi& etat) {
     const std::uint64_t maintenant = maintenant_ms();
@@ -199,12 +197,12 @@ ReponseWifi statut_demande(const std::string& id, const std::string& adresse_pai
     return reponse_erreur(404, DEMANDE_EXPIREE);
 }
 
-}  // namespace
-
 TravailEtatWifi route_statut_demande(const RequeteWifi& requete, json) {
     return [id = rogner_espaces_unicode(lire_parametre_requete(requete.chaine_requete, "demande_id")),
             adresse = requete.adresse_pair](EtatHoteWifi& etat) { return statut_demande(id, adresse, etat); };
 }
+
+}  // namespace
 
 void enregistrer_routes_rejoindre(TableRoutes& table) {
     table.ajouter("POST", "/api/wifi/rejoindre", route_rejoindre, {.engagement = EngagementRoute::en_place});

@@ -11,9 +11,6 @@
 
 namespace zorvel {
 
-TravailEtatWifi route_rejoindre(const RequeteWifi& requete, nlohmann::json corps);
-TravailEtatWifi route_statut_demande(const RequeteWifi& requete, nlohmann::json corps);
-
 /// POST /api/wifi/rejoindre and GET /api/wifi/statut-demande.
 void enregistrer_routes_rejoindre(TableRoutes& table);
 

@@ -1,5 +1,7 @@
 #include "lan/routes/sessions.hpp"
 
+#include "crypto/empreintes.hpp"
+#include "json/champs.hpp"
 #include "lan/commandes_wifi.hpp"
 #include "lan/fichier_etat.hpp"
 #include "lan/identifiants.hpp"
@@ -85,6 +87,8 @@ std::optional<ReponseWifi> refus_porteur(EtatHoteWifi& etat, std::string_view je
     return reponse_erreur(401, porteur.error());
 }
 
+namespace {
+
 TravailEtatWifi route_info(const RequeteWifi&, json) {
     return [](EtatHoteWifi& etat) { return reponse_http(200, TYPE_JSON, corps_info_wifi(etat)); };
 }
@@ -104,8 +108,6 @@ TravailEtatWifi route_sel(const RequeteWifi& requete, json) {
                                  {"sel_hex", lire_texte(*compte, "sel_hex")}});
     };
 }
-
-namespace {
 
 /// A log-in as the device sent it, read and normalised before the lock.
 struct DemandeConnexion {
@@ -157,8 +159,6 @@ ReponseWifi connecter(const DemandeConnexion& d, EtatHoteWifi& etat) {
     }
     return ouvrir_session(etat, *compte, d.appareil, listes_changees);
 }
-
-}  // namespace
 
 TravailEtatWifi route_connexion(const RequeteWifi& requete, json corps) {
     DemandeConnexion d{.identifiant = normaliser_identifiant(lire_texte(corps, "identifiant")),
@@ -223,6 +223,8 @@ TravailEtatWifi route_reconnexion(const RequeteWifi&, json corps) {
         return ouvrir_session(etat, *compte, appareil);
     };
 }
+
+}  // namespace
 
 void enregistrer_routes_sessions(TableRoutes& table) {
     // In place: each route changes the state only after its last refusal (see each one). Log-out

@@ -30,12 +30,6 @@ std::expected<PorteurVerifie, std::string> verifier_session_porteur(EtatHoteWifi
 /// The bearer check as a route's check before its body: 401 {"erreur": its text, "ok": false}.
 std::optional<ReponseWifi> refus_porteur(EtatHoteWifi& etat, std::string_view jeton);
 
-TravailEtatWifi route_info(const RequeteWifi& requete, nlohmann::json corps);
-TravailEtatWifi route_sel(const RequeteWifi& requete, nlohmann::json corps);
-TravailEtatWifi route_connexion(const RequeteWifi& requete, nlohmann::json corps);
-TravailEtatWifi route_deconnexion(const RequeteWifi& requete, nlohmann::json corps);
-TravailEtatWifi route_reconnexion(const RequeteWifi& requete, nlohmann::json corps);
-
 /// GET /api/wifi/info, GET /api/wifi/salt, POST /api/wifi/login, /logout and /reconnexion.
 void enregistrer_routes_sessions(TableRoutes& table);
 

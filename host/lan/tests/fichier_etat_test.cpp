@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "json/champs.hpp"
 #include "lan/commandes_wifi.hpp"
 #include "lan/snapshot.hpp"
 #include "lan/tests/outils.hpp"
@@ -64,6 +65,9 @@ const json COMPTES = {{"comptes", {{{"id", "c1"}, {"actif", true}}}}};
 }  // namespace
 
 using FichierEtatWifi = HoteWifiTest;
+
+// A damaged, hand-edited or swapped state file.
+class FichierEtatAbime : public FichierEtatWifi {};
 
 TEST_F(FichierEtatWifi, UnRedemarrageRestaureLesSessionsValidesEtLaPlusGrandeRevision) {
     etat().sessions = {session("vivante", maintenant - 3'600'000),
@@ -138,7 +142,7 @@ TEST_F(FichierEtatWifi, SansDossierDeDonneesRienNEstEcrit) {
     EXPECT_TRUE(std::filesystem::is_empty(dossier));
 }
 
-TEST_F(FichierEtatWifi, UnFichierAbimeOuDUnAutreTypeNeChangeRien) {
+TEST_F(FichierEtatAbime, UnFichierAbimeOuDUnAutreTypeNeChangeRien) {
     etat().sessions = {session("s", maintenant)};
     etat().applied_op_uuids = {"op"};
     std::filesystem::create_directories(fichier().parent_path());
@@ -371,7 +375,7 @@ TEST_F(FichierEtatWifi, LeJournalEstReplieQuandIlDepasseLeFichier) {
 
 // A damaged state file must neither stop every start (a crash loop, a FIFO that blocks for ever) nor
 // be written over by the next write: it is renamed aside, the start goes on, the owner is told.
-TEST_F(FichierEtatWifi, UnFichierAbimeEstMisDeCoteEtLeDemarrageContinue) {
+TEST_F(FichierEtatAbime, UnFichierAbimeEstMisDeCoteEtLeDemarrageContinue) {
     namespace fs = std::filesystem;
     const std::string bon = R"({"revision":7,"sequence":3,"sessions":[]})";
     struct Cas {
@@ -456,7 +460,7 @@ TEST_F(FichierEtatWifi, UnFichierAbimeEstMisDeCoteEtLeDemarrageContinue) {
 
 // When a damaged file cannot be moved (here: every name it could take is taken), the start is refused
 // and nothing is written over it.
-TEST_F(FichierEtatWifi, UnFichierAbimeQuOnNePeutDeplacerRefuseLeDemarrage) {
+TEST_F(FichierEtatAbime, UnFichierAbimeQuOnNePeutDeplacerRefuseLeDemarrage) {
     std::filesystem::create_directories(fichier().parent_path());
     const std::string profond = R"({"sessions":)" + std::string(10'000, '[') + std::string(10'000, ']') + "}";
     std::ofstream(fichier()) << profond;

@@ -38,18 +38,5 @@ TEST(NormaliserIdentifiant, RogneEtAbaisse) {
     EXPECT_EQ(normaliser_identifiant(""), "");
 }
 
-TEST(SecretsEgaux, LongueurPuisOctets) {
-    const std::string a(64, 'a');
-    std::string fin = a, debut = a;
-    fin.back() = 'b';
-    debut.front() = 'b';
-    EXPECT_TRUE(secrets_egaux(a, a));
-    EXPECT_TRUE(secrets_egaux("", ""));
-    EXPECT_FALSE(secrets_egaux(a, fin));
-    EXPECT_FALSE(secrets_egaux(a, debut));
-    EXPECT_FALSE(secrets_egaux(a, a.substr(0, 63)));
-    EXPECT_FALSE(secrets_egaux("", "x"));
-}
-
 }  // namespace
 }  // namespace zorvel

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../files/tests/outils_test.hpp"
+#include "crypto/empreintes.hpp"
 #include "files/editeur.hpp"
 #include "platform/plateforme.hpp"
 #include "updates/commandes_mises_a_jour.hpp"

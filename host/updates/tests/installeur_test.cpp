@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "crypto/empreintes.hpp"
 #include "curl_factice.hpp"
 #include "files/editeur.hpp"
 #include "updates/commandes_mises_a_jour.hpp"
@@ -46,9 +47,9 @@ TEST(InstalleurControles, DestinationsEtEmpreintes) {
     EXPECT_EQ(zorvel::normaliser_empreinte(std::string(63, 'a') + " a"), std::nullopt);
 
     EXPECT_EQ(zorvel::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_TRUE(zorvel::empreintes_egales(hex, hex));
-    EXPECT_FALSE(zorvel::empreintes_egales(hex, std::string(63, 'a') + "b"));
-    EXPECT_FALSE(zorvel::empreintes_egales(hex, std::string(63, 'a')));
+    EXPECT_TRUE(zorvel::secrets_egaux(hex, hex));
+    EXPECT_FALSE(zorvel::secrets_egaux(hex, std::string(63, 'a') + "b"));
+    EXPECT_FALSE(zorvel::secrets_egaux(hex, std::string(63, 'a')));
 }
 
 TEST(InstalleurControles, NomDuFichier) {

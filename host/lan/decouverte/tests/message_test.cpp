@@ -94,7 +94,7 @@ TEST(ReponseMaitre, ClesTrieesEtNomParDefaut) {
 
 // A device sends its credentials to the address it is given: an answer from another program on the
 // network must not redirect it.
-TEST(ReponseMaitre, SeulUneReponseDHoteBienFormeeEstRetenue) {
+TEST(UsurpationHote, SeulUneReponseDHoteBienFormeeEstRetenue) {
     const std::string bonne =
         R"({"ok":true,"pkg":"com.zorvel.app","structure_nom":"Club","url_base":"http://10.1.2.3:47820"})";
     struct Cas {

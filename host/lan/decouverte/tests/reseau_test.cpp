@@ -259,7 +259,7 @@ TEST(Recherche, RienNeRepondDansLesTempsAnnonces) {
 
 // Another program on the network may answer first, with anything: the search keeps listening for
 // a real host answer until its wait is over.
-TEST(Recherche, LesReponsesEtrangeresSontIgnorees) {
+TEST(UsurpationHote, LesReponsesEtrangeresSontIgnorees) {
     SocketUdp faux_hote;
     const std::string vraie = R"({"ok":true,"pkg":"com.zorvel.app","structure_nom":"Club",)"
                               R"("url_base":"http://127.0.0.1:47820"})";

@@ -80,7 +80,7 @@ TEST(EnTetes, LongueurDeContenu) {
 
 // Where the body ends must not be open to two readings (how requests are smuggled past a proxy):
 // differing lengths, or any Transfer-Encoding, are refused before a byte of the body is taken.
-TEST(EnTetes, CadrageAmbiguRefuse) {
+TEST(ContrebandeRequetes, CadrageAmbiguRefuse) {
     const struct {
         const char* entetes;
         bool ambigu;

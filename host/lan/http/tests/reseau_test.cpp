@@ -77,6 +77,11 @@ protected:
 
 std::uint16_t port_de(const json& statut) { return statut.at("port").get<std::uint16_t>(); }
 
+// The whole host, in suites named after the threat they defend against.
+class PairsLents : public Hote {};           // slow or silent peers holding the host
+class Famine : public Hote {};               // one address taking every connection
+class ContrebandeRequetes : public Hote {};  // ambiguous framing read two ways
+
 }  // namespace
 
 TEST_F(Hote, DemarreServeLaPageEtSArrete) {
@@ -164,7 +169,7 @@ TEST_F(Hote, SecondDemarrageEtRedemarrageImmediat) {
     EXPECT_TRUE(echanger(47820, "GET / HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 200 OK"));
 }
 
-TEST_F(Hote, TeteLenteRepondueTeteSansFinSansReponse) {
+TEST_F(PairsLents, TeteLenteRepondueTeteSansFinSansReponse) {
     demarrer();
     ClientTcp lent(47820);
     for (const char c : std::string_view("GET /equipe HTTP/1.1\r\nHost: x\r\n\r\n")) {
@@ -182,7 +187,7 @@ TEST_F(Hote, TeteLenteRepondueTeteSansFinSansReponse) {
     EXPECT_EQ(echanger(47820, "GET\r\n\r\n"), "");
 }
 
-TEST_F(Hote, PairMuetFermeApresCinqSecondes) {
+TEST_F(PairsLents, PairMuetFermeApresCinqSecondes) {
     demarrer();
     ClientTcp muet(47820);
     const auto debut = std::chrono::steady_clock::now();
@@ -193,7 +198,7 @@ TEST_F(Hote, PairMuetFermeApresCinqSecondes) {
     EXPECT_LT(duree, 6s);
 }
 
-TEST_F(Hote, PairGoutteAGoutteFermeAuDelaiTotal) {
+TEST_F(PairsLents, PairGoutteAGoutteFermeAuDelaiTotal) {
     // One byte a second never completes a head within the 5 s total, whatever the per-read timeout.
     demarrer();
     ClientTcp goutte(47820);
@@ -208,7 +213,7 @@ TEST_F(Hote, PairGoutteAGoutteFermeAuDelaiTotal) {
     EXPECT_LT(std::chrono::steady_clock::now() - debut, 6500ms);
 }
 
-TEST_F(Hote, ClientQuiNeLitPasNeBloquePasLEtat) {
+TEST_F(PairsLents, ClientQuiNeLitPasNeBloquePasLEtat) {
     auto routes = std::make_shared<TableRoutes>();
     routes->ajouter("GET", "/api/wifi/gros", [](const RequeteWifi&, json) {
         return TravailEtatWifi([](EtatHoteWifi& e) {
@@ -333,7 +338,7 @@ TEST_F(Hote, EcrituresSimultaneesAcquitteesSeulementSurLeDisque) {
 
 // One address may not take the host from the others: past CONNEXIONS_PAR_ADRESSE connections at once
 // it is closed at once, while another address is served as usual.
-TEST_F(Hote, PlafondDeConnexionsParAdresse) {
+TEST_F(Famine, PlafondDeConnexionsParAdresse) {
     demarrer();
     std::vector<ClientTcp> muets;
     for (std::size_t i = 0; i < limites_http::CONNEXIONS_PAR_ADRESSE; ++i) {
@@ -369,7 +374,7 @@ TEST_F(Hote, PlafondDeConnexionsParAdresse) {
 
 // Ambiguous framing is how requests are smuggled: 400 with the reason, and the connection closed
 // without reading a body whose end cannot be known.
-TEST_F(Hote, CadrageAmbiguRefuseEtConnexionFermee) {
+TEST_F(ContrebandeRequetes, CadrageAmbiguRefuseEtConnexionFermee) {
     demarrer();
     const char* tetes[] = {
         "POST /api/wifi/login HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 50\r\n\r\n{\"a\":1}",
@@ -438,7 +443,10 @@ protected:
     std::uint16_t port_ = 0;
 };
 
-TEST_F(Boucle, CorpsEnRetardRepondAvecCeQuiEstArrive) {
+class PairsLentsSurLaBoucle : public Boucle {};
+class FamineSurLaBoucle : public Boucle {};
+
+TEST_F(PairsLentsSurLaBoucle, CorpsEnRetardRepondAvecCeQuiEstArrive) {
     lancer({.delais = {.tete = 2s, .corps = 150ms}});
     ClientTcp lent(port_);
     ASSERT_TRUE(lent.envoyer("POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc"));
@@ -448,7 +456,7 @@ TEST_F(Boucle, CorpsEnRetardRepondAvecCeQuiEstArrive) {
     EXPECT_TRUE(reponse.ends_with("\r\n\r\n3 127.0.0.1")) << reponse;
 }
 
-TEST_F(Boucle, UnSeulTravailleurNAttendPasLesPairsLents) {
+TEST_F(PairsLentsSurLaBoucle, UnSeulTravailleurNAttendPasLesPairsLents) {
     // Heads and bodies arrive without a worker: one worker serves a fast peer while many slow ones
     // are still sending.
     lancer({.fils_travail = 1});
@@ -465,7 +473,7 @@ TEST_F(Boucle, UnSeulTravailleurNAttendPasLesPairsLents) {
 
 // A head refused for its token gets its reply without the body ever being sent; a valid token lets
 // the body be read; a body larger than the route takes is refused from the head.
-TEST_F(Boucle, PorteurVerifieAvantDeLireLeCorps) {
+TEST_F(FamineSurLaBoucle, PorteurVerifieAvantDeLireLeCorps) {
     lancer({});
     const std::string mio = std::to_string(1u << 20);
     ClientTcp refuse(port_);
@@ -496,7 +504,7 @@ TEST_F(Boucle, PorteurVerifieAvantDeLireLeCorps) {
 // Idle connections from many addresses fill the table: a new connection takes the place of the
 // oldest one still sending its head, of the address holding the most, so a device that sends its
 // request at once is served.
-TEST_F(Boucle, TablePleineEvinceLaPlusAncienneTete) {
+TEST_F(FamineSurLaBoucle, TablePleineEvinceLaPlusAncienneTete) {
     lancer({.par_adresse = 4, .maximum = 6});
     std::vector<ClientTcp> muets;
     for (const char* source :
@@ -517,7 +525,7 @@ TEST_F(Boucle, TablePleineEvinceLaPlusAncienneTete) {
 
 // One address with many slow requests holds at most a quarter of the workers while another waits:
 // the other address is served before the first one's queue is through.
-TEST_F(Boucle, TravailleursPartagesEntreAdresses) {
+TEST_F(FamineSurLaBoucle, TravailleursPartagesEntreAdresses) {
     lancer({.fils_travail = 4});
     std::vector<ClientTcp> gourmand;
     for (int i = 0; i < 9; ++i) {

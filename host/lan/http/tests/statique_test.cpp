@@ -175,7 +175,7 @@ TEST(FrontWifi, DossierDeSecours) {
     for (const auto& [nom, type] : types) EXPECT_EQ(type_contenu_secours(nom), type) << nom;
 }
 
-TEST(FrontWifi, ResolveurEmbarqueNeDecodePasDeuxFois) {
+TEST(TraverseeChemins, ResolveurEmbarqueNeDecodePasDeuxFois) {
     // A real embedded table: "%2e" sent double-encoded must not become "." in the resolver.
     std::vector<std::string> flux;
     const auto compresser = [&](std::string_view texte) -> std::string_view {

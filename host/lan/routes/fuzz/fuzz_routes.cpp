@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/champs.hpp"
 #include "json/lecture_bornee.hpp"
 #include "lan/commandes_wifi.hpp"
 #include "lan/http/routes.hpp"

@@ -56,6 +56,11 @@ protected:
     std::string jeton;
 };
 
+// Suites named after the threat they defend against.
+class EcritureObsolete : public Donnees {};    // a write based on a version someone else replaced
+class Rejeu : public Donnees {};               // the same operation sent again
+class EcritureHorsDroits : public Donnees {};  // a table or a right the device does not have
+
 TEST_F(Donnees, SnapshotDonneLaCopieDeTravail) {
     etat().tombstones = {{{"id", "x"}, {"table", TABLE}}};
     auto r = appeler("GET", "/api/wifi/snapshot", nullptr, jeton);
@@ -172,7 +177,7 @@ TEST_F(Donnees, SnapshotInchangeRepondSansCorps) {
 }
 
 // Two devices edit m1 from version 3.
-TEST_F(Donnees, EcritureConcurrenteDetectee) {
+TEST_F(EcritureObsolete, EcritureConcurrenteDetectee) {
     auto r = muter(upsert("op-1", "m1", 3));
     ASSERT_EQ(r.statut, 200) << r.corps.dump();
     EXPECT_EQ(r.corps["record"]["version_enregistrement"], 4);
@@ -218,7 +223,7 @@ TEST_F(Donnees, NouvelleVersion) {
     EXPECT_EQ(etat().tables[TABLE].en_json().back()["id"], "m9") << "a new row goes at the end";
 }
 
-TEST_F(Donnees, MemeOpUuidAppliqueUneFois) {
+TEST_F(Rejeu, MemeOpUuidAppliqueUneFois) {
     ASSERT_EQ(muter(upsert("op-1", "m1")).statut, 200);
     const auto avant = etat().tables;
     auto r = muter(upsert("op-1", "m2"));
@@ -229,7 +234,7 @@ TEST_F(Donnees, MemeOpUuidAppliqueUneFois) {
     EXPECT_EQ(etat().mutations.size(), 1u);
 }
 
-TEST_F(Donnees, RolesLusSurLeCompteActuel) {
+TEST_F(EcritureHorsDroits, RolesLusSurLeCompteActuel) {
     const auto operateur = connecter("bakary");
     const auto lecteur = connecter("coumba");
     const std::string lecture = "Rôle Lecteur : accès strictement en lecture seule.";
@@ -265,7 +270,7 @@ TEST_F(Donnees, RolesLusSurLeCompteActuel) {
     EXPECT_EQ(muter(upsert("op-8", "m1")).corps["erreur"], lecture);
 }
 
-TEST_F(Donnees, TablesHorsSnapshotRefusees) {
+TEST_F(EcritureHorsDroits, TablesHorsSnapshotRefusees) {
     const auto revision = etat().revision;
     for (const std::string table : {"comptes", "journal_audit", "nouvelle_table"}) {
         json corps = upsert("op-" + table, "x");
@@ -437,7 +442,7 @@ TEST_F(Donnees, JournalEnAttentePlafonne) {
 }
 
 // Rights are an allow-list of the exact role texts: any other spelling is a reader's.
-TEST_F(Donnees, DroitsParListeBlancheDesRoles) {
+TEST_F(EcritureHorsDroits, DroitsParListeBlancheDesRoles) {
     const std::string lecture = "Rôle Lecteur : accès strictement en lecture seule.";
     const std::string suppr = "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.";
     const struct {

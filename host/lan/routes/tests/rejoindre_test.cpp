@@ -40,6 +40,9 @@ protected:
     }
 };
 
+// Guessing invitation codes: unknown codes slow the next tries from the address.
+class DevinetteCodes : public Rejoindre {};
+
 TEST_F(Rejoindre, CodeOrdinaireReserveePuisConsommeeALaConnexion) {
     const json attendu = {{"a_mot_de_passe", false},
                           {"identifiant", "awa"},
@@ -185,7 +188,7 @@ TEST_F(Rejoindre, DemandeInconnue) {
 }
 
 // Join codes and request ids tried one after the other from one address.
-TEST_F(Rejoindre, DevinerDesCodesEstRalenti) {
+TEST_F(DevinetteCodes, DevinerDesCodesEstRalenti) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(rejoindre("00000" + std::to_string(i)).statut, 404) << i;
     for (int i = 0; i < 4; ++i) EXPECT_EQ(statut("dem-" + std::to_string(i)).statut, 404) << i;
     avancer(1'000);

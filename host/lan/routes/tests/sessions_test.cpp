@@ -24,6 +24,9 @@ protected:
     }
 };
 
+// Guessing a PIN or a password: failures slow the next tries per name and per address.
+class DevinettePin : public Sessions {};
+
 TEST_F(Sessions, InfoDonneLHoteSansOk) {
     auto r = appeler("GET", "/api/wifi/info");
     EXPECT_EQ(r.statut, 200);
@@ -306,7 +309,7 @@ TEST_F(Sessions, Reconnexion) {
 
 // Brute force of six-digit PINs from one device: five wrong tries in a row, then that address waits,
 // the wait doubling at each further wrong try.
-TEST_F(Sessions, DevinerUnPinEstRalenti) {
+TEST_F(DevinettePin, DevinerUnPinEstRalenti) {
     const auto essayer = [&](const std::string& identifiant, const std::string& pin) {
         return appeler("POST", "/api/wifi/login", {{"identifiant", identifiant}, {"pin_hash_hex", pin}});
     };
@@ -338,7 +341,7 @@ TEST_F(Sessions, DevinerUnPinEstRalenti) {
 // never lock the colleague out of their own device. The brute-force bound across all addresses is
 // the identifier's ceiling of ECHECS_IDENTIFIANT_MAX failures an hour, which the owner's
 // "Réactiver" clears.
-TEST_F(Sessions, AttaqueVerrouillageDuCompteDUnCollegue) {
+TEST_F(DevinettePin, AttaqueVerrouillageDuCompteDUnCollegue) {
     const auto essayer = [&](const std::string& depuis, const std::string& pin) {
         adresse = depuis;
         return appeler("POST", "/api/wifi/login", {{"identifiant", "awa"}, {"pin_hash_hex", pin}});
@@ -381,7 +384,7 @@ TEST_F(Sessions, AttaqueVerrouillageDuCompteDUnCollegue) {
 
 // A log-in body larger than a log-in needs is refused unread; a long identifier within it leaves a
 // count as small as any other, and the same long identifier is still counted as one.
-TEST_F(Sessions, UnIdentifiantGeantNeRestePasEnMemoire) {
+TEST_F(DevinettePin, UnIdentifiantGeantNeRestePasEnMemoire) {
     const auto refus = appeler("POST", "/api/wifi/login", {{"identifiant", std::string(1 << 20, 'x')}});
     EXPECT_EQ(refus.statut, 413);
     EXPECT_TRUE(etat().tentatives.identifiants.empty()) << "never read, never counted";
@@ -395,7 +398,7 @@ TEST_F(Sessions, UnIdentifiantGeantNeRestePasEnMemoire) {
     for (const auto& [cle, echecs] : etat().tentatives.identifiants) EXPECT_LT(cle.size(), 100u);
 }
 
-TEST_F(Sessions, LesAttentesPlafonnentAQuinzeMinutesEtSOublient) {
+TEST_F(DevinettePin, LesAttentesPlafonnentAQuinzeMinutesEtSOublient) {
     for (int i = 0; i < 5; ++i)
         appeler("POST", "/api/wifi/login", {{"identifiant", "inconnu-" + std::to_string(i)}});
     std::optional<unsigned> derniere;
