@@ -316,11 +316,15 @@ void processus_web_termine(WebKitWebView* vue, WebKitWebProcessTerminationReason
 
 /// Without a graphics processor, OpenGL is a software rasterizer: compositing through it compiles
 /// every shader on the processor during the first frames and starts a GL display in each process,
-/// for no faster drawing than painting without it, which the web view then does. A value set by the
-/// user stays. Called before GTK and WebKit start: both read it once, and the web view's processes
-/// inherit it.
+/// for no faster drawing than painting without it, which the web view then does. GDK, for its part,
+/// would load that rasterizer and its compiler when the display opens, to ask it about every X
+/// visual on behalf of GL drawing areas, which this window has none of once compositing is off.
+/// A value set by the user stays. Called before GTK and WebKit start: both read them once, and the
+/// web view's processes inherit them.
 void choisir_mode_rendu() {
-    if (!plateforme::processeur_graphique_present()) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+    if (plateforme::processeur_graphique_present()) return;
+    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+    g_setenv("GDK_GL", "disable", FALSE);
 }
 
 std::expected<void, std::string> verifier_version_webkit() {
