@@ -131,6 +131,7 @@ void fil_travail(std::shared_ptr<Atelier> atelier, std::shared_ptr<const Context
     try {
         for (;;) {
             Travail travail;
+            bool encore = false;
             {
                 std::unique_lock garde(atelier->verrou);
                 std::optional<Travail> pris;
@@ -141,7 +142,12 @@ void fil_travail(std::shared_ptr<Atelier> atelier, std::shared_ptr<const Context
                 });
                 if (!pris) return;
                 travail = std::move(*pris);
+                encore = !atelier->a_faire.empty();
             }
+            // One request wakes one worker; a worker that leaves more waiting passes the word on.
+            // A worker that finishes looks for more itself before it sleeps, so no finish needs to
+            // wake the others (a wake for every worker at each request costs the loop its CPU).
+            if (encore) atelier->signal.notify_one();
             Fait fait{travail.id, {}};
             try {
                 if (travail.verification) {
@@ -168,8 +174,6 @@ void fil_travail(std::shared_ptr<Atelier> atelier, std::shared_ptr<const Context
                     atelier->faits.push_back(std::move(fait));
                 fin = atelier->fin;
             }
-            // A worker that found only addresses past their share waits for this one to finish.
-            atelier->signal.notify_all();
             // The confirming thread waits for replies to confirm, and at the end for the last worker.
             if (a_confirmer || fin) atelier->signal_confirmation.notify_one();
             if (!a_confirmer) reveiller_boucle(*atelier);
@@ -499,6 +503,9 @@ private:
         }
         RequeteWifi requete = c.lecteur.prendre();
         requete.adresse_pair = texte_adresse(c.adresse);
+        // A guess that the counts refuse whatever it holds: answered here, never queued for a worker.
+        if (auto refus = refuser_sans_travailleur(requete, *contexte_))
+            return repondre(id, c, std::move(*refus));
         confier(id, c, Connexion::Phase::traitement, std::move(requete), false);
     }
 

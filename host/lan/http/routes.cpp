@@ -87,6 +87,24 @@ std::optional<ReponseWifi> verifier_porteur_requete(const RequeteWifi& tete, con
     }
 }
 
+std::optional<ReponseWifi> refuser_sans_travailleur(const RequeteWifi& requete,
+                                                    const ContexteHttp& contexte) {
+    const RouteEnregistree* entree = route_a_corps(contexte.routes.get(), requete);
+    if (!entree || !entree->options.refus_compteurs || entree->options.porteur || !contexte.wifi.etat_hote)
+        return std::nullopt;
+    try {
+        auto corps = lire_corps_route(requete.corps);
+        if (!corps) return std::nullopt;
+        const auto verifier = entree->options.refus_compteurs(requete, *corps);
+        // The loop never waits for the lock: a write holding it would hold every connection.
+        std::unique_lock garde(contexte.wifi.etat_hote->verrou, std::try_to_lock);
+        if (!garde.owns_lock()) return std::nullopt;
+        return verifier(contexte.wifi.etat_hote->etat);
+    } catch (...) {
+        return std::nullopt;  // the worker meets the same failure and answers it
+    }
+}
+
 void confirmer_reponse_wifi(WifiRuntime& wifi, ReponseWifi& reponse) {
     const TicketEtatWifi ticket = std::exchange(reponse.ecriture_etat, 0);
     // A change that could not be saved is not acknowledged, nor kept in memory.

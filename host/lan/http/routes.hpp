@@ -43,6 +43,12 @@ enum class EngagementRoute {
 /// refusal to send, or nothing when the session is valid.
 using VerificationPorteur = std::function<std::optional<ReponseWifi>(EtatHoteWifi&, std::string_view jeton)>;
 
+/// A refusal decided from the request and the guessing counts alone. Built before the lock from the
+/// request and its body, as a route's work is; the check it returns reads the state and changes
+/// nothing in it but the counts' own expired entries, and gives the refusal or nothing.
+using RefusCompteurs = std::function<std::function<std::optional<ReponseWifi>(EtatHoteWifi&)>(
+    const RequeteWifi&, const nlohmann::json& corps)>;
+
 struct OptionsRoute {
     EngagementRoute engagement = EngagementRoute::copie;
     /// Body bytes read from anyone. 0: the route never reads its body, which is left unread and
@@ -51,6 +57,10 @@ struct OptionsRoute {
     /// With `porteur`: body bytes read once the bearer token is known valid.
     std::uint64_t corps_porteur = 0;
     VerificationPorteur porteur;
+    /// The refusal the route gives first whatever else the request holds (a guess while its address
+    /// or identifier waits): the connection loop gives it itself, without a worker (see
+    /// refuser_sans_travailleur). The route's own work must still check the same counts.
+    RefusCompteurs refus_compteurs;
 };
 
 struct RouteEnregistree {
@@ -104,6 +114,14 @@ ReponseWifi reponse_corps_trop_grand(std::uint64_t limite);
 /// The bearer check of the request's route, under the state lock; the refusal, or nothing when the
 /// route has no such check or the session is valid.
 std::optional<ReponseWifi> verifier_porteur_requete(const RequeteWifi& tete, const ContexteHttp& contexte);
+
+/// The refusal of a request that its route's counts alone refuse (OptionsRoute::refus_compteurs),
+/// for the connection loop to send without handing the request to a worker: a flood of guesses from
+/// many addresses then costs the workers nothing, and the requests of devices with a session do not
+/// queue behind it. The state lock is only tried: when another thread holds it, or the body is one
+/// the route refuses for another reason, nothing is returned and the request goes to a worker,
+/// which gives the same reply.
+std::optional<ReponseWifi> refuser_sans_travailleur(const RequeteWifi& requete, const ContexteHttp& contexte);
 
 /// The reply to one request, first rule that applies: OPTIONS → 204; an API route (its bearer check
 /// before its body is looked at, its body within the route's limit, its work under the lock);

@@ -160,6 +160,22 @@ ReponseWifi connecter(const DemandeConnexion& d, EtatHoteWifi& etat) {
     return ouvrir_session(etat, *compte, d.appareil, listes_changees);
 }
 
+/// The 429 of a log-in for the name counted by `cle` from `adresse` while either of them waits.
+std::optional<ReponseWifi> refus_attente(Tentatives& tentatives, const std::string& cle,
+                                         const std::string& adresse, std::uint64_t maintenant) {
+    if (const auto attente = attente_connexion(tentatives, cle, adresse, maintenant))
+        return reponse_trop_de_tentatives(*attente);
+    return std::nullopt;
+}
+
+std::function<std::optional<ReponseWifi>(EtatHoteWifi&)> refus_connexion(const RequeteWifi& requete,
+                                                                         const json& corps) {
+    return [cle = cle_identifiant(normaliser_identifiant(lire_texte(corps, "identifiant"))),
+            adresse = requete.adresse_pair](EtatHoteWifi& etat) {
+        return refus_attente(etat.tentatives, cle, adresse, maintenant_ms());
+    };
+}
+
 TravailEtatWifi route_connexion(const RequeteWifi& requete, json corps) {
     DemandeConnexion d{.identifiant = normaliser_identifiant(lire_texte(corps, "identifiant")),
                        .adresse = requete.adresse_pair,
@@ -173,8 +189,8 @@ TravailEtatWifi route_connexion(const RequeteWifi& requete, json corps) {
     d.cle = cle_identifiant(d.identifiant);
     return [d = std::move(d)](EtatHoteWifi& etat) {
         const std::uint64_t maintenant = maintenant_ms();
-        if (const auto attente = attente_connexion(etat.tentatives, d.cle, d.adresse, maintenant))
-            return reponse_trop_de_tentatives(*attente);
+        if (auto refus = refus_attente(etat.tentatives, d.cle, d.adresse, maintenant))
+            return std::move(*refus);
         ReponseWifi reponse = connecter(d, etat);
         // Every 401 is a failed guess (identifier, PIN or password); a refusal for another reason is
         // not. A success clears nothing: the identifier's ceiling bounds guessing however often its
@@ -232,7 +248,9 @@ void enregistrer_routes_sessions(TableRoutes& table) {
     const OptionsRoute en_place{.engagement = EngagementRoute::en_place};
     table.ajouter("GET", "/api/wifi/info", route_info, en_place);
     table.ajouter("GET", "/api/wifi/salt", route_sel, en_place);
-    table.ajouter("POST", "/api/wifi/login", route_connexion, en_place);
+    // A guess while its address or identifier waits is refused by the connection loop itself.
+    table.ajouter("POST", "/api/wifi/login", route_connexion,
+                  {.engagement = EngagementRoute::en_place, .refus_compteurs = refus_connexion});
     table.ajouter("POST", "/api/wifi/logout", route_deconnexion,
                   {.engagement = EngagementRoute::en_place, .corps_anonyme = 0});
     table.ajouter("POST", "/api/wifi/reconnexion", route_reconnexion, en_place);
