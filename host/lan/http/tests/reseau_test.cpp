@@ -6,10 +6,12 @@
 #include <poll.h>
 #include <sys/resource.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -22,6 +24,8 @@
 #include "lan/http/connexion.hpp"
 #include "lan/http/limites.hpp"
 #include "lan/http/serveur.hpp"
+#include "lan/routes/sessions.hpp"
+#include "lan/tentatives.hpp"
 #include "platform/plateforme.hpp"
 
 using namespace zorvel;
@@ -423,6 +427,15 @@ protected:
                              if (jeton == "bon") return std::nullopt;
                              return reponse_erreur(401, "Jeton refusé.");
                          }});
+        // Holds its worker until the test lets it go.
+        routes->ajouter("GET", "/api/wifi/retenu", [this](const RequeteWifi&, json) {
+            std::unique_lock garde(retenue_.verrou);
+            ++retenue_.tenus;
+            retenue_.signal.notify_all();
+            retenue_.signal.wait(garde, [&] { return retenue_.liberee; });
+            return TravailEtatWifi([](EtatHoteWifi&) { return reponse_http(200, TYPE_TEXTE, "libre"); });
+        });
+        enregistrer_routes_sessions(*routes);
         routes->ajouter("GET", "/api/wifi/lent", [](const RequeteWifi& r, json) {
             std::this_thread::sleep_for(300ms);  // a slow request holds its worker
             return TravailEtatWifi(
@@ -435,16 +448,36 @@ protected:
             std::make_shared<const ContexteHttp>(ContexteHttp{creer_wifi_runtime(), routes, sources_essai()});
         ASSERT_TRUE(lancer_connexions_wifi(*ecoute, contexte, actif_, PresenceFilHote(actif_), parametres));
     }
+    /// Waits until `n` requests hold their worker in /api/wifi/retenu.
+    bool attendre_retenus(int n) {
+        std::unique_lock garde(retenue_.verrou);
+        return retenue_.signal.wait_for(garde, 5s, [&] { return retenue_.tenus >= n; });
+    }
+    void liberer() {
+        {
+            std::lock_guard garde(retenue_.verrou);
+            retenue_.liberee = true;
+        }
+        retenue_.signal.notify_all();
+    }
     void TearDown() override {
+        liberer();
         actif_->store(false);
         EXPECT_TRUE(attendre_fin_fils_hote(actif_.get(), 2s));
     }
     std::shared_ptr<std::atomic<bool>> actif_ = std::make_shared<std::atomic<bool>>(false);
     std::uint16_t port_ = 0;
+    struct {
+        std::mutex verrou;
+        std::condition_variable signal;
+        int tenus = 0;
+        bool liberee = false;
+    } retenue_;
 };
 
 class PairsLentsSurLaBoucle : public Boucle {};
 class FamineSurLaBoucle : public Boucle {};
+class DevinettePinSurLaBoucle : public Boucle {};  // a flood of wrong PINs from many addresses
 
 TEST_F(PairsLentsSurLaBoucle, CorpsEnRetardRepondAvecCeQuiEstArrive) {
     lancer({.delais = {.tete = 2s, .corps = 150ms}});
@@ -541,6 +574,58 @@ TEST_F(FamineSurLaBoucle, TravailleursPartagesEntreAdresses) {
     }
     EXPECT_LE(servis, 6) << "three workers at a time for one address, one kept for the other";
     for (auto& c : gourmand) EXPECT_TRUE(c.lire_tout(5s).ends_with("127.0.0.3"));
+}
+
+// A guess that the counts refuse whatever it holds (its address waits, or its identifier met the
+// ceiling) is answered without a worker, with the route's own 429; any other guess still goes to the
+// route and is counted there.
+TEST_F(DevinettePinSurLaBoucle, GuessRefuseSansTravailleur) {
+    lancer({.fils_travail = 1});
+    const auto deviner = [](const std::string& identifiant) {
+        const std::string corps = json{{"identifiant", identifiant}, {"pin_hash_hex", "faux"}}.dump();
+        return "POST /api/wifi/login HTTP/1.1\r\nContent-Length: " + std::to_string(corps.size()) +
+               "\r\n\r\n" + corps;
+    };
+    for (unsigned i = 0; i < ECHECS_IDENTIFIANT_MAX; ++i) {
+        const std::string source = "127.0.1." + std::to_string(i + 1);
+        EXPECT_TRUE(echanger(port_, deviner("bakary"), source.c_str()).starts_with("HTTP/1.1 401 ")) << i;
+    }
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(echanger(port_, deviner("awa"), "127.0.0.3").starts_with("HTTP/1.1 401 ")) << i;
+
+    ClientTcp tenu(port_, "127.0.0.4");
+    ASSERT_TRUE(tenu.envoyer("GET /api/wifi/retenu HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(attendre_retenus(1)) << "the only worker is held";
+    ClientTcp autre(port_, "127.0.0.5");  // a first wrong PIN: for the route to count, once it is free
+    ASSERT_TRUE(autre.envoyer(deviner("awa")));
+
+    const struct {
+        const char* source;
+        const char* identifiant;
+        unsigned attente;
+    } refus[] = {
+        {"127.0.0.3", "awa", 30},
+        {"127.0.0.3", "autre", 30},        // the address waits, whatever the name
+        {"127.0.2.1", "  BAKARY ", 3600},  // the name waits, from anywhere, read as the route reads it
+    };
+    for (const auto& r : refus) {
+        ClientTcp c(port_, r.source);
+        ASSERT_TRUE(c.envoyer(deviner(r.identifiant)));
+        const auto reponse = c.lire_tout(5s);
+        ASSERT_TRUE(reponse.starts_with("HTTP/1.1 429 Too Many Requests\r\n")) << r.identifiant << reponse;
+        const auto champ = reponse.find("\r\nRetry-After: ");
+        ASSERT_NE(champ, std::string::npos) << reponse;
+        const unsigned secondes = std::stoul(reponse.substr(champ + 15));
+        EXPECT_LE(secondes, r.attente);
+        EXPECT_GE(secondes + 5, r.attente) << "the wait counted from the failures above";
+        EXPECT_NE(reponse.find(texte_trop_de_tentatives(secondes)), std::string::npos) << reponse;
+    }
+
+    liberer();
+    EXPECT_TRUE(tenu.lire_tout(5s).ends_with("\r\n\r\nlibre"));
+    const auto compte = autre.lire_tout(5s);
+    EXPECT_TRUE(compte.starts_with("HTTP/1.1 401 ")) << compte;
+    EXPECT_NE(compte.find("Identifiant introuvable"), std::string::npos) << compte;
 }
 
 TEST_F(Boucle, ArretFermeLesConnexionsEnAttenteEtLibereLePort) {
