@@ -19,6 +19,10 @@ inline constexpr std::uint64_t TAILLE_MAX_CORPS = 4'194'304;
 /// joining, and a write whose bearer token has not been checked yet. What an honest device sends
 /// there is well under 1 KiB; a larger one is refused from its head, none of it read.
 inline constexpr std::uint64_t TAILLE_MAX_CORPS_ANONYME = 8 * 1024;
+/// Largest body the connection loop reads itself to refuse a guess the counts already refuse; a
+/// larger one goes to a worker, so that the one loop thread never parses much for anyone. An honest
+/// log-in is well under it.
+inline constexpr std::size_t CORPS_MAX_REFUS_BOUCLE = 2 * 1024;
 /// Size of each read from the connection.
 inline constexpr std::size_t TAILLE_LECTURE = 4'096;
 /// Total time allowed for the whole head, then again for the whole body: a peer trickling one byte

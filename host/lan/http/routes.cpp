@@ -90,7 +90,8 @@ std::optional<ReponseWifi> verifier_porteur_requete(const RequeteWifi& tete, con
 std::optional<ReponseWifi> refuser_sans_travailleur(const RequeteWifi& requete,
                                                     const ContexteHttp& contexte) {
     const RouteEnregistree* entree = route_a_corps(contexte.routes.get(), requete);
-    if (!entree || !entree->options.refus_compteurs || entree->options.porteur || !contexte.wifi.etat_hote)
+    if (!entree || !entree->options.refus_compteurs || entree->options.porteur || !contexte.wifi.etat_hote ||
+        requete.corps.size() > limites_http::CORPS_MAX_REFUS_BOUCLE)
         return std::nullopt;
     try {
         auto corps = lire_corps_route(requete.corps);

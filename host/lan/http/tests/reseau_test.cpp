@@ -598,6 +598,9 @@ TEST_F(DevinettePinSurLaBoucle, GuessRefuseSansTravailleur) {
     ASSERT_TRUE(attendre_retenus(1)) << "the only worker is held";
     ClientTcp autre(port_, "127.0.0.5");  // a first wrong PIN: for the route to count, once it is free
     ASSERT_TRUE(autre.envoyer(deviner("awa")));
+    // Past what the loop parses itself: the route gives the same refusal, once it is free.
+    ClientTcp long_corps(port_, "127.0.0.3");
+    ASSERT_TRUE(long_corps.envoyer(deviner("awa" + std::string(limites_http::CORPS_MAX_REFUS_BOUCLE, ' '))));
 
     const struct {
         const char* source;
@@ -623,6 +626,9 @@ TEST_F(DevinettePinSurLaBoucle, GuessRefuseSansTravailleur) {
 
     liberer();
     EXPECT_TRUE(tenu.lire_tout(5s).ends_with("\r\n\r\nlibre"));
+    const auto par_la_route = long_corps.lire_tout(5s);
+    EXPECT_TRUE(par_la_route.starts_with("HTTP/1.1 429 Too Many Requests\r\n")) << par_la_route;
+    EXPECT_NE(par_la_route.find("Trop de tentatives. Réessayez dans "), std::string::npos) << par_la_route;
     const auto compte = autre.lire_tout(5s);
     EXPECT_TRUE(compte.starts_with("HTTP/1.1 401 ")) << compte;
     EXPECT_NE(compte.find("Identifiant introuvable"), std::string::npos) << compte;
