@@ -130,7 +130,13 @@ async function verrouillageDUnCollegue() {
   for (const a of adresses) execFileSync('ip', ['addr', 'add', `${a}/16`, 'dev', 'lo']);
   // Wrong PINs from one address lock that address, never the colleague's device.
   for (let i = 0; i < 5; i++) assert.equal((await connecter(adresses[0], `faux-${i}`)).statut, 401);
-  assert.equal((await connecter(adresses[0])).statut, 429);
+  // The waiting address is refused the route's own 429, right PIN or not, with its wait.
+  const attend = await connecter(adresses[0]);
+  assert.equal(attend.statut, 429);
+  const secondes = /^Trop de tentatives\. Réessayez dans (\d+) s\.$/.exec(attend.corps.erreur)?.[1];
+  assert.ok(Number(secondes) > 25 && Number(secondes) <= 30, attend.corps.erreur);
+  assert.deepEqual(attend.corps, { erreur: attend.corps.erreur, ok: false });
+  assert.ok(attend.entetes.includes(`Retry-After: ${secondes}`), attend.entetes.join(' | '));
   const r = await connecter(HONNETE);
   assert.equal(r.statut, 200, JSON.stringify(r.corps));
   // Thirty wrong PINs spread over thirty addresses: the identifier waits everywhere, right PIN or
