@@ -7,20 +7,21 @@
 // requests of the join screen (join, request status, salt, log-in) propagate: the screen shows its
 // own texts for them.
 import { identiteApplication } from '../identite';
-import { estShellNatif } from '../pont';
 import { aleatoireHex } from '../store/aleatoire';
 import { decouvrirMaitreWifi } from './commandes';
 import { adresseDecouverteValide } from './decouverte';
 import { hacherPlusieurs } from './hachage';
 import { libelleAppareil, lireInvitation } from './invitation';
 import {
+  collaborateurMemorise,
+  fenetreDuProprietaire,
   lireReconnexion,
   lireUrlMaitre,
   memoriserJetonWifi,
   memoriserReconnexion,
   memoriserUrlMaitre,
-  modeSecondaireMemorise,
   pageServieParHote,
+  signesAdresse,
   urlRouteWifi,
 } from './stockage-collaborateur';
 import { estObjet } from '../valeurs';
@@ -107,14 +108,11 @@ export interface DetectionSecondaire {
 
 /** Decides once at start-up whether this device works as a collaborator's. */
 export async function detecterModeSecondaire(): Promise<DetectionSecondaire> {
-  const adresse = new URL(globalThis.location.href);
-  const inviteParam = (adresse.searchParams.get('invite') ?? '').trim();
-  const signeChemin = adresse.pathname.includes('/rejoindre-equipe');
-  const signeMeta = pageServieParHote();
-  const signeStocke = modeSecondaireMemorise() || lireReconnexion() !== null;
-
   // The owner's own window asks nothing of the network unless something says it joined a team.
-  if (estShellNatif() && !signeChemin && inviteParam === '' && !signeStocke) return { estSecondaire: false };
+  if (fenetreDuProprietaire()) return { estSecondaire: false };
+  const { inviteParam, signeChemin } = signesAdresse();
+  const signeMeta = pageServieParHote();
+  const signeStocke = collaborateurMemorise();
   if (!signeChemin && !signeMeta && !signeStocke && inviteParam === '') return { estSecondaire: false };
 
   const parDefaut = { estSecondaire: signeChemin || inviteParam !== '' || signeStocke, inviteParam };

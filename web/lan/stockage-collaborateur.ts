@@ -1,6 +1,7 @@
 // What a collaborator's device keeps between visits: the host's address, the collaborator flag and
 // the reconnection record in local storage; the session token in session storage, so that closing
 // the tab ends it.
+import { estShellNatif } from '../pont';
 import { ecrireStockage, lireStockage } from './stockage';
 import { estObjet } from '../valeurs';
 
@@ -85,6 +86,28 @@ export function pageServieParHote(): boolean {
   } catch {
     return false;
   }
+}
+
+/** What the page's address says about joining a team: an invitation code, or the join path. */
+export function signesAdresse(): { inviteParam: string; signeChemin: boolean } {
+  const adresse = new URL(globalThis.location.href);
+  return {
+    inviteParam: (adresse.searchParams.get('invite') ?? '').trim(),
+    signeChemin: adresse.pathname.includes('/rejoindre-equipe'),
+  };
+}
+
+/** This device kept a collaborator's flag or reconnection record. */
+export const collaborateurMemorise = (): boolean => modeSecondaireMemorise() || lireReconnexion() !== null;
+
+/**
+ * The owner's own window, with nothing saying this device joined a team: it is the owner's device,
+ * known at once, without asking the network or loading a collaborator's code.
+ */
+export function fenetreDuProprietaire(): boolean {
+  if (!estShellNatif()) return false;
+  const { inviteParam, signeChemin } = signesAdresse();
+  return !signeChemin && inviteParam === '' && !collaborateurMemorise();
 }
 
 /** A host route's address: same origin on a page the host served, else at the stored host address. */

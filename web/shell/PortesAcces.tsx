@@ -11,17 +11,19 @@ import { LimiteErreur } from './LimiteErreur';
 import { MarquePremierEcran } from './MarquePremierEcran';
 import type { PremierEcran } from './premier-ecran';
 
-// Without a session start-up ends on a gate, on an owner's device this one: its code loads beside
-// start-up's reads instead of after them, so the first paint does not wait for it.
+// Without a session start-up ends on a gate, on an owner's device the lock screen, or the first-run
+// assistant on a device never set up (which start-up's reads tell): both are small, and their code
+// loads beside those reads instead of after them, so the first paint does not wait for it.
 const chargerVerrouillage = () => import('../team/EcranVerrouillage');
-if (lireSessionUid() === null) void chargerVerrouillage().catch(() => undefined);
+const chargerAssistant = () => import('../team/AssistantPremierDemarrage');
+if (lireSessionUid() === null) {
+  void chargerVerrouillage().catch(() => undefined);
+  void chargerAssistant().catch(() => undefined);
+}
 const EcranVerrouillage = lazy(() => chargerVerrouillage().then((m) => ({ default: m.EcranVerrouillage })));
 // Only a collaborator's device without a session shows it.
 const EcranRejoindreEquipe = lazy(() => import('../lan/EcranRejoindreEquipe').then((m) => ({ default: m.EcranRejoindreEquipe })));
-// Shown once in a device's life: loaded only then.
-const AssistantPremierDemarrage = lazy(() =>
-  import('../team/AssistantPremierDemarrage').then((m) => ({ default: m.AssistantPremierDemarrage })),
-);
+const AssistantPremierDemarrage = lazy(() => chargerAssistant().then((m) => ({ default: m.AssistantPremierDemarrage })));
 
 interface ProprietesPortesAcces {
   choix: Exclude<PremierEcran, 'cadre'>;

@@ -15,7 +15,7 @@ import {
   type TablesSnapshot,
 } from '../store/comptages';
 import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
-import { lireJetonWifi, lireReconnexion, memoriserJetonWifi } from '../lan/stockage-collaborateur';
+import { fenetreDuProprietaire, lireJetonWifi, lireReconnexion, memoriserJetonWifi } from '../lan/stockage-collaborateur';
 import type { EtatServeurWifi } from '../lan/types';
 import { lireCompteHote } from './compte-hote';
 import { superposerStructure } from '../documents/structure';
@@ -38,9 +38,9 @@ export interface ServicesDemarrage {
   memoriserJetonWifi(jeton: string | null): void;
 }
 
-// The host's code: every start asks it whether this device is a collaborator's, so it starts
-// loading as soon as this module is evaluated, beside the page's other work. A failed load is
-// tried again at the next call (a retried start-up).
+// The collaborator's connection code: a start that may be a collaborator's asks it, so it starts
+// loading as soon as this module is evaluated, beside the page's other work; the owner's own window
+// needs it only later. A failed load is tried again at the next call (a retried start-up).
 let chargementConnexion: Promise<typeof import('../lan/connexion-collaborateur')> | null = null;
 function connexion() {
   chargementConnexion ??= import('../lan/connexion-collaborateur').catch((e: unknown) => {
@@ -49,10 +49,11 @@ function connexion() {
   });
   return chargementConnexion;
 }
-void connexion().catch(() => undefined);
+if (!fenetreDuProprietaire()) void connexion().catch(() => undefined);
 
 export const servicesDemarrage: ServicesDemarrage = {
-  detecterModeSecondaire: async () => (await connexion()).detecterModeSecondaire(),
+  detecterModeSecondaire: async () =>
+    fenetreDuProprietaire() ? { estSecondaire: false } : (await connexion()).detecterModeSecondaire(),
   lireDonnees: lireDonneesDemarrage,
   lireSessionUid,
   estShellNatif,
