@@ -286,14 +286,14 @@ describe('mode alignement', () => {
     expect(await page.getByTestId('align-portee-colonne').getAttribute('class')).toContain('actif');
     await page.getByTestId('align-h-right').click();
     const cellules = page.locator('td[data-cell-key$="::nom_entrepreneur"]');
-    await sonder(() => cellules.evaluateAll((tds) => tds.map((td) => td.getAttribute('data-align-h')))).toEqual(['right', 'right']);
+    await sonder(() => cellules.evaluateAll((tds) => tds.map((td) => getComputedStyle(td).textAlign))).toEqual(['right', 'right']);
     expect(await entete.getAttribute('data-align-h')).toBe('right');
     const stocke = JSON.parse((await page.evaluate(() => localStorage.getItem('zorvel-table-align-v1'))) ?? '{}');
     expect(stocke.module1.colonnes.nom_entrepreneur).toEqual({ h: 'right' });
 
     await charger({}, false);
     await entrer('module1');
-    await sonder(() => page.locator('td[data-cell-key$="::nom_entrepreneur"]').first().getAttribute('data-align-h')).toBe('right');
+    await sonder(() => page.locator('td[data-cell-key$="::nom_entrepreneur"]').first().evaluate((td) => getComputedStyle(td).textAlign)).toBe('right');
     expect(await page.getByTestId('alignement-cellules-module1').textContent()).toBe('Alignement (1)');
     expect(await page.getByTestId('alignement-cellules-module1').getAttribute('aria-pressed')).toBe('false');
     await page.getByTestId('apercu-module1').click();
@@ -328,6 +328,9 @@ describe('mode alignement', () => {
         await page.getByTestId('barre-alignement-cellules').waitFor();
         const barre = await page.getByTestId('barre-alignement-cellules').boundingBox();
         expect(barre!.x + barre!.width, `${theme} ${largeur}`).toBeLessThanOrEqual(largeur + 1);
+        // The actions column sticks to the right edge only while the table scrolls sideways.
+        const actions = page.getByTestId('liste-module1').locator('tbody tr td:last-child').first();
+        await sonder(() => actions.evaluate((td) => getComputedStyle(td).position)).toBe(largeur === 390 ? 'sticky' : 'static');
         await page.screenshot({ path: `${DOSSIER_CAPTURES}/documents-module-alignement-${largeur}-${theme}.png`, fullPage: true });
         if (largeur === 390) {
           await page.getByTestId('btn-outils-mobile').click();

@@ -227,11 +227,16 @@ describe('indicateurs et exemples', () => {
       'zorvel-col-chk', 'centre', '', '', '', '', 'num', 'zorvel-col-act',
     ]);
     const cellule = (cle: string) => liste('module1').locator(`[data-cell-key="${id}::${cle}"]`);
-    const attributs = (cle: string) =>
-      cellule(cle).evaluate((td) => [td.dataset.alignH, td.dataset.alignV, td.dataset.alignPad, td.style.textAlign, td.style.padding]);
-    expect(await attributs('nom_entrepreneur')).toEqual(['right', 'middle', 'confort', 'right', '14px 16px']);
-    expect(await attributs('secteur_membre')).toEqual(['left', 'top', 'compact', 'left', '6px 9px']);
-    expect(await attributs('num_membre')).toEqual(['center', 'middle', 'compact', 'center', '6px 9px']);
+    // What the cell shows: its own alignment, else its column's, else the density and the default.
+    const alignement = (cle: string) =>
+      cellule(cle).evaluate((td) => {
+        const style = getComputedStyle(td);
+        return [style.textAlign, style.verticalAlign, style.padding];
+      });
+    expect(await alignement('nom_entrepreneur')).toEqual(['right', 'middle', '14px 16px']);
+    expect(await alignement('secteur_membre')).toEqual(['left', 'top', '6px 9px']);
+    expect(await alignement('num_membre')).toEqual(['center', 'middle', '6px 9px']);
+    expect(await alignement('cotisation_annuelle')).toEqual(['right', 'middle', '6px 9px']);
     // An empty value shows nothing; an empty amount reads 0.
     expect(await cellule('quartier_ville').textContent()).toBe('');
     expect(await cellule('cotisation_annuelle').textContent()).toBe('0 FCFA');

@@ -339,11 +339,23 @@ export function alignementEffectif(
   fieldKey: string,
   fieldType?: string,
 ): AlignementResolu {
-  const cellule = propre(prefs.cellules, cleCellule(rowId, fieldKey)) ?? {};
+  const colonne = alignementColonne(prefs, fieldKey, fieldType);
+  const cellule = propre(prefs.cellules, cleCellule(rowId, fieldKey));
+  if (!cellule) return colonne;
+  return { h: cellule.h ?? colonne.h, v: cellule.v ?? colonne.v, pad: cellule.pad ?? colonne.pad };
+}
+
+/** A column's alignment, for its cells that have none of their own. */
+export function alignementColonne(prefs: PreferencesAlignement, fieldKey: string, fieldType?: string): AlignementResolu {
   const colonne = propre(prefs.colonnes, fieldKey) ?? {};
   return {
-    h: cellule.h ?? colonne.h ?? alignementParDefaut(fieldKey, fieldType),
-    v: cellule.v ?? colonne.v ?? 'middle',
-    pad: cellule.pad ?? colonne.pad ?? prefs.densiteGlobale ?? 'normal',
+    h: colonne.h ?? alignementParDefaut(fieldKey, fieldType),
+    v: colonne.v ?? 'middle',
+    pad: colonne.pad ?? prefs.densiteGlobale ?? 'normal',
   };
+}
+
+/** The cell has an alignment of its own. */
+export function celluleAlignee(prefs: PreferencesAlignement, rowId: string, fieldKey: string): boolean {
+  return propre(prefs.cellules, cleCellule(rowId, fieldKey)) !== undefined;
 }

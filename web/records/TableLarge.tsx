@@ -1,7 +1,9 @@
 // The wide list: every list column, aligned and padded as the module's alignment preferences say.
-import { memo, useMemo, useRef, type CSSProperties, type KeyboardEvent } from 'react';
+import { memo, useId, useMemo, useRef, type CSSProperties, type KeyboardEvent } from 'react';
 import {
+  alignementColonne,
   alignementEffectif,
+  celluleAlignee,
   alignementParDefaut,
   LIGNE_ENTETE,
   margesCelluleCss,
@@ -22,6 +24,7 @@ import {
 import { estValeurInsecable } from '../documents/insecables';
 import { cheminIcone } from '../ui/icones';
 import { estExemple } from './resume-liste';
+import { useDebordeHorizontalement } from './debordement';
 
 const styleAlignement = (a: AlignementResolu): CSSProperties => ({
   textAlign: a.h,
@@ -30,6 +33,24 @@ const styleAlignement = (a: AlignementResolu): CSSProperties => ({
 });
 
 const sansCible = () => {};
+
+/**
+ * The columns' alignments as one style sheet for the table marked `marque`: a cell without an
+ * alignment of its own then carries no style, so thousands of cells share their computed style
+ * instead of each holding its own.
+ */
+function feuilleAlignements(marque: string, colonnes: readonly ColonneListe[], alignements: PreferencesAlignement): string {
+  return colonnes
+    .map((c, i) => {
+      const a = alignementColonne(alignements, c.cle, c.type);
+      // The first column holds the tick boxes.
+      return (
+        `table[data-alignements="${marque}"] > tbody > tr > td:nth-child(${i + 2})` +
+        `{text-align:${a.h};vertical-align:${a.v};padding:${margesCelluleCss[a.pad]}}`
+      );
+    })
+    .join('\n');
+}
 
 export function TableLarge(p: ProprietesTable) {
   const { config, etat, affichees, dispatch } = p;
@@ -40,10 +61,16 @@ export function TableLarge(p: ProprietesTable) {
   // The sort as it was before the first click of a double click: the double click aims at the
   // column and leaves the order of the list as the user saw it.
   const triAvantClic = useRef<Pick<typeof etat, 'triColonne' | 'triSens'> | null>(null);
+  const boite = useRef<HTMLDivElement>(null);
+  const deborde = useDebordeHorizontalement(boite);
+  const marque = useId();
+  const feuille = useMemo(() => feuilleAlignements(marque, colonnes, alignements), [marque, colonnes, alignements]);
 
   return (
-    <div className="zorvel-table-wrap" data-testid={`liste-${config.id}`}>
+    <div ref={boite} className={classes('zorvel-table-wrap zorvel-liste-large', deborde && 'deborde')} data-testid={`liste-${config.id}`}>
+      <style>{feuille}</style>
       <table
+        data-alignements={marque}
         className={classes('zorvel-table', modeAlignement && 'mode-alignement')}
         style={
           {
@@ -137,7 +164,8 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
     <tr>
       <CaseLigne id={p.id} libelle={p.libelleCase} cochee={p.selectionnee} onCocher={p.onCocher} />
       {p.colonnes.map((c, i) => {
-        const a = alignementEffectif(p.alignements, p.id, c.cle, c.type);
+        // The column's alignment comes from the table's style sheet; a cell of its own is styled here.
+        const propre = celluleAlignee(p.alignements, p.id, c.cle) ? alignementEffectif(p.alignements, p.id, c.cle, c.type) : null;
         const texte = texteCellule(c, p.fiche[c.cle], p.devise, 'rien');
         const cibler = () => p.onCibler(p.id, c.cle, false, p.rang);
         // In alignment mode the cells are reached with Tab and aimed at with Enter or Space.
@@ -155,11 +183,8 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
             onDoubleClick={cibler}
             onKeyDown={p.modeAlignement ? auClavier : undefined}
             data-cell-key={`${p.id}::${c.cle}`}
-            data-align-h={a.h}
-            data-align-v={a.v}
-            data-align-pad={a.pad}
             className={classes(c.estMontant && 'num', p.colCible === c.cle && 'cell-align-active')}
-            style={styleAlignement(a)}
+            style={propre ? styleAlignement(propre) : undefined}
           >
             {c.estMontant ? (
               texte
