@@ -2,9 +2,9 @@
 import { useEffect, useState, type RefObject } from 'react';
 
 /**
- * True while the content of `boite` (and its first child, which may grow without the box growing) is
- * wider than the box. Measured by a resize observer, after layout: false until then, and where no
- * observer exists.
+ * True while the content of `boite` is wider than the box. Its children are watched as well as the box:
+ * a table grows wider as its rows arrive while its box keeps its width. Measured by a resize observer,
+ * after layout: false until then, and where no observer exists.
  */
 export function useDebordeHorizontalement(boite: RefObject<HTMLElement | null>): boolean {
   const [deborde, setDeborde] = useState(false);
@@ -13,7 +13,7 @@ export function useDebordeHorizontalement(boite: RefObject<HTMLElement | null>):
     if (!element || typeof ResizeObserver === 'undefined') return;
     const observateur = new ResizeObserver(() => setDeborde(element.scrollWidth > element.clientWidth + 1));
     observateur.observe(element);
-    if (element.firstElementChild) observateur.observe(element.firstElementChild);
+    for (const enfant of element.children) observateur.observe(enfant);
     return () => observateur.disconnect();
   }, [boite]);
   return deborde;
