@@ -339,10 +339,7 @@ export function alignementEffectif(
   fieldKey: string,
   fieldType?: string,
 ): AlignementResolu {
-  const colonne = alignementColonne(prefs, fieldKey, fieldType);
-  const cellule = propre(prefs.cellules, cleCellule(rowId, fieldKey));
-  if (!cellule) return colonne;
-  return { h: cellule.h ?? colonne.h, v: cellule.v ?? colonne.v, pad: cellule.pad ?? colonne.pad };
+  return alignementPropreCellule(prefs, rowId, fieldKey, fieldType) ?? alignementColonne(prefs, fieldKey, fieldType);
 }
 
 /** A column's alignment, for its cells that have none of their own. */
@@ -355,7 +352,15 @@ export function alignementColonne(prefs: PreferencesAlignement, fieldKey: string
   };
 }
 
-/** The cell has an alignment of its own. */
-export function celluleAlignee(prefs: PreferencesAlignement, rowId: string, fieldKey: string): boolean {
-  return propre(prefs.cellules, cleCellule(rowId, fieldKey)) !== undefined;
+/** The cell's alignment when it has one of its own (what it leaves out, its column's); else null. */
+export function alignementPropreCellule(
+  prefs: PreferencesAlignement,
+  rowId: string,
+  fieldKey: string,
+  fieldType?: string,
+): AlignementResolu | null {
+  const cellule = propre(prefs.cellules, cleCellule(rowId, fieldKey));
+  if (!cellule) return null;
+  const colonne = alignementColonne(prefs, fieldKey, fieldType);
+  return { h: cellule.h ?? colonne.h, v: cellule.v ?? colonne.v, pad: cellule.pad ?? colonne.pad };
 }

@@ -3,7 +3,7 @@ import { memo, useId, useMemo, useRef, type CSSProperties, type KeyboardEvent } 
 import {
   alignementColonne,
   alignementEffectif,
-  celluleAlignee,
+  alignementPropreCellule,
   alignementParDefaut,
   LIGNE_ENTETE,
   margesCelluleCss,
@@ -165,7 +165,7 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
       <CaseLigne id={p.id} libelle={p.libelleCase} cochee={p.selectionnee} onCocher={p.onCocher} />
       {p.colonnes.map((c, i) => {
         // The column's alignment comes from the table's style sheet; a cell of its own is styled here.
-        const propre = celluleAlignee(p.alignements, p.id, c.cle) ? alignementEffectif(p.alignements, p.id, c.cle, c.type) : null;
+        const propre = alignementPropreCellule(p.alignements, p.id, c.cle, c.type);
         const texte = texteCellule(c, p.fiche[c.cle], p.devise, 'rien');
         const cibler = () => p.onCibler(p.id, c.cle, false, p.rang);
         // In alignment mode the cells are reached with Tab and aimed at with Enter or Space.
