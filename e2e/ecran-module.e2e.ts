@@ -123,7 +123,9 @@ describe('recherche, filtre, tri', () => {
 });
 
 describe('longue liste', () => {
-  it('montre toutes les lignes par tranches et revient à la position de défilement', async () => {
+  // Rows of one, two and three lines: a row out of sight counts an estimated height, and coming
+  // back must still show the rows that were seen, not merely the same scroll position.
+  it('montre toutes les lignes par tranches et revient aux mêmes lignes', async () => {
     await charger();
     await page.evaluate(async () => {
       const lignes = Array.from({ length: 700 }, (_, i) => ({
@@ -134,6 +136,8 @@ describe('longue liste', () => {
         modifie_le: '2026-01-01T00:00:00.000Z',
         num_membre: `N-${String(i).padStart(4, '0')}`,
         nom_entrepreneur: `Membre ${String(i).padStart(4, '0')}`,
+        // The first rows are of one line, most of the others of three.
+        entreprise_activite: i < 40 || i % 4 === 0 ? '' : 'Entreprise générale de bâtiment, de menuiserie et de transport',
         cotisation_annuelle: i,
         est_formation: false,
       }));
@@ -141,8 +145,14 @@ describe('longue liste', () => {
     });
     await entrer('module1');
     await sonder(() => lignes('module1').count()).toBe(700);
-    await page.evaluate(() => window.scrollTo(0, 6000));
-    await sonder(() => page.evaluate(() => window.scrollY)).toBe(6000);
+    // Down by steps, as a reader scrolls: the rows passed are drawn with their own heights.
+    await page.evaluate(async () => {
+      for (let y = 300; y <= 6000; y += 300) {
+        window.scrollTo(0, y);
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      }
+    });
+    await sonder(() => page.evaluate(() => window.scrollY)).toBeGreaterThan(0);
     const premiereVisible = () =>
       page.evaluate(() => {
         const tr = [...document.querySelectorAll('[data-testid="liste-module1"] tbody tr')].find(
@@ -157,11 +167,14 @@ describe('longue liste', () => {
     await page.getByTestId('module-module2').waitFor();
     await page.evaluate(() => window.scrollTo(0, 0));
     await afficher({ moduleId: 'module1' });
-    await sonder(() => page.evaluate(() => window.scrollY)).toBe(6000);
-    expect(await premiereVisible()).toBe(visible);
+    await sonder(premiereVisible).toBe(visible);
     await entrer('module1');
-    await sonder(() => page.evaluate(() => window.scrollY)).toBe(6000);
-    expect(await premiereVisible()).toBe(visible);
+    await sonder(premiereVisible).toBe(visible);
+
+    // A record opened from there, then the way back.
+    await page.getByTestId('liste-module1').getByRole('row').filter({ hasText: visible! }).getByRole('button', { name: 'Ouvrir' }).click();
+    await page.getByTestId('btn-retour-vue-module').click();
+    await sonder(premiereVisible).toBe(visible);
   });
 });
 
@@ -231,12 +244,12 @@ describe('indicateurs et exemples', () => {
     const alignement = (cle: string) =>
       cellule(cle).evaluate((td) => {
         const style = getComputedStyle(td);
-        return [style.textAlign, style.verticalAlign, style.padding];
+        return [style.textAlign, style.alignContent, style.padding];
       });
-    expect(await alignement('nom_entrepreneur')).toEqual(['right', 'middle', '14px 16px']);
-    expect(await alignement('secteur_membre')).toEqual(['left', 'top', '6px 9px']);
-    expect(await alignement('num_membre')).toEqual(['center', 'middle', '6px 9px']);
-    expect(await alignement('cotisation_annuelle')).toEqual(['right', 'middle', '6px 9px']);
+    expect(await alignement('nom_entrepreneur')).toEqual(['right', 'center', '14px 16px']);
+    expect(await alignement('secteur_membre')).toEqual(['left', 'start', '6px 9px']);
+    expect(await alignement('num_membre')).toEqual(['center', 'center', '6px 9px']);
+    expect(await alignement('cotisation_annuelle')).toEqual(['right', 'center', '6px 9px']);
     // An empty value shows nothing; an empty amount reads 0.
     expect(await cellule('quartier_ville').textContent()).toBe('');
     expect(await cellule('cotisation_annuelle').textContent()).toBe('0 FCFA');

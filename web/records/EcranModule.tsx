@@ -6,6 +6,7 @@ import { lireAlignementsModule, orientationDuType } from '../documents/preferenc
 import { DEVISE_PAR_DEFAUT } from '../forms/monnaie';
 import { superposerStructure } from '../documents/structure';
 import { lireEtatEcran, memoriserEtatEcran, type MemoireListe } from '../ui/memoire-liste';
+import { ramenerDefilement } from './ancre-liste';
 import { EVENEMENT_RETOUR_MODULE } from '../ui/retour';
 import { droitsDuRole } from '../team/roles';
 import type { DefinitionModule, IdModule } from '../modules/types';
@@ -406,15 +407,19 @@ function useMemoireListe(etat: EtatEcranModule, dispatch: (a: ActionEcran) => vo
     return () => window.removeEventListener('scroll', noter);
   }, [suivre]);
 
+  // The row put back in place goes on being corrected for a few frames after the restoration ends.
+  const arreterCorrection = useRef(() => {});
+  useEffect(() => () => arreterCorrection.current(), []);
   useEffect(() => {
     if (!defilementARestaurer || chargement || vue !== 'liste') return;
     const image = requestAnimationFrame(() => {
-      window.scrollTo({ top: scrollY, left: 0, behavior: 'instant' });
+      arreterCorrection.current();
+      arreterCorrection.current = ramenerDefilement(moduleId, scrollY);
       defilementVu.current = window.scrollY;
       dispatch({ type: 'defilementRestaure' });
     });
     return () => cancelAnimationFrame(image);
-  }, [defilementARestaurer, chargement, vue, scrollY, dispatch]);
+  }, [defilementARestaurer, chargement, vue, scrollY, moduleId, dispatch]);
 }
 
 /** The root is told the view, its title and whether a changed form is open. */

@@ -1,5 +1,5 @@
 // The wide list: every list column, aligned and padded as the module's alignment preferences say.
-import { memo, useId, useMemo, useRef, type CSSProperties, type KeyboardEvent } from 'react';
+import { memo, useEffect, useId, useMemo, useRef, type CSSProperties, type KeyboardEvent, type RefObject } from 'react';
 import {
   alignementColonne,
   alignementEffectif,
@@ -25,10 +25,15 @@ import { estValeurInsecable } from '../documents/insecables';
 import { cheminIcone } from '../ui/icones';
 import { estExemple } from './resume-liste';
 import { useDebordeHorizontalement } from './debordement';
+import { useGabaritColonnes } from './useGabaritColonnes';
+import { ATTRIBUT_LIGNE, noterAncre, oublierAncre } from './ancre-liste';
+
+/** Where a cell's content sits in its height: the rows are grids, whose cells align their content. */
+const alignementVertical = { top: 'start', middle: 'center', bottom: 'end' } as const;
 
 const styleAlignement = (a: AlignementResolu): CSSProperties => ({
   textAlign: a.h,
-  verticalAlign: a.v,
+  alignContent: alignementVertical[a.v],
   padding: margesCelluleCss[a.pad],
 });
 
@@ -46,7 +51,7 @@ function feuilleAlignements(marque: string, colonnes: readonly ColonneListe[], a
       // The first column holds the tick boxes.
       return (
         `table[data-alignements="${marque}"] > tbody > tr > td:nth-child(${i + 2})` +
-        `{text-align:${a.h};vertical-align:${a.v};padding:${margesCelluleCss[a.pad]}}`
+        `{text-align:${a.h};align-content:${alignementVertical[a.v]};padding:${margesCelluleCss[a.pad]}}`
       );
     })
     .join('\n');
@@ -65,24 +70,41 @@ export function TableLarge(p: ProprietesTable) {
   const deborde = useDebordeHorizontalement(boite);
   const marque = useId();
   const feuille = useMemo(() => feuilleAlignements(marque, colonnes, alignements), [marque, colonnes, alignements]);
+  const table = useRef<HTMLTableElement>(null);
+  useAncreListe(table, etat.moduleId, affichees);
+  const dessinees = useMemo(() => affichees.slice(0, lignes.length), [affichees, lignes.length]);
+  const gabarit = useGabaritColonnes(table, {
+    colonnes,
+    fiches: etat.fiches,
+    dessinees,
+    toutDessine: lignes.length === affichees.length,
+    devise: p.devise,
+    alignements,
+    peutEcrire: p.peutEcrire,
+  });
 
   return (
     <div ref={boite} className={classes('zorvel-table-wrap zorvel-liste-large', deborde && 'deborde')} data-testid={`liste-${config.id}`}>
       <style>{feuille}</style>
+      {/* The roles are said again: the rows are laid out as grids, which some engines take for a
+          reason to read them as plain boxes. */}
       <table
+        ref={table}
+        role="table"
         data-alignements={marque}
         className={classes('zorvel-table', modeAlignement && 'mode-alignement')}
         style={
           {
+            ...gabarit,
             '--zorvel-cell-pad': margesCelluleCss[alignements.densiteGlobale],
             // Whole, so that the style sheet's own folder does not take part in resolving it.
             '--zorvel-icone-modifier': `url(${JSON.stringify(new URL(cheminIcone('crayon'), document.baseURI).href)})`,
           } as CSSProperties
         }
       >
-        <thead>
-          <tr>
-            <CaseToutSelectionner selection={etat.selection} affichees={affichees} dispatch={dispatch} style={{ width: 38 }} />
+        <thead role="rowgroup">
+          <tr role="row">
+            <CaseToutSelectionner selection={etat.selection} affichees={affichees} dispatch={dispatch} />
             {colonnes.map((c) => {
               const defaut = alignementParDefaut(c.cle, c.type);
               const aTitre = alignementEffectif(alignements, LIGNE_ENTETE, c.cle, c.type);
@@ -119,12 +141,12 @@ export function TableLarge(p: ProprietesTable) {
                 </TitreTriable>
               );
             })}
-            <th className="zorvel-col-act" scope="col">
+            <th className="zorvel-col-act" scope="col" role="columnheader">
               Actions
             </th>
           </tr>
         </thead>
-        <tbody>
+        <tbody role="rowgroup">
           {lignes.map(({ cle, base }, i) => (
             <LigneLarge
               key={cle}
@@ -144,6 +166,37 @@ export function TableLarge(p: ProprietesTable) {
   );
 }
 
+/**
+ * Notes, as the window scrolls, the row at its top: coming back to the list brings that row back.
+ * A new list (a search, a sort, a change) forgets it until the next scroll; the first one, as the
+ * list arrives, does not.
+ */
+function useAncreListe(table: RefObject<HTMLTableElement | null>, moduleId: string, affichees: readonly unknown[]) {
+  useEffect(() => {
+    let image = 0;
+    const noter = () => {
+      if (image) return;
+      image = requestAnimationFrame(() => {
+        image = 0;
+        const corps = table.current?.tBodies[0];
+        if (corps) noterAncre(moduleId, corps);
+      });
+    };
+    window.addEventListener('scroll', noter, { passive: true });
+    return () => {
+      window.removeEventListener('scroll', noter);
+      cancelAnimationFrame(image);
+    };
+  }, [table, moduleId]);
+
+  const precedente = useRef<{ moduleId: string; affichees: readonly unknown[] } | null>(null);
+  useEffect(() => {
+    const avant = precedente.current;
+    if (avant && avant.moduleId === moduleId && avant.affichees.length > 0 && avant.affichees !== affichees) oublierAncre(moduleId);
+    precedente.current = { moduleId, affichees };
+  }, [moduleId, affichees]);
+}
+
 interface ProprietesLigne extends ProprietesLigneBase {
   /** Position in the shown list, from 1. */
   rang: number;
@@ -161,7 +214,7 @@ interface ProprietesLigne extends ProprietesLigneBase {
 const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
   const exemple = estExemple(p.fiche);
   return (
-    <tr>
+    <tr role="row" {...{ [ATTRIBUT_LIGNE]: p.id }}>
       <CaseLigne id={p.id} libelle={p.libelleCase} cochee={p.selectionnee} onCocher={p.onCocher} />
       {p.colonnes.map((c, i) => {
         // The column's alignment comes from the table's style sheet; a cell of its own is styled here.
@@ -178,6 +231,7 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
         return (
           <td
             key={c.cle}
+            role="cell"
             tabIndex={p.modeAlignement ? 0 : undefined}
             onClick={p.modeAlignement ? cibler : undefined}
             onDoubleClick={cibler}
@@ -198,7 +252,7 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
           </td>
         );
       })}
-      <td className="zorvel-col-act">
+      <td className="zorvel-col-act" role="cell">
         <button type="button" className="zorvel-btn zorvel-btn-compact" onClick={() => p.actions.ouvrir(p.fiche)}>
           Ouvrir
         </button>

@@ -83,10 +83,9 @@ export function CaseToutSelectionner(p: {
   selection: Selection;
   affichees: readonly FicheListe[];
   dispatch: (action: ActionEcran) => void;
-  style?: CSSProperties;
 }) {
   return (
-    <th className="zorvel-col-chk" style={p.style}>
+    <th className="zorvel-col-chk" role="columnheader">
       <input
         type="checkbox"
         aria-label="Tout sélectionner"
@@ -99,7 +98,7 @@ export function CaseToutSelectionner(p: {
 
 export function CaseLigne(p: { id: string; libelle: string; cochee: boolean; onCocher: (id: string) => void }) {
   return (
-    <td className="zorvel-col-chk">
+    <td className="zorvel-col-chk" role="cell">
       <input type="checkbox" aria-label={p.libelle} checked={p.cochee} onChange={() => p.onCocher(p.id)} />
     </td>
   );
@@ -132,6 +131,7 @@ export function TitreTriable(p: {
   return (
     <th
       scope="col"
+      role="columnheader"
       tabIndex={0}
       aria-sort={p.trie ? (p.sens === 'asc' ? 'ascending' : 'descending') : undefined}
       className={p.className}
