@@ -171,8 +171,9 @@ describe('longue liste', () => {
     await entrer('module1');
     await sonder(premiereVisible).toBe(visible);
 
-    // A record opened from there, then the way back.
-    await page.getByTestId('liste-module1').getByRole('row').filter({ hasText: visible! }).getByRole('button', { name: 'Ouvrir' }).click();
+    // A record opened from there (a click where the list is, without scrolling it), then the way back.
+    const ouvrir = page.getByTestId('liste-module1').getByRole('row').filter({ hasText: visible! }).getByRole('button', { name: 'Ouvrir' });
+    await ouvrir.evaluate((bouton: HTMLElement) => bouton.click());
     await page.getByTestId('btn-retour-vue-module').click();
     await sonder(premiereVisible).toBe(visible);
   });

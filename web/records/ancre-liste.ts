@@ -41,12 +41,12 @@ export function oublierAncre(moduleId: string): void {
 }
 
 /** Frames during which the noted row is put back in place, while the rows around it are drawn. */
-const IMAGES_DE_CORRECTION = 6;
+const IMAGES_DE_CORRECTION = 12;
 
 /**
  * Scrolls the window back to `scrollY`, or, when a row was noted at that position and is in the
  * page, so that the row is back where it was. Drawing the rows that come into view changes the
- * heights above it, so the row is put back again at the next frames, until it holds still. Gives the
+ * heights above it, so the row is put back again at each of the next frames. Gives the
  * function that stops the corrections.
  */
 export function ramenerDefilement(moduleId: string, scrollY: number): () => void {
@@ -59,10 +59,12 @@ export function ramenerDefilement(moduleId: string, scrollY: number): () => void
   window.scrollTo({ top: cible() ?? scrollY, left: 0, behavior: 'instant' });
   let image = 0;
   let restantes = IMAGES_DE_CORRECTION;
+  // Every frame for a while, not until the first still one: rows are drawn a frame or two after
+  // they come into view.
   const corriger = () => {
     const y = cible();
-    if (y === null || Math.abs(y - window.scrollY) < 1) return;
-    window.scrollTo({ top: y, left: 0, behavior: 'instant' });
+    if (y === null) return;
+    if (Math.abs(y - window.scrollY) >= 1) window.scrollTo({ top: y, left: 0, behavior: 'instant' });
     if (--restantes > 0) image = requestAnimationFrame(corriger);
   };
   if (ancre) image = requestAnimationFrame(corriger);

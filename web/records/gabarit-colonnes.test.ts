@@ -8,7 +8,7 @@ const mesurer = (texte: string, titre: boolean) => texte.length * (titre ? 12 : 
 const normal: PreferencesAlignement = { densiteGlobale: 'normal', colonnes: {}, cellules: {} };
 const bords = 2 * 12 + 1;
 const texte: ColonneListe = { cle: 'nom', libelle: 'Nom', type: 'texte', estMontant: false };
-const montant: ColonneListe = { cle: 'cotisation', libelle: 'Cotisation annuelle', type: 'nombre', estMontant: true };
+const montant: ColonneListe = { cle: 'cotisation', libelle: 'Cotisation annuelle', type: 'montant', estMontant: true };
 const piste = (moins: number, plus: number) => `minmax(${moins + bords}px, ${plus + bords}fr)`;
 // The title's width with the sort mark, counted for every column: " [A-Z]" is 6 characters.
 const titre = (libelle: string) => (libelle.length + 6) * 12;

@@ -54,6 +54,9 @@ function lireMesures(table: HTMLTableElement): Mesures {
   };
 }
 
+/** By density and buttons: what was measured last. */
+const mesuresConnues = new Map<string, Mesures>();
+
 const memes = (a: Mesures | null, b: Mesures) =>
   a !== null &&
   a.policeCellule === b.policeCellule &&
@@ -109,9 +112,12 @@ export function useGabaritColonnes(
     peutEcrire: boolean;
   },
 ): CSSProperties {
-  const [mesures, setMesures] = useState<Mesures | null>(null);
   const { colonnes, fiches, dessinees, toutDessine, devise, alignements, peutEcrire } = p;
   const densite = alignements.densiteGlobale;
+  const cle = `${densite}|${peutEcrire}`;
+  // The last list's measures, until this one's are read: the same fonts and buttons, mostly, so the
+  // first frame is laid out once instead of twice.
+  const [mesures, setMesures] = useState<Mesures | null>(() => mesuresConnues.get(cle) ?? null);
 
   // Before the first paint, and again when the rows drawn, the buttons, the density or the window's
   // fonts change.
@@ -119,12 +125,13 @@ export function useGabaritColonnes(
     const lire = () => {
       if (!table.current) return;
       const m = lireMesures(table.current);
+      mesuresConnues.set(cle, m);
       setMesures((avant) => (memes(avant, m) ? avant : m));
     };
     lire();
     window.addEventListener('resize', lire);
     return () => window.removeEventListener('resize', lire);
-  }, [table, peutEcrire, densite, dessinees]);
+  }, [table, cle, dessinees]);
 
   const policeCellule = mesures?.policeCellule;
   const policeTitre = mesures?.policeTitre;
