@@ -5,7 +5,6 @@ import type { PreferencesAlignement } from '../documents/preferences';
 import type { FicheListe } from './chargement';
 import type { ColonneListe } from './cellules';
 import { gabaritColonnes, type GabaritColonnes, type MesureTexte } from './gabarit-colonnes';
-// The first slice's rows are never skipped by the style sheet: they are always measurable.
 import { PREMIERE_TRANCHE } from './tranches';
 
 /** The tick column, whatever the density: the box and a little room around it. */
@@ -40,16 +39,16 @@ function largeurNaturelle(e: Element): number {
   );
 }
 
-
 function lireMesures(table: HTMLTableElement): Mesures {
   const titre = table.querySelector('thead th:not(.zorvel-col-chk)') ?? table;
   const actions = table.querySelectorAll(':scope > thead > tr > .zorvel-col-act, :scope > tbody > tr:first-child > .zorvel-col-act');
+  // The first slice's rows: the style sheet never lets them skip their layout.
   const premieres = [...(table.tBodies[0]?.rows ?? [])].slice(0, PREMIERE_TRANCHE);
   return {
     policeCellule: police(table),
     policeTitre: police(titre),
     actions: Math.ceil(Math.max(0, ...[...actions].map(largeurNaturelle))),
-    // Unrounded: a row's height differs from it by a fraction of a pixel, hundreds of times over.
+    // Unrounded: a rounded height would misplace the rows below by a fraction of a pixel per row.
     hauteurLigne: premieres.reduce((t, l) => t + l.getBoundingClientRect().height, 0) / (premieres.length || 1),
   };
 }
