@@ -7,7 +7,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
-import { ouvrirEnProprietaire as ouvrirEnProprietaireApplication, lireStore as lireStoreApplication } from './outils/application';
+import {
+  ecrireLignes,
+  ouvrirEnProprietaire as ouvrirEnProprietaireApplication,
+  lireStore as lireStoreApplication,
+} from './outils/application';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
 
 let harnais: Harnais;
@@ -95,5 +99,65 @@ describe('écran des fiches dans l’application', () => {
     // On the plain list the back request is the root's: it goes home.
     await retourRacine();
     await page.getByTestId('module-module1').waitFor({ state: 'detached' });
+  });
+
+  // Rows out of sight count an estimated height until drawn: the columns must still line up, and
+  // coming back to the list must show the rows that were seen, with rows of one and of three lines.
+  it('une longue liste : colonnes alignées, et retour aux mêmes lignes après une fiche ou un autre module', async () => {
+    await page.setViewportSize({ width: 1280, height: 900 });
+    const debut = Date.UTC(2026, 0, 1);
+    await ecrireLignes(
+      page,
+      'membres_farnolt',
+      Array.from({ length: 700 }, (_, i) => ({
+        id: `long-${String(i).padStart(4, '0')}`,
+        op_uuid: `op-long-${i}`,
+        version_enregistrement: 1,
+        cree_le: new Date(debut - i * 60_000).toISOString(),
+        modifie_le: new Date(debut - i * 60_000).toISOString(),
+        num_membre: `L-${String(i).padStart(4, '0')}`,
+        nom_entrepreneur: `Membre ${String(i).padStart(4, '0')}`,
+        entreprise_activite: i < 40 || i % 4 === 0 ? '' : 'Entreprise générale de bâtiment, de menuiserie et de transport',
+        cotisation_annuelle: i,
+        est_formation: false,
+        est_exemple: false,
+      })),
+    );
+    await page.getByTestId('nav-module1').click();
+    const liste = page.getByTestId('liste-module1');
+    await sonder(() => liste.locator('tbody tr').count()).toBe(701);
+    const largeurs = (selecteur: string) =>
+      liste.locator(selecteur).evaluateAll((cellules) => cellules.map((c) => Math.round(c.getBoundingClientRect().width)));
+    expect(await largeurs('tbody tr:nth-child(600) td')).toEqual(await largeurs('thead th'));
+
+    await page.evaluate(async () => {
+      for (let y = 300; y <= 6000; y += 300) {
+        window.scrollTo(0, y);
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      }
+    });
+    const premiereVisible = () =>
+      page.evaluate(() => {
+        const bas = document.querySelector('header')?.getBoundingClientRect().bottom ?? 0;
+        const tr = [...document.querySelectorAll('[data-testid="liste-module1"] tbody tr')].find(
+          (l) => l.getBoundingClientRect().bottom > bas,
+        );
+        return tr?.children[1].textContent;
+      });
+    const vue = await premiereVisible();
+    expect(vue).toMatch(/^L-0\d{3}$/);
+
+    // A record opened from there (a click where the list is, without scrolling it), then back.
+    const ouvrir = liste.getByRole('row').filter({ hasText: vue! }).getByRole('button', { name: 'Ouvrir' });
+    await ouvrir.evaluate((bouton: HTMLElement) => bouton.click());
+    await page.getByTestId('btn-retour-vue-module').click();
+    await sonder(premiereVisible).toBe(vue);
+
+    // Another module, then this one again from the side bar.
+    await page.getByTestId('nav-module2').click();
+    await page.getByTestId('module-module2').waitFor();
+    await page.getByTestId('nav-module1').click();
+    await page.getByTestId('module-module1').waitFor();
+    await sonder(premiereVisible).toBe(vue);
   });
 });

@@ -27,9 +27,13 @@ export function lireStore(page: Page, store: string): Promise<Record<string, unk
 }
 
 /** Puts one row into a store of the application's database, behind the application's back. */
-export function ecrireLigne(page: Page, store: string, ligne: Record<string, unknown>): Promise<void> {
+export const ecrireLigne = (page: Page, store: string, ligne: Record<string, unknown>): Promise<void> =>
+  ecrireLignes(page, store, [ligne]);
+
+/** Puts rows into a store of the application's database in one transaction, behind its back. */
+export function ecrireLignes(page: Page, store: string, lignes: Record<string, unknown>[]): Promise<void> {
   return page.evaluate(
-    async ({ nom, store, ligne }) => {
+    async ({ nom, store, lignes }) => {
       const base = await new Promise<IDBDatabase>((ok, ko) => {
         const r = indexedDB.open(nom);
         r.onsuccess = () => ok(r.result);
@@ -37,13 +41,13 @@ export function ecrireLigne(page: Page, store: string, ligne: Record<string, unk
       });
       await new Promise((ok, ko) => {
         const t = base.transaction(store, 'readwrite');
-        t.objectStore(store).put(ligne);
+        for (const ligne of lignes) t.objectStore(store).put(ligne);
         t.oncomplete = ok;
         t.onerror = () => ko(t.error);
       });
       base.close();
     },
-    { nom: BASE_APPLICATION, store, ligne },
+    { nom: BASE_APPLICATION, store, lignes },
   );
 }
 

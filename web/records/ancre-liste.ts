@@ -2,7 +2,7 @@
 // height until they are drawn, so a scroll position alone may show other rows once the list is drawn
 // again; the row itself, found again by its id, brings the list back to what the user saw.
 
-export interface AncreListe {
+interface AncreListe {
   /** The id of the first row still in the window. */
   id: string;
   /** That row's top edge from the window's top (negative when partly scrolled past). */
