@@ -124,6 +124,32 @@ export function tirerMutationsWifi(): Promise<ReponseTirage> {
   }));
 }
 
+/** What the host still holds after a confirmation. */
+export interface ReponseConfirmation {
+  ok: boolean;
+  /** Entries still waiting for a confirmation. */
+  reste: number;
+}
+
+function lireConfirmation(v: unknown): ReponseConfirmation {
+  if (!estObjet(v)) throw new Error(REPONSE_ILLISIBLE);
+  return { ok: v.ok === true, reste: typeof v.reste === 'number' ? v.reste : 0 };
+}
+
+/**
+ * Tells the host that the pulled entries numbered up to `jusqua` are stored, and the account and
+ * invitation changes of these generations merged: it forgets them then, not before.
+ */
+export function confirmerMutationsWifi(jusqua: number, comptesGen: number, invitationsGen: number): Promise<ReponseConfirmation> {
+  return appeler(
+    'confirmer_mutations_wifi',
+    { jusqua, comptesGen, invitationsGen },
+    'confirmWifiMutations',
+    lireConfirmation,
+    () => ({ ok: true, reste: 0 }),
+  );
+}
+
 export function revoquerSessionWifi(token: string): Promise<unknown> {
   return appeler('revoquer_session_wifi', { token }, 'revokeWifiSession', okVrai, okVrai, { brut: true });
 }

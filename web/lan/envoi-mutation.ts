@@ -15,7 +15,8 @@ export const TEXTES_MUTATION = {
 /**
  * The answer: the host's JSON for a success, an idempotent success or a 400 refusal; otherwise one
  * of {ok: false, revoque: true, erreur}, {ok: false, erreur} (403), {ok: false, conflit: true,
- * current, revision, erreur} (409) or {ok: false, horsLigne: true, erreur}.
+ * current, supprime, revision, erreur} (409; `current` null and `supprime` for a deleted record) or
+ * {ok: false, horsLigne: true, erreur}.
  */
 export type ReponseMutation = ReponseHote;
 
@@ -33,14 +34,21 @@ const horsLigne = (): ReponseMutation => ({ ok: false, horsLigne: true, erreur: 
  */
 const nonTraitee = (r: Reponse | null): r is null => r === null || r.statut >= 500 || r.statut === 429;
 
+/**
+ * The body the host reads: the change's keys and `force`. The author, the hold and what the host
+ * answered at a hold are this device's bookkeeping (the host knows the writer from the session).
+ */
+export function corpsMutation(op: MutationWifi, force: boolean): Record<string, unknown> {
+  const { auteur: _a, attente: _h, current: _c, supprime: _s, force: _f, ...corps } = op;
+  return { ...corps, force };
+}
+
 async function poster(jeton: string, op: MutationWifi, force: boolean): Promise<Reponse | null> {
-  // `auteur` is this device's bookkeeping: the host knows the writer from the session.
-  const { auteur: _auteur, ...corps } = op;
   try {
     const r = await fetch(urlRouteWifi('/api/wifi/mutate'), {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${jeton}` },
-      body: JSON.stringify({ ...corps, force }),
+      body: JSON.stringify(corpsMutation(op, force)),
       cache: 'no-store',
     });
     const lu = await corpsJsonOuNul(r);
@@ -65,6 +73,7 @@ function interpreter({ statut, corps }: Reponse): ReponseMutation {
       ok: false,
       conflit: true,
       current: corps.current,
+      ...(corps.supprime !== undefined && { supprime: corps.supprime }),
       revision: corps.revision,
       erreur: texteOu(corps.erreur, TEXTES_MUTATION.conflit),
     };
