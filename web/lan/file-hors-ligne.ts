@@ -191,6 +191,19 @@ export function ajouterFileHorsLigne(op: MutationWifi): { file: MutationWifi[]; 
 }
 
 /**
+ * Moves the acknowledged mark to `seq`, for a caller that knows nothing below it still waits (a run
+ * sending one account's changes in order, with no other account's change queued): one small write.
+ */
+export function marquerSequenceTraitee(seq: number): void {
+  if (seq > lireTraitee()) ecrireStockage('local', CLE_FILE_TRAITEE, String(seq));
+}
+
+/** Whether a change of another account than `auteur` (or one without a number) still waits to be sent. */
+export function autreCompteEnAttente(file: readonly MutationWifi[], auteur: string): boolean {
+  return file.some((o) => o.attente !== 'conflit' && (o.auteur !== auteur || o.seq === undefined));
+}
+
+/**
  * The host's answer to `op` is final (applied, already applied, refused for good): it leaves the
  * queue. Normally only the acknowledged mark moves; when a change of another account still waits
  * below it (its account is not signed in), the mark cannot, and the array is rewritten without it.

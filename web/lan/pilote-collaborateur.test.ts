@@ -450,6 +450,20 @@ describe('viderFileHorsLigne', () => {
     expect(lireFileHorsLigne()).toEqual([]);
   });
 
+  it('une file de 1 200 changements de 3 ko : chacun retiré dès sa réponse, sans réécrire la file à chaque fois', async () => {
+    const texte = 'x'.repeat(3000);
+    ecrireFileHorsLigne(Array.from({ length: 1200 }, (_, i) => operation(i, { seq: i + 1, base_op: undefined, record: fiche(`n${i}`, 1, { texte }) })));
+    const ecrit = vi.spyOn(Storage.prototype, 'setItem');
+    const lu = vi.spyOn(Storage.prototype, 'getItem');
+    await pilote.viderFileHorsLigne();
+    expect(hote.appliquees).toHaveLength(1200);
+    expect(lireFileHorsLigne()).toEqual([]);
+    const octets = ecrit.mock.calls.reduce((n, [, v]) => n + String(v).length, 0);
+    expect(octets).toBeLessThan(100_000);
+    // The queue is read at the run's start and end, not at each answer.
+    expect(lu.mock.calls.filter(([cle]) => cle === 'zorvel-wifi-offline-queue').length).toBeLessThan(20);
+  });
+
   it('une suppression en file d’un compte devenu « operateur » : 403 au rejeu, abandonnée', async () => {
     ecrireFileHorsLigne([{ op_uuid: 'op-sup', type: 'delete', table: T, id: 'r4', cree_le: '', auteur: 'kadi' }, operation(1)]);
     await pilote.viderFileHorsLigne();

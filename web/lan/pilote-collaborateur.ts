@@ -20,7 +20,9 @@ import {
   cleFicheOperation,
   compacterFile,
   fileDuCompte,
+  autreCompteEnAttente,
   lireFileHorsLigne,
+  marquerSequenceTraitee,
   marquerTraitee,
   prendreSequence,
   reglerFiche,
@@ -259,7 +261,11 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
       // Read again once a pass is done: a change queued meanwhile goes in the same run, after the
       // ones before it, so the host sees this device's numbers rising.
       for (let suite = arret === null; suite; ) {
-        const aEnvoyer = fileVisible(auteur).filter((o) => o.attente !== 'conflit' && !envoyees.has(o.op_uuid));
+        const file = lireFileHorsLigne();
+        const aEnvoyer = fileDuCompte(file, auteur).filter((o) => o.attente !== 'conflit' && !envoyees.has(o.op_uuid));
+        // Sent in order with nobody else's change waiting below: an answer only moves the mark, so a
+        // queue of thousands is not read again at each one.
+        const marqueSeule = !autreCompteEnAttente(file, auteur);
         suite = aEnvoyer.length > 0;
         for (const op of aEnvoyer) {
           envoyees.add(op.op_uuid);
@@ -291,7 +297,8 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
             regler(op, { type: 'conflit' });
           } else {
             // Applied, a resend, or refused for good (role, content, size): final either way.
-            marquerTraitee(op);
+            if (marqueSeule && op.seq !== undefined) marquerSequenceTraitee(op.seq);
+            else marquerTraitee(op);
             if (r.ok === true) {
               appliquees++;
               regler(op, { type: 'applique', record: estObjet(r.record) ? r.record : op.record });
