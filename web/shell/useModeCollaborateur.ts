@@ -207,7 +207,8 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
         onConnecteWifi(reponse);
         return null;
       }
-      return texte(reponse.erreur) || TEXTES_REJOINDRE.repriseHorsLigne;
+      // A refusal says why (the record is then gone, and so is the offer); anything else is the host out of reach.
+      return (reponse.revoque === true && texte(reponse.erreur)) || TEXTES_REJOINDRE.repriseHorsLigne;
     }, [onConnecteWifi]),
     rafraichirSnapshot,
     soumettreMutationExterne: pilote.soumettreMutationExterne,
