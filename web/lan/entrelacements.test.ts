@@ -102,7 +102,7 @@ class ModeleHote {
       const record = { ...(c.record as Ligne), op_uuid: op, version_enregistrement: (lireVersion(ligne?.version_enregistrement) || 0) + 1 };
       this.lignes.set(id, record);
       this.tombstones.delete(id);
-      this.journaliser({ type: 'upsert', table: T, op_uuid: op, record, utilisateur: 'kadi', base_op: c.base_op });
+      this.journaliser({ type: 'upsert', table: T, op_uuid: op, record, utilisateur: 'kadi', base_op: c.base_op, ...(c.force === true && { force: true }) });
     }
     if (typeof c.seq === 'number') this.seqMax = c.seq;
     this.appliquees.set(op, (this.appliquees.get(op) ?? 0) + 1);

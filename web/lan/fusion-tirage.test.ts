@@ -20,6 +20,11 @@ describe('lireChangementTire', () => {
       { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1', op_uuid: 'op-1' }, utilisateur: 'awa', base: ident('op-0'), numero: 12 },
     ],
     [
+      'une fiche supprimée ramenée par un choix : force gardé avec la base',
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1' }, utilisateur: 'awa', base_op: 'op-0', force: true },
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1' }, utilisateur: 'awa', base: { regle: 'identite', op: 'op-0', force: true } },
+    ],
+    [
       'création : base_op nul',
       { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1' }, utilisateur: 'awa', base_op: null },
       { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1' }, utilisateur: 'awa', base: ident(null) },

@@ -27,7 +27,8 @@ export function lireChangementTire(entree: EntreeTirage, estTableModule: (nom: s
     if (id === null) return null;
     // The op_uuid the host stored the record under is the write's identity on both sides.
     const op = texteNonVide(entree.record.op_uuid) ? entree.record.op_uuid : texteNonVide(entree.op_uuid) ? entree.op_uuid : uuidV4();
-    const base: BaseChangement = 'base_op' in entree ? baseOpLue(entree.base_op) : { regle: 'numero', version: versionDeBaseTiree(entree) };
+    const base: BaseChangement =
+      'base_op' in entree ? { ...baseOpLue(entree.base_op), ...(entree.force === true && { force: true }) } : { regle: 'numero', version: versionDeBaseTiree(entree) };
     return { type: 'upsert', table, op_uuid: op, record: { ...entree.record, id }, utilisateur, base, ...numeroDe(entree) };
   }
   const id = entree.type === 'delete' ? lireIdExterne(entree.id) : null;

@@ -16,6 +16,8 @@ describe('decisionEcriture', () => {
     // A version number that came back (a restore, a deletion) decides nothing.
     ['la ligne a bougé, même numéro de version', ligne('op-b', 3), identite('op-a'), 'conflit'],
     ['fiche supprimée depuis', undefined, identite('op-a'), 'conflit'],
+    ['fiche supprimée depuis, ramenée par un choix (force)', undefined, { regle: 'identite', op: 'op-a', force: true }, 'appliquer'],
+    ['force ne passe jamais sur une ligne qui a bougé', ligne('op-b'), { regle: 'identite', op: 'op-a', force: true }, 'conflit'],
     ['création d’un id neuf', undefined, identite(null), 'appliquer'],
     ['création sur un id déjà écrit ailleurs', ligne('op-b'), identite(null), 'conflit'],
     ['ligne ancienne sans op_uuid, vue comme telle', ligne(undefined), identite(''), 'appliquer'],

@@ -13,7 +13,7 @@ export const opDeLigne = (ligne: Readonly<Record<string, unknown>> | undefined |
  * What a change says about the row it was made from: its op_uuid (null for a new id, "" for a row
  * that had none), or, from an older peer, only the version number it started from (null: unknown).
  */
-export type BaseChangement = { regle: 'identite'; op: string | null } | { regle: 'numero'; version: number | null };
+export type BaseChangement = { regle: 'identite'; op: string | null; force?: boolean } | { regle: 'numero'; version: number | null };
 
 /**
  * - "deja": this very change is stored already (a pull received again, a resend): nothing to write;
@@ -27,14 +27,14 @@ const lireVersionLigne = (ligne: Readonly<Record<string, unknown>>): number => l
 /**
  * An upsert carrying `op` made from `base`, against the stored row (none: the record is not here,
  * deleted or never received). A text base over a missing row is a deleted record: it never comes
- * back without a person choosing. A null base is a creation: written where no row is, a conflict
- * over another write's row. The number rule writes over a missing row and over a row no newer than
- * the base, as older peers expect.
+ * back without a person choosing, which `force` says (a choice made in the dialog). A null base is
+ * a creation: written where no row is, a conflict over another write's row. The number rule writes
+ * over a missing row and over a row no newer than the base, as older peers expect.
  */
 export function decisionEcriture(stockee: Readonly<Record<string, unknown>> | undefined, op: string, base: BaseChangement): DecisionChangement {
   if (stockee && op !== '' && opDeLigne(stockee) === op) return 'deja';
   if (base.regle === 'identite') {
-    if (!stockee) return base.op === null ? 'appliquer' : 'conflit';
+    if (!stockee) return base.op === null || base.force === true ? 'appliquer' : 'conflit';
     return base.op !== null && opDeLigne(stockee) === base.op ? 'appliquer' : 'conflit';
   }
   if (!stockee || base.version === null) return 'appliquer';
