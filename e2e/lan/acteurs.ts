@@ -62,6 +62,17 @@ export const fileCollaborateur = (page: Page) =>
     return brute.filter((o) => o.attente === 'conflit' || typeof o.seq !== 'number' || o.seq > traitee);
   });
 
+/** Waits, outside a test (hooks cannot poll), until `f` answers what `accepte` takes. */
+export async function attendreQue<T>(f: () => Promise<T>, accepte: (v: T) => boolean, delaiMs: number, quoi: string): Promise<T> {
+  const fin = Date.now() + delaiMs;
+  for (;;) {
+    const v = await f();
+    if (accepte(v)) return v;
+    if (Date.now() > fin) throw new Error(`délai dépassé : ${quoi} (${JSON.stringify(v)})`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 /** Invites through the Équipe form; answers the code shown. */
 export async function inviter(proprio: Page, nom: string, role?: string): Promise<string> {
   await allerEquipe(proprio);

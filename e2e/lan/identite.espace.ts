@@ -15,6 +15,7 @@ import { ouvrirChromium, type Navigateur } from '../outils/chromium';
 import { demarrerHarnais, installerPontBureau, type EnregistreurAppels, type Harnais } from '../outils/harnais';
 import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
 import {
+  attendreQue,
   colonnesConflit,
   dialogueConflit,
   fileCollaborateur,
@@ -87,7 +88,7 @@ beforeAll(async () => {
   await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 15_000 });
   await collab.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30_000 });
   // The page works offline once every piece it may need is in.
-  await expect.poll(() => collab.evaluate(() => performance.getEntriesByName('zorvel-collaborateur-hors-ligne-pret').length), { timeout: 60_000 }).toBe(1);
+  await attendreQue(() => collab.evaluate(() => performance.getEntriesByName('zorvel-collaborateur-hors-ligne-pret').length), (n) => n === 1, 60_000, 'page prête hors ligne');
   await ouvrirRencontres(collab);
   await ouvrirRencontres(proprio);
 }, 150_000);
