@@ -52,10 +52,15 @@ const enregistreur: EnregistreurAppels = {
   },
 };
 const nombreAppels = (nom: string) => enregistreur.appels.filter((a) => a.nom === nom).length;
-/** Waits until the owner's cycle has pushed its data to the real host once more. */
+/** Waits until the owner's cycle has pushed its data to the real host once more (after a change of its own). */
 async function publicationReelle() {
   const avant = nombreAppels('maj_snapshot_wifi');
   await expect.poll(() => nombreAppels('maj_snapshot_wifi'), { timeout: 15_000 }).toBeGreaterThan(avant);
+}
+/** Waits until the owner's cycle has run once more, whole, against the real host. */
+async function cycleReel() {
+  const avant = nombreAppels('tirer_mutations_wifi');
+  await expect.poll(() => nombreAppels('tirer_mutations_wifi'), { timeout: 15_000 }).toBeGreaterThan(avant + 1);
 }
 
 /** The collaborator's phone leaves the Wi-Fi, or comes back (its beat then sends by itself). */
@@ -93,10 +98,12 @@ beforeAll(async () => {
   await ouvrirRencontres(proprio);
 }, 150_000);
 
-// A failed step must not leave the next ones without a cycle or a network.
+// A failed step must not leave the next ones without a cycle, a network, or under a dialog.
 afterEach(async () => {
   retenues.clear();
   await reseauCollab(true);
+  if (await dialogueConflit(collab).isVisible()) await collab.getByTestId('conflit-prendre-distant').click();
+  if (await dialogueConflit(proprio).isVisible()) await dialogueConflit(proprio).getByRole('button', { name: 'Reporter' }).click();
 });
 
 afterAll(async () => {
@@ -162,13 +169,12 @@ describe('le patron supprime une fiche qu’un collaborateur modifie', () => {
     expect(await colonnesConflit(collab, 'Thème de la rencontre')).toEqual(['Kadi hors ligne', '—']);
     expect(await collab.getByTestId('conflit-suppression').textContent()).toMatch(/^Version distante : fiche supprimée sur l'autre appareil par chef le \d\d\/\d\d\/\d{4} à \d\d:\d\d\.$/);
     await capturerPage(collab, 'conflit-supprimee-ailleurs', 1280, false);
-    await publicationReelle();
+    await cycleReel();
     expect(await ligneProprietaire(proprio, 'rencontre-3')).toBeUndefined();
 
     await collab.getByTestId('conflit-prendre-distant').click();
     await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 10_000 });
-    await publicationReelle();
-    await publicationReelle();
+    await cycleReel();
     expect(await ligneProprietaire(proprio, 'rencontre-3')).toBeUndefined();
     expect(await texteRangee(collab, 3)).toBe('');
     expect(await journalFiche(proprio, 'rencontre-3')).toEqual([]);
@@ -202,7 +208,8 @@ describe('le patron supprime une fiche qu’un collaborateur modifie', () => {
     await dialogueConflit(proprio).waitFor({ timeout: 15_000 });
     expect(await colonnesConflit(proprio, 'Thème de la rencontre')).toEqual(['—', 'Kadi avant la suppression']);
     expect(await proprio.getByTestId('conflit-suppression').textContent()).toMatch(/^Ma version locale : fiche supprimée sur cet appareil par chef le /);
-    await publicationReelle();
+    await capturerPage(proprio, 'conflit-supprimee-ici', 1280, false);
+    await cycleReel();
     expect(await ligneProprietaire(proprio, 'rencontre-5')).toBeUndefined();
     await expect.poll(() => texteRangee(collab, 5), { timeout: 15_000 }).toBe('');
 
