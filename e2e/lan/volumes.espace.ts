@@ -56,8 +56,13 @@ const etatProprietaire = (page: Page, prefixe: string, utilisateur: string) =>
 
 /** What the host still holds for the owner: a pull changes nothing until confirmed. */
 async function enAttenteChezHote(): Promise<number> {
-  const r = await fetch(`${harnais.url}/invoke`, { method: 'POST', body: JSON.stringify({ name: 'tirer_mutations_wifi', args: {} }) });
-  const corps = (await r.json()) as { valeur: string };
+  const r = await fetch(`${harnais.url}/invoke`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ name: 'tirer_mutations_wifi', args: {} }),
+  });
+  const corps = (await r.json()) as { ok: boolean; valeur: string; erreur?: string };
+  if (!corps.ok) throw new Error(`harnais : ${corps.erreur}`);
   const tirage = JSON.parse(corps.valeur) as { mutations: unknown[]; encore: boolean };
   return tirage.encore ? Infinity : tirage.mutations.length;
 }
