@@ -78,7 +78,7 @@ export interface ChangementExterne {
   table: string;
   record?: Readonly<Record<string, unknown>>;
   id?: string;
-  /** The op_uuid of the row the change was made from; null (or absent) for a new record. */
+  /** The op_uuid of the row the change was made from; null for a new record. */
   base_op?: string | null;
   base_version?: number;
 }
@@ -495,12 +495,14 @@ function operationDuChangement(c: ChangementExterne, auteur: string, seq: number
     op_uuid: estTexte(opRecord) && opRecord !== '' ? opRecord : uuidV4(),
     type: c.type,
     table: c.table,
-    base_op: c.base_op ?? null,
     seq,
     cree_le: isoMaintenant(),
     auteur,
   };
   // The working copy shows the record under the change's op_uuid: a second edit names it as its base.
+  // A change that does not name its row (a caller that does not know it) keeps the number rule:
+  // read as a creation, it would be refused over the row it edits.
+  if (c.base_op !== undefined) op.base_op = c.base_op;
   if (c.record !== undefined) op.record = { ...c.record, op_uuid: op.op_uuid };
   if (c.id !== undefined) op.id = c.id;
   if (c.base_version !== undefined) op.base_version = c.base_version;
