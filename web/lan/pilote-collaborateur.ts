@@ -67,7 +67,6 @@ export const TEXTES_COLLABORATEUR = {
   revoqueSnapshot: 'Votre session a été révoquée par le patron.',
   conflit: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.',
   refus: "Action refusée par l'appareil maître.",
-  conflitHorsLigne: 'Hors du réseau : ce conflit reste en attente, choisissez à nouveau dès le retour du Wi-Fi.',
   choixNonGarde: "Cet appareil n'a pas pu garder ce choix (mémoire du navigateur pleine ou refusée) : le conflit reste en attente.",
   enFile: 'Modification gardée sur cet appareil : elle partira après les modifications déjà en attente.',
 } as const;
