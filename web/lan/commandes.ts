@@ -116,6 +116,10 @@ export async function decouvrirMaitreWifi(pkg: string, code = ''): Promise<Repon
   }
 }
 
+/**
+ * The host's collaborators' changes, the oldest first, without removing them: they stay on the host
+ * until `confirmerMutationsWifi` says they are stored.
+ */
 export function tirerMutationsWifi(): Promise<ReponseTirage> {
   return appeler('tirer_mutations_wifi', {}, 'pullWifiMutations', lireReponseTirage, () => ({
     mutations: [],
@@ -124,10 +128,9 @@ export function tirerMutationsWifi(): Promise<ReponseTirage> {
   }));
 }
 
-/** What the host still holds after a confirmation. */
 export interface ReponseConfirmation {
   ok: boolean;
-  /** Entries still waiting for a confirmation. */
+  /** Entries still waiting on the host. */
   reste: number;
 }
 
@@ -137,16 +140,20 @@ function lireConfirmation(v: unknown): ReponseConfirmation {
 }
 
 /**
- * Tells the host that the pulled entries numbered up to `jusqua` are stored, and the account and
- * invitation changes of these generations merged: it forgets them then, not before.
+ * The entries numbered up to `jusqua` are stored, and the account and invitation changes of the
+ * generations given (as the pull gave them): the host removes them.
  */
-export function confirmerMutationsWifi(jusqua: number, comptesGen: number, invitationsGen: number): Promise<ReponseConfirmation> {
+export function confirmerMutationsWifi(
+  jusqua: number,
+  comptesGen: number,
+  invitationsGen: number,
+): Promise<ReponseConfirmation> {
   return appeler(
     'confirmer_mutations_wifi',
     { jusqua, comptesGen, invitationsGen },
     'confirmWifiMutations',
     lireConfirmation,
-    () => ({ ok: true, reste: 0 }),
+    () => ({ ok: false, reste: 0 }),
   );
 }
 

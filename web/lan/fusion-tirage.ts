@@ -2,7 +2,7 @@
 // account fields the host may change, and how its invitation statuses meet the owner's list.
 import { lireIdExterne, lireVersion, uuidV4, type BaseChangement, type ChangementTire, type LigneLibre } from '../store';
 import { estObjet } from '../valeurs';
-import { entierPositif, type EntreeTirage } from './types';
+import type { EntreeTirage } from './types';
 
 /** The owner keeps at most this many invitations, newest first. */
 export const MAX_INVITATIONS = 30;
@@ -38,7 +38,8 @@ export function lireChangementTire(entree: EntreeTirage, estTableModule: (nom: s
 }
 
 /** The `numero` the host gave an entry, or null (an older host numbers none). */
-export const numeroTire = (entree: EntreeTirage): number | null => (entierPositif(entree.numero) ? entree.numero : null);
+export const numeroTire = (entree: EntreeTirage): number | null =>
+  Number.isSafeInteger(entree.numero) && (entree.numero as number) > 0 ? (entree.numero as number) : null;
 
 const numeroDe = (entree: EntreeTirage): { numero?: number } => {
   const n = numeroTire(entree);
