@@ -26,11 +26,7 @@ export interface CommandesHote {
   decider_demande_wifi: { arguments: { demandeId: string; accepter: boolean }; resultat: unknown };
   decouvrir_maitre_wifi: { arguments: { pkg: string; code: string }; resultat: unknown };
   tirer_mutations_wifi: { arguments: Record<string, never>; resultat: unknown };
-  /** Whole numbers: the last `numero` stored and the generations of the account and invitation changes. */
-  confirmer_mutations_wifi: {
-    arguments: { jusqua: number; comptesGen: number; invitationsGen: number };
-    resultat: unknown;
-  };
+  confirmer_mutations_wifi: { arguments: { jusqua: number; comptesGen: number; invitationsGen: number }; resultat: unknown };
   revoquer_session_wifi: { arguments: { token: string }; resultat: unknown };
 }
 

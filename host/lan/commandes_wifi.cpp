@@ -10,6 +10,7 @@
 #include "lan/fichier_etat.hpp"
 #include "lan/invitations.hpp"
 #include "lan/snapshot.hpp"
+#include "platform/plateforme.hpp"
 #include "texte/utf8.hpp"
 
 namespace zorvel {
@@ -28,6 +29,10 @@ ResultatCommande arreter_serveur_wifi(WifiRuntime& rt) {
 
 namespace {
 
+/// Entries freed at once past which the heap's free memory is handed back to the system (a few
+/// milliseconds): after the owner took a large batch, not after every small one.
+constexpr std::uint64_t OCTETS_AVANT_RESTITUTION = 1u << 20;
+
 /// The owner's snapshot text through the bounded reader; "Snapshot JSON invalide : …" when it is not
 /// JSON or is nested too deep.
 std::expected<json, std::string> lire_snapshot_wifi(std::string_view snapshot_json) {
@@ -43,11 +48,15 @@ ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_
     if (!snapshot) return std::unexpected(snapshot.error());
     std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
+    std::uint64_t confirmees = 0;
+    for (const auto& [paire, entree] : etat.base.confirmees) confirmees += entree->taille;
     auto revocation = appliquer_snapshot(etat, std::move(*snapshot));
+    if (!etat.base.confirmees.empty()) confirmees = 0;  // no tables: still held
     const TicketEtatWifi ticket = revocation ? noter_changement_wifi(etat, std::move(*revocation)) : 0;
     publier_decouverte(*rt.etat_hote);
     std::string reponse = ecrire_json(json{{"ok", true}, {"revision", etat.revision}});
     garde.unlock();
+    if (confirmees >= OCTETS_AVANT_RESTITUTION) plateforme::rendre_memoire_libre();
     if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);
     return reponse;
 }
@@ -114,8 +123,12 @@ ResultatCommande confirmer_mutations_wifi(WifiRuntime& rt, std::uint64_t jusqua,
         etat, json{{"confirmer", {{"comptes", comptes}, {"invitations", invitations}, {"jusqua", jusqua}}}});
     const std::size_t reste = etat.mutations.size();
     garde.unlock();
-    // The entries' memory goes back here, outside the lock (unless the owner's base still holds them).
+    // The entries' memory goes back here, outside the lock (but for the last version of each row,
+    // until the owner's next snapshot).
+    std::uint64_t liberes = 0;
+    for (const auto& e : retirees) liberes += e->taille;
     retirees.clear();
+    if (liberes >= OCTETS_AVANT_RESTITUTION) plateforme::rendre_memoire_libre();
     if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);
     return ecrire_json(json{{"ok", true}, {"reste", reste}});
 }

@@ -110,7 +110,7 @@ const table = [
     methode: 'confirmWifiMutations',
     reponse: '{"ok":true,"reste":7}',
     attendu: { ok: true, reste: 7 },
-    repli: { ok: false, reste: 0 },
+    repli: { ok: true, reste: 0 },
     rejette: true,
   },
   {

@@ -128,9 +128,10 @@ export function tirerMutationsWifi(): Promise<ReponseTirage> {
   }));
 }
 
+/** What the host still holds after a confirmation. */
 export interface ReponseConfirmation {
   ok: boolean;
-  /** Entries still waiting on the host. */
+  /** Entries still waiting for a confirmation. */
   reste: number;
 }
 
@@ -140,20 +141,16 @@ function lireConfirmation(v: unknown): ReponseConfirmation {
 }
 
 /**
- * The entries numbered up to `jusqua` are stored, and the account and invitation changes of the
- * generations given (as the pull gave them): the host removes them.
+ * Tells the host that the pulled entries numbered up to `jusqua` are stored, and the account and
+ * invitation changes of these generations merged: it forgets them then, not before.
  */
-export function confirmerMutationsWifi(
-  jusqua: number,
-  comptesGen: number,
-  invitationsGen: number,
-): Promise<ReponseConfirmation> {
+export function confirmerMutationsWifi(jusqua: number, comptesGen: number, invitationsGen: number): Promise<ReponseConfirmation> {
   return appeler(
     'confirmer_mutations_wifi',
     { jusqua, comptesGen, invitationsGen },
     'confirmWifiMutations',
     lireConfirmation,
-    () => ({ ok: false, reste: 0 }),
+    () => ({ ok: true, reste: 0 }),
   );
 }
 

@@ -51,12 +51,7 @@ export interface EtatServeurWifi {
 /** One collaborator's write as the host logged it; anything may be missing or of another type. */
 export type EntreeTirage = Readonly<Record<string, unknown>>;
 
-/**
- * The answer of `tirer_mutations_wifi`, keys as received (a missing key means "not sent"). The host
- * keeps what it hands over until `confirmer_mutations_wifi`: each entry of `mutations` carries its
- * `numero`, `jusqua` is the last one handed over (0 when none), `encore` says more wait after them,
- * and `comptes_gen` / `invitations_gen` are the generations of the account and invitation changes.
- */
+/** The answer of `tirer_mutations_wifi`, keys as received (a missing key means "not sent"). */
 export interface ReponseTirage {
   mutations?: readonly EntreeTirage[];
   comptes_maj?: readonly unknown[] | null;
@@ -64,8 +59,11 @@ export interface ReponseTirage {
   sessions?: readonly SessionWifi[];
   demandes?: readonly DemandeRejoindre[];
   revision?: number;
+  /** The `numero` of the last entry handed over (0 when none). */
   jusqua?: number;
+  /** More entries wait after these. */
   encore?: boolean;
+  /** Generations of the account and invitation changes handed over, to confirm them with. */
   comptes_gen?: number;
   invitations_gen?: number;
 }
@@ -91,6 +89,9 @@ export const texteOu = (v: unknown, defaut: string): string => (texteNonVide(v) 
 
 const texte = (v: unknown, defaut = ''): string => (typeof v === 'string' ? v : defaut);
 const nombre = (v: unknown, defaut = 0): number => (typeof v === 'number' && Number.isFinite(v) ? v : defaut);
+
+/** A whole number the host counts with (0 included). */
+export const entierPositif = (v: unknown): v is number => typeof v === 'number' && Number.isSafeInteger(v) && v >= 0;
 
 /** Objects of a list, as they came; anything else in it is dropped. */
 function objets<T>(v: unknown): T[] {
@@ -122,15 +123,12 @@ export function lireReponseTirage(v: unknown): ReponseTirage {
   if (Array.isArray(v.sessions)) r.sessions = objets<SessionWifi>(v.sessions);
   if (Array.isArray(v.demandes)) r.demandes = objets<DemandeRejoindre>(v.demandes);
   if (typeof v.revision === 'number' && Number.isFinite(v.revision)) r.revision = v.revision;
-  if (entierNaturel(v.jusqua)) r.jusqua = v.jusqua;
+  if (entierPositif(v.jusqua)) r.jusqua = v.jusqua;
   if (typeof v.encore === 'boolean') r.encore = v.encore;
-  if (entierNaturel(v.comptes_gen)) r.comptes_gen = v.comptes_gen;
-  if (entierNaturel(v.invitations_gen)) r.invitations_gen = v.invitations_gen;
+  if (entierPositif(v.comptes_gen)) r.comptes_gen = v.comptes_gen;
+  if (entierPositif(v.invitations_gen)) r.invitations_gen = v.invitations_gen;
   return r;
 }
-
-/** A number the host's confirmation takes back as it is: a whole number from 0 to 2^53 − 1. */
-const entierNaturel = (v: unknown): v is number => Number.isSafeInteger(v) && (v as number) >= 0;
 
 /**
  * The status after a pull: address, port and running flag stay; sessions, requests and revision

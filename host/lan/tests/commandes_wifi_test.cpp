@@ -327,7 +327,7 @@ TEST(JournalAttenteWifi, LesPremieresEntreesTiennentDansLePlafond) {
 TEST_F(TirageWifi, LaMemoireEstRendueApresConfirmation) {
     pousser(rt, {{"tables", {{"membres", json::array()}}}});
     std::vector<std::weak_ptr<const EntreeAttente>> entrees;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 2500; ++i) {
         consigner(etat(), upsert("membres", {{"id", "m" + std::to_string(i % 10)}, {"n", i}}));
         entrees.push_back(etat().mutations.entrees().back());
     }

@@ -148,12 +148,14 @@ TEST_F(Rejeu, LaLigneQuiPorteLOperationEstDejaAppliquee) {
 }
 
 // The device's queue holds thousands of changes: the host remembers one number per device, not the
-// operations, so a resend is recognised however many changes came between.
+// operations, so a resend is recognised however many changes came between (here more than the
+// memory of operations holds).
 TEST_F(Rejeu, RenvoiReconnuQuelQueSoitLeNombreDeChangementsEntreDeux) {
     ecrire_depuis(APPAREIL_A);
-    sans_fichier_etat(env);  // five thousand writes, each without its fsync
+    sans_fichier_etat(env);  // writes without their fsync
+    constexpr int DERNIER = OP_UUIDS_MAX + 500;
     ASSERT_EQ(muter(avec_seq(upsert("op-1", "m1"), 1)).statut, 200);
-    for (int i = 2; i <= 5001; ++i) {
+    for (int i = 2; i <= DERNIER; ++i) {
         const auto r = muter(avec_seq(upsert("op-" + std::to_string(i), "m2"), i));
         ASSERT_EQ(r.statut, 200) << i;
     }
@@ -163,13 +165,13 @@ TEST_F(Rejeu, RenvoiReconnuQuelQueSoitLeNombreDeChangementsEntreDeux) {
     const auto revision = etat().revision;
     // The same change again, and even a body that differs: the number decides.
     for (const json& corps : {avec_seq(upsert("op-1", "m1"), 1), avec_seq(upsert("op-autre", "m2"), 2),
-                              avec_seq(suppression("op-x", "m2"), 5001)}) {
+                              avec_seq(suppression("op-x", "m2"), DERNIER)}) {
         const auto r = muter(corps);
         EXPECT_EQ(r.corps, (json{{"idempotent", true}, {"ok", true}, {"revision", revision}})) << corps;
     }
     EXPECT_EQ(etat().tables, avant);
-    EXPECT_EQ(etat().mutations.size(), 5001u);
-    EXPECT_EQ(muter(avec_seq(upsert("op-5002", "m1"), 5002)).statut, 200);
+    EXPECT_EQ(etat().mutations.size(), static_cast<std::size_t>(DERNIER));
+    EXPECT_EQ(muter(avec_seq(upsert("op-suivante", "m1"), DERNIER + 1)).statut, 200);
 }
 
 // One number per account and device: another device, or another account on a device with the same
