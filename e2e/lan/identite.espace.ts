@@ -52,9 +52,13 @@ const enregistreur: EnregistreurAppels = {
   },
 };
 const nombreAppels = (nom: string) => enregistreur.appels.filter((a) => a.nom === nom).length;
-/** Waits until the owner's cycle has pushed its data to the real host once more (after a change of its own). */
-async function publicationReelle() {
+/**
+ * Runs the owner's `action` (a change of its own data), then waits until its cycle has pushed to the
+ * real host since the action began: the push may come at any moment after the write.
+ */
+async function publieApres(action: () => Promise<unknown>) {
   const avant = nombreAppels('maj_snapshot_wifi');
+  await action();
   await expect.poll(() => nombreAppels('maj_snapshot_wifi'), { timeout: 15_000 }).toBeGreaterThan(avant);
 }
 /** Waits until the owner's cycle has run once more, whole, against the real host. */
@@ -129,8 +133,9 @@ describe('un collaborateur hors ligne face aux modifications du patron', () => {
       }
     }
     expect(await fileCollaborateur(collab)).toHaveLength(kadi.length);
-    for (const titre of patron) await modifierRencontre(proprio, n, titre);
-    await publicationReelle();
+    await publieApres(async () => {
+      for (const titre of patron) await modifierRencontre(proprio, n, titre);
+    });
 
     await reseauCollab(true);
     await dialogueConflit(collab).waitFor({ timeout: 20_000 });
@@ -161,8 +166,7 @@ describe('le patron supprime une fiche qu’un collaborateur modifie', () => {
   it('une modification en file : un conflit qui dit qui l’a supprimée ; jamais la fiche ne revient seule', async () => {
     await reseauCollab(false);
     await modifierRencontre(collab, 3, 'Kadi hors ligne');
-    await supprimerRencontre(proprio, 3);
-    await publicationReelle();
+    await publieApres(() => supprimerRencontre(proprio, 3));
 
     await reseauCollab(true);
     await dialogueConflit(collab).waitFor({ timeout: 20_000 });
@@ -182,8 +186,7 @@ describe('le patron supprime une fiche qu’un collaborateur modifie', () => {
 
   it('un formulaire ouvert avant la suppression : un conflit ; « Garder ma version locale » la ramène, par choix', async () => {
     await modifierRencontre(collab, 4, 'Kadi dans le formulaire', false);
-    await supprimerRencontre(proprio, 4);
-    await publicationReelle();
+    await publieApres(() => supprimerRencontre(proprio, 4));
     await collab.getByTestId('bouton-enregistrer').click();
     await dialogueConflit(collab).waitFor({ timeout: 20_000 });
     expect(await colonnesConflit(collab, 'Thème de la rencontre')).toEqual(['Kadi dans le formulaire', '—']);
@@ -229,12 +232,13 @@ it('une sauvegarde restaurée entre la lecture du collaborateur et sa modificati
   await reseauCollab(false);
   await modifierRencontre(collab, 6, 'Kadi après sa lecture');
 
-  await proprio.evaluate(() => window.equipe.magasin.restaurerSauvegarde((window as unknown as { sauvegarde: unknown }).sauvegarde, 'chef'));
-  await modifierRencontre(proprio, 6, 'Patron après la restauration');
+  await publieApres(async () => {
+    await proprio.evaluate(() => window.equipe.magasin.restaurerSauvegarde((window as unknown as { sauvegarde: unknown }).sauvegarde, 'chef'));
+    await modifierRencontre(proprio, 6, 'Patron après la restauration');
+  });
   const patron = await ligneProprietaire(proprio, 'rencontre-6');
   // The same version number as the row the collaborator read: only its identity tells them apart.
   expect(patron).toMatchObject({ titre_rencontre: 'Patron après la restauration', version_enregistrement: 2 });
-  await publicationReelle();
 
   await reseauCollab(true);
   await dialogueConflit(collab).waitFor({ timeout: 20_000 });
