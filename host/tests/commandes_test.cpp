@@ -24,7 +24,7 @@ struct Signature {
     ModeExecution mode;
 };
 
-// The twelve commands the page may call, with their arguments in reading order.
+// The thirteen commands the page may call, with their arguments in reading order.
 const std::vector<Signature>& signatures() {
     using enum TypeArgument;
     static const std::vector<Signature> liste = {
@@ -36,6 +36,7 @@ const std::vector<Signature>& signatures() {
         {"decider_demande_wifi", {{"demandeId", texte}, {"accepter", booleen}}, ModeExecution::fil_principal},
         {"demarrer_serveur_wifi", {{"port", u16}, {"snapshotJson", texte}}, ModeExecution::fil_principal},
         {"revoquer_session_wifi", {{"token", texte}}, ModeExecution::fil_principal},
+        {"debloquer_compte_wifi", {{"identifiant", texte}}, ModeExecution::fil_principal},
         {"decouvrir_maitre_wifi", {{"pkg", texte}, {"code", texte}}, ModeExecution::asynchrone},
         {"enregistrer_fichier_local",
          {{"dossierApp", texte}, {"nomFichier", texte}, {"contenuBase64", texte}, {"ouvrirApres", booleen}},

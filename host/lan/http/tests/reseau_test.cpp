@@ -470,8 +470,14 @@ protected:
         const int drapeaux = ::fcntl(*ecoute, F_GETFL);
         ::fcntl(*ecoute, F_SETFL, drapeaux | O_NONBLOCK);
         actif_->store(true);
-        auto contexte =
-            std::make_shared<const ContexteHttp>(ContexteHttp{creer_wifi_runtime(), routes, sources_essai()});
+        WifiRuntime wifi = creer_wifi_runtime();
+        // Accounts whose names the guessing counts follow.
+        for (const char* nom : {"awa", "bakary"})
+            wifi.etat_hote->etat.comptes.push_back({{"id", nom},
+                                                    {"identifiant", nom},
+                                                    {"actif", true},
+                                                    {"pin_hash_hex", std::string("pin-") + nom}});
+        auto contexte = std::make_shared<const ContexteHttp>(ContexteHttp{wifi, routes, sources_essai()});
         ASSERT_TRUE(lancer_connexions_wifi(*ecoute, contexte, actif_, PresenceFilHote(actif_), parametres));
     }
     /// Waits until `n` requests hold their worker in /api/wifi/retenu.
@@ -763,8 +769,9 @@ TEST_F(DevinettePinSurLaBoucle, GuessRefuseSansTravailleur) {
         return "POST /api/wifi/login HTTP/1.1\r\nContent-Length: " + std::to_string(corps.size()) +
                "\r\n\r\n" + corps;
     };
+    // Three failures from each address: none of them may still try the name past its ceiling.
     for (unsigned i = 0; i < ECHECS_IDENTIFIANT_MAX; ++i) {
-        const std::string source = "127.0.1." + std::to_string(i + 1);
+        const std::string source = "127.0.1." + std::to_string(i % 10 + 1);
         EXPECT_TRUE(echanger(port_, deviner("bakary"), source.c_str()).starts_with("HTTP/1.1 401 ")) << i;
     }
     for (int i = 0; i < 5; ++i)
@@ -786,7 +793,7 @@ TEST_F(DevinettePinSurLaBoucle, GuessRefuseSansTravailleur) {
     } refus[] = {
         {"127.0.0.3", "awa", 30},
         {"127.0.0.3", "autre", 30},        // the address waits, whatever the name
-        {"127.0.2.1", "  BAKARY ", 3600},  // the name waits, from anywhere, read as the route reads it
+        {"127.0.1.4", "  BAKARY ", 3600},  // the name waits, read as the route reads it
     };
     for (const auto& r : refus) {
         ClientTcp c(port_, r.source);
@@ -808,7 +815,7 @@ TEST_F(DevinettePinSurLaBoucle, GuessRefuseSansTravailleur) {
     EXPECT_NE(par_la_route.find("Trop de tentatives. Réessayez dans "), std::string::npos) << par_la_route;
     const auto compte = autre.lire_tout(5s);
     EXPECT_TRUE(compte.starts_with("HTTP/1.1 401 ")) << compte;
-    EXPECT_NE(compte.find("Identifiant introuvable"), std::string::npos) << compte;
+    EXPECT_NE(compte.find("Code PIN incorrect"), std::string::npos) << compte;
 }
 
 TEST_F(Boucle, ArretFermeLesConnexionsEnAttenteEtLibereLePort) {
