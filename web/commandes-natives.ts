@@ -27,6 +27,7 @@ export interface CommandesHote {
   decouvrir_maitre_wifi: { arguments: { pkg: string; code: string }; resultat: unknown };
   tirer_mutations_wifi: { arguments: Record<string, never>; resultat: unknown };
   revoquer_session_wifi: { arguments: { token: string }; resultat: unknown };
+  debloquer_compte_wifi: { arguments: { identifiant: string }; resultat: unknown };
 }
 
 export type NomCommande = keyof CommandesHote;
@@ -50,6 +51,7 @@ export interface MethodesMobile {
   discoverWifiMaster: ArgumentsCommande<'decouvrir_maitre_wifi'>;
   pullWifiMutations: ArgumentsCommande<'tirer_mutations_wifi'>;
   revokeWifiSession: ArgumentsCommande<'revoquer_session_wifi'>;
+  unlockWifiAccount: ArgumentsCommande<'debloquer_compte_wifi'>;
 }
 
 export type NomMethodeMobile = keyof MethodesMobile;
@@ -72,6 +74,7 @@ export const commandesHote: { readonly [N in NomCommande]: 'texte' | 'json' } = 
   decouvrir_maitre_wifi: 'json',
   tirer_mutations_wifi: 'json',
   revoquer_session_wifi: 'json',
+  debloquer_compte_wifi: 'json',
 };
 
 export const methodesMobile: { readonly [M in NomMethodeMobile]: 'objet' | 'champ-json' } = {
@@ -91,6 +94,7 @@ export const methodesMobile: { readonly [M in NomMethodeMobile]: 'objet' | 'cham
   discoverWifiMaster: 'champ-json',
   pullWifiMutations: 'champ-json',
   revokeWifiSession: 'objet',
+  unlockWifiAccount: 'champ-json',
 };
 
 export type Voie = 'bureau' | 'mobile';

@@ -3,6 +3,7 @@ import { nomsPontBureau } from '../identite';
 import {
   arreterServeurWifi,
   decouvrirMaitreWifi,
+  debloquerCompteWifi,
   deciderDemandeWifi,
   demarrerServeurWifi,
   lireEtatServeurWifi,
@@ -75,6 +76,21 @@ const table = [
     methode: 'decideWifiJoinRequest',
     reponse: JSON.stringify(ETAT),
     attendu: ETAT,
+    repli: etatWifiInactif,
+    rejette: true,
+  },
+  {
+    nom: 'debloquerCompteWifi',
+    appel: () => debloquerCompteWifi('awa'),
+    commande: 'debloquer_compte_wifi',
+    args: { identifiant: 'awa' },
+    methode: 'unlockWifiAccount',
+    // A list item the page cannot use is left out; the others keep only what the screen reads.
+    reponse: JSON.stringify({
+      ...ETAT,
+      comptes_bloques: [{ identifiant: 'awa', jusqua_ms: 5, partout: true, autre: 1 }, { identifiant: 3 }, 'x'],
+    }),
+    attendu: { ...ETAT, comptes_bloques: [{ identifiant: 'awa', jusqua_ms: 5, partout: true }] },
     repli: etatWifiInactif,
     rejette: true,
   },
