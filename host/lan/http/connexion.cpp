@@ -270,15 +270,17 @@ struct Connexion {
     bool corps_non_lu = false;  ///< the reply goes out with the request's body left unread
 };
 
-/// How many connections an address opened lately: in the current window of FENETRE_OUVERTURES and
-/// in the one before, so that the count never drops to nothing at a window's turn.
-struct Ouvertures {
+/// How many of an address's connections closed lately before their request was whole (evicted, past
+/// their deadline, too slow, or dropped by the peer): in the current window of FENETRE_IMPRODUCTIVES
+/// and in the one before, so that the count never drops to nothing at a window's turn. An honest
+/// device, however many requests it makes, leaves none; a peer that holds places idle leaves many.
+struct Improductives {
     std::uint32_t courant = 0;
     std::uint32_t precedent = 0;
     Horloge::time_point debut;
 
     void noter(Horloge::time_point maintenant) {
-        const auto fenetre = limites_http::FENETRE_OUVERTURES;
+        const auto fenetre = limites_http::FENETRE_IMPRODUCTIVES;
         if (maintenant - debut >= fenetre) {
             precedent = maintenant - debut < 2 * fenetre ? courant : 0;
             courant = 0;
@@ -288,7 +290,7 @@ struct Ouvertures {
     }
     std::uint32_t recentes() const { return courant + precedent; }
     bool oubliable(Horloge::time_point maintenant) const {
-        return maintenant - debut >= 2 * limites_http::FENETRE_OUVERTURES;
+        return maintenant - debut >= 2 * limites_http::FENETRE_IMPRODUCTIVES;
     }
 };
 
@@ -416,7 +418,6 @@ private:
                 reprise_acceptation_ = Horloge::now() + limites_http::PAUSE_ERREUR;
                 return;
             }
-            noter_ouverture(pair.sin_addr.s_addr);
             auto& nombre = par_adresse_[pair.sin_addr.s_addr];
             if (nombre >= parametres_.par_adresse ||
                 (connexions_.size() >= parametres_.maximum && !faire_place(nombre))) {
@@ -444,8 +445,6 @@ private:
         }
     }
 
-    void noter_ouverture(in_addr_t adresse) { ouvertures_[adresse].noter(Horloge::now()); }
-
     /// The table is full. An address that already holds its share of it (the table divided among the
     /// addresses present) waits for one of its own to close; another one gets room by eviction.
     bool faire_place(std::size_t tenues) {
@@ -455,22 +454,23 @@ private:
     }
 
     /// One connection makes room, in whatever phase, from the address holding the most (and more than
-    /// the newcomer's `tenues`): of those, the address that opened the most connections lately, then
-    /// the connection that has gone longest without sending or taking a byte (one with a worker is
-    /// busy, not idle), then the oldest. A peer trickling a head or a body, holding idle connections,
-    /// or reopening them as fast as they close thus gives up its places before a device whose request
-    /// arrives at the pace of a network. False when no address holds more.
+    /// the newcomer's `tenues`): of those, the address whose connections lately closed most often
+    /// before their request was whole, then the connection that has gone longest without sending or
+    /// taking a byte (one with a worker is busy, not idle), then the oldest. A peer trickling a head
+    /// or a body, or holding idle connections and reopening them as they close, thus gives up its
+    /// places before a device whose requests arrive at the pace of a network, however many it makes.
+    /// False when no address holds more.
     bool evincer(std::size_t tenues) {
         struct Rang {
             std::size_t tenues;
-            std::uint32_t ouvertures;
+            std::uint32_t improductives;
             Horloge::duration inactivite;
             std::uint64_t id;
         };
         // x gives up its place before y.
         const auto avant = [](const Rang& x, const Rang& y) {
             if (x.tenues != y.tenues) return x.tenues > y.tenues;
-            if (x.ouvertures != y.ouvertures) return x.ouvertures > y.ouvertures;
+            if (x.improductives != y.improductives) return x.improductives > y.improductives;
             if (x.inactivite != y.inactivite) return x.inactivite > y.inactivite;
             return x.id < y.id;
         };
@@ -480,8 +480,8 @@ private:
             const auto a = par_adresse_.find(c.adresse);
             const std::size_t detenues = a == par_adresse_.end() ? 0 : a->second;
             if (detenues <= tenues) continue;
-            const auto o = ouvertures_.find(c.adresse);
-            const Rang rang{detenues, o == ouvertures_.end() ? 0 : o->second.recentes(),
+            const auto o = improductives_.find(c.adresse);
+            const Rang rang{detenues, o == improductives_.end() ? 0 : o->second.recentes(),
                             en_travail(c) ? Horloge::duration::zero() : maintenant - c.progres, id};
             if (!victime || avant(rang, *victime)) victime = rang;
         }
@@ -748,7 +748,7 @@ private:
         for (const auto& [id, c] : connexions_)
             if (trop_lent(c, maintenant)) lentes.push_back(id);
         for (const auto id : lentes) fermer(id, false);
-        std::erase_if(ouvertures_, [&](const auto& o) {
+        std::erase_if(improductives_, [&](const auto& o) {
             return o.second.oubliable(maintenant) && !par_adresse_.contains(o.first);
         });
         std::vector<std::uint64_t> echues;
@@ -779,6 +779,7 @@ private:
                 if (::recv(c.fd, poubelle.data(), poubelle.size(), MSG_DONTWAIT) <= 0) break;
         }
         ::close(c.fd);
+        if (c.phase == Connexion::Phase::lecture) improductives_[c.adresse].noter(Horloge::now());
         if (!c.jeton_gros_corps.empty())
             if (const auto g = gros_corps_.find(c.jeton_gros_corps);
                 g != gros_corps_.end() && --g->second == 0)
@@ -807,7 +808,7 @@ private:
     /// In age order (ids rise), for eviction.
     std::map<std::uint64_t, Connexion> connexions_;
     std::unordered_map<in_addr_t, std::size_t> par_adresse_;
-    std::unordered_map<in_addr_t, Ouvertures> ouvertures_;
+    std::unordered_map<in_addr_t, Improductives> improductives_;
     /// Session tokens with a large body being sent, and how many.
     std::unordered_map<std::string, std::size_t> gros_corps_;
     std::uint64_t prochain_id_ = 2;
