@@ -26,6 +26,11 @@ export interface CommandesHote {
   decider_demande_wifi: { arguments: { demandeId: string; accepter: boolean }; resultat: unknown };
   decouvrir_maitre_wifi: { arguments: { pkg: string; code: string }; resultat: unknown };
   tirer_mutations_wifi: { arguments: Record<string, never>; resultat: unknown };
+  /** Whole numbers: the last `numero` stored and the generations of the account and invitation changes. */
+  confirmer_mutations_wifi: {
+    arguments: { jusqua: number; comptesGen: number; invitationsGen: number };
+    resultat: unknown;
+  };
   revoquer_session_wifi: { arguments: { token: string }; resultat: unknown };
   debloquer_compte_wifi: { arguments: { identifiant: string }; resultat: unknown };
 }
@@ -50,6 +55,7 @@ export interface MethodesMobile {
   decideWifiJoinRequest: ArgumentsCommande<'decider_demande_wifi'>;
   discoverWifiMaster: ArgumentsCommande<'decouvrir_maitre_wifi'>;
   pullWifiMutations: ArgumentsCommande<'tirer_mutations_wifi'>;
+  confirmWifiMutations: ArgumentsCommande<'confirmer_mutations_wifi'>;
   revokeWifiSession: ArgumentsCommande<'revoquer_session_wifi'>;
   unlockWifiAccount: ArgumentsCommande<'debloquer_compte_wifi'>;
 }
@@ -73,6 +79,7 @@ export const commandesHote: { readonly [N in NomCommande]: 'texte' | 'json' } = 
   decider_demande_wifi: 'json',
   decouvrir_maitre_wifi: 'json',
   tirer_mutations_wifi: 'json',
+  confirmer_mutations_wifi: 'json',
   revoquer_session_wifi: 'json',
   debloquer_compte_wifi: 'json',
 };
@@ -93,6 +100,7 @@ export const methodesMobile: { readonly [M in NomMethodeMobile]: 'objet' | 'cham
   decideWifiJoinRequest: 'champ-json',
   discoverWifiMaster: 'champ-json',
   pullWifiMutations: 'champ-json',
+  confirmWifiMutations: 'champ-json',
   revokeWifiSession: 'objet',
   unlockWifiAccount: 'champ-json',
 };

@@ -136,13 +136,6 @@ std::string cle_identifiant(std::string_view identifiant) {
     return "identifiant#" + sha256_hex(identifiant);
 }
 
-std::string appareil_valide(std::string_view appareil) {
-    const bool forme = appareil.size() == 32 && std::all_of(appareil.begin(), appareil.end(), [](char c) {
-                           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-                       });
-    return forme ? std::string(appareil) : std::string();
-}
-
 std::string texte_trop_de_tentatives(unsigned secondes) {
     return "Trop de tentatives. Réessayez dans " + std::to_string(secondes) + " s.";
 }

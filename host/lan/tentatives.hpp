@@ -70,7 +70,7 @@ struct Tentatives {
 };
 
 /// Who tries a log-in: the name's key (cle_identifiant), the peer's address, and the device id the
-/// page sent ("" when none, or one that is not 32 lower-case hexadecimal digits).
+/// page sent (lire_identifiant_appareil: "" when none).
 struct SourceConnexion {
     std::string cle;
     std::string adresse;
@@ -83,10 +83,6 @@ std::string texte_trop_de_tentatives(unsigned secondes);
 /// The key a log-in name (trimmed, lower-cased) is counted by. Computed before the state lock is
 /// taken: a name may be a 4 MiB body's worth of text, hashed whole.
 std::string cle_identifiant(std::string_view identifiant);
-
-/// The device id of a log-in body's `appareil` when it has the form a page draws (32 lower-case
-/// hexadecimal digits), else "".
-std::string appareil_valide(std::string_view appareil);
 
 /// Seconds before this log-in may be tried: the address's own wait, or the identifier's once it met
 /// its ceiling (unless the address and the device are healthy and the identifier's second ceiling

@@ -15,6 +15,8 @@ export interface SessionWifi {
   derniere_activite_ms: number;
   expire_le_ms: number;
   revoquee: boolean;
+  /** The device's identifier when its page gave one: the host lists one session per device. */
+  appareil?: string;
 }
 
 /** A device waiting for the owner's approval to join with an express code. */
@@ -60,7 +62,12 @@ export interface CompteBloqueWifi {
 /** One collaborator's write as the host logged it; anything may be missing or of another type. */
 export type EntreeTirage = Readonly<Record<string, unknown>>;
 
-/** The answer of `tirer_mutations_wifi`, keys as received (a missing key means "not sent"). */
+/**
+ * The answer of `tirer_mutations_wifi`, keys as received (a missing key means "not sent"). The host
+ * keeps what it hands over until `confirmer_mutations_wifi`: each entry of `mutations` carries its
+ * `numero`, `jusqua` is the last one handed over (0 when none), `encore` says more wait after them,
+ * and `comptes_gen` / `invitations_gen` are the generations of the account and invitation changes.
+ */
 export interface ReponseTirage {
   mutations?: readonly EntreeTirage[];
   comptes_maj?: readonly unknown[] | null;
@@ -68,6 +75,10 @@ export interface ReponseTirage {
   sessions?: readonly SessionWifi[];
   demandes?: readonly DemandeRejoindre[];
   revision?: number;
+  jusqua?: number;
+  encore?: boolean;
+  comptes_gen?: number;
+  invitations_gen?: number;
 }
 
 /** The status the wrappers give where there is no host; also the root's status before any answer. */
@@ -131,8 +142,15 @@ export function lireReponseTirage(v: unknown): ReponseTirage {
   if (Array.isArray(v.sessions)) r.sessions = objets<SessionWifi>(v.sessions);
   if (Array.isArray(v.demandes)) r.demandes = objets<DemandeRejoindre>(v.demandes);
   if (typeof v.revision === 'number' && Number.isFinite(v.revision)) r.revision = v.revision;
+  if (entierNaturel(v.jusqua)) r.jusqua = v.jusqua;
+  if (typeof v.encore === 'boolean') r.encore = v.encore;
+  if (entierNaturel(v.comptes_gen)) r.comptes_gen = v.comptes_gen;
+  if (entierNaturel(v.invitations_gen)) r.invitations_gen = v.invitations_gen;
   return r;
 }
+
+/** A number the host's confirmation takes back as it is: a whole number from 0 to 2^53 − 1. */
+const entierNaturel = (v: unknown): v is number => Number.isSafeInteger(v) && (v as number) >= 0;
 
 /**
  * The status after a pull: address, port and running flag stay; sessions, requests and revision
