@@ -67,7 +67,8 @@ export default defineConfig({
     alias: [{ find: /^dexie$/, replacement: fileURLToPath(new URL('./node_modules/dexie/dist/modern/dexie.mjs', import.meta.url)) }],
   },
   // Workers start as modules ({ type: 'module' }): their code may load its libraries on first use.
-  worker: { format: 'es' },
+  // Their own plugins: the hashing worker reaches hash-wasm's SHA-256 module too.
+  worker: { format: 'es', plugins: () => [moduleSha256Wasm()] },
   build: {
     outDir: fileURLToPath(new URL('./dist', import.meta.url)),
     emptyOutDir: true,
