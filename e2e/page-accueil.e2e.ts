@@ -55,7 +55,10 @@ describe('la page construite', () => {
     );
     const h = editeur.hoteEditeur;
     expect(await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content')).toBe(
-      "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; font-src 'self' data:; " +
+      "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; " +
+        // WebAssembly named for what it is: a collaborator's page hashes PINs with it.
+        "script-src 'self' 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval' data: blob:; " +
+        "img-src 'self' data: blob:; font-src 'self' data:; " +
         `connect-src 'self' https://${h} https://www.${h} http://127.0.0.1:* http://localhost:* ws://127.0.0.1:* ws://localhost:* ` +
         'ipc: http://ipc.localhost https://ipc.localhost http://zorvel.localhost https://zorvel.localhost http://*:47820;',
     );
