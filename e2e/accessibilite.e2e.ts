@@ -12,7 +12,7 @@ import { ouvrirEnProprietaire } from './outils/application';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
 
 const SOURCE_AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-const NORMES = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
+const NORMES = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
 
 interface Violation {
   ecran: string;
@@ -54,6 +54,8 @@ const LOTS: Lot[] = [
   { largeur: 390, hauteur: 844, theme: 'sombre' },
   { largeur: 1280, hauteur: 800, theme: 'clair' },
   { largeur: 1280, hauteur: 800, theme: 'sombre' },
+  { largeur: 320, hauteur: 640, theme: 'clair' },
+  { largeur: 320, hauteur: 640, theme: 'sombre' },
 ];
 
 /** The way to each screen that the layout offers: the sidebar on a desktop, the "Plus" drawer on a phone. */

@@ -12,6 +12,7 @@ import { revoquerSessionWifi } from '../lan/commandes';
 import { etatWifiInactif, type EtatServeurWifi } from '../lan/types';
 import type { PiloteProprietaire } from '../lan/pilote-proprietaire';
 import { imageIcone } from '../ui/icones';
+import { ZoneDefilante } from '../ui/ZoneDefilante';
 import { copierTexte } from '../ui/presse-papiers';
 import { importerPaquetSync, utilisateurActeur, type ConflitSync } from '../store';
 import { exporterPaquetSync } from './paquet-fichier';
@@ -437,7 +438,7 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
       </section>
 
       <section className="zorvel-card zorvel-equipe-carte" aria-label="Comptes de l'équipe">
-        <div className="zorvel-table-wrap">
+        <ZoneDefilante libelle="Tableau des comptes de l'équipe">
           <table className="zorvel-table" data-testid="table-comptes-equipe">
             <thead>
               <tr>
@@ -460,7 +461,7 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
               ))}
             </tbody>
           </table>
-        </div>
+        </ZoneDefilante>
 
         <div className="zorvel-equipe-boutons">
           <button
