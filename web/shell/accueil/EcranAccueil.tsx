@@ -44,14 +44,18 @@ export function EcranAccueil(p: ProprietesEcranAccueil) {
   const synthese = useTacheExclusive();
   const [erreur, setErreur] = useState('');
   const total = totalFiches(p.comptagesModules);
-  // The samples loaded, their button is gone: the keyboard goes to what they produced, the total.
+  // The button waits, disabled, while the samples are written, and the focus goes with it. Loaded,
+  // the button is gone: the keyboard goes to what they produced, the total; failed, back to it.
   const carteTotal = useRef<HTMLDivElement>(null);
-  const [exemplesCharges, setExemplesCharges] = useState(false);
+  const boutonExemples = useRef<HTMLButtonElement>(null);
+  const [apresExemples, setApresExemples] = useState<'total' | 'bouton' | null>(null);
   useEffect(() => {
-    if (!exemplesCharges) return;
-    setExemplesCharges(false);
-    if (carteTotal.current) focaliserRepere(carteTotal.current, { preventScroll: false });
-  }, [exemplesCharges]);
+    // A disabled button cannot take the focus: wait for the task's end.
+    if (apresExemples === null || exemples.enCours) return;
+    setApresExemples(null);
+    const cible = apresExemples === 'total' ? carteTotal.current : boutonExemples.current;
+    if (cible) focaliserRepere(cible, { preventScroll: false });
+  }, [apresExemples, exemples.enCours]);
   const session = sessionCompte(p.compte);
   const pays = paysEtDevise(p.structure);
 
@@ -61,9 +65,10 @@ export function EcranAccueil(p: ProprietesEcranAccueil) {
       try {
         await genererExemples(utilisateurActeur(p.compte?.identifiant));
         await p.recompterFiches();
-        setExemplesCharges(true);
+        setApresExemples('total');
       } catch (e) {
         setErreur(`Chargement des exemples impossible : ${texteErreur(e)}`);
+        setApresExemples('bouton');
       }
     });
 
@@ -129,6 +134,7 @@ export function EcranAccueil(p: ProprietesEcranAccueil) {
         <div style={{ display: 'flex', flexWrap: 'wrap', gap: 8 }}>
           {offrirExemples(total, p.modeSecondaire, p.droits) && (
             <button
+              ref={boutonExemples}
               type="button"
               className="zorvel-btn primaire"
               data-testid="charger-exemples-accueil"

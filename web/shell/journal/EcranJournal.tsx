@@ -45,11 +45,11 @@ export function EcranJournal(p: ProprietesEcranJournal) {
   const boutonVerifier = useRef<HTMLButtonElement>(null);
   const [verifiee, setVerifiee] = useState<'resultat' | 'bouton' | null>(null);
   useEffect(() => {
-    if (verifiee === null) return;
+    if (verifiee === null || verification) return;
     setVerifiee(null);
     const cible = verifiee === 'resultat' ? resultat.current : boutonVerifier.current;
     if (cible) focaliserRepere(cible, { preventScroll: false });
-  }, [verifiee]);
+  }, [verifiee, verification]);
 
   // Read once per opening: entries written while the screen is open show at the next opening.
   useEffect(() => {
