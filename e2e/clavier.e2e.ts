@@ -322,12 +322,21 @@ describe('chaque action rend le focus à un élément nommé, jamais au corps de
         await sonder(() => focus(page)).toMatchObject({ testId: 'recherche-module1', nom: 'Rechercher dans Membres, Entreprises & Adhésions' });
         await sonder(() => annonce.textContent()).toBe('3 éléments');
         await page.keyboard.type('Kouba');
-        await sonder(() => annonce.textContent()).toMatch(/^(Aucun résultat|1 élément|\d+ éléments)$/);
+        await sonder(() => annonce.textContent()).toBe('Aucun résultat');
         await page.keyboard.press('Control+a');
         await page.keyboard.press('Backspace');
         await sonder(() => annonce.textContent()).toBe('3 éléments');
+        // A status filter: the count said is the count the list shows.
         await page.getByTestId('filtre-module1').selectOption({ index: 1 });
-        await sonder(() => annonce.textContent()).toMatch(/^(Aucun résultat|1 élément|\d+ éléments)$/);
+        const compte = page.locator('.zorvel-mod-compte');
+        const dit = async () => {
+          const n = Number((await compte.textContent())?.match(/^\d+/)?.[0]);
+          return [await annonce.textContent(), n === 0 ? 'Aucun résultat' : `${n} ${n === 1 ? 'élément' : 'éléments'}`];
+        };
+        await sonder(async () => {
+          const [annonceLue, attendue] = await dit();
+          return annonceLue === attendue;
+        }).toBe(true);
         await page.getByTestId('filtre-module1').selectOption('TOUS');
         await sonder(() => annonce.textContent()).toBe('3 éléments');
 
