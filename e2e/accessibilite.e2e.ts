@@ -82,15 +82,18 @@ interface Lot {
   largeur: number;
   hauteur: number;
   theme: 'clair' | 'sombre';
+  /** A narrower window each screen is also audited in, in the same page load (the same layout). */
+  etroite?: { largeur: number; hauteur: number };
 }
 
+/** The narrowest phones of WCAG 1.4.10: 320 CSS pixels. */
+const ETROITE = { largeur: 320, hauteur: 640 };
+
 const LOTS: Lot[] = [
-  { largeur: 390, hauteur: 844, theme: 'clair' },
-  { largeur: 390, hauteur: 844, theme: 'sombre' },
+  { largeur: 390, hauteur: 844, theme: 'clair', etroite: ETROITE },
+  { largeur: 390, hauteur: 844, theme: 'sombre', etroite: ETROITE },
   { largeur: 1280, hauteur: 800, theme: 'clair' },
   { largeur: 1280, hauteur: 800, theme: 'sombre' },
-  { largeur: 320, hauteur: 640, theme: 'clair' },
-  { largeur: 320, hauteur: 640, theme: 'sombre' },
 ];
 
 /** A conflict waiting since the last session, and a collaborator, so that the dialog and the team's table show. */
@@ -146,7 +149,12 @@ async function parcourir(page: Page, lot: Lot): Promise<Violation[]> {
   const violations: Violation[] = [];
   const auditerEcran = async (ecran: string) => {
     violations.push(...(await auditer(page, ecran)));
-    if (lot.largeur <= 320) violations.push(...(await debordements(page, ecran)));
+    if (!lot.etroite) return;
+    // The same screen at 320 px: audited again, and nothing may be cut at the window's edge.
+    const { largeur, hauteur } = lot.etroite;
+    await page.setViewportSize({ width: largeur, height: hauteur });
+    violations.push(...(await auditer(page, `${ecran} à ${largeur} px`)), ...(await debordements(page, `${ecran} à ${largeur} px`)));
+    await page.setViewportSize({ width: lot.largeur, height: lot.hauteur });
   };
 
   const ouvrirPlus = async () => {
@@ -282,7 +290,7 @@ async function parcourir(page: Page, lot: Lot): Promise<Violation[]> {
 }
 
 describe.concurrent('accessibilité de chaque écran (axe-core, WCAG 2.0 A/AA, 2.1 AA et 2.2 AA)', () => {
-  it.for(LOTS)('$largeur px, thème $theme : aucune violation', { timeout: 240_000 }, async (lot, { expect }) => {
+  it.for(LOTS)('$largeur px (et la largeur étroite s’il y a lieu), thème $theme : aucune violation', { timeout: 300_000 }, async (lot, { expect }) => {
     const nav = await ouvrirChromium({ largeur: lot.largeur, hauteur: lot.hauteur, tactile: lot.largeur < 640 });
     try {
       await nav.page.addInitScript((theme) => {
