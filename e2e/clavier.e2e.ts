@@ -53,8 +53,29 @@ const focus = (page: Page) =>
 
 const sonder = <T,>(f: () => Promise<T>) => expect.poll(f, { timeout: 15_000 });
 
+/** The focus is on a named element of the page, never on its body; what it is. */
+async function focusNomme(page: Page) {
+  const f = await focus(page);
+  expect(f.balise, `focus sur ${f.balise} « ${f.nom} »`).not.toBe('body');
+  expect(f.nom, `focus sur ${f.balise} (${f.testId}) sans nom`).not.toBe('');
+  return f;
+}
+
+/** The focused element lies wholly inside `conteneur`'s box, below the sticky part `cache` when given. */
+const focusEntierementVisible = (page: Page, conteneur: string, cache?: string) =>
+  page.evaluate(
+    ({ conteneur, cache }) => {
+      const e = document.activeElement as HTMLElement;
+      const r = e.getBoundingClientRect();
+      const boite = document.querySelector(conteneur)!.getBoundingClientRect();
+      const haut = cache ? Math.max(boite.top, document.querySelector(cache)!.getBoundingClientRect().bottom) : boite.top;
+      return r.top >= haut - 0.5 && r.bottom <= boite.bottom + 0.5 && r.height > 0;
+    },
+    { conteneur, cache },
+  );
+
 describe('tiroirs du téléphone au clavier', () => {
-  it('« Plus » garde le focus sur quarante tabulations, le reste est inerte ; Échap le ferme et rend le focus au bouton', async () => {
+  it('« Plus » garde le focus sur quarante tabulations, le reste est inerte ; Échap le ferme et rend le focus au bouton ; l’entrée focalisée jamais sous la barre de titre', async () => {
     await avecNavigateur(390, 844, async (page) => {
       await ouvrirEnProprietaire(page, harnais.url);
       // The keyboard reaches "Plus" from the page, as a person tabbing through would.
@@ -98,6 +119,30 @@ describe('tiroirs du téléphone au clavier', () => {
       await page.mouse.click(200, 100);
       await page.getByTestId('drawer-plus').waitFor({ state: 'detached' });
       expect(await page.getByTestId('accueil').count()).toBe(1);
+
+      // A focused entry is never under the drawer's sticky title bar (WCAG 2.4.11): Tab round "Plus"
+      // past its end, Shift+Tab round "Modules" past its start, each list longer than its panel.
+      for (const { bouton, panneau, touche } of [
+        { bouton: 'btn-nav-plus', panneau: 'drawer-plus', touche: 'Tab' },
+        { bouton: 'bouton-menu-mobile', panneau: 'drawer-modules', touche: 'Shift+Tab' },
+      ]) {
+        await page.getByTestId(bouton).press('Enter');
+        await page.getByTestId(panneau).waitFor();
+        expect(await page.getByTestId(panneau).evaluate((e) => e.scrollHeight > e.clientHeight)).toBe(true);
+        const barre = `[data-testid="${panneau}"] .zorvel-drawer-bar`;
+        for (let i = 0; i < 40; i++) {
+          await page.keyboard.press(touche);
+          const f = await focusNomme(page);
+          expect(f.dansTiroir).toBe(panneau);
+          const dansBarre = await page.evaluate(() => document.activeElement?.closest('.zorvel-drawer-bar') !== null);
+          expect(
+            await focusEntierementVisible(page, `[data-testid="${panneau}"]`, dansBarre ? undefined : barre),
+            `${touche} ${i + 1} : « ${f.nom} » caché`,
+          ).toBe(true);
+        }
+        await page.keyboard.press('Escape');
+        await page.getByTestId(panneau).waitFor({ state: 'detached' });
+      }
     });
   });
 });
@@ -200,62 +245,6 @@ describe('focus placé à chaque nouvel écran', () => {
       await page.keyboard.press('ArrowDown');
       await page.keyboard.press('PageDown');
       await sonder(() => scene.evaluate((e) => e.scrollTop)).toBeGreaterThan(0);
-    });
-  });
-});
-
-/** The focus is on a named element of the page, never on its body; what it is. */
-async function focusNomme(page: Page) {
-  const f = await focus(page);
-  expect(f.balise, `focus sur ${f.balise} « ${f.nom} »`).not.toBe('body');
-  expect(f.nom, `focus sur ${f.balise} (${f.testId}) sans nom`).not.toBe('');
-  return f;
-}
-
-/** The focused element lies wholly inside `conteneur`'s box, below the sticky part `cache` when given. */
-const focusEntierementVisible = (page: Page, conteneur: string, cache?: string) =>
-  page.evaluate(
-    ({ conteneur, cache }) => {
-      const e = document.activeElement as HTMLElement;
-      const r = e.getBoundingClientRect();
-      const boite = document.querySelector(conteneur)!.getBoundingClientRect();
-      const haut = cache ? Math.max(boite.top, document.querySelector(cache)!.getBoundingClientRect().bottom) : boite.top;
-      return r.top >= haut - 0.5 && r.bottom <= boite.bottom + 0.5 && r.height > 0;
-    },
-    { conteneur, cache },
-  );
-
-describe('tiroirs du téléphone : l’entrée focalisée n’est jamais sous la barre de titre', () => {
-  it('« Plus » après le retour de Tab au début, « Modules » après Maj+Tab', async () => {
-    await avecNavigateur(390, 844, async (page) => {
-      await ouvrirEnProprietaire(page, harnais.url);
-      await page.getByTestId('btn-nav-plus').press('Enter');
-      await page.getByTestId('drawer-plus').waitFor();
-      // Round the whole drawer twice: at each stop the entry shows whole, below the sticky bar.
-      const tiroirs = [
-        { bouton: 'btn-nav-plus', panneau: 'drawer-plus', touche: 'Tab' },
-        { bouton: 'bouton-menu-mobile', panneau: 'drawer-modules', touche: 'Shift+Tab' },
-      ];
-      for (const { bouton, panneau, touche } of tiroirs) {
-        if (bouton === 'bouton-menu-mobile') {
-          await page.keyboard.press('Escape');
-          await page.getByTestId(bouton).press('Enter');
-          await page.getByTestId(panneau).waitFor();
-        }
-        const barre = `[data-testid="${panneau}"] .zorvel-drawer-bar`;
-        // The drawer scrolls: the list is longer than the panel, so the bar covers entries.
-        expect(await page.getByTestId(panneau).evaluate((e) => e.scrollHeight > e.clientHeight)).toBe(true);
-        for (let i = 0; i < 40; i++) {
-          await page.keyboard.press(touche);
-          const f = await focusNomme(page);
-          expect(f.dansTiroir).toBe(panneau);
-          const dansBarre = await page.evaluate(() => document.activeElement?.closest('.zorvel-drawer-bar') !== null);
-          expect(
-            await focusEntierementVisible(page, `[data-testid="${panneau}"]`, dansBarre ? undefined : barre),
-            `${touche} ${i + 1} : « ${f.nom} » caché`,
-          ).toBe(true);
-        }
-      }
     });
   });
 });
