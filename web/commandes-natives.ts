@@ -26,6 +26,7 @@ export interface CommandesHote {
   decider_demande_wifi: { arguments: { demandeId: string; accepter: boolean }; resultat: unknown };
   decouvrir_maitre_wifi: { arguments: { pkg: string; code: string }; resultat: unknown };
   tirer_mutations_wifi: { arguments: Record<string, never>; resultat: unknown };
+  confirmer_mutations_wifi: { arguments: { jusqua: number; comptesGen: number; invitationsGen: number }; resultat: unknown };
   revoquer_session_wifi: { arguments: { token: string }; resultat: unknown };
 }
 
@@ -49,6 +50,7 @@ export interface MethodesMobile {
   decideWifiJoinRequest: ArgumentsCommande<'decider_demande_wifi'>;
   discoverWifiMaster: ArgumentsCommande<'decouvrir_maitre_wifi'>;
   pullWifiMutations: ArgumentsCommande<'tirer_mutations_wifi'>;
+  confirmWifiMutations: ArgumentsCommande<'confirmer_mutations_wifi'>;
   revokeWifiSession: ArgumentsCommande<'revoquer_session_wifi'>;
 }
 
@@ -71,6 +73,7 @@ export const commandesHote: { readonly [N in NomCommande]: 'texte' | 'json' } = 
   decider_demande_wifi: 'json',
   decouvrir_maitre_wifi: 'json',
   tirer_mutations_wifi: 'json',
+  confirmer_mutations_wifi: 'json',
   revoquer_session_wifi: 'json',
 };
 
@@ -90,6 +93,7 @@ export const methodesMobile: { readonly [M in NomMethodeMobile]: 'objet' | 'cham
   decideWifiJoinRequest: 'champ-json',
   discoverWifiMaster: 'champ-json',
   pullWifiMutations: 'champ-json',
+  confirmWifiMutations: 'champ-json',
   revokeWifiSession: 'objet',
 };
 

@@ -53,6 +53,21 @@ const fichiers = (dossier) => {
 const connecter = async () => JSON.parse((await echanger({
   methode: 'POST', chemin: '/api/wifi/login', corps: '{"identifiant":"mesure","pin_hash_hex":"pin-mesure"}',
 })).corps).token;
+/**
+ * The owner's pull in two phases until nothing waits: each batch is confirmed as soon as it is
+ * handed over (the owner's cycle confirms once it is stored). The number of entries handed over.
+ */
+async function viderAttente(harnais) {
+  let remises = 0;
+  for (;;) {
+    const tirage = await invoquer(harnais, 'tirer_mutations_wifi');
+    remises += tirage.mutations.length;
+    await invoquer(harnais, 'confirmer_mutations_wifi', {
+      jusqua: tirage.jusqua, comptesGen: tirage.comptes_gen, invitationsGen: tirage.invitations_gen,
+    });
+    if (!tirage.encore) return remises;
+  }
+}
 async function durees(n, requete) {
   const d = [];
   for (let i = 0; i < n; i++) d.push((await requete()).duree);
@@ -97,7 +112,7 @@ async function objectifsSousAttaque(harnais) {
     corps: '{"identifiant":"mesure","pin_hash_hex":"pin-mesure"}',
   })).corps).token;
   await dureesHonnetes(jeton, 50, 'chauffe');
-  await invoquer(harnais, 'tirer_mutations_wifi');
+  await viderAttente(harnais);
   const memoireAvant = rssMio(pid);
   const attaques = [
     ['corps anonymes de 4 Mio, 16 connexions d’une adresse', () => assaillir('corps', HOTE, ATTAQUANT, 16, 4)],
@@ -122,7 +137,7 @@ async function objectifsSousAttaque(harnais) {
       }
     }
     for (const m of [calme, sous]) for (const cle of ['snapshot', 'mutation']) m[cle] = quantile(m[cle], 0.99);
-    await invoquer(harnais, 'tirer_mutations_wifi');
+    await viderAttente(harnais);
     // The guesses left the identifier waiting everywhere: the owner's "Retirer" then "Réactiver".
     for (const actif of [false, true])
       await invoquer(harnais, 'maj_snapshot_wifi', { snapshotJson: JSON.stringify({ comptes: [{ ...snapshot.comptes[0], actif }] }) });
@@ -192,8 +207,8 @@ async function mesurer(harnais, dossier) {
   }
   console.log(`60 écritures de 4 Mio : ${JSON.stringify(statuts)}, médiane ${ms(quantile(temps, 0.5))}, max ${ms(Math.max(...temps))} ; ` +
     `${memoire(pid)} ; ${fichiers(dossier)}`);
-  const tirage = await invoquer(harnais, 'tirer_mutations_wifi');
-  console.log(`tirage du patron : ${tirage.mutations.length} écritures remises ; ${fichiers(dossier)}`);
+  const remises = await viderAttente(harnais);
+  console.log(`tirage du patron, confirmé : ${remises} écritures remises ; ${memoire(pid)} ; ${fichiers(dossier)}`);
 
   // 5. Deletes of ids that never existed.
   let refus = 0;
@@ -207,7 +222,8 @@ async function mesurer(harnais, dossier) {
   const apresSuppressions = JSON.parse((await echanger({ chemin: '/api/wifi/snapshot', jeton, delai: 120_000 })).corps);
   console.log(`10 000 suppressions d'identifiants inexistants : ${10_000 - refus} × 200, ` +
     `${apresSuppressions.tombstones?.length ?? '?'} tombstones servies ; ${memoire(pid)} ; ${fichiers(dossier)}`);
-  await invoquer(harnais, 'tirer_mutations_wifi');
+  await viderAttente(harnais);
+  console.log(`après confirmation du patron, sans snapshot : ${memoire(pid)} ; ${fichiers(dossier)}`);
 
   // 6. One account logging in again and again.
   for (let i = 0; i < 10_000; i++) jeton = await connecter();

@@ -14,6 +14,7 @@ it('un collaborateur se connecte, écrit, rejoint et survit au redémarrage de l
     'ok déconnexion',
     'ok tirage du propriétaire',
     'ok code express : une demande, acceptée, jeton valide, reconnexion',
+    'ok un poste redémarré trois fois : une ligne pour le patron, retirée entière',
     'ok demande refusée puis code annulé',
     'ok redémarrage : jeton encore valide, opération déjà appliquée',
   ]);

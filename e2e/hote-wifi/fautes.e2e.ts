@@ -22,7 +22,7 @@ it('droits, jonction, révocation et durabilité tiennent face aux appareils du 
     'ok code express : lié à l’appareil qui l’a présenté, 409 pour un autre, plus de jeton après révocation',
     'ok deux invitations du même code : l’acceptation consomme seulement la sienne',
     'ok découverte : codes actifs seulement, 20 questions par seconde et par adresse',
-    'ok disque plein puis lecture seule : 503 en français, rien gardé, tirage refusé',
+    'ok disque plein puis lecture seule : 503 en français, rien gardé, confirmation refusée',
     'ok rejeu après SIGKILL : tombstones exactes, table retirée non recréée, appareil actif toujours connecté',
     'ok changements de l’hôte gardés après SIGKILL : nouveau PIN, code consommé, secret express',
   ]);

@@ -16,6 +16,8 @@ import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
 import { hacher, HOTE, premierAcces, requete } from './collaborateur-node';
 
 const DOSSIER_CAPTURES = 'e2e/captures';
+/** The identifier Bruno's tablet drew once. */
+const ID_TABLETTE = randomBytes(16).toString('hex');
 let maison: string;
 let harnais: Harnais;
 let vite: ServeurDev;
@@ -180,7 +182,7 @@ describe('l’écran Équipe avec le vrai hôte', () => {
     expect(ouvertures().at(-1)).toMatch(/^https:\/\/wa\.me\/242061234567\?text=/);
   });
 
-  it('accès personnalisé : connexion depuis Node, l’appareil listé en 3 s, « Retirer » révoque son jeton', async () => {
+  it('accès personnalisé : connexion depuis Node, l’appareil listé en 3 s, une ligne après trois redémarrages, « Retirer » révoque tous ses jetons', async () => {
     const code = await inviter('Bruno Okemba', { identifiant: 'Bruno', pin: '246810', motDePasse: 'secret1' });
     expect(await message()).toBe(`Collaborateur créé (premier accès protégé). Invitation ${code} valable 15 minutes prête.`);
 
@@ -198,23 +200,44 @@ describe('l’écran Équipe avec le vrai hôte', () => {
       nouveauPin: '135790',
       nouveauMotDePasse: 'nouveau-secret',
       appareil: 'Tablette <b>Bruno</b>',
+      idAppareil: ID_TABLETTE,
     });
     expect(connexion.statut, JSON.stringify(connexion.corps)).toBe(200);
-    const jeton = String(connexion.corps.token);
     const connecte = Date.now();
     const table = page.getByTestId('table-appareils-wifi');
     await expect.poll(() => table.textContent().catch(() => ''), { timeout: 3000, interval: 100 }).toContain('Tablette <b>Bruno</b>');
     expect(Date.now() - connecte).toBeLessThan(3000);
     expect(await table.locator('b').count()).toBe(0);
+
+    // The tablet restarts three times: each start logs in again from the same device, and the
+    // owner's next cycle shows one row for it, its newest session, in place of the first.
+    const jetons = [String(connexion.corps.token)];
+    for (let i = 0; i < 3; i++) {
+      const r = await requete('POST', '/api/wifi/login', {
+        corps: {
+          identifiant: 'bruno',
+          pin_hash_hex: hacher('135790', nouveauSel),
+          mot_de_passe_hash_hex: hacher('nouveau-secret', nouveauSel),
+          device_label: `Tablette <b>Bruno</b> ${i + 2}`,
+          appareil: ID_TABLETTE,
+        },
+      });
+      expect(r.statut, JSON.stringify(r.corps)).toBe(200);
+      jetons.push(String(r.corps.token));
+    }
+    const jeton = jetons.at(-1)!;
+    await expect.poll(() => table.textContent(), { timeout: 5000, interval: 100 }).toContain('Tablette <b>Bruno</b> 4');
+    expect(await table.locator('tbody tr', { hasText: 'bruno' }).count()).toBe(1);
+    const retirerBruno = table.getByRole('button', { name: 'Retirer bruno (Tablette <b>Bruno</b> 4)' });
     await page.setViewportSize({ width: 390, height: 900 });
     await page.screenshot({ path: `${DOSSIER_CAPTURES}/equipe-hote-390.png`, fullPage: true });
     await page.setViewportSize({ width: 1280, height: 900 });
     await page.screenshot({ path: `${DOSSIER_CAPTURES}/equipe-hote-1280.png`, fullPage: true });
 
-    await table.getByRole('button', { name: 'Retirer bruno (Tablette <b>Bruno</b>)' }).click();
-    await expect.poll(message, { timeout: 5000 }).toBe('Appareil « bruno (Tablette <b>Bruno</b>) » déconnecté et révoqué immédiatement.');
-    expect(await dernierJournal()).toEqual(['chef', 'REVOCATION_APPAREIL_WIFI', 'bruno (Tablette <b>Bruno</b>)', jeton.slice(0, 10)]);
-    expect((await requete('GET', '/api/wifi/snapshot', { jeton })).statut).toBe(401);
+    await retirerBruno.click();
+    await expect.poll(message, { timeout: 5000 }).toBe('Appareil « bruno (Tablette <b>Bruno</b> 4) » déconnecté et révoqué immédiatement.');
+    expect(await dernierJournal()).toEqual(['chef', 'REVOCATION_APPAREIL_WIFI', 'bruno (Tablette <b>Bruno</b> 4)', jeton.slice(0, 10)]);
+    for (const j of jetons) expect((await requete('GET', '/api/wifi/snapshot', { jeton: j })).statut).toBe(401);
     // The first access came back through the cycle: the owner stores the new credentials.
     await expect
       .poll(() => page.evaluate(async () => (await window.equipe.magasin.baseLocale.comptes.toArray()).find((c) => c.identifiant === 'bruno')), {

@@ -1,6 +1,7 @@
 #include "plateforme.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <openssl/rand.h>
 #include <poll.h>
 #include <spawn.h>
@@ -198,6 +199,12 @@ std::int64_t maintenant_ms() {
 void remplacer_horloge(std::function<std::int64_t()> horloge) {
     std::lock_guard verrou(verrou_substituts);
     horloge_test = std::move(horloge);
+}
+
+void rendre_memoire_libre() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 }  // namespace zorvel::plateforme

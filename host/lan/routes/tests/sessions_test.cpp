@@ -537,5 +537,52 @@ TEST_F(Sessions, DixSessionsVivantesParCompte) {
     EXPECT_EQ(json::parse(construire_etat_serveur(etat(), true))["sessions"].size(), 11u);
 }
 
+// A device restarted four times is one row on the owner's team screen, its newest session, and
+// withdrawing that row withdraws every session the device opened for the account. Pages that give
+// no device identifier are listed one row per session, as before.
+TEST_F(Sessions, UnAppareilUneLigneEtSonRetraitLeRetireEntier) {
+    const auto depuis = [&](const std::string& qui, const json& appareil) {
+        const auto r =
+            appeler("POST", "/api/wifi/login",
+                    {{"identifiant", qui}, {"pin_hash_hex", "pin-" + qui}, {"appareil", appareil}});
+        EXPECT_EQ(r.statut, 200);
+        avancer(1000);
+        return r.corps.value("token", "");
+    };
+    const std::string a(32, 'a'), b(32, 'b');
+    std::vector<std::string> redemarrages;
+    for (int i = 0; i < 4; ++i) redemarrages.push_back(depuis("awa", a));
+    const auto autre = depuis("awa", b);
+    const auto bakary = depuis("bakary", a);
+    const auto page1 = depuis("awa", nullptr);
+    const auto page2 = depuis("awa", nullptr);
+    const auto listees = [&] {
+        std::vector<std::string> jetons;
+        const auto statut = json::parse(etat_serveur_wifi(rt)->value());
+        for (const auto& s : statut["sessions"]) jetons.push_back(s["token"]);
+        std::vector<std::string> tirees;
+        const auto tirage = json::parse(tirer_mutations_wifi(rt)->value());
+        for (const auto& s : tirage["sessions"]) tirees.push_back(s["token"]);
+        EXPECT_EQ(tirees, jetons) << "the pull lists the devices as the status does";
+        return jetons;
+    };
+    EXPECT_EQ(listees(), (std::vector<std::string>{redemarrages[3], autre, bakary, page1, page2}));
+
+    ASSERT_TRUE(revoquer_session_wifi(rt, redemarrages[3]).has_value());
+    for (const auto& jeton : redemarrages)
+        EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).statut, 401);
+    for (const auto& jeton : {autre, bakary, page1, page2})
+        EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).statut, 200);
+    EXPECT_EQ(listees(), (std::vector<std::string>{autre, bakary, page1, page2}));
+    // Revoked on disk too, every one of them.
+    const auto disque = lire_fichier();
+    for (const auto& s : disque["sessions"])
+        EXPECT_EQ(s.value("revoquee", false), s.value("appareil", "") == a && s["compte_id"] == "c1") << s;
+
+    // A page without identifier is withdrawn alone, as before.
+    ASSERT_TRUE(revoquer_session_wifi(rt, page1).has_value());
+    EXPECT_EQ(listees(), (std::vector<std::string>{autre, bakary, page2}));
+}
+
 }  // namespace
 }  // namespace zorvel::test
