@@ -206,7 +206,8 @@ describe.skipIf(!construit)('la fenêtre de bureau', () => {
     expect(resultat).toEqual({
       origine: 'zorvel://app',
       securise: true,
-      titre: 'ZORVEL Farnolt Pro — Application hors ligne ZORVEL',
+      // The page names the screen it shows: a new device's first run.
+      titre: 'Première configuration — ZORVEL Farnolt Pro',
       rendu: expect.any(Number),
       largeur: 1200,
       hauteur: 800,

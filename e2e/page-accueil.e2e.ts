@@ -47,7 +47,9 @@ describe('la page construite', () => {
       .poll(() => page.locator('.zorvel-header-pill img').evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth))
       .toBe(292);
     expect(erreurs).toEqual([]);
-    expect(await page.title()).toBe('ZORVEL Farnolt Pro — Application hors ligne ZORVEL');
+    // The page's own title, until the application names the screen it shows.
+    expect(await (await page.request.get(`${serveur.url}/`)).text()).toContain('<title>ZORVEL Farnolt Pro — Application hors ligne ZORVEL</title>');
+    expect(await page.title()).toBe('Première configuration — ZORVEL Farnolt Pro');
     expect(await page.getAttribute('html', 'lang')).toBe('fr');
     expect(await page.getAttribute('html', 'data-theme')).toBe('clair');
     expect(await page.getAttribute('meta[name="description"]', 'content')).toMatch(

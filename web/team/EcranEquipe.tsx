@@ -12,6 +12,7 @@ import { debloquerCompteWifi, lireEtatServeurWifi, revoquerSessionWifi } from '.
 import { etatWifiInactif, type EtatServeurWifi } from '../lan/types';
 import type { PiloteProprietaire } from '../lan/pilote-proprietaire';
 import { imageIcone } from '../ui/icones';
+import { ZoneDefilante } from '../ui/ZoneDefilante';
 import { copierTexte } from '../ui/presse-papiers';
 import { importerPaquetSync, utilisateurActeur, type ConflitSync } from '../store';
 import { exporterPaquetSync } from './paquet-fichier';
@@ -467,7 +468,7 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
           occupe={occupe}
           onDebloquer={(ligne) => agir((ctx) => debloquerCompte(ligne, { ...ctx, debloquer: debloquerCompteWifi }))}
         />
-        <div className="zorvel-table-wrap">
+        <ZoneDefilante libelle="Tableau des comptes de l'équipe">
           <table className="zorvel-table" data-testid="table-comptes-equipe">
             <thead>
               <tr>
@@ -490,7 +491,7 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
               ))}
             </tbody>
           </table>
-        </div>
+        </ZoneDefilante>
 
         <div className="zorvel-equipe-boutons">
           <button
