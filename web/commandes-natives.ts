@@ -28,6 +28,7 @@ export interface CommandesHote {
   tirer_mutations_wifi: { arguments: Record<string, never>; resultat: unknown };
   confirmer_mutations_wifi: { arguments: { jusqua: number; comptesGen: number; invitationsGen: number }; resultat: unknown };
   revoquer_session_wifi: { arguments: { token: string }; resultat: unknown };
+  debloquer_compte_wifi: { arguments: { identifiant: string }; resultat: unknown };
 }
 
 export type NomCommande = keyof CommandesHote;
@@ -52,6 +53,7 @@ export interface MethodesMobile {
   pullWifiMutations: ArgumentsCommande<'tirer_mutations_wifi'>;
   confirmWifiMutations: ArgumentsCommande<'confirmer_mutations_wifi'>;
   revokeWifiSession: ArgumentsCommande<'revoquer_session_wifi'>;
+  unlockWifiAccount: ArgumentsCommande<'debloquer_compte_wifi'>;
 }
 
 export type NomMethodeMobile = keyof MethodesMobile;
@@ -75,6 +77,7 @@ export const commandesHote: { readonly [N in NomCommande]: 'texte' | 'json' } = 
   tirer_mutations_wifi: 'json',
   confirmer_mutations_wifi: 'json',
   revoquer_session_wifi: 'json',
+  debloquer_compte_wifi: 'json',
 };
 
 export const methodesMobile: { readonly [M in NomMethodeMobile]: 'objet' | 'champ-json' } = {
@@ -95,6 +98,7 @@ export const methodesMobile: { readonly [M in NomMethodeMobile]: 'objet' | 'cham
   pullWifiMutations: 'champ-json',
   confirmWifiMutations: 'champ-json',
   revokeWifiSession: 'objet',
+  unlockWifiAccount: 'champ-json',
 };
 
 export type Voie = 'bureau' | 'mobile';

@@ -5,6 +5,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
+import http from 'node:http';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -59,6 +60,29 @@ async function inviter(nom: string, options: { telephone?: string; identifiant?:
   await expect.poll(codeMontre, { timeout: 30_000 }).not.toBe(avant);
   await expect.poll(() => page.getByTestId('btn-creer-collab').isEnabled(), { timeout: 30_000 }).toBe(true);
   return (await page.getByTestId('code-invitation-genere').textContent()) ?? '';
+}
+
+/** A log-in sent from `source` (an address of the namespace's 10.47.0.0/24 on lo); its status. */
+function connexionDepuis(source: string, corps: unknown): Promise<number> {
+  return new Promise((ok, echec) => {
+    const donnees = JSON.stringify(corps);
+    const r = http.request(
+      {
+        host: '127.0.0.1',
+        port: 47820,
+        path: '/api/wifi/login',
+        method: 'POST',
+        localAddress: source,
+        headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(donnees) },
+      },
+      (reponse) => {
+        reponse.resume();
+        reponse.on('end', () => ok(reponse.statusCode ?? 0));
+      },
+    );
+    r.on('error', echec);
+    r.end(donnees);
+  });
 }
 
 /** Whether 127.0.0.1:47820 still accepts connections. */
@@ -244,6 +268,33 @@ describe('l’écran Équipe avec le vrai hôte', () => {
         timeout: 5000,
       })
       .toMatchObject({ premier_acces: false, sel_hex: nouveauSel, pin_hash_hex: hacher('135790', nouveauSel) });
+  });
+
+  it('un compte bloqué par des PIN faux d’autres appareils : listé avec l’heure de fin, « Débloquer » le rouvre et est journalisé', async () => {
+    const sel = String((await requete('GET', '/api/wifi/salt?identifiant=bruno')).corps.sel_hex);
+    // Thirty wrong PINs from ten addresses: each of them failed three times, none waits on its own.
+    for (let i = 0; i < 30; i++) {
+      expect(await connexionDepuis(`10.47.0.${11 + (i % 10)}`, { identifiant: 'bruno', pin_hash_hex: 'faux', mot_de_passe_hash_hex: 'faux' })).toBe(401);
+    }
+    const juste = { identifiant: 'bruno', pin_hash_hex: hacher('135790', sel), mot_de_passe_hash_hex: hacher('nouveau-secret', sel) };
+    expect(await connexionDepuis('10.47.0.11', juste)).toBe(429);
+    const ligne = page.getByTestId('compte-bloque-bruno');
+    await ligne.waitFor({ timeout: 15_000 });
+    expect(await ligne.textContent()).toMatch(/^Bruno Okemba \(bruno\) : Bloqué jusqu'à \d\d:\d\d:\d\d pour les appareils qui ont fait des essaisDébloquer$/);
+    for (const theme of ['clair', 'sombre'] as const) {
+      await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+      for (const largeur of [390, 1280]) {
+        await page.setViewportSize({ width: largeur, height: 900 });
+        await page.getByTestId('comptes-bloques').scrollIntoViewIfNeeded();
+        await page.screenshot({ path: `${DOSSIER_CAPTURES}/equipe-compte-bloque-${largeur}-${theme}.png` });
+      }
+    }
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'clair'));
+    await page.getByRole('button', { name: 'Débloquer bruno' }).click();
+    await expect.poll(message, { timeout: 5000 }).toBe('Compte de « Bruno Okemba » débloqué : ses appareils peuvent de nouveau se connecter.');
+    expect(await dernierJournal()).toEqual(['chef', 'DEBLOCAGE_COMPTE_WIFI', 'bruno', 'codes PIN faux']);
+    await ligne.waitFor({ state: 'detached', timeout: 5000 });
+    expect(await connexionDepuis('10.47.0.11', juste)).toBe(200);
   });
 
   it('un code validé pendant qu’un appareil le touche reste consommé chez le propriétaire et sur l’hôte', async () => {

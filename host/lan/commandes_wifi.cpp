@@ -8,6 +8,7 @@
 #include "json/champs.hpp"
 #include "json/lecture_bornee.hpp"
 #include "lan/fichier_etat.hpp"
+#include "lan/identifiants.hpp"
 #include "lan/invitations.hpp"
 #include "lan/snapshot.hpp"
 #include "platform/plateforme.hpp"
@@ -20,6 +21,14 @@ using nlohmann::json;
 ResultatCommande etat_serveur_wifi(WifiRuntime& rt) {
     const bool actif = rt.actif->load();
     return lire_etat(rt, [actif](const EtatHoteWifi& e) { return construire_etat_serveur(e, actif); });
+}
+
+ResultatCommande debloquer_compte_wifi(WifiRuntime& rt, const std::string& identifiant) {
+    const bool actif = rt.actif->load();
+    std::lock_guard garde(rt.etat_hote->verrou);
+    auto& etat = rt.etat_hote->etat;
+    oublier_echecs_identifiant(etat.tentatives, normaliser_identifiant(identifiant));
+    return construire_etat_serveur(etat, actif);
 }
 
 ResultatCommande arreter_serveur_wifi(WifiRuntime& rt) {
@@ -272,6 +281,10 @@ void enregistrer_commandes_lan(TableCommandes& table) {
     ajouter("revoquer_session_wifi", {{"token", TypeArgument::texte}},
             [](const ArgumentsLus& a, ContexteCommande& c) {
                 return revoquer_session_wifi(c.wifi, a.texte("token"));
+            });
+    ajouter("debloquer_compte_wifi", {{"identifiant", TypeArgument::texte}},
+            [](const ArgumentsLus& a, ContexteCommande& c) {
+                return debloquer_compte_wifi(c.wifi, a.texte("identifiant"));
             });
     ajouter("decider_demande_wifi", {{"demandeId", TypeArgument::texte}, {"accepter", TypeArgument::booleen}},
             [](const ArgumentsLus& a, ContexteCommande& c) {

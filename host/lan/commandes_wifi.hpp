@@ -46,7 +46,12 @@ ResultatCommande revoquer_session_wifi(WifiRuntime& rt, const std::string& token
 /// Accepts or refuses the join request `demande_id`; returns `EtatServeurWifi`.
 ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demande_id, bool accepter);
 
-/// Registers the seven commands above under their names (starting the host is registered beside the
+/// The owner clears the wait that wrong PINs from other devices put on a collaborator's identifier
+/// (compared trimmed and lower-cased); returns `EtatServeurWifi`. The addresses that guessed keep
+/// their own waits.
+ResultatCommande debloquer_compte_wifi(WifiRuntime& rt, const std::string& identifiant);
+
+/// Registers the eight commands above under their names (starting the host is registered beside the
 /// HTTP host).
 void enregistrer_commandes_lan(TableCommandes& table);
 

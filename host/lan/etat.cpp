@@ -240,6 +240,9 @@ std::string construire_etat_serveur(const EtatHoteWifi& etat, bool actif) {
     };
     // For the owner's screen: the damaged state file this start set aside.
     if (!etat.avertissement.empty()) statut["avertissement"] = etat.avertissement;
+    // For the owner's screen: identifiers that wrong PINs from other devices left waiting.
+    if (auto bloques = comptes_bloques(etat.tentatives, maintenant_ms()); !bloques.empty())
+        statut["comptes_bloques"] = std::move(bloques);
     return ecrire_json(statut);
 }
 

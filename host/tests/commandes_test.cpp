@@ -39,6 +39,7 @@ const std::vector<Signature>& signatures() {
         {"decider_demande_wifi", {{"demandeId", texte}, {"accepter", booleen}}, ModeExecution::fil_principal},
         {"demarrer_serveur_wifi", {{"port", u16}, {"snapshotJson", texte}}, ModeExecution::fil_principal},
         {"revoquer_session_wifi", {{"token", texte}}, ModeExecution::fil_principal},
+        {"debloquer_compte_wifi", {{"identifiant", texte}}, ModeExecution::fil_principal},
         {"decouvrir_maitre_wifi", {{"pkg", texte}, {"code", texte}}, ModeExecution::asynchrone},
         {"enregistrer_fichier_local",
          {{"dossierApp", texte}, {"nomFichier", texte}, {"contenuBase64", texte}, {"ouvrirApres", booleen}},

@@ -157,3 +157,11 @@ export function confirmerMutationsWifi(jusqua: number, comptesGen: number, invit
 export function revoquerSessionWifi(token: string): Promise<unknown> {
   return appeler('revoquer_session_wifi', { token }, 'revokeWifiSession', okVrai, okVrai, { brut: true });
 }
+
+/**
+ * Clears the wait that wrong PINs from other devices put on a collaborator's identifier; answers the
+ * host's new status. Without a host there is nothing to clear.
+ */
+export function debloquerCompteWifi(identifiant: string): Promise<EtatServeurWifi> {
+  return appeler('debloquer_compte_wifi', { identifiant }, 'unlockWifiAccount', lireEtatServeur, () => etatWifiInactif);
+}

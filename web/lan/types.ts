@@ -46,6 +46,17 @@ export interface EtatServeurWifi {
    * aside at this start. Absent when there is nothing to say.
    */
   avertissement?: string;
+  /** Identifiers that wrong PINs from other devices left waiting; absent when none. */
+  comptes_bloques?: readonly CompteBloqueWifi[];
+}
+
+/** An identifier past its ceiling of failed log-ins, as the host reports it. */
+export interface CompteBloqueWifi {
+  identifiant: string;
+  /** When every device may try it again (ms since 1970). */
+  jusqua_ms: number;
+  /** Healthy devices wait too: their few tries are spent. */
+  partout: boolean;
 }
 
 /** One collaborator's write as the host logged it; anything may be missing or of another type. */
@@ -110,7 +121,16 @@ export function lireEtatServeur(v: unknown): EtatServeurWifi {
     demandes: objets<DemandeRejoindre>(v.demandes),
     revision: nombre(v.revision),
     ...(texteNonVide(v.avertissement) ? { avertissement: v.avertissement } : {}),
+    ...(Array.isArray(v.comptes_bloques) ? { comptes_bloques: lireComptesBloques(v.comptes_bloques) } : {}),
   };
+}
+
+function lireComptesBloques(liste: readonly unknown[]): CompteBloqueWifi[] {
+  return liste.flatMap((c) =>
+    estObjet(c) && texteNonVide(c.identifiant) && typeof c.jusqua_ms === 'number' && Number.isFinite(c.jusqua_ms)
+      ? [{ identifiant: c.identifiant, jusqua_ms: c.jusqua_ms, partout: c.partout === true }]
+      : [],
+  );
 }
 
 /** A pull's answer; keys absent or of another type are left out, so "not sent" stays visible. */

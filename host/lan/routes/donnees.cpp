@@ -54,6 +54,18 @@ bool peut_ecrire(std::string_view role) {
 }
 bool peut_supprimer(std::string_view role) { return role == "proprietaire" || role == "gestionnaire"; }
 
+constexpr std::string_view REFUS_LECTEUR = "Rôle Lecteur : accès strictement en lecture seule.";
+
+/// Who may send a write at all, checked from the head before any byte of its body is read or parsed:
+/// a reader's session must not make the host take megabytes only to refuse them.
+std::optional<ReponseWifi> refus_porteur_ecriture(EtatHoteWifi& etat, std::string_view jeton) {
+    auto porteur = verifier_session_porteur(etat, jeton);
+    if (!porteur) return reponse_erreur(401, porteur.error());
+    if (!peut_ecrire(lire_texte_opt(porteur->compte, "role").value_or("lecteur")))
+        return reponse_erreur(403, REFUS_LECTEUR);
+    return std::nullopt;
+}
+
 /// A change as the device sent it, read and checked for shape before the lock; the refusals are
 /// given under the lock, after the bearer check, in the order a device expects them.
 struct DemandeMutation {
@@ -386,8 +398,7 @@ TravailEtatWifi route_mutation(const RequeteWifi& requete, json corps) {
                             lire_texte(porteur->compte, "id"),
                             lire_identifiant_appareil(etat.sessions[porteur->session])};
 
-        if (!peut_ecrire(role))
-            return reponse_erreur(403, "Rôle Lecteur : accès strictement en lecture seule.");
+        if (!peut_ecrire(role)) return reponse_erreur(403, REFUS_LECTEUR);
         if (d.type == "delete" && !peut_supprimer(role))
             return reponse_erreur(
                 403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
@@ -425,7 +436,7 @@ void enregistrer_routes_donnees(TableRoutes& table) {
                   {.engagement = EngagementRoute::en_place,
                    .corps_anonyme = limites_http::TAILLE_MAX_CORPS_ANONYME,
                    .corps_porteur = limites_http::TAILLE_MAX_CORPS,
-                   .porteur = refus_porteur});
+                   .porteur = refus_porteur_ecriture});
 }
 
 }  // namespace zorvel

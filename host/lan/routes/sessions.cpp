@@ -116,11 +116,17 @@ TravailEtatWifi route_sel(const RequeteWifi& requete, json) {
 /// A log-in as the device sent it, read and normalised before the lock.
 struct DemandeConnexion {
     std::string identifiant;  ///< trimmed, lower-cased
-    std::string cle;          ///< what guesses at this identifier are counted by
-    std::string adresse;
+    SourceConnexion source;   ///< what the guesses are counted by: the name's key, address and device
     std::string pin, mot_de_passe, code_invite, nouveau_sel, nouveau_pin, nouveau_mdp, appareil;
     std::string id_appareil;
 };
+
+SourceConnexion source_connexion(const RequeteWifi& requete, const json& corps,
+                                 const std::string& identifiant) {
+    return {.cle = cle_identifiant(identifiant),
+            .adresse = requete.adresse_pair,
+            .appareil = lire_identifiant_appareil(corps)};
+}
 
 /// The log-in itself, once guessing is known not to be slowed down for this identifier and address.
 ReponseWifi connecter(const DemandeConnexion& d, EtatHoteWifi& etat) {
@@ -165,25 +171,23 @@ ReponseWifi connecter(const DemandeConnexion& d, EtatHoteWifi& etat) {
     return ouvrir_session(etat, *compte, d.appareil, d.id_appareil, listes_changees);
 }
 
-/// The 429 of a log-in for the name counted by `cle` from `adresse` while either of them waits.
-std::optional<ReponseWifi> refus_attente(Tentatives& tentatives, const std::string& cle,
-                                         const std::string& adresse, std::uint64_t maintenant) {
-    if (const auto attente = attente_connexion(tentatives, cle, adresse, maintenant))
+/// The 429 of a log-in while its address, or its identifier for this device, waits.
+std::optional<ReponseWifi> refus_attente(Tentatives& tentatives, const SourceConnexion& source,
+                                         std::uint64_t maintenant) {
+    if (const auto attente = attente_connexion(tentatives, source, maintenant))
         return reponse_trop_de_tentatives(*attente);
     return std::nullopt;
 }
 
 std::function<std::optional<ReponseWifi>(EtatHoteWifi&)> refus_connexion(const RequeteWifi& requete,
                                                                          const json& corps) {
-    return [cle = cle_identifiant(normaliser_identifiant(lire_texte(corps, "identifiant"))),
-            adresse = requete.adresse_pair](EtatHoteWifi& etat) {
-        return refus_attente(etat.tentatives, cle, adresse, maintenant_ms());
-    };
+    return
+        [source = source_connexion(requete, corps, normaliser_identifiant(lire_texte(corps, "identifiant")))](
+            EtatHoteWifi& etat) { return refus_attente(etat.tentatives, source, maintenant_ms()); };
 }
 
 TravailEtatWifi route_connexion(const RequeteWifi& requete, json corps) {
     DemandeConnexion d{.identifiant = normaliser_identifiant(lire_texte(corps, "identifiant")),
-                       .adresse = requete.adresse_pair,
                        .pin = lire_texte(corps, "pin_hash_hex"),
                        .mot_de_passe = lire_texte(corps, "mot_de_passe_hash_hex"),
                        .code_invite = rogner_espaces_unicode(lire_texte(corps, "code_invite")),
@@ -192,18 +196,21 @@ TravailEtatWifi route_connexion(const RequeteWifi& requete, json corps) {
                        .nouveau_mdp = lire_texte(corps, "nouveau_mdp_hash_hex"),
                        .appareil = lire_libelle_appareil(corps),
                        .id_appareil = lire_identifiant_appareil(corps)};
-    d.cle = cle_identifiant(d.identifiant);
+    d.source = source_connexion(requete, corps, d.identifiant);
     return [d = std::move(d)](EtatHoteWifi& etat) {
         const std::uint64_t maintenant = maintenant_ms();
-        if (auto refus = refus_attente(etat.tentatives, d.cle, d.adresse, maintenant))
-            return std::move(*refus);
+        if (auto refus = refus_attente(etat.tentatives, d.source, maintenant)) return std::move(*refus);
         ReponseWifi reponse = connecter(d, etat);
         // Every 401 is a failed guess (identifier, PIN or password); a refusal for another reason is
         // not. A success clears nothing: the identifier's ceiling bounds guessing however often its
-        // owner logs in, and an address's count is its own.
-        if (reponse.statut == 401)
-            if (const auto attente = noter_echec_connexion(etat.tentatives, d.cle, d.adresse, maintenant))
+        // owner logs in, and an address's count is its own. Only a name an account bears counts
+        // toward an identifier's ceiling: invented names must not crowd out the counts that matter.
+        if (reponse.statut == 401) {
+            const bool compte = trouver_compte_par_identifiant(etat.comptes, d.identifiant) != nullptr;
+            const auto nom = compte ? std::optional<std::string_view>(d.identifiant) : std::nullopt;
+            if (const auto attente = noter_echec_connexion(etat.tentatives, d.source, nom, maintenant))
                 return reponse_trop_de_tentatives(*attente);
+        }
         return reponse;
     };
 }
