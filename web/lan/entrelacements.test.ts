@@ -45,10 +45,16 @@ class ModeleHote {
   attente: Ligne[] = [];
   coupe = false;
   perdreConfirmations = false;
+  /** The host applies the changes it gets, but its answers never reach the device. */
+  perdreReponses = false;
   /** Changes the host applied (not resends): op_uuid → count. */
   appliquees = new Map<string, number>();
+  /** Entries handed over by each pull, for the owner's cycle to be checked against. */
+  remises: Ligne[] = [];
   private numero = 0;
-  private seqMax = 0;
+  private remisJusqua = 0;
+  /** The highest sequence number applied, per device (here, per session's token). */
+  private seqMax = new Map<string, number>();
 
   publier(snapshot: { tables: Record<string, Ligne[]>; tombstones: Ligne[] }) {
     this.lignes = new Map((snapshot.tables[T] ?? []).map((l) => [String(l.id), l]));
@@ -61,6 +67,8 @@ class ModeleHote {
   }
   tirer() {
     const mutations = this.attente.slice(0, 3);
+    this.remises.push(...mutations);
+    this.remisJusqua = Math.max(this.remisJusqua, (mutations.at(-1)?.numero as number | undefined) ?? 0);
     return {
       comptes_maj: null,
       comptes_gen: 0,
@@ -76,12 +84,14 @@ class ModeleHote {
   }
   confirmer(jusqua: number) {
     if (this.perdreConfirmations) throw 'confirmation perdue';
-    this.attente = this.attente.filter((e) => (e.numero as number) > jusqua);
+    // What the owner never received cannot have been stored.
+    const borne = Math.min(jusqua, this.remisJusqua);
+    this.attente = this.attente.filter((e) => (e.numero as number) > borne);
     return { ok: true, reste: this.attente.length };
   }
 
-  muter(c: Ligne): { statut: number; corps: Ligne } {
-    if (typeof c.seq === 'number' && c.seq <= this.seqMax) return { statut: 200, corps: { ok: true, idempotent: true } };
+  muter(c: Ligne, appareil: string): { statut: number; corps: Ligne } {
+    if (typeof c.seq === 'number' && c.seq <= (this.seqMax.get(appareil) ?? 0)) return { statut: 200, corps: { ok: true, idempotent: true } };
     const op = String(c.op_uuid);
     const id = String(c.type === 'delete' ? c.id : (c.record as Ligne).id);
     const ligne = this.lignes.get(id);
@@ -99,12 +109,13 @@ class ModeleHote {
       if (c.base_op === null ? ligne || (this.tombstones.has(id) && c.force !== true) : ligne ? opDeLigne(ligne) !== c.base_op : c.force !== true) {
         return conflit(ligne ?? null);
       }
-      const record = { ...(c.record as Ligne), op_uuid: op, version_enregistrement: (lireVersion(ligne?.version_enregistrement) || 0) + 1 };
+      const avant = Math.max(lireVersion(ligne?.version_enregistrement) || 0, lireVersion(c.base_version) || 0);
+      const record = { ...(c.record as Ligne), op_uuid: op, version_enregistrement: avant + 1 };
       this.lignes.set(id, record);
       this.tombstones.delete(id);
       this.journaliser({ type: 'upsert', table: T, op_uuid: op, record, utilisateur: 'kadi', base_op: c.base_op, ...(c.force === true && { force: true }) });
     }
-    if (typeof c.seq === 'number') this.seqMax = c.seq;
+    if (typeof c.seq === 'number') this.seqMax.set(appareil, c.seq);
     this.appliquees.set(op, (this.appliquees.get(op) ?? 0) + 1);
     return { statut: 200, corps: { ok: true } };
   }
@@ -119,7 +130,8 @@ class ModeleHote {
       return json({ ok: true, compte: { identifiant: 'kadi', role: 'gestionnaire' }, tables: { [T]: [...this.lignes.values()] }, tombstones: [...this.tombstones.values()] });
     }
     if (url.endsWith('/api/wifi/mutate')) {
-      const r = this.muter(JSON.parse(String(init.body)) as Ligne);
+      const r = this.muter(JSON.parse(String(init.body)) as Ligne, String(new Headers(init.headers).get('Authorization')));
+      if (this.perdreReponses) throw new TypeError('Failed to fetch');
       return json(r.corps, r.statut);
     }
     throw new Error(`route inattendue : ${url}`);
@@ -130,11 +142,15 @@ class ModeleHote {
  * One step of a sequence. The owner opens (Po) and saves (Ps) a form, deletes (Pd), takes a backup
  * (Bk) and restores it (Rs), runs its cycle (Cycle) or one whose confirmations are lost (Perte),
  * settles its first waiting conflict keeping its side (Rl) or the other (Rd). The collaborator reads
- * (Cl), edits its working copy (Ce; Cq is four edits in a row), deletes (Cd), loses (Co) and finds
- * again (Cn) the host, settles its first conflict (Kl, Kd). A package brings a conflicting row
- * (Paquet). A deletion counts as the acknowledged value "" (no record).
+ * (Cl), edits its working copy (Ce; Cq is four edits in a row), deletes (Cd), creates the record
+ * again where its copy has none (Cc), loses (Co) and finds again (Cn) the host, sends its queue to a
+ * host whose answers are lost (Cr: the host applies the first change, the device hears nothing),
+ * settles its first conflict (Kl, Kd). A package brings a conflicting row (Paquet). A deletion
+ * counts as the acknowledged value "" (no record).
  */
-type Etape = 'Po' | 'Ps' | 'Pd' | 'Bk' | 'Rs' | 'Cycle' | 'Perte' | 'Rl' | 'Rd' | 'Cl' | 'Ce' | 'Cq' | 'Cd' | 'Co' | 'Cn' | 'Kl' | 'Kd' | 'Paquet';
+type Etape =
+  | 'Po' | 'Ps' | 'Pd' | 'Bk' | 'Rs' | 'Cycle' | 'Perte' | 'Rl' | 'Rd'
+  | 'Cl' | 'Ce' | 'Cq' | 'Cd' | 'Cc' | 'Co' | 'Cn' | 'Cr' | 'Kl' | 'Kd' | 'Paquet';
 
 interface Monde {
   hote: ModeleHote;
@@ -150,13 +166,29 @@ interface Monde {
   acquittees: { valeur: string; depuis: string | null }[];
   formulaire: { base: LigneDeBase | undefined; valeur: string } | null;
   n: number;
+  /** Steps after which the owner's record came back from a deletion with no one choosing it. */
+  resurrections: string[];
+  /** Steps after which the owner's record went back to a value an acknowledged change had replaced. */
+  retours: string[];
 }
 
 const valeurDe = (l: Readonly<Ligne> | undefined) => (l && !estLigneAbsente(l) ? String(l.nom_entrepreneur ?? '') : '');
 
 async function jouer(etapes: readonly Etape[]): Promise<{ m: Monde; collab: PiloteCollaborateur; cycle: () => Promise<void> }> {
   const hote = new ModeleHote();
-  const m: Monde = { hote, conflitsPatron: [], conflitsCollab: [], montres: new Set(), paires: [], reecrites: new Set(), acquittees: [], formulaire: null, n: 0 };
+  const m: Monde = {
+    hote,
+    conflitsPatron: [],
+    conflitsCollab: [],
+    montres: new Set(),
+    paires: [],
+    reecrites: new Set(),
+    acquittees: [],
+    formulaire: null,
+    n: 0,
+    resurrections: [],
+    retours: [],
+  };
   const montrer = (cs: readonly ConflitSync[]) => {
     for (const c of cs) {
       m.montres.add(valeurDe(c.local));
@@ -248,10 +280,28 @@ async function jouer(etapes: readonly Etape[]): Promise<{ m: Monde; collab: Pilo
     if (r.ok || r.conflit) m.acquittees.push({ valeur, depuis: valeurDe(lue) });
   }
 
+  // The owner's record as each step leaves it: a deleted record comes back only by someone's choice
+  // (a restore, a settled conflict, a package, a form opened on no record, a change a person forced),
+  // and a replaced value comes back only when a choice wrote it again.
+  const historique: string[] = [valeurDe(await stockee())];
+  async function verifier(e: Etape | 'Fin', remisesAvant: number, formulaireVide: boolean) {
+    const avant = historique.at(-1) ?? '';
+    const apres = valeurDe(await stockee());
+    if (apres === avant) return;
+    const forcee = hote.remises.slice(remisesAvant).some((x) => x.type === 'upsert' && x.force === true && (x.record as Ligne).id === ID);
+    const choisie = ['Rs', 'Rl', 'Rd', 'Paquet'].includes(e) || (e === 'Ps' && formulaireVide) || forcee;
+    if (avant === '' && !choisie) m.resurrections.push(`${e} : ${apres}`);
+    if (e === 'Rs') historique.length = 0;
+    else if (apres !== '' && historique.includes(apres) && !m.reecrites.has(apres)) m.retours.push(`${e} : ${apres}`);
+    historique.push(apres);
+  }
+
   await proprio.publierSnapshot();
   for (const e of etapes) {
     const valeur = `${e}-${++m.n}`;
     const ligne = await stockee();
+    const remisesAvant = hote.remises.length;
+    const formulaireVide = m.formulaire !== null && m.formulaire.base === undefined;
     switch (e) {
       case 'Po':
         m.formulaire = { base: ligne ? { op: opDeLigne(ligne), version: lireVersion(ligne.version_enregistrement) || 1 } : undefined, valeur: valeurDe(ligne) };
@@ -302,6 +352,21 @@ async function jouer(etapes: readonly Etape[]): Promise<{ m: Monde; collab: Pilo
         if (r.ok || r.conflit) m.acquittees.push({ valeur: '', depuis: valeurDe(lue) });
         break;
       }
+      case 'Cc': {
+        if (copieCollab()) break;
+        const r = await collab.soumettreMutationExterne({ type: 'upsert', table: T, record: { id: ID, nom_entrepreneur: valeur, op_uuid: `op-${valeur}` }, base_op: null });
+        if (r.ok || r.conflit) m.acquittees.push({ valeur, depuis: '' });
+        break;
+      }
+      case 'Cr': {
+        const coupe = hote.coupe;
+        hote.coupe = false;
+        hote.perdreReponses = true;
+        await collab.synchroniser();
+        hote.perdreReponses = false;
+        hote.coupe = coupe;
+        break;
+      }
       case 'Co':
         hote.coupe = true;
         break;
@@ -312,6 +377,8 @@ async function jouer(etapes: readonly Etape[]): Promise<{ m: Monde; collab: Pilo
       case 'Kl':
       case 'Kd': {
         const c = m.conflitsCollab[0];
+        // Keeping one's version writes it again, under a new identity.
+        if (c && e === 'Kl') m.reecrites.add(valeurDe(coteEnAttente(c)));
         if (c) await collab.resoudreConflit(c, e === 'Kl' ? 'local' : 'distant').catch(() => undefined);
         break;
       }
@@ -335,12 +402,15 @@ async function jouer(etapes: readonly Etape[]): Promise<{ m: Monde; collab: Pilo
         break;
       }
     }
+    await verifier(e, remisesAvant, formulaireVide);
   }
   // The end of the day: the collaborator back on the Wi-Fi, the owner's cycle until the host is empty.
+  const remisesAvant = hote.remises.length;
   hote.coupe = false;
   await collab.synchroniser();
   for (let i = 0; i < 6 && hote.attente.length > 0; i++) await cycle();
   await cycle();
+  await verifier('Fin', remisesAvant, false);
   return { m, collab, cycle };
 }
 
@@ -378,6 +448,18 @@ const SEQUENCES: Etape[][] = [
   // A deletion that met the owner's edit, settled either way, with a form saved around the choice.
   ...entrelacer<Etape>(['Cl', 'Po', 'Ps', 'Cd', 'Cycle'], ['Rl']),
   ...entrelacer<Etape>(['Po', 'Cl', 'Cd', 'Cycle', 'Ps'], ['Rd']),
+  // A queue the host applied without the device hearing: sent again, under the same numbers, while
+  // the owner edits; or the lost answer of a change that met the owner's edit, kept afterwards.
+  ...apres(['Cl', 'Co', 'Cq'], entrelacer<Etape>(['Cr', 'Cr', 'Cn'], ['Po', 'Ps', 'Cycle'])),
+  ...entrelacer<Etape>(['Po', 'Ps', 'Cycle'], ['Cl', 'Co', 'Ce', 'Cr', 'Kl']),
+  // The record deleted on both sides, then created again by the collaborator from its copy: it
+  // comes back only once the collaborator keeps its version.
+  ...entrelacer<Etape>(['Pd', 'Cycle'], ['Cl', 'Co', 'Cd', 'Cc', 'Cn', 'Kl']),
+  // A restore bringing back a deleted record, around a collaborator's queued edit made before the
+  // deletion: applied over the restored row (its very row), a conflict while the record is gone.
+  ...apres(['Bk'], entrelacer<Etape>(['Pd', 'Cycle', 'Rs', 'Cycle'], ['Cl', 'Co', 'Ce', 'Cn'])),
+  // A long queue (edits, a deletion, a creation, lost answers) across the owner's deletion and restore.
+  ...apres(['Bk', 'Cl', 'Co'], entrelacer<Etape>(['Pd', 'Cycle', 'Rs'], ['Cq', 'Cd', 'Cc', 'Cr', 'Cn'])),
 ];
 
 beforeAll(() => {
@@ -405,8 +487,12 @@ describe('aucune modification acquittée ne disparaît sans un mot', () => {
       const trace = finale === valeur || enAttente.includes(valeur) || enFile.includes(valeur) || m.montres.has(valeur) || vues.has(valeur);
       expect(trace, `${valeur} perdue (fiche : ${finale})`).toBe(true);
     }
-    // No false conflict: a change never waits against the very row it was made from, nor against a
-    // later row of its own line (a change already applied, handed over again).
+    // No false conflict: a change never waits against itself (a resend the host had applied), nor
+    // against the very row it was made from, nor against a later row of its own line (a change
+    // already applied, handed over again). Without a restore, not against an earlier row of its own
+    // line either: the dialog shows the last of a held chain, and a row it descends from can only
+    // be met by the chain's own first change, resent (a restore brings such rows back for real).
+    const avecRestauration = texte.split(' ').includes('Rs');
     const depuis = new Map(m.acquittees.map((a) => [a.valeur, a.depuis]));
     const descend = (de: string, ancetre: string) => {
       for (let v: string | null | undefined = depuis.get(de), i = 0; v !== undefined && v !== null && i < 50; v = depuis.get(v), i++) if (v === ancetre) return true;
@@ -414,11 +500,17 @@ describe('aucune modification acquittée ne disparaît sans un mot', () => {
     };
     for (const [attente, rencontree] of m.paires) {
       if (attente === '' || rencontree === '' || m.reecrites.has(rencontree)) continue;
-      expect(depuis.get(attente) === rencontree || descend(rencontree, attente), `faux conflit : ${attente} face à ${rencontree}`).toBe(false);
+      const ancetre = avecRestauration ? depuis.get(attente) === rencontree : descend(attente, rencontree);
+      expect(attente === rencontree || ancetre || descend(rencontree, attente), `faux conflit : ${attente} face à ${rencontree}`).toBe(false);
     }
     // The host's copy is the owner's once everything is pulled: the collaborator reads the truth.
     expect(m.hote.attente).toEqual([]);
     expect(valeurDe(m.hote.lignes.get(ID))).toBe(finale);
+    // Nothing undone, no deleted record back without a choice, no change applied twice by the host
+    // (a resend is known by its sequence number).
+    expect(m.resurrections, 'fiche revenue sans choix').toEqual([]);
+    expect(m.retours, 'modification défaite').toEqual([]);
+    expect([...m.hote.appliquees].filter(([, n]) => n > 1)).toEqual([]);
     // Each change the host applied is journalled once at most on the owner's side, and each version
     // number of the record once, since the last restore (which brings numbers back): one content
     // per version.
