@@ -6,6 +6,8 @@ import { afficherCharge, bancMagasin } from './banc-magasin';
 const ECRITURES = 2000;
 const ENTREES_CHAINE = 10_000;
 const CIBLE_ECRITURES_PAR_S = 300;
+/** Journaled writes against one bare put per transaction, the floor of a write in its own transaction. */
+const CIBLE_PART_DU_PLAFOND = 0.6;
 const CIBLE_VERIFICATION_MS = 2000;
 
 const banc = bancMagasin();
@@ -53,6 +55,7 @@ it('journaled writes per second against a raw bulkPut of the same rows', async (
   console.log(`[bench] écritures journalisées : ${Math.round((100 * r.putUnitaireMs) / r.sequentielMs)} % du plafond d'un put par transaction`);
   expect(r.chaine).toEqual({ intact: true, total: ECRITURES });
   expect(parS(r.sequentielMs)).toBeGreaterThanOrEqual(CIBLE_ECRITURES_PAR_S);
+  expect(r.putUnitaireMs / r.sequentielMs).toBeGreaterThanOrEqual(CIBLE_PART_DU_PLAFOND);
 });
 
 it('verifies a 10,000-entry chain', async () => {

@@ -403,7 +403,9 @@ describe('collaborateur', () => {
     expect(await lire(MEMBRES)).toEqual([]);
     const [op] = await collab('operations');
     expect(op).toMatchObject({ type: 'upsert', table: MEMBRES, record: { num_membre: 'M-H', version_enregistrement: 1, est_formation: false, est_exemple: false } });
+    // A new record is made from no row.
     expect(op).not.toHaveProperty('base_version');
+    expect(op).toMatchObject({ base_op: null });
     expect(op.type === 'upsert' && String(op.record.op_uuid)).toMatch(/^[0-9a-f-]{36}$/);
   });
 
@@ -423,7 +425,8 @@ describe('collaborateur', () => {
     const ops = await collab('operations');
     expect(ops).toHaveLength(2);
     for (const op of ops) {
-      expect(op).toMatchObject({ type: 'upsert', base_version: 3, record: { id: 'r1', version_enregistrement: 4, quartier_ville: 'Moungali' } });
+      // Made from the row the form opened on, named by its identity.
+      expect(op).toMatchObject({ type: 'upsert', base_op: 'ancien', base_version: 3, record: { id: 'r1', version_enregistrement: 4, quartier_ville: 'Moungali' } });
     }
     const uuids = ops.map((o) => (o.type === 'upsert' ? o.record.op_uuid : null));
     expect(new Set([...uuids, 'ancien']).size).toBe(3);
@@ -440,10 +443,11 @@ describe('collaborateur', () => {
     await page.getByRole('button', { name: 'Supprimer (3)' }).click();
     await page.getByTestId('confirmer-suppression').click();
     await sonder(message).toBe("Suppression refusée par l'appareil maître.");
-    // Each with the version the list showed, for the owner's side to tell an edit it never saw.
+    // Each naming the row the list showed (these carry no op_uuid), for the owner's side to tell an
+    // edit it never saw.
     expect(await collab('operations')).toEqual([
-      { type: 'delete', table: MEMBRES, id: 'a', base_version: 4 },
-      { type: 'delete', table: MEMBRES, id: 'b', base_version: 5 },
+      { type: 'delete', table: MEMBRES, id: 'a', base_op: '', base_version: 4 },
+      { type: 'delete', table: MEMBRES, id: 'b', base_op: '', base_version: 5 },
     ]);
     await sonder(() => lignes('module1').count()).toBe(2);
     expect(await page.getByRole('button', { name: 'Supprimer (2)' }).count()).toBe(1);

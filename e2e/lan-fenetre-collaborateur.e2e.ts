@@ -9,8 +9,8 @@ import { DOSSIER_BUILD, PROGRAMME_ESSAI } from './outils/fenetre-essai';
 it.skipIf(!existsSync(PROGRAMME_ESSAI) || !existsSync(join(DOSSIER_BUILD, 'zorvel-harness')))(
   'une fenêtre de bureau collaboratrice rejoint l’hôte d’un autre ordinateur',
   async () => {
-    const { reussi, sortie } = await lancerDansEspaceReseau('e2e/lan/fenetre-collaborateur.espace.ts', 170_000);
+    const { reussi, sortie } = await lancerDansEspaceReseau('e2e/lan/fenetre-collaborateur.espace.ts', 230_000);
     expect(reussi, sortie).toBe(true);
   },
-  180_000,
+  240_000,
 );

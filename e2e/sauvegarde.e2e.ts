@@ -219,8 +219,9 @@ describe('sauvegarde chiffrée', () => {
     }, PHRASE);
     await restaurer(b, { name: 'double.zorvel.json', mimeType: 'application/json', buffer: Buffer.from(texte) });
     await expect.poll(() => message(b, 'message-parametres'), { timeout: 30_000 }).toBe('Sauvegarde restaurée : 1 module(s), 1 fiche(s).');
+    // A row without an identity of its own (a hand-made file) is given one.
     expect(await b.evaluate(() => window.magasin.baseLocale.table('rencontres_club_entrepreneurs').toArray())).toEqual([
-      { id: 'r1', titre_rencontre: 'Seconde' },
+      { id: 'r1', titre_rencontre: 'Seconde', op_uuid: expect.stringMatching(/^[0-9a-f-]{36}$/) },
     ]);
   });
 });

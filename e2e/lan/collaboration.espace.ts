@@ -152,7 +152,7 @@ describe('un collaborateur travaille hors du réseau puis retrouve l’hôte', (
 });
 
 describe('conflit avec un autre collaborateur', () => {
-  it('409 → la fenêtre de conflit ; garder la version locale hôte arrêté échoue avec son texte ; l’hôte revenu, un upsert forcé accepté', async () => {
+  it('409 → la fenêtre de conflit ; garder la version locale hôte arrêté : le choix attend en file, puis part au retour de l’hôte depuis la ligne montrée', async () => {
     // The form opens on version 2 of rencontre-1; meanwhile Moussa changes the row on the host.
     await page.locator('tr[data-id="rencontre-1"]').getByRole('button', { name: 'Modifier' }).click();
     const jeton = await connecter('moussa', '112233');
@@ -178,18 +178,17 @@ describe('conflit avec un autre collaborateur', () => {
     expect(await differentes.first().evaluate((tr) => getComputedStyle(tr).backgroundColor)).toBe(TEINTE_DIFFERENCE);
     await capturer('conflit');
 
+    // Chosen while the host is away: the choice waits in the queue and goes out when it is back.
     await arreterHote();
     await id('conflit-garder-local').click();
-    const alerte = dialogue.getByRole('alert');
-    await alerte.waitFor({ timeout: 10_000 });
-    expect(await alerte.textContent()).toBe('Hors du réseau : ce conflit reste en attente, choisissez à nouveau dès le retour du Wi-Fi.');
-    expect(await id('erreur-conflit-sync').count()).toBe(1);
-    expect(await id('conflit-garder-local').isEnabled()).toBe(true);
-    await capturer('conflit-hors-reseau');
+    await dialogue.waitFor({ state: 'detached', timeout: 10_000 });
+    const choix = (await fileStockee()).filter((o) => o.record?.id === 'rencontre-1');
+    expect(choix).toEqual([expect.objectContaining({ base_op: 'op-moussa-1', seq: expect.any(Number) })]);
+    expect(choix[0]).not.toHaveProperty('attente');
+    await capturer('conflit-choix-en-file');
 
     await demarrerHote();
-    await id('conflit-garder-local').click();
-    await dialogue.waitFor({ state: 'detached', timeout: 10_000 });
+    await expect.poll(async () => (await fileStockee()).length, { timeout: 15_000 }).toBe(0);
     const apres = await requete('GET', '/api/wifi/snapshot', { jeton });
     const gagnante = ((apres.corps.tables as Record<string, Record<string, unknown>[]>)[T]).find((l) => l.id === 'rencontre-1')!;
     expect(gagnante).toMatchObject({ titre_rencontre: 'Soirée speed-networking (Kadi)', lieu_accueil: 'Hôtel Atlantic', version_enregistrement: versionMoussa + 1 });

@@ -1,7 +1,8 @@
 // A second desktop: the real test window, on a data folder of its own, joins the owner's LAN host
 // (the harness) at the namespace's private address with an invitation code, reads the records and
 // saves a change that reaches the owner. The window's page has its own origin: each request to the
-// host crosses origins and must pass the window's and the page's security policies.
+// host crosses origins and must pass the window's and the page's security policies. Restarted while
+// the owner is away, it keeps its session and queue and sends by itself when the owner shares again.
 // Runs inside a private network namespace only (lan-fenetre-collaborateur.e2e.ts starts it).
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -90,4 +91,42 @@ it('la fenêtre rejoint l’hôte d’un autre ordinateur par code, lit les fich
   await expect
     .poll(() => proprio.evaluate((t) => window.lan.magasin.baseLocale.table(t).get('rencontre-1'), T).then((f) => f?.titre_rencontre), { timeout: 20_000 })
     .toBe('Rencontre du second bureau');
+});
+
+it('redémarrée pendant l’absence du patron, la fenêtre garde sa session et sa file, et envoie d’elle-même dès son retour', async () => {
+  await proprio.evaluate(() => window.lan.arreter());
+  const enFile = await fenetre.executer<string>(`
+    const rangee = document.querySelector('main input[type="checkbox"][aria-label="Sélectionner VLN-EVT-001"]').closest('tr');
+    boutonNomme('Modifier', rangee).click();
+    await remplir('champ-titre_rencontre', 'Rencontre du bureau, hors ligne');
+    await cliquer('bouton-enregistrer');
+    return jusqua(() => el('message-info-module')?.querySelector('span')?.textContent, 'message d’enregistrement', 20000);`);
+  expect(enFile).toMatch(/^Hors ligne/);
+
+  // The window is closed and started again while the owner's computer is still away.
+  await fenetre.fermer();
+  fenetre = ouvrirFenetre({ display: x.display, donnees });
+  const demarree = await fenetre.executer<{ rejoindre: boolean; statut: string | null; file: string | null }>(`
+    await trouver('banniere-wifi-secondaire', 30000);
+    return { rejoindre: el('ecran-rejoindre-equipe') !== null, statut: texte('statut-wifi-secondaire'), file: texte('compteur-brouillons-wifi') };`);
+  expect(demarree).toEqual({ rejoindre: false, statut: 'Hors du réseau', file: '· 1 opération(s) en attente' });
+
+  // The owner shares again: the change arrives with no action from the collaborator.
+  await proprio.evaluate(() => window.lan.demarrer());
+  await expect
+    .poll(() => proprio.evaluate((t) => window.lan.magasin.baseLocale.table(t).get('rencontre-1'), T).then((f) => f?.titre_rencontre), { timeout: 30_000 })
+    .toBe('Rencontre du bureau, hors ligne');
+  expect(await fenetre.executer<string | null>(`await jusqua(() => el('compteur-brouillons-wifi') === null, 'file vide', 20000); return texte('statut-wifi-secondaire');`)).toBe('Connecté');
+});
+
+it('après la déconnexion (comme au verrouillage d’inactivité), une fenêtre entrée par code seul reprend sa session sans code PIN', async () => {
+  const reprise = await fenetre.executer<{ offert: boolean; pin: boolean; cadre: boolean }>(`
+    await cliquer('bouton-verrouiller');
+    const bouton = await trouver('btn-reprendre-session-wifi', 20000);
+    const offert = bouton.textContent.includes('Reprendre ma session');
+    const pin = el('wifi-login-pin') !== null;
+    bouton.click();
+    await trouver('banniere-wifi-secondaire', 30000);
+    return { offert, pin, cadre: el('ecran-rejoindre-equipe') === null };`);
+  expect(reprise).toEqual({ offert: true, pin: false, cadre: true });
 });

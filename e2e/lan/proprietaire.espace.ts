@@ -131,20 +131,26 @@ describe('le cycle du propriétaire avec le vrai hôte', () => {
     await expect.poll(async () => (await invitationStockee('135791'))?.statut, { timeout: 5000 }).toBe('annulee');
   });
 
-  it('une écriture refusée 6 s : la première passe, rien n’est poussé, puis tout dans l’ordre et une publication', async () => {
+  it('une écriture refusée 10 s : son lot reste chez l’hôte, rien n’est confirmé ni poussé, puis tout dans l’ordre et une publication', async () => {
     const awa = await connecter('awa', 'pin-awa');
-    // The database refuses the second record for six seconds from its first refusal.
+    // The database refuses the second record for ten seconds from its first refusal: long enough for
+    // three cycles to fail.
     await page.evaluate(() => {
       let fin = Infinity;
       const put = IDBObjectStore.prototype.put;
       IDBObjectStore.prototype.put = function (this: IDBObjectStore, valeur: unknown, cle?: IDBValidKey) {
         if ((valeur as { id?: unknown })?.id === 'p2') {
-          if (fin === Infinity) fin = Date.now() + 6000;
+          if (fin === Infinity) fin = Date.now() + 10_000;
           if (Date.now() < fin) throw new DOMException('Disque plein', 'QuotaExceededError');
         }
         return put.call(this, valeur, cle);
       };
     });
+    // Sent between two cycles: one pull hands the three over together.
+    const avant = await page.evaluate(() => window.lan.commandes.length);
+    await expect
+      .poll(() => page.evaluate((n) => window.lan.commandes.slice(n).includes('tirer_mutations_wifi'), avant), { timeout: 4000, interval: 20 })
+      .toBe(true);
     for (const id of ['p1', 'p2', 'p3']) {
       const r = await requete('POST', '/api/wifi/mutate', {
         jeton: awa,
@@ -152,24 +158,22 @@ describe('le cycle du propriétaire avec le vrai hôte', () => {
       });
       expect(r.statut).toBe(200);
     }
-    const debut = Date.now();
-    await expect.poll(() => ligne('p1'), { timeout: 2500, interval: 100 }).toBeDefined();
     const revision = await revisionHote();
-    await attendre(Math.max(0, debut + 4500 - Date.now()));
-    expect(await ligne('p2')).toBeUndefined();
-    expect(await ligne('p3')).toBeUndefined();
+    // The batch's transaction is undone whole: nothing of it is stored, nothing confirmed.
+    await expect.poll(() => page.getByTestId('message-equipe').textContent(), { timeout: 9000 }).toMatch(
+      /^Des modifications de collaborateurs attendent d'être enregistrées : .*Disque plein/,
+    );
+    expect([await ligne('p1'), await ligne('p2'), await ligne('p3')]).toEqual([undefined, undefined, undefined]);
     expect(await revisionHote()).toBe(revision);
+    // Collaborators still read the changes: the host keeps them on its copy until confirmed.
     const copie = (await requete('GET', '/api/wifi/snapshot', { jeton: awa })).corps.tables as Record<string, Array<Record<string, unknown>>>;
     expect(copie[TABLE].filter((l) => String(l.id).startsWith('p')).map((l) => [l.id, l.nom_entrepreneur])).toEqual([
       ['p1', 'Collab p1'],
       ['p2', 'Collab p2'],
       ['p3', 'Collab p3'],
     ]);
-    await expect.poll(() => page.getByTestId('message-equipe').textContent(), { timeout: 3000 }).toMatch(
-      /^Des modifications de collaborateurs attendent d'être enregistrées : .*Disque plein/,
-    );
 
-    await expect.poll(() => ligne('p3'), { timeout: 6000, interval: 100 }).toBeDefined();
+    await expect.poll(() => ligne('p3'), { timeout: 12_000, interval: 100 }).toBeDefined();
     const creations = (await journal()).filter((e) => e.action === 'CREATION').map((e) => e.cible);
     expect(creations).toEqual([`${TABLE}:p1`, `${TABLE}:p2`, `${TABLE}:p3`]);
     // The first push after the writes: exactly one, carrying the owner's rows.

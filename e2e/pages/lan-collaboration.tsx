@@ -62,7 +62,9 @@ function Formulaire({ ligne, onMutationExterne, onFini }: ProprietesFormulaire) 
       est_formation: false,
       est_exemple: false,
     };
-    const r = await onMutationExterne({ type: 'upsert', table: T, record, base_version: base });
+    // The row the edit was made from, by identity, as the record screen names it.
+    const base_op = ligne ? (typeof ligne.op_uuid === 'string' ? ligne.op_uuid : '') : null;
+    const r = await onMutationExterne({ type: 'upsert', table: T, record, base_op, base_version: base });
     onFini(r.message ?? (r.ok ? 'Modifications enregistrées.' : 'Enregistrement refusé par l’appareil maître.'));
   };
   return (

@@ -2,8 +2,10 @@
 // until the host's log-in answer arrives.
 import { StrictMode, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
-import { detecterModeSecondaire, type DetectionSecondaire, type ReponseHote } from '../../web/lan/connexion-collaborateur';
+import { detecterModeSecondaire, reconnecterSilencieusement, type DetectionSecondaire, type ReponseHote } from '../../web/lan/connexion-collaborateur';
 import { EcranRejoindreEquipe } from '../../web/lan/EcranRejoindreEquipe';
+import { TEXTES_REJOINDRE } from '../../web/lan/rejoindre-regles';
+import { lireReconnexion } from '../../web/lan/stockage-collaborateur';
 import '../../web/assets/style.css';
 
 function PageCollaborateur() {
@@ -28,6 +30,19 @@ function PageCollaborateur() {
       structureNom={typeof detection.structure_nom === 'string' ? detection.structure_nom : ''}
       inviteParam={detection.inviteParam ?? ''}
       onConnecteWifi={setConnexion}
+      // As the root does: a device that keeps a reconnection record takes its session back without a PIN.
+      onReprendreSession={
+        lireReconnexion()
+          ? async () => {
+              const r = await reconnecterSilencieusement();
+              if (r.ok === true && r.compte) {
+                setConnexion(r);
+                return null;
+              }
+              return r.revoque === true && typeof r.erreur === 'string' ? r.erreur : TEXTES_REJOINDRE.repriseHorsLigne;
+            }
+          : undefined
+      }
     />
   );
 }

@@ -297,3 +297,25 @@ describe('onglets, message initial et retour au poste patron', () => {
     expect(quitter).toHaveBeenCalled();
   });
 });
+
+describe('reprendre sa session sans code PIN', () => {
+  it('offert seulement quand l’appareil garde son accès ; un refus ou l’hôte absent montrent leur texte, le code reste', async () => {
+    const { unmount } = render(<EcranRejoindreEquipe onConnecteWifi={() => {}} />);
+    expect(screen.queryByTestId('btn-reprendre-session-wifi')).toBeNull();
+    unmount();
+
+    const reprendre = vi.fn<() => Promise<string | null>>().mockResolvedValueOnce('Poste patron injoignable pour le moment : réessayez une fois sur son Wi-Fi.').mockResolvedValueOnce(null);
+    render(<EcranRejoindreEquipe messageInitial="Session Wi-Fi expirée après 5 minutes d'inactivité." onConnecteWifi={() => {}} onReprendreSession={reprendre} />);
+    const bouton = screen.getByRole('button', { name: 'Reprendre ma session' });
+    expect(bouton.dataset.testid).toBe('btn-reprendre-session-wifi');
+    expect(texteErreur()).toBe("Session Wi-Fi expirée après 5 minutes d'inactivité.");
+    fireEvent.click(bouton);
+    await regler();
+    expect(texteErreur()).toBe('Poste patron injoignable pour le moment : réessayez une fois sur son Wi-Fi.');
+    fireEvent.click(bouton);
+    await regler();
+    expect(reprendre).toHaveBeenCalledTimes(2);
+    expect(texteErreur()).toBeNull();
+    expect(m.connecterCollaborateur).not.toHaveBeenCalled();
+  });
+});

@@ -36,6 +36,11 @@ export interface ProprietesEcranRejoindreEquipe {
   onConnecteWifi: (reponse: ReponseHote) => void;
   /** When given, offers to use this device as an independent owner's device. */
   onQuitterModeSecondaire?: () => void;
+  /**
+   * When given (the device keeps a reconnection record: it joined by code, it may have no PIN),
+   * offers to take the session back without any PIN. Answers the text to show when it could not.
+   */
+  onReprendreSession?: () => Promise<string | null>;
 }
 
 const texteOu = (v: unknown, defaut: string) => (typeof v === 'string' && v !== '' ? v : defaut);
@@ -46,6 +51,7 @@ export function EcranRejoindreEquipe({
   messageInitial = '',
   onConnecteWifi,
   onQuitterModeSecondaire,
+  onReprendreSession,
 }: ProprietesEcranRejoindreEquipe) {
   const [etat, envoyer] = useReducer(reduireRejoindre, undefined, () =>
     etatInitialRejoindre(inviteParam, structureNom, messageInitial),
@@ -135,6 +141,16 @@ export function EcranRejoindreEquipe({
       enCours.current = false;
       envoyer({ type: 'occupe', occupe: false });
     }
+  }
+
+  function reprendreSession(reprendre: () => Promise<string | null>) {
+    if (enCours.current) return;
+    envoyer({ type: 'envoiDebute', effacerInfo: true });
+    const depart = generation.current;
+    void occuperPendant(async () => {
+      const echec = await reprendre();
+      if (echec !== null && generation.current === depart) envoyerErreur(echec);
+    });
   }
 
   function validerCode(texte: string) {
@@ -431,6 +447,22 @@ export function EcranRejoindreEquipe({
         <p className="zorvel-error" role="alert" data-testid="erreur-rejoindre">
           {erreur}
         </p>
+      )}
+
+      {onReprendreSession && vue !== 'attente' && (
+        <div className="zorvel-rejoindre-reprise">
+          <p>{TEXTES_REJOINDRE.repriseExplication}</p>
+          <button
+            type="button"
+            className="zorvel-btn primaire zorvel-rejoindre-plein"
+            data-testid="btn-reprendre-session-wifi"
+            disabled={occupe}
+            onClick={() => reprendreSession(onReprendreSession)}
+          >
+            {imageIcone('equipe', 18)}
+            {TEXTES_REJOINDRE.reprendre}
+          </button>
+        </div>
       )}
 
       {corps}

@@ -162,3 +162,16 @@ describe('ModaleConflitsSync', () => {
     expect(document.activeElement).toBe(garder);
   });
 });
+
+describe('un côté supprimé', () => {
+  it('dit que la fiche a été supprimée sur l’autre appareil, et par qui ; sa colonne n’a pas de version', () => {
+    const c: ConflitSync = { ...conflit('a', MEME, {}), distant: { id: 'a' }, supprime: { deleted_by: 'kadi' } };
+    render(<Racine initiaux={[c]} />);
+    expect(screen.getByTestId('conflit-suppression').textContent).toBe("Version distante : fiche supprimée sur l'autre appareil par kadi.");
+    expect(within(dialogue()!).getAllByRole('columnheader').map((h) => h.textContent)).toEqual([
+      'Champ',
+      'Ma version locale (v4)',
+      'Version distante / Maître (supprimée)',
+    ]);
+  });
+});

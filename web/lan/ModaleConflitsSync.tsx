@@ -7,12 +7,13 @@ import { imageIcone } from '../ui/icones';
 import { useRenduFocus } from '../ui/useRenduFocus';
 import { ZoneDefilante } from '../ui/ZoneDefilante';
 import {
+  enteteVersion,
   libelleSource,
   lignesComparaison,
   moduleDeTable,
   TEXTES_CONFLITS,
+  texteSuppression,
   titreConflits,
-  versionDe,
   type ChoixConflit,
 } from './conflits-regles';
 
@@ -58,6 +59,7 @@ export function ModaleConflitsSync({ conflits, onResoudre, onFermer }: Propriete
   if (!premier) return null;
   const module = moduleDeTable(premier.table);
   const lignes = lignesComparaison(premier, module);
+  const suppression = texteSuppression(premier);
 
   const choisir = async (choix: ChoixConflit) => {
     // A double click must not apply one choice twice.
@@ -109,6 +111,7 @@ export function ModaleConflitsSync({ conflits, onResoudre, onFermer }: Propriete
           </button>
         </div>
         <p>{TEXTES_CONFLITS.explication}</p>
+        {suppression && <p data-testid="conflit-suppression">{suppression}</p>}
         {erreur !== '' && (
           <p className="zorvel-error" role="alert" data-testid="erreur-conflit-sync">
             {erreur}
@@ -119,9 +122,9 @@ export function ModaleConflitsSync({ conflits, onResoudre, onFermer }: Propriete
             <thead>
               <tr>
                 <th scope="col">Champ</th>
-                <th scope="col">Ma version locale (v{versionDe(premier.local)})</th>
+                <th scope="col">{enteteVersion('Ma version locale', premier.local)}</th>
                 <th scope="col" style={DERNIERE_COLONNE}>
-                  Version distante / Maître (v{versionDe(premier.distant)})
+                  {enteteVersion('Version distante / Maître', premier.distant)}
                 </th>
               </tr>
             </thead>

@@ -10,7 +10,6 @@ import {
   lireEtatServeurWifi,
   publierSnapshotWifi,
   revoquerSessionWifi,
-  tirerEtConfirmerMutationsWifi,
   tirerMutationsWifi,
 } from './commandes';
 import { etatWifiInactif } from './types';
@@ -222,28 +221,6 @@ describe('réponses abîmées', () => {
     expect(await tirerMutationsWifi()).toEqual({ demandes: [], mutations: [{ numero: 1 }], revision: 4, sessions: [], jusqua: 1, encore: true, comptes_gen: 2, invitations_gen: 0 });
     pontBureau(async () => JSON.stringify({ ...TIRAGE, jusqua: -1, encore: 'oui', comptes_gen: 1.5, invitations_gen: 2 ** 53 }));
     expect(await tirerMutationsWifi()).toEqual({ demandes: [], mutations: [], revision: 4, sessions: [] });
-  });
-
-  it('tirer et confirmer aussitôt : la confirmation suit le tirage quand l’hôte numérote ce qu’il remet', async () => {
-    const tirage = { ...TIRAGE, mutations: [{ numero: 7 }], jusqua: 7, encore: false, comptes_gen: 2, invitations_gen: 5 };
-    let appels = pontBureau(async (nom) => (nom === 'tirer_mutations_wifi' ? JSON.stringify(tirage) : '{"ok":true,"reste":0}'));
-    expect((await tirerEtConfirmerMutationsWifi()).jusqua).toBe(7);
-    expect(appels).toEqual([
-      ['tirer_mutations_wifi', {}],
-      ['confirmer_mutations_wifi', { jusqua: 7, comptesGen: 2, invitationsGen: 5 }],
-    ]);
-    // Nothing handed over, or a host that does not number its entries: nothing to confirm.
-    for (const reponse of [{ ...TIRAGE, jusqua: 0, comptes_gen: 2, invitations_gen: 5 }, TIRAGE]) {
-      appels = pontBureau(async () => JSON.stringify(reponse));
-      await tirerEtConfirmerMutationsWifi();
-      expect(appels).toEqual([['tirer_mutations_wifi', {}]]);
-    }
-    // Account changes alone are confirmed with their generation.
-    appels = pontBureau(async (nom) =>
-      nom === 'tirer_mutations_wifi' ? JSON.stringify({ ...TIRAGE, comptes_maj: [], jusqua: 0, comptes_gen: 2, invitations_gen: 5 }) : '{"ok":true,"reste":0}',
-    );
-    await tirerEtConfirmerMutationsWifi();
-    expect(appels[1]).toEqual(['confirmer_mutations_wifi', { jusqua: 0, comptesGen: 2, invitationsGen: 5 }]);
   });
 
   it('le greffon sans la méthode : rejet, sans appel au navigateur', async () => {

@@ -154,20 +154,6 @@ export function confirmerMutationsWifi(jusqua: number, comptesGen: number, invit
   );
 }
 
-/**
- * A pull confirmed at once, before anything is stored: the hand-over as it was before the host kept
- * its entries until confirmed. Only for the owner's cycle that keeps what it pulled in local storage
- * before writing it; a cycle that confirms after its transaction commits uses the two above.
- * A host that does not number its entries is not asked to confirm.
- */
-export async function tirerEtConfirmerMutationsWifi(): Promise<ReponseTirage> {
-  const tirage = await tirerMutationsWifi();
-  if (tirage.jusqua !== undefined && (tirage.jusqua > 0 || tirage.comptes_maj || tirage.invitations_maj)) {
-    await confirmerMutationsWifi(tirage.jusqua, tirage.comptes_gen ?? 0, tirage.invitations_gen ?? 0);
-  }
-  return tirage;
-}
-
 export function revoquerSessionWifi(token: string): Promise<unknown> {
   return appeler('revoquer_session_wifi', { token }, 'revokeWifiSession', okVrai, okVrai, { brut: true });
 }

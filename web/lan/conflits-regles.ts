@@ -19,7 +19,36 @@ export const TEXTES_CONFLITS = {
   echec: "La résolution n'a pas pu être enregistrée : le conflit reste en attente.",
   deplace:
     'Cette fiche a encore changé pendant votre choix : la version enregistrée maintenant est affichée, choisissez à nouveau.',
+  supprimeeLocale: 'Ma version locale : fiche supprimée sur cet appareil',
+  supprimeeDistante: "Version distante : fiche supprimée sur l'autre appareil",
 } as const;
+
+const deux = (n: number) => String(n).padStart(2, '0');
+
+/** "12/03/2026 à 10:15" in local time; null for a text that is not a time. */
+function dateHeure(iso: string | undefined): string | null {
+  const t = iso === undefined ? NaN : Date.parse(iso);
+  if (!Number.isFinite(t)) return null;
+  const d = new Date(t);
+  return `${deux(d.getDate())}/${deux(d.getMonth() + 1)}/${d.getFullYear()} à ${deux(d.getHours())}:${deux(d.getMinutes())}`;
+}
+
+/**
+ * What the dialog says of a side that is a deletion: on which device, by whom and when as far as
+ * known. Null when neither side is one.
+ */
+export function texteSuppression(conflit: ConflitSync): string | null {
+  const locale = estLigneAbsente(conflit.local);
+  if (!locale && !estLigneAbsente(conflit.distant)) return null;
+  const par = conflit.supprime?.deleted_by ? ` par ${conflit.supprime.deleted_by}` : '';
+  const quand = dateHeure(conflit.supprime?.deleted_at);
+  return `${locale ? TEXTES_CONFLITS.supprimeeLocale : TEXTES_CONFLITS.supprimeeDistante}${par}${quand ? ` le ${quand}` : ''}.`;
+}
+
+/** A version column's head: its version, or that it is a deletion. */
+export function enteteVersion(debut: string, ligne: Readonly<Record<string, unknown>>): string {
+  return `${debut} (${estLigneAbsente(ligne) ? 'supprimée' : `v${versionDe(ligne)}`})`;
+}
 
 /** Fields that say how a row was written, never what it holds: neither compared nor shown. */
 const CHAMPS_TECHNIQUES: ReadonlySet<string> = new Set([

@@ -175,7 +175,9 @@ describe('jonction et connexion', () => {
     const envoi = appels.at(-1)!;
     expect(envoi.url).toBe(`${HOTE}/api/wifi/rejoindre`);
     expect(envoi.init.method).toBe('POST');
-    expect(corpsEnvoye(envoi)).toEqual({ code: '042917', device_label: 'Tablette' });
+    // The device's identity goes with every request that opens a session.
+    expect(corpsEnvoye(envoi)).toEqual({ code: '042917', device_label: 'Tablette', appareil: localStorage.getItem('zorvel-wifi-appareil') });
+    expect(localStorage.getItem('zorvel-wifi-appareil')).toMatch(/^[0-9a-f]{32}$/);
   });
 
   it('aucun poste trouvé ni adresse dans le texte : le texte d’absence, sans envoi', async () => {
@@ -284,10 +286,14 @@ describe('reconnexion et lecture des données', () => {
 
   it('succès : nouveau jeton, registre réécrit ; hors réseau : « Hors du réseau. » et rien d’effacé', async () => {
     memoriserReconnexion(registre);
-    reseau((url) => (url.endsWith('/reconnexion') ? json({ ok: true, token: 'neuf' }) : json({})));
+    localStorage.setItem('zorvel-wifi-appareil', 'a'.repeat(32));
+    localStorage.setItem('zorvel-wifi-sequence', '3');
+    reseau((url) => (url.endsWith('/reconnexion') ? json({ ok: true, token: 'neuf', seq_appareil: 41 }) : json({})));
     expect(await reconnecterSilencieusement()).toMatchObject({ ok: true, token: 'neuf' });
-    expect(corpsEnvoye(appels.at(-1)!)).toEqual({ identifiant: 'awa', reconnect_secret: SECRET, device_label: 'Appareil collaborateur' });
+    expect(corpsEnvoye(appels.at(-1)!)).toEqual({ identifiant: 'awa', reconnect_secret: SECRET, device_label: 'Appareil collaborateur', appareil: 'a'.repeat(32) });
     expect(lireJetonWifi()).toBe('neuf');
+    // The host applied this device's changes up to 41 (a counter restored from an older copy): new ones go above.
+    expect(localStorage.getItem('zorvel-wifi-sequence')).toBe('41');
 
     reseau(() => horsLigne());
     expect(await reconnecterSilencieusement()).toEqual({ ok: false, erreur: 'Hors du réseau.' });

@@ -12,9 +12,11 @@ import { decouvrirMaitreWifi } from './commandes';
 import { adresseDecouverteValide } from './decouverte';
 import { hacherPlusieurs } from './hachage';
 import { libelleAppareil, lireInvitation } from './invitation';
+import { continuerSequence } from './file-hors-ligne';
 import {
   collaborateurMemorise,
   fenetreDuProprietaire,
+  lireAppareil,
   lireReconnexion,
   lireUrlMaitre,
   memoriserJetonWifi,
@@ -144,7 +146,7 @@ export async function demanderRejoindre(texte: string, deviceLabel: string): Pro
   const r = await fetch(urlRouteWifi('/api/wifi/rejoindre'), {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ code, device_label: deviceLabel }),
+    body: JSON.stringify({ code, device_label: deviceLabel, appareil: lireAppareil() }),
     cache: 'no-store',
   });
   return corpsJson(r);
@@ -159,6 +161,7 @@ export async function lireStatutDemande(demandeId: string): Promise<ReponseHote>
   const reponse = await corpsJson(r);
   if (reponse.ok === true && reponse.statut === 'acceptee' && texteNonVide(reponse.token) && estObjet(reponse.compte)) {
     memoriserJetonWifi(reponse.token);
+    continuerSequence(reponse.seq_appareil);
     if (texteNonVide(reponse.reconnect_secret)) {
       memoriserReconnexion({
         identifiant: typeof reponse.compte.identifiant === 'string' ? reponse.compte.identifiant : '',
@@ -215,11 +218,17 @@ export async function connecterCollaborateur(p: ParametresConnexion): Promise<Re
       nouveau_pin_hash_hex: nouveauPinHash,
       nouveau_mdp_hash_hex: nouveauMdpHash,
       device_label: p.deviceLabel,
+      appareil: lireAppareil(),
     }),
     cache: 'no-store',
   });
   const reponse = await corpsJson(r);
-  if (reponse.ok === true && texteNonVide(reponse.token)) memoriserJetonWifi(reponse.token);
+  if (reponse.ok === true && texteNonVide(reponse.token)) {
+    memoriserJetonWifi(reponse.token);
+    // This device's changes the host applied before (storage restored, or lost and the counter
+    // with it): new changes are numbered above them.
+    continuerSequence(reponse.seq_appareil);
+  }
   return reponse;
 }
 
@@ -238,6 +247,7 @@ export async function reconnecterSilencieusement(): Promise<ReponseHote> {
         identifiant: registre.identifiant,
         reconnect_secret: registre.reconnect_secret,
         device_label: libelleAppareil(),
+        appareil: lireAppareil(),
       }),
       cache: 'no-store',
     });
@@ -254,6 +264,7 @@ export async function reconnecterSilencieusement(): Promise<ReponseHote> {
   if (reponse.ok === true && texteNonVide(reponse.token)) {
     memoriserJetonWifi(reponse.token);
     memoriserReconnexion({ ...registre, master_url: lireUrlMaitre() || registre.master_url });
+    continuerSequence(reponse.seq_appareil);
     return reponse;
   }
   return { ok: false, erreur: texteOu(reponse.erreur, TEXTES_CONNEXION.horsReseauCourt) };

@@ -24,7 +24,8 @@ const TAILLE_MAX_MODIFICATION = 4 * 1024 * 1024;
  * The answer: the host's JSON for a success, an idempotent success or a 400 refusal; otherwise one
  * of {ok: false, revoque: true, erreur}, {ok: false, erreur} (403), {ok: false, refuse: true,
  * erreur, taille_max} (413: final, the change is too large to be sent again), {ok: false, conflit:
- * true, current, revision, erreur} (409) or {ok: false, horsLigne: true, erreur}.
+ * true, current, supprime, revision, erreur} (409; `current` null and `supprime` for a deleted
+ * record) or {ok: false, horsLigne: true, erreur}.
  */
 export type ReponseMutation = ReponseHote;
 
@@ -42,10 +43,17 @@ const horsLigne = (): ReponseMutation => ({ ok: false, horsLigne: true, erreur: 
  */
 const nonTraitee = (r: Reponse | null): r is null => r === null || r.statut >= 500 || r.statut === 429;
 
+/**
+ * The body the host reads: the change's keys and `force`. The author, the hold and what the host
+ * answered at a hold are this device's bookkeeping (the host knows the writer from the session).
+ */
+export function corpsMutation(op: MutationWifi, force: boolean): Record<string, unknown> {
+  const { auteur: _a, attente: _h, current: _c, supprime: _s, force: _f, ...corps } = op;
+  return { ...corps, force };
+}
+
 async function poster(jeton: string, op: MutationWifi, force: boolean): Promise<Reponse | null> {
-  // `auteur` is this device's bookkeeping: the host knows the writer from the session.
-  const { auteur: _auteur, ...corps } = op;
-  const texte = JSON.stringify({ ...corps, force });
+  const texte = JSON.stringify(corpsMutation(op, force));
   if (new TextEncoder().encode(texte).length > TAILLE_MAX_MODIFICATION) {
     return { statut: 413, corps: { ok: false, erreur: TEXTES_MUTATION.tropVolumineuse, taille_max: TAILLE_MAX_MODIFICATION } };
   }
@@ -86,6 +94,7 @@ function interpreter({ statut, corps }: Reponse): ReponseMutation {
       ok: false,
       conflit: true,
       current: corps.current,
+      ...(corps.supprime !== undefined && { supprime: corps.supprime }),
       revision: corps.revision,
       erreur: texteOu(corps.erreur, TEXTES_MUTATION.conflit),
     };

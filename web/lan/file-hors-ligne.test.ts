@@ -2,11 +2,18 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   ajouterFileHorsLigne,
   CLE_FILE_HORS_LIGNE,
+  CLE_FILE_TRAITEE,
+  CLE_SEQUENCE,
+  compacterFile,
+  continuerSequence,
   ecrireFileHorsLigne,
   fileDuCompte,
   lireFileHorsLigne,
-  retirerDeFileHorsLigne,
-  retirerEcrituresFiche,
+  marquerTraitee,
+  prendreSequence,
+  reglerFiche,
+  retenuesDeFiche,
+  tenirOperation,
   type MutationWifi,
 } from './file-hors-ligne';
 
@@ -61,6 +68,22 @@ describe('lireFileHorsLigne', () => {
     expect(file[2]).not.toHaveProperty('auteur');
   });
 
+  it('relit numéro, base, choix forcé et retenue ; un numéro ou une base illisible est laissé de côté', () => {
+    stocker(
+      JSON.stringify([
+        op('1', { seq: 4, base_op: 'op-0', force: true, attente: 'conflit', current: null, supprime: { deleted_by: 'patron' } }),
+        { ...op('2'), seq: -1, base_op: 5, force: 'oui', attente: 'autre', current: { id: 'x' } },
+      ]),
+    );
+    const [a, b] = lireFileHorsLigne();
+    expect(a).toMatchObject({ seq: 4, base_op: 'op-0', force: true, attente: 'conflit', current: null, supprime: { deleted_by: 'patron' } });
+    expect(Object.keys(b)).not.toEqual(expect.arrayContaining(['seq']));
+    expect(b).not.toHaveProperty('base_op');
+    expect(b).not.toHaveProperty('force');
+    expect(b).not.toHaveProperty('attente');
+    expect(b).not.toHaveProperty('current');
+  });
+
   it('un op_uuid en double (stockage modifié à la main) : le dernier seul, à sa place', () => {
     stocker(JSON.stringify([op('a', { base_version: 1 }), op('b'), op('a', { base_version: 2 })]));
     expect(lireFileHorsLigne().map((o) => [o.op_uuid, o.base_version])).toEqual([
@@ -90,25 +113,93 @@ describe('ajouterFileHorsLigne', () => {
   });
 });
 
-describe('retraits', () => {
-  it('retirerDeFileHorsLigne part de la file stockée maintenant : ce qui a été ajouté entre-temps reste', () => {
-    ecrireFileHorsLigne([op('1'), op('2'), op('3')]);
-    const reglees = new Set(uuids(lireFileHorsLigne()));
-    ajouterFileHorsLigne(op('4'));
-    expect(uuids(retirerDeFileHorsLigne(reglees))).toEqual(['4']);
-    expect(uuids(lireFileHorsLigne())).toEqual(['4']);
+describe('numéros de séquence', () => {
+  it('chaque changement prend le suivant, au-dessus du compteur, de la file et de la marque de traitement', () => {
+    expect([prendreSequence(), prendreSequence()]).toEqual([1, 2]);
+    ecrireFileHorsLigne([op('a', { seq: 9 })]);
+    expect(prendreSequence()).toBe(10);
+    localStorage.setItem(CLE_FILE_TRAITEE, '20');
+    expect(prendreSequence()).toBe(21);
+    expect(localStorage.getItem(CLE_SEQUENCE)).toBe('21');
   });
 
-  it('retirerEcrituresFiche : les écritures de cette fiche par ce compte seulement', () => {
+  it('continuerSequence : au-dessus de ce que l’hôte a appliqué, jamais en dessous du compteur', () => {
+    localStorage.setItem(CLE_SEQUENCE, '5');
+    continuerSequence(3);
+    continuerSequence('40');
+    expect(prendreSequence()).toBe(6);
+    continuerSequence(12);
+    expect(prendreSequence()).toBe(13);
+  });
+
+  it('un compteur refusé par le stockage : aucun numéro, donc aucun changement en file', () => {
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('plein', 'QuotaExceededError');
+    });
+    expect(prendreSequence()).toBeNull();
+  });
+});
+
+describe('réponses définitives et changements retenus', () => {
+  const numerotees = (n: number, plus: (i: number) => Partial<MutationWifi> = () => ({})) =>
+    Array.from({ length: n }, (_, i) => op(String(i + 1), { seq: i + 1, record: { id: `f${i % 3}`, texte: 'x'.repeat(2000) }, ...plus(i) }));
+
+  it('acquitter un changement d’une file de 1 200 n’écrit qu’un nombre ; la file relue ne le contient plus ; compactée en fin de passage', () => {
+    const file = numerotees(1200);
+    ecrireFileHorsLigne(file);
+    const ecrit = vi.spyOn(Storage.prototype, 'setItem');
+    for (const o of file.slice(0, 600)) marquerTraitee(o);
+    const octets = ecrit.mock.calls.reduce((n, [, v]) => n + String(v).length, 0);
+    expect(octets).toBeLessThan(600 * 8);
+    expect(lireFileHorsLigne()).toHaveLength(600);
+    expect(lireFileHorsLigne()[0].seq).toBe(601);
+    compacterFile();
+    expect(JSON.parse(localStorage.getItem(CLE_FILE_HORS_LIGNE)!)).toHaveLength(600);
+  });
+
+  it('un changement d’un autre compte attend en dessous : la marque ne bouge pas, le changement acquitté quitte le tableau', () => {
+    ecrireFileHorsLigne([op('a', { seq: 1, auteur: 'moussa' }), op('b', { seq: 2 }), op('c')]);
+    marquerTraitee(lireFileHorsLigne()[1]);
+    expect(localStorage.getItem(CLE_FILE_TRAITEE)).toBeNull();
+    expect(uuids(lireFileHorsLigne())).toEqual(['a', 'c']);
+    // A change queued by an older page (no number) leaves the array the same way.
+    marquerTraitee(lireFileHorsLigne()[1]);
+    expect(uuids(lireFileHorsLigne())).toEqual(['a']);
+  });
+
+  it('un 409 retient le changement et les suivants de la même fiche du même compte ; ils restent, sous la marque comprise', () => {
     ecrireFileHorsLigne([
-      op('1', { record: { id: 'r1' } }),
-      op('2', { record: { id: 'r2' } }),
-      op('3', { record: { id: 'r1' }, auteur: 'moussa' }),
-      op('4', { record: { id: 'r1' }, table: 'autre' }),
-      { op_uuid: '5', type: 'delete', table: T, id: 'r1', cree_le: '', auteur: 'kadi' },
-      op('6', { record: { id: 'r1', titre: 'encore' } }),
+      op('1', { seq: 1, record: { id: 'r1' } }),
+      op('2', { seq: 2, record: { id: 'r2' } }),
+      { op_uuid: '3', type: 'delete', table: T, id: 'r1', seq: 3, cree_le: '', auteur: 'kadi' },
+      op('4', { seq: 4, record: { id: 'r1' }, auteur: 'moussa' }),
     ]);
-    expect(uuids(retirerEcrituresFiche(T, 'r1', 'kadi'))).toEqual(['2', '3', '4', '5']);
+    const tenue = tenirOperation(lireFileHorsLigne()[0], { id: 'r1', op_uuid: 'op-hote' });
+    expect(tenue.map((o) => [o.op_uuid, o.attente ?? ''])).toEqual([
+      ['1', 'conflit'],
+      ['2', ''],
+      ['3', 'conflit'],
+      ['4', ''],
+    ]);
+    expect(tenue[0].current).toEqual({ id: 'r1', op_uuid: 'op-hote' });
+    const parUuid = (u: string) => lireFileHorsLigne().find((o) => o.op_uuid === u)!;
+    marquerTraitee(parUuid('2'));
+    marquerTraitee(parUuid('4'));
+    expect(localStorage.getItem(CLE_FILE_TRAITEE)).toBe('4');
+    expect(uuids(lireFileHorsLigne())).toEqual(['1', '3']);
+    // A new change of the held record waits with them.
+    expect(ajouterFileHorsLigne(op('5', { seq: 5, record: { id: 'r1' } })).file.at(-1)).toMatchObject({ op_uuid: '5', attente: 'conflit' });
+    expect(retenuesDeFiche(lireFileHorsLigne(), T, 'r1', 'kadi').map((o) => o.op_uuid)).toEqual(['1', '3', '5']);
+  });
+
+  it('reglerFiche : les retenues de la fiche partent, la remplaçante entre, en une écriture', () => {
+    ecrireFileHorsLigne([op('1', { seq: 1, record: { id: 'r1' }, attente: 'conflit', current: null }), op('2', { seq: 2, record: { id: 'r2' } })]);
+    const ecrit = vi.spyOn(Storage.prototype, 'setItem');
+    const { file, stockee } = reglerFiche(T, 'r1', 'kadi', op('3', { seq: 3, record: { id: 'r1' } }));
+    expect(stockee).toBe(true);
+    expect(uuids(file)).toEqual(['2', '3']);
+    expect(ecrit).toHaveBeenCalledTimes(1);
+    expect(lireFileHorsLigne()[0]).not.toHaveProperty('attente');
   });
 
   it('fileDuCompte : les opérations du compte ; sans compte, ou sans auteur, rien', () => {

@@ -2,59 +2,79 @@ import { describe, expect, it } from 'vitest';
 import {
   comptesMisAJourParHote,
   fusionnerInvitations,
-  lireOperationTiree,
+  lireChangementTire,
   MAX_INVITATIONS,
-  type OperationTiree,
 } from './fusion-tirage';
 
 const modules = new Set(['membres_farnolt', 'caisse_solidarite_entrepreneurs']);
 const estModule = (t: string) => modules.has(t);
 
-describe('lireOperationTiree', () => {
-  const cas: Array<[string, Record<string, unknown>, OperationTiree]> = [
+describe('lireChangementTire', () => {
+  const T = 'membres_farnolt';
+  const num = (version: number | null) => ({ regle: 'numero', version });
+  const ident = (op: string | null) => ({ regle: 'identite', op });
+  const cas: Array<[string, Record<string, unknown>, Record<string, unknown> | null]> = [
     [
-      'upsert nommé',
-      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1', nom: 'A', version_enregistrement: 4 }, utilisateur: 'awa' },
-      {
-        type: 'upsert',
-        table: 'membres_farnolt',
-        record: { id: 'm1', nom: 'A', version_enregistrement: 4 },
-        utilisateur: 'awa',
-        base: 3,
-      },
+      'upsert avec base_op et numéro : la règle d’identité, l’op_uuid du record',
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1', op_uuid: 'op-1' }, utilisateur: 'awa', base_op: 'op-0', numero: 12 },
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1', op_uuid: 'op-1' }, utilisateur: 'awa', base: ident('op-0'), numero: 12 },
     ],
     [
-      'utilisateur vide → collab_wifi',
-      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1' }, utilisateur: '', base_version: 2 },
-      { type: 'upsert', table: 'membres_farnolt', record: { id: 'm1' }, utilisateur: 'collab_wifi', base: 2 },
+      'une fiche supprimée ramenée par un choix : force gardé avec la base',
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1' }, utilisateur: 'awa', base_op: 'op-0', force: true },
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1' }, utilisateur: 'awa', base: { regle: 'identite', op: 'op-0', force: true } },
     ],
-    ['upsert sans id utilisable', { type: 'upsert', table: 'membres_farnolt', record: { id: { x: 1 } } }, { type: 'ignoree' }],
     [
-      'suppression avec la version vue',
-      { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest', base_version: 3 },
-      { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest', base: 3 },
+      'création : base_op nul',
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1' }, utilisateur: 'awa', base_op: null },
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1' }, utilisateur: 'awa', base: ident(null) },
+    ],
+    [
+      'base_op d’un autre type : lue comme nulle, qui n’écrit jamais sur une ligne stockée',
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1' }, base_op: 7 },
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1' }, utilisateur: 'collab_wifi', base: ident(null) },
+    ],
+    [
+      'sans base_op : la règle des numéros, un sous la version donnée par l’hôte',
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1', nom: 'A', version_enregistrement: 4 }, utilisateur: 'awa' },
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1', nom: 'A', version_enregistrement: 4 }, utilisateur: 'awa', base: num(3) },
+    ],
+    [
+      'utilisateur vide → collab_wifi, base_version',
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1' }, utilisateur: '', base_version: 2 },
+      { type: 'upsert', table: T, op_uuid: 'op-1', record: { id: 'm1' }, utilisateur: 'collab_wifi', base: num(2) },
+    ],
+    ['upsert sans id utilisable', { type: 'upsert', table: T, record: { id: { x: 1 } } }, null],
+    [
+      'suppression avec base_op',
+      { type: 'delete', table: T, op_uuid: 'op-s', id: 'm1', utilisateur: 'gest', base_op: 'op-0', numero: 3 },
+      { type: 'delete', table: T, op_uuid: 'op-s', id: 'm1', utilisateur: 'gest', base: ident('op-0'), numero: 3 },
     ],
     [
       'suppression d’un hôte plus ancien, sans version : inconnue',
-      { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest' },
-      { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest', base: null },
+      { type: 'delete', table: T, op_uuid: 'op-s', id: 'm1', utilisateur: 'gest' },
+      { type: 'delete', table: T, op_uuid: 'op-s', id: 'm1', utilisateur: 'gest', base: num(null) },
     ],
     [
       'suppression à la version illisible : inconnue',
-      { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest', base_version: '3' },
-      { type: 'delete', table: 'membres_farnolt', id: 'm1', utilisateur: 'gest', base: null },
+      { type: 'delete', table: T, op_uuid: 'op-s', id: 'm1', utilisateur: 'gest', base_version: '3' },
+      { type: 'delete', table: T, op_uuid: 'op-s', id: 'm1', utilisateur: 'gest', base: num(null) },
     ],
-    ['table comptes', { type: 'upsert', table: 'comptes', record: { id: 'c9', role: 'proprietaire' } }, { type: 'ignoree' }],
-    ['table journal', { type: 'delete', table: 'journal', id: 'x' }, { type: 'ignoree' }],
-    ['table vide', { type: 'upsert', table: '', record: { id: 'm1' } }, { type: 'ignoree' }],
-    ['upsert sans record', { type: 'upsert', table: 'membres_farnolt' }, { type: 'ignoree' }],
-    ['record tableau', { type: 'upsert', table: 'membres_farnolt', record: [1] }, { type: 'ignoree' }],
-    ['delete sans id', { type: 'delete', table: 'membres_farnolt', id: '' }, { type: 'ignoree' }],
-    ['delete d’un id numérique', { type: 'delete', table: 'membres_farnolt', id: 5 }, { type: 'delete', table: 'membres_farnolt', id: '5', utilisateur: 'collab_wifi', base: null }],
-    ['type inconnu', { type: 'purge', table: 'membres_farnolt', id: 'm1' }, { type: 'ignoree' }],
+    ['table comptes', { type: 'upsert', table: 'comptes', record: { id: 'c9', role: 'proprietaire' } }, null],
+    ['table journal', { type: 'delete', table: 'journal', id: 'x' }, null],
+    ['table vide', { type: 'upsert', table: '', record: { id: 'm1' } }, null],
+    ['upsert sans record', { type: 'upsert', table: T }, null],
+    ['record tableau', { type: 'upsert', table: T, record: [1] }, null],
+    ['delete sans id', { type: 'delete', table: T, id: '' }, null],
+    [
+      'delete d’un id numérique, numéro illisible ignoré',
+      { type: 'delete', table: T, id: 5, numero: -1 },
+      { type: 'delete', table: T, op_uuid: '', id: '5', utilisateur: 'collab_wifi', base: num(null) },
+    ],
+    ['type inconnu', { type: 'purge', table: T, id: 'm1' }, null],
   ];
   it.each(cas)('%s', (_nom, entree, attendu) => {
-    expect(lireOperationTiree(entree, estModule)).toEqual(attendu);
+    expect(lireChangementTire(entree, estModule)).toEqual(attendu);
   });
 });
 

@@ -1,8 +1,8 @@
 // Rules for what comes back from the LAN host: which pulled entries may reach the database, which
 // account fields the host may change, and how its invitation statuses meet the owner's list.
-import { lireIdExterne, lireVersion, type LigneLibre } from '../store';
+import { lireIdExterne, lireVersion, uuidV4, type BaseChangement, type ChangementTire, type LigneLibre } from '../store';
 import { estObjet } from '../valeurs';
-import { type EntreeTirage } from './types';
+import type { EntreeTirage } from './types';
 
 /** The owner keeps at most this many invitations, newest first. */
 export const MAX_INVITATIONS = 30;
@@ -10,30 +10,47 @@ export const MAX_INVITATIONS = 30;
 /** Who a pulled change is journalled under when the host sent no identifier. */
 const UTILISATEUR_COLLAB_PAR_DEFAUT = 'collab_wifi';
 
-/** A pulled entry sorted into what the cycle does with it. */
-export type OperationTiree =
-  | { type: 'upsert'; table: string; record: Record<string, unknown>; utilisateur: string; base: number | null }
-  | { type: 'delete'; table: string; id: string; utilisateur: string; base: number | null }
-  | { type: 'ignoree' };
-
 const texteNonVide = (v: unknown): v is string => typeof v === 'string' && v !== '';
 
 /**
- * What to do with one pulled entry. Only the module tables named by `estTableModule` are written:
- * an entry naming any other table (accounts, journal, meta…), or whose record has no usable id, is
- * dropped, never retried (it would fail the same way at every cycle and hold back every later one).
+ * The change one pulled entry holds, or null when it may not reach the database. Only the module
+ * tables named by `estTableModule` are written: an entry naming any other table (accounts, journal,
+ * meta…), or whose record has no usable id, is dropped, never retried (it would fail the same way at
+ * every cycle and hold back every later one).
  */
-export function lireOperationTiree(entree: EntreeTirage, estTableModule: (nom: string) => boolean): OperationTiree {
+export function lireChangementTire(entree: EntreeTirage, estTableModule: (nom: string) => boolean): ChangementTire | null {
   const table = entree.table;
-  if (!texteNonVide(table) || !estTableModule(table)) return { type: 'ignoree' };
+  if (!texteNonVide(table) || !estTableModule(table)) return null;
   const utilisateur = texteNonVide(entree.utilisateur) ? entree.utilisateur : UTILISATEUR_COLLAB_PAR_DEFAUT;
-  if (entree.type === 'upsert' && estObjet(entree.record) && lireIdExterne(entree.record.id) !== null) {
-    return { type: 'upsert', table, record: entree.record, utilisateur, base: versionDeBaseTiree(entree) };
+  if (entree.type === 'upsert' && estObjet(entree.record)) {
+    const id = lireIdExterne(entree.record.id);
+    if (id === null) return null;
+    // The op_uuid the host stored the record under is the write's identity on both sides.
+    const op = texteNonVide(entree.record.op_uuid) ? entree.record.op_uuid : texteNonVide(entree.op_uuid) ? entree.op_uuid : uuidV4();
+    const base: BaseChangement =
+      'base_op' in entree ? { ...baseOpLue(entree.base_op), ...(entree.force === true && { force: true }) } : { regle: 'numero', version: versionDeBaseTiree(entree) };
+    return { type: 'upsert', table, op_uuid: op, record: { ...entree.record, id }, utilisateur, base, ...numeroDe(entree) };
   }
   const id = entree.type === 'delete' ? lireIdExterne(entree.id) : null;
-  if (id !== null) return { type: 'delete', table, id, utilisateur, base: baseVersionLue(entree.base_version) };
-  return { type: 'ignoree' };
+  if (id === null) return null;
+  const base: BaseChangement = 'base_op' in entree ? baseOpLue(entree.base_op) : { regle: 'numero', version: baseVersionLue(entree.base_version) };
+  return { type: 'delete', table, op_uuid: texteNonVide(entree.op_uuid) ? entree.op_uuid : '', id, utilisateur, base, ...numeroDe(entree) };
 }
+
+/** The `numero` the host gave an entry, or null (an older host numbers none). */
+export const numeroTire = (entree: EntreeTirage): number | null =>
+  Number.isSafeInteger(entree.numero) && (entree.numero as number) > 0 ? (entree.numero as number) : null;
+
+const numeroDe = (entree: EntreeTirage): { numero?: number } => {
+  const n = numeroTire(entree);
+  return n === null ? {} : { numero: n };
+};
+
+/**
+ * A `base_op` as the host logged it: text, or null for a new id. Anything else was never sent by a
+ * page and is read as null, which never writes over a stored row.
+ */
+const baseOpLue = (v: unknown): BaseChangement => ({ regle: 'identite', op: typeof v === 'string' ? v : null });
 
 /**
  * An entry's `base_version` when it is a usable version. A deletion's has no fallback: its entry
@@ -43,10 +60,10 @@ export function lireOperationTiree(entree: EntreeTirage, estTableModule: (nom: s
 const baseVersionLue = (v: unknown): number | null => (typeof v === 'number' && Number.isInteger(v) && v >= 0 ? v : null);
 
 /**
- * The owner's version a pulled upsert was made from: its `base_version` when the entry carries one;
- * otherwise one below the version the host gave the record, since the host numbers a write one
- * above the row it checked it against (its copy of the owner's last snapshot, or an earlier pending
- * write). Null when neither can be read: the change is then applied unchecked.
+ * The owner's version a pulled upsert without `base_op` was made from: its `base_version` when the
+ * entry carries one; otherwise one below the version the host gave the record, since the host
+ * numbers a write one above the row it checked it against. Null when neither can be read: the
+ * change is then applied unchecked, as older peers expect.
  */
 function versionDeBaseTiree(entree: EntreeTirage): number | null {
   const base = baseVersionLue(entree.base_version);

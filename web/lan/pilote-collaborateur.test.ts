@@ -13,8 +13,9 @@ type Ligne = Record<string, unknown>;
 
 /**
  * The owner's host as the collaborator's page meets it: snapshot, mutate (the host's rules on roles,
- * versions, op_uuids and force) and reconnection. `coupe` makes it unreachable; `retenir` holds
- * the next mutate requests until released.
+ * sequence numbers, identities, deleted records and force, the number rule without `base_op`) and
+ * reconnection. `coupe` makes it unreachable; `retenir` holds the next mutate requests until
+ * released; `perdreReponses` applies a change and then drops the answer (a tab closed mid-send).
  */
 class HoteFactice {
   tables: Record<string, Ligne[]> = {};
@@ -26,7 +27,10 @@ class HoteFactice {
   coupureAPartirDe = Infinity;
   retenues: (() => void)[] = [];
   retenir = 0;
+  perdreReponses = 0;
+  tombstones = new Map<string, Ligne>();
   private op_uuids = new Set<string>();
+  private seqMax = new Map<string, number>();
   private numero = 0;
 
   constructor() {
@@ -61,7 +65,12 @@ class HoteFactice {
         await new Promise<void>((r) => this.retenues.push(r));
       }
       if (!session) return json({ ok: false, erreur: 'Session expirée.' }, 401);
-      return this.muter(corps, session.identifiant, session.role);
+      const reponse = this.muter(corps, session.identifiant, session.role);
+      if (this.perdreReponses > 0) {
+        this.perdreReponses--;
+        throw new TypeError('Failed to fetch');
+      }
+      return reponse;
     }
     throw new Error(`route inattendue : ${url}`);
   };
@@ -72,25 +81,41 @@ class HoteFactice {
       return json({ ok: false, erreur: 'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.' }, 403);
     }
     const op = String(c.op_uuid);
-    if (this.op_uuids.has(op)) return json({ ok: true, idempotent: true });
+    const seq = typeof c.seq === 'number' ? c.seq : null;
+    if (seq !== null ? seq <= (this.seqMax.get(utilisateur) ?? 0) : this.op_uuids.has(op)) return json({ ok: true, idempotent: true });
     const lignes = this.tables[String(c.table)];
+    const id = String(c.type === 'delete' ? c.id : (c.record as Ligne).id);
+    const i = lignes.findIndex((l) => l.id === id);
+    const ligne = i >= 0 ? lignes[i] : undefined;
+    const conflit = (current: Ligne | null) =>
+      json(
+        { ok: false, conflict: true, current, ...(current === null && { supprime: this.tombstones.get(id) }), erreur: 'Conflit de version : cette fiche a été modifiée ailleurs.' },
+        409,
+      );
     if (c.type === 'delete') {
-      this.tables[String(c.table)] = lignes.filter((l) => l.id !== c.id);
+      if (ligne && typeof c.base_op === 'string' && ligne.op_uuid !== c.base_op) return conflit(ligne);
+      this.tables[String(c.table)] = lignes.filter((l) => l.id !== id);
+      this.tombstones.set(id, { deleted_at: '2026-03-02T09:30:00.000Z', deleted_by: utilisateur });
     } else {
       const record = c.record as Ligne;
-      const i = lignes.findIndex((l) => l.id === record.id);
-      const stockee = i >= 0 ? Number(lignes[i].version_enregistrement ?? 1) : 0;
+      const stockee = ligne ? Number(ligne.version_enregistrement ?? 1) : 0;
       const base = typeof c.base_version === 'number' ? c.base_version : undefined;
-      if (i >= 0 && base !== undefined && c.force !== true && base < stockee) {
-        return json({ ok: false, conflict: true, current: lignes[i], erreur: 'Conflit de version : cette fiche a été modifiée ailleurs.' }, 409);
+      if (ligne && ligne.op_uuid === op) return json({ ok: true, idempotent: true });
+      if ('base_op' in c) {
+        if (ligne && (c.base_op === null || ligne.op_uuid !== c.base_op)) return conflit(ligne);
+        if (!ligne && c.force !== true && (c.base_op !== null || this.tombstones.has(id))) return conflit(null);
+      } else if (ligne && base !== undefined && c.force !== true && base < stockee) {
+        return conflit(ligne);
       }
       const copie = { ...record, version_enregistrement: Math.max(stockee, base ?? 0) + 1, op_uuid: op };
       if (i >= 0) lignes[i] = copie;
       else lignes.push(copie);
+      this.tombstones.delete(id);
     }
     this.op_uuids.add(op);
-    this.appliquees.push({ op_uuid: op, utilisateur, id: c.type === 'delete' ? c.id : (c.record as Ligne).id, force: c.force === true });
-    return json({ ok: true, record: c.type === 'upsert' ? this.tables[String(c.table)].find((l) => l.id === (c.record as Ligne).id) : undefined });
+    if (seq !== null) this.seqMax.set(utilisateur, seq);
+    this.appliquees.push({ op_uuid: op, utilisateur, id, force: c.force === true });
+    return json({ ok: true, record: c.type === 'upsert' ? this.tables[String(c.table)].find((l) => l.id === id) : undefined });
   }
 
   liberer() {
@@ -143,7 +168,7 @@ function racine() {
     setFileHorsLigneCourante: (f) => (e.file = f),
     appliquerStructure: (s) => (e.structure = s),
     appliquerCompte: (c) => (e.identifiant = String(c.identifiant)),
-    ajouterConflits: (c) => (e.conflits = [...e.conflits, ...c]),
+    montrerConflitsFile: (c) => (e.conflits = [...e.conflits.filter((x) => x.source !== 'wifi' || x.enBase), ...c]),
     retirerConflit: (c) => (e.conflits = e.conflits.filter((x) => x !== c)),
     remplacerConflit: (a, n) => (e.conflits = e.conflits.map((x) => (x === a ? n : x))),
     recompterFiches: () => void e.recomptes++,
@@ -163,10 +188,11 @@ const fiche = (id: string, version: number, plus: Ligne = {}): Ligne => ({
   version_enregistrement: version,
   ...plus,
 });
-const edition = (id: string, version: number, titre: string) => ({
+const edition = (id: string, version: number, titre: string, base_op: string | null = `h-${id}`) => ({
   type: 'upsert' as const,
   table: T,
   record: { ...fiche(id, version + 1, { titre_rencontre: titre }), op_uuid: `op-${id}-${titre}` },
+  base_op,
   base_version: version,
 });
 const operation = (n: number, plus: Partial<MutationWifi> = {}): MutationWifi => ({
@@ -185,7 +211,7 @@ const lignesCopie = () => e.tables[T] as Ligne[];
 beforeEach(() => {
   hote = new HoteFactice();
   hote.ouvrir('jeton-kadi', 'kadi');
-  hote.tables[T] = [1, 2, 3, 4, 5].map((n) => fiche(`r${n}`, 1));
+  hote.tables[T] = [1, 2, 3, 4, 5].map((n) => fiche(`r${n}`, 1, { op_uuid: `h-r${n}` }));
   hote.tables.comptes = [{ id: 'proprio', pin_hash_hex: 'secret' }];
   vi.stubGlobal('fetch', hote.repondre);
   // A page the host served: every request goes to its own origin.
@@ -272,32 +298,34 @@ describe('rafraichirSnapshot', () => {
 });
 
 describe('soumettreMutationExterne', () => {
-  it('hôte joignable : envoyée, puis la copie de travail relue chez l’hôte', async () => {
+  it('hôte joignable : mise en file avec son numéro, envoyée, retirée, puis la copie de travail relue chez l’hôte', async () => {
     const r = await pilote.soumettreMutationExterne(edition('r2', 1, 'Assemblée'));
     expect(r).toEqual({ ok: true, record: expect.objectContaining({ id: 'r2', titre_rencontre: 'Assemblée', version_enregistrement: 2 }) });
-    expect(hote.appliquees).toEqual([{ op_uuid: 'op-r2-Assemblée', utilisateur: 'kadi', id: 'r2', force: false }]);
+    expect(hote.recues).toEqual([expect.objectContaining({ op_uuid: 'op-r2-Assemblée', base_op: 'h-r2', seq: 1, force: false })]);
+    expect(hote.recues[0]).not.toHaveProperty('auteur');
     expect(lignesCopie().find((l) => l.id === 'r2')).toMatchObject({ titre_rencontre: 'Assemblée' });
     expect(lireFileHorsLigne()).toEqual([]);
   });
 
-  it('hors ligne : mise en file avec son auteur, montrée aussitôt en tête de liste, comptée comme enregistrée', async () => {
+  it('hors ligne : en file avec son auteur et son numéro, montrée aussitôt en tête de liste, comptée comme enregistrée', async () => {
     await pilote.rafraichirSnapshot();
     hote.coupe = true;
-    const r = await pilote.soumettreMutationExterne({ type: 'upsert', table: T, record: fiche('nouvelle', 1) });
-    expect(r).toEqual({ ok: true, horsLigne: true, record: fiche('nouvelle', 1), message: TEXTES_COLLABORATEUR.horsLigne });
+    const r = await pilote.soumettreMutationExterne({ type: 'upsert', table: T, record: fiche('nouvelle', 1), base_op: null });
+    const record = { ...fiche('nouvelle', 1), op_uuid: expect.stringMatching(/^[0-9a-f-]{36}$/) };
+    expect(r).toEqual({ ok: true, horsLigne: true, record, message: TEXTES_COLLABORATEUR.horsLigne });
     expect(r.message).toBe('Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.');
     const file = lireFileHorsLigne();
-    expect(file).toEqual([expect.objectContaining({ type: 'upsert', table: T, auteur: 'kadi', record: fiche('nouvelle', 1) })]);
-    expect(file[0].op_uuid).toMatch(/^[0-9a-f-]{36}$/);
+    expect(file).toEqual([expect.objectContaining({ type: 'upsert', table: T, auteur: 'kadi', seq: 1, base_op: null, record })]);
+    // The working copy shows the record under its change's op_uuid: a second edit names it.
+    expect(file[0].record?.op_uuid).toBe(file[0].op_uuid);
     expect(e.file).toEqual(file);
-    expect(lignesCopie()[0]).toEqual(fiche('nouvelle', 1));
+    expect(lignesCopie()[0]).toEqual(file[0].record);
     expect(e.joignable).toBe(false);
   });
 
-  it('hors ligne et stockage plein : refusée avec son texte, rien dans la copie de travail', async () => {
+  it('stockage plein : refusée avec son texte, rien dans la copie de travail ni envoyé', async () => {
     await pilote.rafraichirSnapshot();
     const avant = e.tables;
-    hote.coupe = true;
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('plein', 'QuotaExceededError');
     });
@@ -307,34 +335,40 @@ describe('soumettreMutationExterne', () => {
       vi.restoreAllMocks();
     }
     expect(e.tables).toBe(avant);
+    expect(hote.recues).toEqual([]);
   });
 
-  it('409 : un conflit « wifi » avec la ligne de l’hôte ; rien en file', async () => {
-    hote.tables[T][0] = fiche('r1', 4, { titre_rencontre: 'Chez le patron' });
+  it('409 : le changement reste en file, retenu avec la ligne de l’hôte ; le dialogue le montre ; une suite de la fiche attend avec lui', async () => {
+    hote.tables[T][0] = fiche('r1', 4, { titre_rencontre: 'Chez le patron', op_uuid: 'h-patron' });
     const r = await pilote.soumettreMutationExterne(edition('r1', 3, 'Chez moi'));
     expect(r).toEqual({ ok: false, conflit: true, message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.' });
+    expect(lireFileHorsLigne()).toEqual([expect.objectContaining({ op_uuid: 'op-r1-Chez moi', attente: 'conflit', current: hote.tables[T][0] })]);
     expect(e.conflits).toEqual([
-      { id: 'r1', table: T, local: edition('r1', 3, 'Chez moi').record, distant: fiche('r1', 4, { titre_rencontre: 'Chez le patron' }), source: 'wifi' },
+      { id: 'r1', table: T, local: expect.objectContaining({ titre_rencontre: 'Chez moi' }), distant: hote.tables[T][0], source: 'wifi' },
     ]);
-    expect(lireFileHorsLigne()).toEqual([]);
+    // A second edit of the record, from the row the working copy shows: held too, shown as the latest.
+    const suite = await pilote.soumettreMutationExterne(edition('r1', 4, 'Chez moi, encore', 'op-r1-Chez moi'));
+    expect(suite.conflit).toBe(true);
+    expect(hote.recues).toHaveLength(1);
+    expect(e.conflits).toHaveLength(1);
+    expect(e.conflits[0].local).toMatchObject({ titre_rencontre: 'Chez moi, encore' });
   });
 
   it.each([
-    ['sans jeton', () => (e.jeton = ''), TEXTES_COLLABORATEUR.sessionInactive],
-    ['rôle refusé', () => hote.ouvrir('jeton-kadi', 'kadi', 'lecteur'), 'Rôle Lecteur : accès strictement en lecture seule.'],
+    ['sans jeton ni registre', () => (e.jeton = ''), TEXTES_COLLABORATEUR.sessionInactive, 0],
+    ['rôle refusé', () => hote.ouvrir('jeton-kadi', 'kadi', 'lecteur'), 'Rôle Lecteur : accès strictement en lecture seule.', 0],
   ])('%s : refusée avec le texte', async (_nom, preparer, message) => {
     preparer();
     expect(await pilote.soumettreMutationExterne(edition('r1', 1, 'X'))).toEqual({ ok: false, message });
     expect(lireFileHorsLigne()).toEqual([]);
   });
 
-  it('session révoquée : fin de session sur l’appareil, file intacte', async () => {
-    ecrireFileHorsLigne([operation(7)]);
+  it('session révoquée : fin de session sur l’appareil, file intacte, changement compris', async () => {
     hote.sessions.clear();
     const r = await pilote.soumettreMutationExterne(edition('r1', 1, 'X'));
     expect(r).toEqual({ ok: false, message: 'Session expirée.' });
     expect([e.jeton, e.identifiant, e.messageRejoindre]).toEqual(['', null, 'Session expirée.']);
-    expect(uuids(lireFileHorsLigne())).toEqual(['op-7']);
+    expect(uuids(lireFileHorsLigne())).toEqual(['op-r1-X']);
   });
 
   it('401 avec un registre de reconnexion : nouveau jeton, opération appliquée', async () => {
@@ -346,6 +380,17 @@ describe('soumettreMutationExterne', () => {
     expect(e.jeton).toBe('renouvele-1');
     expect(lireJetonWifi()).toBe('renouvele-1');
     expect(hote.appliquees.map((a) => a.id)).toEqual(['r3']);
+  });
+
+  it('des changements attendent devant : celui-ci passe après eux, sans faire attendre le formulaire', async () => {
+    ecrireFileHorsLigne([operation(1)]);
+    hote.retenir = 1;
+    const r = await pilote.soumettreMutationExterne(edition('r2', 1, 'Après'));
+    expect(r).toMatchObject({ ok: true, horsLigne: true, message: TEXTES_COLLABORATEUR.enFile });
+    await vi.waitFor(() => expect(hote.retenues).toHaveLength(1));
+    hote.liberer();
+    await pilote.viderFileHorsLigne();
+    expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-1', 'op-r2-Après']);
   });
 });
 
@@ -368,13 +413,55 @@ describe('viderFileHorsLigne', () => {
     expect(lignesCopie().find((l) => l.id === 'r1')).toMatchObject({ titre_rencontre: 'Hors ligne 1', version_enregistrement: 2 });
   });
 
-  it('une opération en file répondue 409 quitte la file et devient un conflit « wifi » après le passage', async () => {
-    hote.tables[T][1] = fiche('r2', 3, { titre_rencontre: 'Modifiée ailleurs' });
-    ecrireFileHorsLigne([operation(1), operation(2), operation(3)]);
+  it('deux modifications d’une fiche hors ligne, puis une suppression : aucun faux conflit, chacune une fois', async () => {
+    hote.coupe = true;
+    await pilote.soumettreMutationExterne(edition('r2', 1, 'Première'));
+    const copie = lignesCopie().find((l) => l.id === 'r2')!;
+    await pilote.soumettreMutationExterne(edition('r2', 2, 'Seconde', String(copie.op_uuid)));
+    await pilote.soumettreMutationExterne({ type: 'delete', table: T, id: 'r2', base_op: 'op-r2-Seconde' });
+    expect(lireFileHorsLigne().map((o) => [o.seq, o.base_op])).toEqual([
+      [1, 'h-r2'],
+      [2, 'op-r2-Première'],
+      [3, 'op-r2-Seconde'],
+    ]);
+    hote.coupe = false;
+    hote.ouvrir('jeton-kadi', 'kadi', 'gestionnaire');
     await pilote.viderFileHorsLigne();
-    expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-1', 'op-3']);
+    expect(hote.appliquees.map((a) => a.op_uuid)).toHaveLength(3);
+    expect(hote.tables[T].find((l) => l.id === 'r2')).toBeUndefined();
+    expect([lireFileHorsLigne(), e.conflits]).toEqual([[], []]);
+  });
+
+  it('une réponse perdue (onglet fermé pendant l’envoi) : renvoyée avec son numéro, l’hôte la reconnaît, rien d’appliqué deux fois', async () => {
+    hote.coupe = true;
+    let base = 'h-r3';
+    for (const titre of ['A', 'B', 'C']) {
+      await pilote.soumettreMutationExterne(edition('r3', 1, titre, base));
+      base = `op-r3-${titre}`;
+    }
+    hote.coupe = false;
+    hote.perdreReponses = 1;
+    await pilote.viderFileHorsLigne();
+    expect(uuids(lireFileHorsLigne())).toEqual(['op-r3-A', 'op-r3-B', 'op-r3-C']);
+    // Another page takes over the queue: the first change is a resend.
+    const autre = creerPiloteCollaborateur(racine().ports);
+    await autre.viderFileHorsLigne();
+    expect(hote.appliquees.filter((a) => a.op_uuid === 'op-r3-A')).toHaveLength(1);
     expect(lireFileHorsLigne()).toEqual([]);
-    expect(e.conflits).toEqual([{ id: 'r2', table: T, local: operation(2).record, distant: hote.tables[T][1], source: 'wifi' }]);
+  });
+
+  it('une file de 1 200 changements de 3 ko : chacun retiré dès sa réponse, sans réécrire la file à chaque fois', async () => {
+    const texte = 'x'.repeat(3000);
+    ecrireFileHorsLigne(Array.from({ length: 1200 }, (_, i) => operation(i, { seq: i + 1, base_op: undefined, record: fiche(`n${i}`, 1, { texte }) })));
+    const ecrit = vi.spyOn(Storage.prototype, 'setItem');
+    const lu = vi.spyOn(Storage.prototype, 'getItem');
+    await pilote.viderFileHorsLigne();
+    expect(hote.appliquees).toHaveLength(1200);
+    expect(lireFileHorsLigne()).toEqual([]);
+    const octets = ecrit.mock.calls.reduce((n, [, v]) => n + String(v).length, 0);
+    expect(octets).toBeLessThan(100_000);
+    // The queue is read at the run's start and end, not at each answer.
+    expect(lu.mock.calls.filter(([cle]) => cle === 'zorvel-wifi-offline-queue').length).toBeLessThan(20);
   });
 
   it('une suppression en file d’un compte devenu « operateur » : 403 au rejeu, abandonnée', async () => {
@@ -394,6 +481,20 @@ describe('viderFileHorsLigne', () => {
     // One reconnection only: the second operation went with the renewed token.
     expect(hote.sessions.has('renouvele-2')).toBe(false);
     expect(e.jeton).toBe('renouvele-1');
+  });
+
+  it('une session gardée sans jeton (fenêtre démarrée hôte absent) se reconnecte d’elle-même, puis envoie', async () => {
+    memoriserReconnexion({ identifiant: 'kadi', reconnect_secret: 'c'.repeat(64), master_url: '' });
+    e.jeton = '';
+    ecrireFileHorsLigne([operation(1)]);
+    hote.coupe = true;
+    await pilote.synchroniser();
+    expect([e.joignable, uuids(lireFileHorsLigne())]).toEqual([false, ['op-1']]);
+    hote.coupe = false;
+    await pilote.synchroniser();
+    expect(e.jeton).toBe('renouvele-1');
+    expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-1']);
+    expect(lignesCopie().find((l) => l.id === 'r1')).toMatchObject({ titre_rencontre: 'Hors ligne 1' });
   });
 
   it('révocation au rejeu : arrêt, fin de session, file réécrite telle quelle', async () => {
@@ -434,86 +535,117 @@ describe('passages qui se chevauchent', () => {
     expect(hote.recues.map((c) => c.op_uuid)).toEqual(['op-1', 'op-2']);
   });
 
-  it('une saisie mise en file pendant un rejeu n’est jamais effacée par la fin de ce rejeu', async () => {
+  it('une saisie mise en file pendant un rejeu part avec lui, après les autres, et n’est jamais effacée', async () => {
     ecrireFileHorsLigne([operation(1), operation(2), operation(3)]);
     hote.retenir = 1;
     const rejeu = pilote.viderFileHorsLigne();
     await vi.waitFor(() => expect(hote.retenues).toHaveLength(1));
-    // The fourth edit's own request fails while the first replayed one is held.
-    hote.coupureAPartirDe = 1;
-    const quatrieme = await pilote.soumettreMutationExterne(edition('r4', 1, 'Quatrième'));
-    expect(quatrieme.horsLigne).toBe(true);
-    hote.coupureAPartirDe = Infinity;
+    expect((await pilote.soumettreMutationExterne(edition('r4', 1, 'Quatrième'))).horsLigne).toBe(true);
     hote.liberer();
     await rejeu;
-    expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-1', 'op-2', 'op-3']);
-    expect(uuids(lireFileHorsLigne())).toEqual(['op-r4-Quatrième']);
-    expect(uuids(e.file)).toEqual(['op-r4-Quatrième']);
-
-    await pilote.synchroniser();
     expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-1', 'op-2', 'op-3', 'op-r4-Quatrième']);
     expect(lireFileHorsLigne()).toEqual([]);
   });
 });
 
 describe('resoudreConflit : conflit « wifi » sur l’appareil d’un collaborateur', () => {
-  const conflit = (): ConflitSync => ({
-    id: 'r1',
-    table: T,
-    local: fiche('r1', 4, { titre_rencontre: 'Chez moi', lieu_accueil: 'Salle B' }),
-    distant: fiche('r1', 4, { titre_rencontre: 'Chez le patron' }),
-    source: 'wifi',
-  });
-  const enAttente = (c: ConflitSync) => {
-    hote.tables[T][0] = { ...c.distant };
-    e.conflits = [c, { ...c, id: 'r2' }];
-    ecrireFileHorsLigne([operation(1), operation(2), operation(1, { op_uuid: 'op-1-bis' }), operation(1, { op_uuid: 'op-1-moussa', auteur: 'moussa' })]);
-  };
+  const patron = () => fiche('r1', 4, { titre_rencontre: 'Chez le patron', op_uuid: 'h-patron' });
+  /** Two offline edits of r1 made from the row kadi read, and one of r2; the owner changed r1 meanwhile. */
+  async function enAttente() {
+    hote.coupe = true;
+    await pilote.soumettreMutationExterne(edition('r1', 1, 'Chez moi'));
+    await pilote.soumettreMutationExterne(edition('r1', 2, 'Chez moi, encore', 'op-r1-Chez moi'));
+    await pilote.soumettreMutationExterne(edition('r2', 1, 'Autre fiche'));
+    hote.coupe = false;
+    hote.tables[T][0] = patron();
+    await pilote.viderFileHorsLigne();
+    expect(e.conflits).toHaveLength(1);
+    return e.conflits[0];
+  }
 
-  it('« Garder ma version locale » : un upsert forcé sur la version de l’hôte, accepté au-dessus ; les écritures en file de la fiche partent', async () => {
-    const c = conflit();
-    enAttente(c);
-    hote.tables[T][0] = fiche('r1', 6, { titre_rencontre: 'Encore changée' });
+  it('une seule fenêtre pour la fiche : la dernière version du collaborateur face à la ligne de l’hôte ; les autres fiches sont parties', async () => {
+    const c = await enAttente();
+    expect(c).toEqual({ id: 'r1', table: T, local: expect.objectContaining({ titre_rencontre: 'Chez moi, encore' }), distant: patron(), source: 'wifi' });
+    expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-r2-Autre fiche']);
+    expect(uuids(lireFileHorsLigne())).toEqual(['op-r1-Chez moi', 'op-r1-Chez moi, encore']);
+  });
+
+  it('« Garder ma version locale » : la dernière version envoyée une fois, depuis la ligne montrée ; les retenues partent', async () => {
+    const c = await enAttente();
     await pilote.resoudreConflit(c, 'local');
     const envoye = hote.recues.at(-1) as Ligne;
-    expect(envoye).toMatchObject({ type: 'upsert', table: T, record: c.local, base_version: 4, force: true });
+    expect(envoye).toMatchObject({ type: 'upsert', table: T, base_op: 'h-patron', force: false, record: expect.objectContaining({ titre_rencontre: 'Chez moi, encore' }) });
     expect(envoye.op_uuid).toMatch(/^[0-9a-f-]{36}$/);
-    expect(hote.tables[T][0]).toMatchObject({ titre_rencontre: 'Chez moi', lieu_accueil: 'Salle B', version_enregistrement: 7 });
-    expect(uuids(lireFileHorsLigne())).toEqual(['op-2', 'op-1-moussa']);
-    expect(uuids(e.file)).toEqual(['op-2']);
-    expect(e.conflits.map((x) => x.id)).toEqual(['r2']);
-    expect(lignesCopie().find((l) => l.id === 'r1')).toMatchObject({ titre_rencontre: 'Chez moi' });
+    expect(envoye.seq).toBe(4);
+    expect(hote.tables[T][0]).toMatchObject({ titre_rencontre: 'Chez moi, encore', op_uuid: envoye.op_uuid });
+    expect(lireFileHorsLigne()).toEqual([]);
+    expect(e.conflits).toEqual([]);
   });
 
-  it('« Prendre la version distante » : rien n’est envoyé ; les écritures en file de la fiche partent', async () => {
-    const c = conflit();
-    enAttente(c);
+  it('la ligne a encore bougé : l’hôte refuse, le dialogue montre la ligne plus récente, rien n’est perdu', async () => {
+    const c = await enAttente();
+    hote.tables[T][0] = fiche('r1', 5, { titre_rencontre: 'Encore changée', op_uuid: 'h-encore' });
+    await pilote.resoudreConflit(c, 'local');
+    expect(e.conflits).toEqual([expect.objectContaining({ local: expect.objectContaining({ titre_rencontre: 'Chez moi, encore' }), distant: hote.tables[T][0] })]);
+    expect(lireFileHorsLigne()).toHaveLength(1);
+  });
+
+  it('« Prendre la version distante » : rien n’est envoyé ; les retenues de la fiche partent, la copie montre l’hôte', async () => {
+    const c = await enAttente();
+    const avant = hote.recues.length;
     await pilote.resoudreConflit(c, 'distant');
-    expect(hote.recues).toEqual([]);
-    expect(uuids(lireFileHorsLigne())).toEqual(['op-2', 'op-1-moussa']);
-    expect(e.conflits.map((x) => x.id)).toEqual(['r2']);
+    expect(hote.recues).toHaveLength(avant);
+    expect(lireFileHorsLigne()).toEqual([]);
+    expect(lignesCopie().find((l) => l.id === 'r1')).toMatchObject({ titre_rencontre: 'Chez le patron' });
   });
 
-  it.each([
-    ['hôte injoignable', () => (hote.coupe = true), TEXTES_COLLABORATEUR.conflitHorsLigne],
-    ['refus de l’hôte', () => hote.ouvrir('jeton-kadi', 'kadi', 'lecteur'), 'Rôle Lecteur : accès strictement en lecture seule.'],
-    ['plus de session', () => (e.jeton = ''), TEXTES_COLLABORATEUR.sessionInactive],
-  ])('%s : le conflit reste premier, la file intacte, rien d’écrit sur l’appareil', async (_nom, preparer, message) => {
-    const c = conflit();
-    enAttente(c);
+  it('sur une fiche supprimée chez le patron : le dialogue dit qui ; la garder la ramène par choix (création forcée)', async () => {
+    hote.coupe = true;
+    await pilote.soumettreMutationExterne(edition('r5', 1, 'Malgré tout'));
+    hote.coupe = false;
+    hote.tables[T] = hote.tables[T].filter((l) => l.id !== 'r5');
+    hote.tombstones.set('r5', { deleted_at: '2026-03-02T09:30:00.000Z', deleted_by: 'patron' });
+    await pilote.viderFileHorsLigne();
+    const [c] = e.conflits;
+    expect(c).toMatchObject({ distant: { id: 'r5' }, supprime: { deleted_at: '2026-03-02T09:30:00.000Z', deleted_by: 'patron' } });
+    await pilote.resoudreConflit(c, 'local');
+    expect(hote.recues.at(-1)).toMatchObject({ base_op: null, force: true });
+    expect(hote.tables[T].find((l) => l.id === 'r5')).toMatchObject({ titre_rencontre: 'Malgré tout' });
+  });
+
+  it('une suppression retenue face à une modification du patron : le côté local est vide ; la garder supprime depuis la ligne montrée', async () => {
+    hote.ouvrir('jeton-kadi', 'kadi', 'gestionnaire');
+    hote.coupe = true;
+    await pilote.soumettreMutationExterne({ type: 'delete', table: T, id: 'r1', base_op: 'h-r1' });
+    hote.coupe = false;
+    hote.tables[T][0] = patron();
+    await pilote.viderFileHorsLigne();
+    const [c] = e.conflits;
+    expect(c).toMatchObject({ local: { id: 'r1' }, distant: patron(), supprime: { deleted_by: 'kadi' } });
+    await pilote.resoudreConflit(c, 'local');
+    expect(hote.recues.at(-1)).toMatchObject({ type: 'delete', id: 'r1', base_op: 'h-patron' });
+    expect(hote.tables[T].find((l) => l.id === 'r1')).toBeUndefined();
+  });
+
+  it('hôte injoignable au choix : le choix est gardé dans la file et part au retour', async () => {
+    const c = await enAttente();
+    hote.coupe = true;
+    await pilote.resoudreConflit(c, 'local');
+    expect(e.conflits).toEqual([]);
+    expect(lireFileHorsLigne()).toEqual([expect.objectContaining({ base_op: 'h-patron', seq: 4 })]);
+    hote.coupe = false;
+    await pilote.viderFileHorsLigne();
+    expect(hote.tables[T][0]).toMatchObject({ titre_rencontre: 'Chez moi, encore' });
+  });
+
+  it('plus de session : refusé, le conflit et la file intacts, rien d’écrit sur l’appareil', async () => {
+    const c = await enAttente();
     const file = lireFileHorsLigne();
-    preparer();
-    await expect(pilote.resoudreConflit(c, 'local')).rejects.toThrow(message);
+    e.mode = false;
+    await expect(pilote.resoudreConflit(c, 'local')).rejects.toThrow(TEXTES_COLLABORATEUR.sessionInactive);
     expect(e.conflits[0]).toBe(c);
     expect(lireFileHorsLigne()).toEqual(file);
     expect(await baseLocale.tableModule(T).count()).toBe(0);
-    expect(await baseLocale.journal.count()).toBe(0);
-  });
-
-  it('le texte hors ligne est celui du conflit en attente', () => {
-    expect(TEXTES_COLLABORATEUR.conflitHorsLigne).toBe(
-      'Hors du réseau : ce conflit reste en attente, choisissez à nouveau dès le retour du Wi-Fi.',
-    );
   });
 });
 

@@ -1,25 +1,37 @@
-// A collaborator's device at work: each change goes to the owner's host at once, or waits in the
-// offline queue (shown in the working copy) until a replay hands it over; the host's data are read
-// back into the working copy; conflicts found on the way are settled through the host (or, for a
-// sync package's, in this device's database). The root component owns one pilot
-// (useCycleCollaborateur) and hands it its state through `PortsCollaborateur`.
+// A collaborator's device at work: each change is queued with the device's sequence number (and
+// shown in the working copy at once), then the queue goes to the owner's host in order, one change
+// at a time, each dropped once the host's answer is final; the host's data are read back into the
+// working copy; a change the host refuses as made from a row that moved is held with the later
+// changes of its record until a person chooses (through the host, or for a sync package's conflict
+// in this device's database). A session kept while the host is away reconnects by itself. The root
+// component owns one pilot (useCycleCollaborateur) and hands it its state through
+// `PortsCollaborateur`.
 import type { ResultatMutationExterne } from '../records/ecriture';
 import { uuidV4 } from '../store/aleatoire';
 import type { ConflitSync } from '../store/paquet-sync';
 import { isoMaintenant } from '../store/types';
 import type { ChoixConflit } from './conflits-regles';
+import { baseDuChoix, conflitsDeLaFile } from './conflits-file';
 import { appliquerOperation, copieDeTravail, type TablesTravail } from './copie-travail';
 import type { ReponseHote } from './connexion-collaborateur';
 import type { ReponseMutation } from './envoi-mutation';
 import {
   ajouterFileHorsLigne,
+  cleFicheOperation,
+  compacterFile,
   fileDuCompte,
+  autreCompteEnAttente,
   lireFileHorsLigne,
-  retirerDeFileHorsLigne,
-  retirerEcrituresFiche,
+  marquerSequenceTraitee,
+  marquerTraitee,
+  prendreSequence,
+  reglerFiche,
+  retenuesDeFiche,
+  tenirOperation,
   type MutationWifi,
+  type SuppressionHote,
 } from './file-hors-ligne';
-import { lireJetonWifi } from './stockage-collaborateur';
+import { lireJetonWifi, lireReconnexion } from './stockage-collaborateur';
 import { estObjet } from '../valeurs';
 import { texteOu } from './types';
 
@@ -49,13 +61,14 @@ export const TEXTES_COLLABORATEUR = {
   sessionInactive: 'Session Wi-Fi non active.',
   horsLigne: 'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.',
   fileNonGardee:
-    "Hors du réseau, et cet appareil n'a pas pu garder la saisie (mémoire du navigateur pleine ou refusée) : elle n'est pas enregistrée.",
+    "Cet appareil n'a pas pu garder la saisie (mémoire du navigateur pleine ou refusée) : elle n'est ni enregistrée ni envoyée.",
   revoqueSaisie: 'Session révoquée ou expirée par le Propriétaire.',
   revoqueFile: 'Session révoquée ou expirée.',
   revoqueSnapshot: 'Votre session a été révoquée par le patron.',
   conflit: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.',
   refus: "Action refusée par l'appareil maître.",
-  conflitHorsLigne: 'Hors du réseau : ce conflit reste en attente, choisissez à nouveau dès le retour du Wi-Fi.',
+  choixNonGarde: "Cet appareil n'a pas pu garder ce choix (mémoire du navigateur pleine ou refusée) : le conflit reste en attente.",
+  enFile: 'Modification gardée sur cet appareil : elle partira après les modifications déjà en attente.',
 } as const;
 
 /** The change the record screen hands over (its `onMutationExterne`), read loosely: it arrives from any caller. */
@@ -64,6 +77,8 @@ export interface ChangementExterne {
   table: string;
   record?: Readonly<Record<string, unknown>>;
   id?: string;
+  /** The op_uuid of the row the change was made from; null for a new record. */
+  base_op?: string | null;
   base_version?: number;
 }
 
@@ -94,7 +109,8 @@ export interface PortsCollaborateur {
   /** The host's settings (to lay over the defaults) and account, from a snapshot. */
   appliquerStructure(structure: Record<string, unknown>): void;
   appliquerCompte(compte: Record<string, unknown>): void;
-  ajouterConflits(conflits: readonly ConflitSync[]): void;
+  /** The conflicts of the queue's held changes, one per record: they replace those shown before. */
+  montrerConflitsFile(conflits: readonly ConflitSync[]): void;
   /** Removes this conflict from `conflitsEnAttente`. */
   retirerConflit(conflit: ConflitSync): void;
   /** Puts `nouveau` where this conflict stands in `conflitsEnAttente`. */
@@ -108,8 +124,11 @@ export interface PiloteCollaborateur {
   soumettreMutationExterne(changement: ChangementExterne): Promise<ResultatMutationExterne>;
   /** Reads the host's data into the working copy (the queue laid on top). Never rejects. */
   rafraichirSnapshot(jeton?: string): Promise<void>;
-  /** Sends the signed-in account's queued operations in order; a call during a run gets that run. */
-  viderFileHorsLigne(jeton?: string): Promise<void>;
+  /**
+   * Sends the signed-in account's queued operations in order (reconnecting first when the session
+   * has no token); a call during a run gets that run, which also sends what is queued meanwhile.
+   */
+  viderFileHorsLigne(): Promise<void>;
   /**
    * One beat of the cycle, also the banner's "Synchroniser": the queue when it holds the account's
    * operations, else a snapshot read. A call while a beat runs gets that beat: beats never overlap.
@@ -129,6 +148,10 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
   let derniereAppliquee: { session: unknown; reponse: ReponseHote; file: string; tables: TablesTravail } | null = null;
   let vidage: Promise<void> | null = null;
   let battement: Promise<void> | null = null;
+  /** Callers waiting for the host's answer to their change, by op_uuid. */
+  const attentes = new Map<string, (issue: IssueEnvoi) => void>();
+  /** The last run stopped on a host out of reach, and nothing reached it since. */
+  let horsLigneConnu = false;
 
   const fileVisible = (identifiant = ports.identifiantCourant()) => fileDuCompte(lireFileHorsLigne(), identifiant);
 
@@ -137,6 +160,13 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     const stocke = lireJetonWifi();
     if (stocke !== '' && stocke !== ports.jeton()) ports.changerJeton(stocke);
     return ports.jeton();
+  }
+
+  function regler(op: MutationWifi, issue: IssueEnvoi): void {
+    const attente = attentes.get(op.op_uuid);
+    if (!attente) return;
+    attentes.delete(op.op_uuid);
+    attente(issue);
   }
 
   async function rafraichirSnapshot(jeton = ports.jeton()): Promise<void> {
@@ -183,49 +213,123 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     }
   }
 
-  async function vider(jetonDemande: string): Promise<void> {
-    const auteur = ports.identifiantCourant();
-    const file = fileVisible(auteur);
-    if (jetonDemande === '' || !auteur || file.length === 0) return;
-    const session = ports.session();
-    const reglees = new Set<string>();
-    const conflits: { op_uuid: string; conflit: ConflitSync }[] = [];
-    let jeton = jetonDemande;
-
-    for (const op of file) {
-      const r = await envoyerMutation(jeton, op, false);
-      if (r.revoque === true) {
-        // Nothing is rewritten: what the host already applied is answered as idempotent next time.
-        if (ports.session() === session) ports.terminerSession(texteOu(r.erreur, TEXTES_COLLABORATEUR.revoqueFile));
-        return;
-      }
-      if (r.horsLigne === true) {
-        ports.setWifiJoignable(false);
-        break;
-      }
+  /**
+   * A session kept without a token (a window started while the host was away): a silent
+   * reconnection with the stored record, once the host answers. Answers the token, or "" with the
+   * reason the run stops.
+   */
+  async function reprendreSession(): Promise<{ jeton: string; arret?: IssueEnvoi }> {
+    if (!lireReconnexion()) return { jeton: '', arret: { type: 'horsLigne' } };
+    const reponse = await connexion().then(
+      (m) => m.reconnecterSilencieusement(),
+      (): ReponseHote => ({ ok: false }),
+    );
+    if (reponse.ok === true && estTexte(reponse.token) && reponse.token !== '') {
+      ports.changerJeton(reponse.token);
       ports.setWifiJoignable(true);
-      const conflit = conflitWifi(op, r);
-      if (conflit) conflits.push({ op_uuid: op.op_uuid, conflit });
-      else reglees.add(op.op_uuid);
-      // A session ended or replaced meanwhile: its account's operations wait for its next session.
-      if (ports.session() !== session || ports.identifiantCourant() !== auteur) break;
-      jeton = suivreJeton();
+      return { jeton: reponse.token };
     }
-
-    const memeSession = ports.session() === session;
-    // A conflict leaves the queue only once the dialog holds it; otherwise it is met again next time.
-    if (memeSession) for (const c of conflits) reglees.add(c.op_uuid);
-    // Removed from the queue as stored now: an operation queued during the run stays.
-    const reste = fileDuCompte(retirerDeFileHorsLigne(reglees), auteur);
-    if (!memeSession) return;
-    ports.setFileHorsLigneCourante(reste);
-    if (conflits.length > 0) ports.ajouterConflits(conflits.map((c) => c.conflit));
-    if (reste.length === 0) await rafraichirSnapshot(ports.jeton());
+    if (reponse.revoque === true) {
+      const message = texteOu(reponse.erreur, TEXTES_COLLABORATEUR.revoqueSnapshot);
+      ports.terminerSession(message);
+      return { jeton: '', arret: { type: 'revoque', message } };
+    }
+    ports.setWifiJoignable(false);
+    horsLigneConnu = true;
+    return { jeton: '', arret: { type: 'horsLigne' } };
   }
 
-  function viderFileHorsLigne(jeton = ports.jeton()): Promise<void> {
+  async function vider(): Promise<void> {
+    const auteur = ports.identifiantCourant();
+    if (!auteur) return;
+    const session = ports.session();
+    let jeton = ports.jeton();
+    let arret: IssueEnvoi | null = null;
+    let appliquees = 0;
+    let nouvellesRetenues = false;
+    const envoyees = new Set<string>();
+    // Records whose change met 409 in this run: their later changes are held, not sent.
+    const retenues = new Set<string>();
+
+    if (jeton === '') {
+      const reprise = await reprendreSession();
+      jeton = reprise.jeton;
+      arret = reprise.arret ?? null;
+    }
+    try {
+      // Read again once a pass is done: a change queued meanwhile goes in the same run, after the
+      // ones before it, so the host sees this device's numbers rising.
+      for (let suite = arret === null; suite; ) {
+        const file = lireFileHorsLigne();
+        const aEnvoyer = fileDuCompte(file, auteur).filter((o) => o.attente !== 'conflit' && !envoyees.has(o.op_uuid));
+        // Sent in order with nobody else's change waiting below: an answer only moves the mark, so a
+        // queue of thousands is not read again at each one.
+        const marqueSeule = !autreCompteEnAttente(file, auteur);
+        suite = aEnvoyer.length > 0;
+        for (const op of aEnvoyer) {
+          envoyees.add(op.op_uuid);
+          if (retenues.has(cleFicheOperation(op))) {
+            regler(op, { type: 'conflit' });
+            continue;
+          }
+          const r = await envoyerMutation(jeton, op, op.force === true);
+          if (r.revoque === true) {
+            // Nothing is dropped: what the host already applied is answered as a resend next time.
+            const message = texteOu(r.erreur, TEXTES_COLLABORATEUR.revoqueFile);
+            if (ports.session() === session) ports.terminerSession(message);
+            arret = { type: 'revoque', message };
+            return;
+          }
+          if (r.horsLigne === true) {
+            ports.setWifiJoignable(false);
+            horsLigneConnu = true;
+            arret = { type: 'horsLigne' };
+            return;
+          }
+          ports.setWifiJoignable(true);
+          horsLigneConnu = false;
+          if (r.conflit === true) {
+            // Held, never sent again with its number; its record's later changes wait with it.
+            tenirOperation(op, estObjet(r.current) ? r.current : null, lireSuppression(r.supprime));
+            retenues.add(cleFicheOperation(op));
+            nouvellesRetenues = true;
+            regler(op, { type: 'conflit' });
+          } else {
+            // Applied, a resend, or refused for good (role, content, size): final either way.
+            if (marqueSeule && op.seq !== undefined) marquerSequenceTraitee(op.seq);
+            else marquerTraitee(op);
+            if (r.ok === true) {
+              appliquees++;
+              regler(op, { type: 'applique', record: estObjet(r.record) ? r.record : op.record });
+            } else {
+              regler(op, { type: 'refus', message: texteOu(r.erreur, TEXTES_COLLABORATEUR.refus) });
+            }
+          }
+          // A session ended or replaced meanwhile: its account's operations wait for its next session.
+          if (ports.session() !== session || ports.identifiantCourant() !== auteur) {
+            arret = { type: 'horsLigne' };
+            return;
+          }
+          jeton = suivreJeton();
+        }
+      }
+    } finally {
+      // The queue without what was answered for good: one write for the whole run.
+      const file = fileDuCompte(compacterFile(), auteur);
+      const memeSession = ports.session() === session;
+      if (memeSession) {
+        ports.setFileHorsLigneCourante(file);
+        if (nouvellesRetenues) ports.montrerConflitsFile(conflitsDeLaFile(file, auteur));
+      }
+      // Changes the run did not settle stay queued; their callers learn why.
+      if (arret !== null) for (const op of file) regler(op, arret);
+    }
+    if (arret === null && ports.session() === session && (appliquees > 0 || fileVisible(auteur).length === 0)) await rafraichirSnapshot(ports.jeton());
+  }
+
+  function viderFileHorsLigne(): Promise<void> {
     if (vidage) return vidage;
-    const run = vider(jeton).finally(() => {
+    const run = vider().finally(() => {
       vidage = null;
     });
     vidage = run;
@@ -235,8 +339,10 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
   function synchroniser(): Promise<void> {
     if (battement) return battement;
     const jeton = ports.jeton();
-    if (!ports.modeSecondaire() || jeton === '' || !ports.identifiantCourant()) return Promise.resolve();
-    const run = (fileVisible().length > 0 ? viderFileHorsLigne(jeton) : rafraichirSnapshot(jeton)).finally(() => {
+    const auteur = ports.identifiantCourant();
+    if (!ports.modeSecondaire() || !auteur || (jeton === '' && !lireReconnexion())) return Promise.resolve();
+    const aEnvoyer = fileVisible(auteur).some((o) => o.attente !== 'conflit');
+    const run = (aEnvoyer || jeton === '' ? viderFileHorsLigne() : rafraichirSnapshot(jeton)).finally(() => {
       battement = null;
     });
     battement = run;
@@ -244,76 +350,89 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
   }
 
   async function soumettreMutationExterne(changement: ChangementExterne): Promise<ResultatMutationExterne> {
-    const jeton = ports.jeton();
     const auteur = ports.identifiantCourant();
-    if (jeton === '' || !auteur) return { ok: false, message: TEXTES_COLLABORATEUR.sessionInactive };
+    if (!auteur || (ports.jeton() === '' && !lireReconnexion())) return { ok: false, message: TEXTES_COLLABORATEUR.sessionInactive };
     const session = ports.session();
-    const op = operationDuChangement(changement, auteur);
-    const r = await envoyerMutation(jeton, op, false);
-    const memeSession = ports.session() === session;
-
-    if (r.revoque === true) {
-      if (memeSession) ports.terminerSession(texteOu(r.erreur, TEXTES_COLLABORATEUR.revoqueSaisie));
-      return { ok: false, message: texteOu(r.erreur, TEXTES_COLLABORATEUR.revoqueSaisie) };
+    const seq = prendreSequence();
+    if (seq === null) return { ok: false, message: TEXTES_COLLABORATEUR.fileNonGardee };
+    // Queued before it is sent, with its number: a crash, a closed tab or a lost answer from here on
+    // ends in a resend the host recognises, never in a change lost or applied twice.
+    const { file, stockee } = ajouterFileHorsLigne(operationDuChangement(changement, auteur, seq));
+    if (!stockee) return { ok: false, message: TEXTES_COLLABORATEUR.fileNonGardee };
+    const op = file[file.length - 1];
+    if (ports.session() === session) {
+      ports.setFileHorsLigneCourante(fileDuCompte(file, auteur));
+      ports.majTablesSnapshot(appliquerOperation(ports.tablesSnapshot(), op));
     }
-    if (r.horsLigne === true) {
-      ports.setWifiJoignable(false);
-      const { file, stockee } = ajouterFileHorsLigne(op);
-      // Offline counts as saved only once the change is kept on the device.
-      if (!stockee) return { ok: false, message: TEXTES_COLLABORATEUR.fileNonGardee };
-      if (memeSession) {
-        ports.setFileHorsLigneCourante(fileDuCompte(file, auteur));
-        ports.majTablesSnapshot(appliquerOperation(ports.tablesSnapshot(), op));
-      }
-      return { ok: true, horsLigne: true, record: op.record, message: TEXTES_COLLABORATEUR.horsLigne };
-    }
-    const conflit = conflitWifi(op, r);
-    if (conflit) {
-      if (memeSession) ports.ajouterConflits([conflit]);
+    if (op.attente === 'conflit') {
+      // An earlier change of this record waits for a choice: this one waits with it, and the dialog
+      // shows it as the collaborator's latest version.
+      if (ports.session() === session) ports.montrerConflitsFile(conflitsDeLaFile(fileDuCompte(file, auteur), auteur));
       return { ok: false, conflit: true, message: TEXTES_COLLABORATEUR.conflit };
     }
-    if (r.ok === true) {
-      if (memeSession) {
-        ports.setWifiJoignable(true);
-        await rafraichirSnapshot(suivreJeton());
-      }
-      return { ok: true, record: estObjet(r.record) ? r.record : op.record };
+    // Earlier changes still wait (a long queue replaying): this one goes after them, and the form is
+    // not kept waiting for all of them.
+    const devant = fileDuCompte(file, auteur).some((o) => o.attente !== 'conflit' && o.op_uuid !== op.op_uuid);
+    if (devant) {
+      void viderFileHorsLigne();
+      return { ok: true, horsLigne: true, record: op.record, message: horsLigneConnu ? TEXTES_COLLABORATEUR.horsLigne : TEXTES_COLLABORATEUR.enFile };
     }
-    return { ok: false, message: texteOu(r.erreur, TEXTES_COLLABORATEUR.refus) };
+    const issue = new Promise<IssueEnvoi>((resoudre) => attentes.set(op.op_uuid, resoudre));
+    // A run that was ending when the change was queued did not take it: another one does.
+    for (let essai = 0; essai < 3 && attentes.has(op.op_uuid); essai++) await viderFileHorsLigne();
+    if (attentes.has(op.op_uuid)) regler(op, { type: 'horsLigne' });
+    const r = await issue;
+    switch (r.type) {
+      case 'applique':
+        return { ok: true, record: r.record ?? op.record };
+      case 'horsLigne':
+        return { ok: true, horsLigne: true, record: op.record, message: TEXTES_COLLABORATEUR.horsLigne };
+      case 'conflit':
+        return { ok: false, conflit: true, message: TEXTES_COLLABORATEUR.conflit };
+      case 'revoque':
+        return { ok: false, message: r.message };
+      case 'refus':
+        return { ok: false, message: r.message };
+    }
   }
 
+  /**
+   * A held record settled on a collaborator's device: "distant" drops its held changes; "local"
+   * drops them and queues, in the same write, one change of the collaborator's latest version made
+   * from the row the dialog showed (over a deletion, a creation a person chose: forced). When that
+   * row moved again, the host refuses it and the dialog shows the newer row. Nothing is written on
+   * this device but its queue.
+   */
   async function resoudreConflitWifi(conflit: ConflitSync, choix: ChoixConflit): Promise<void> {
-    const jeton = ports.jeton();
     const auteur = ports.identifiantCourant();
-    // A collaborator's conflict is settled by the host only: nothing is written on this device.
-    if (!ports.modeSecondaire() || jeton === '' || !auteur) throw new Error(TEXTES_COLLABORATEUR.sessionInactive);
-    if (choix === 'local') {
-      const base = (await regles()).versionDe(conflit.distant);
-      const op: MutationWifi = {
-        op_uuid: uuidV4(),
-        type: 'upsert',
+    if (!ports.modeSecondaire() || !auteur) throw new Error(TEXTES_COLLABORATEUR.sessionInactive);
+    const retenues = retenuesDeFiche(lireFileHorsLigne(), conflit.table, conflit.id, auteur);
+    let remplacante: MutationWifi | undefined;
+    const derniere = retenues[retenues.length - 1];
+    if (choix === 'local' && derniere) {
+      const seq = prendreSequence();
+      if (seq === null) throw new Error(TEXTES_COLLABORATEUR.choixNonGarde);
+      const base = baseDuChoix(conflit);
+      const op_uuid = uuidV4();
+      remplacante = {
+        op_uuid,
+        type: derniere.type,
         table: conflit.table,
-        record: conflit.local,
-        base_version: base,
+        ...(derniere.type === 'upsert' ? { record: { ...derniere.record, op_uuid } } : { id: derniere.id }),
+        base_op: base,
+        ...(base === null && derniere.type === 'upsert' && { force: true }),
+        base_version: (await regles()).versionDe(conflit.distant),
+        seq,
         cree_le: isoMaintenant(),
         auteur,
       };
-      const r = await envoyerMutation(jeton, op, true);
-      if (r.revoque === true) {
-        const message = texteOu(r.erreur, TEXTES_COLLABORATEUR.revoqueSaisie);
-        ports.terminerSession(message);
-        throw new Error(message);
-      }
-      if (r.horsLigne === true) {
-        ports.setWifiJoignable(false);
-        throw new Error(TEXTES_COLLABORATEUR.conflitHorsLigne);
-      }
-      if (r.ok !== true) throw new Error(texteOu(r.erreur, TEXTES_COLLABORATEUR.refus));
-      ports.setWifiJoignable(true);
     }
-    ports.setFileHorsLigneCourante(fileDuCompte(retirerEcrituresFiche(conflit.table, conflit.id, auteur), auteur));
+    const { file, stockee } = reglerFiche(conflit.table, conflit.id, auteur, remplacante);
+    if (!stockee) throw new Error(TEXTES_COLLABORATEUR.choixNonGarde);
+    ports.setFileHorsLigneCourante(fileDuCompte(file, auteur));
     ports.retirerConflit(conflit);
-    await rafraichirSnapshot(suivreJeton());
+    if (remplacante) await viderFileHorsLigne();
+    else await rafraichirSnapshot(suivreJeton());
   }
 
   /**
@@ -357,24 +476,43 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
   };
 }
 
-/** The queued form of a change: the record's own op_uuid when it has one (a resend keeps its id). */
-function operationDuChangement(c: ChangementExterne, auteur: string): MutationWifi {
+/** How the host answered one queued change, as its sender learns it. */
+type IssueEnvoi =
+  | { type: 'applique'; record?: Readonly<Record<string, unknown>> }
+  | { type: 'refus'; message: string }
+  | { type: 'conflit' }
+  | { type: 'horsLigne' }
+  | { type: 'revoque'; message: string };
+
+/**
+ * The queued form of a change: the record's own op_uuid when it has one (the record screen gives
+ * every save a new one), the device's sequence number, and the row it was made from.
+ */
+function operationDuChangement(c: ChangementExterne, auteur: string, seq: number): MutationWifi {
   const opRecord = c.record?.op_uuid;
   const op: MutationWifi = {
     op_uuid: estTexte(opRecord) && opRecord !== '' ? opRecord : uuidV4(),
     type: c.type,
     table: c.table,
+    seq,
     cree_le: isoMaintenant(),
     auteur,
   };
-  if (c.record !== undefined) op.record = c.record;
+  // The working copy shows the record under the change's op_uuid: a second edit names it as its base.
+  // A change that does not name its row (a caller that does not know it) keeps the number rule:
+  // read as a creation, it would be refused over the row it edits.
+  if (c.base_op !== undefined) op.base_op = c.base_op;
+  if (c.record !== undefined) op.record = { ...c.record, op_uuid: op.op_uuid };
   if (c.id !== undefined) op.id = c.id;
   if (c.base_version !== undefined) op.base_version = c.base_version;
   return op;
 }
 
-/** The conflict a 409 answer makes of an upsert, or null for any other answer. */
-function conflitWifi(op: MutationWifi, r: ReponseMutation): ConflitSync | null {
-  if (r.conflit !== true || !estObjet(r.current) || op.record === undefined) return null;
-  return { id: String(op.record.id), table: op.table, local: op.record, distant: r.current, source: 'wifi' };
+/** What a 409 says of a deleted record, read loosely (it came over the network). */
+function lireSuppression(v: unknown): SuppressionHote | undefined {
+  if (!estObjet(v)) return undefined;
+  return {
+    ...(estTexte(v.deleted_at) && { deleted_at: v.deleted_at }),
+    ...(estTexte(v.deleted_by) && { deleted_by: v.deleted_by }),
+  };
 }

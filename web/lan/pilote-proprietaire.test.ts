@@ -5,19 +5,26 @@ import { baseLocale, type ConflitSync, type LigneLibre } from '../store';
 import { CLE_INVITATIONS_EQUIPE } from '../store/lecteurs-lan';
 import { creerPiloteProprietaire, MESSAGES_PILOTE, type PortsProprietaire } from './pilote-proprietaire';
 import { construireSnapshotWifi } from './snapshot';
-import { CLE_TIRAGE_EN_ATTENTE } from './tirage-en-attente';
 import { etatWifiInactif, type EtatServeurWifi } from './types';
 
 const TABLE = 'membres_farnolt';
 const g = globalThis as unknown as Record<string, unknown>;
 
-/** The LAN host as the bridge shows it: each pull hands the next prepared answer. */
+/**
+ * The LAN host as the bridge shows it, with its two-phase pull: the entries of each prepared answer
+ * join its pending log (numbered), a pull hands over the oldest unconfirmed ones, and only a
+ * confirmation removes them.
+ */
 class FauxHote {
   tirages: Record<string, unknown>[] = [];
+  attente: Record<string, unknown>[] = [];
+  confirmations: number[] = [];
   publications: Record<string, unknown>[] = [];
   appels: string[] = [];
   decision: (args: Record<string, unknown>) => string = () => JSON.stringify({ ...etatWifiInactif, actif: true });
   tirageEchoue = false;
+  parTirage = 1000;
+  private numero = 0;
 
   installer() {
     g[nomsPontBureau.global] = {
@@ -27,8 +34,28 @@ class FauxHote {
           switch (nom) {
             case 'tirer_mutations_wifi': {
               if (this.tirageEchoue) throw 'Enregistrement impossible sur le poste du patron : disque plein';
-              const t = this.tirages.shift() ?? {};
-              return JSON.stringify({ comptes_maj: null, demandes: [], invitations_maj: null, mutations: [], revision: 5, sessions: [], ...t });
+              const { mutations, ...t } = this.tirages.shift() ?? {};
+              for (const m of (mutations ?? []) as Record<string, unknown>[]) this.attente.push({ ...m, numero: ++this.numero });
+              const remises = this.attente.slice(0, this.parTirage);
+              return JSON.stringify({
+                comptes_maj: null,
+                comptes_gen: 0,
+                demandes: [],
+                invitations_maj: null,
+                invitations_gen: 0,
+                revision: 5,
+                sessions: [],
+                ...t,
+                mutations: remises,
+                jusqua: remises.at(-1)?.numero ?? 0,
+                encore: this.attente.length > remises.length,
+              });
+            }
+            case 'confirmer_mutations_wifi': {
+              const jusqua = args.jusqua as number;
+              this.confirmations.push(jusqua);
+              this.attente = this.attente.filter((e) => (e.numero as number) > jusqua);
+              return JSON.stringify({ ok: true, reste: this.attente.length });
             }
             case 'maj_snapshot_wifi':
               this.publications.push(JSON.parse(args.snapshotJson as string));
@@ -112,7 +139,8 @@ describe('tirerEtAppliquerMutations', () => {
     expect(await baseLocale.table(TABLE).get('m1')).toMatchObject({ nom_entrepreneur: 'Nom m1', version_enregistrement: 1 });
     expect((await journal()).map((e) => [e.utilisateur, e.action])).toEqual([['collab_wifi', 'CREATION']]);
     expect(racine.recomptes).toBe(1);
-    expect(hote.appels).toEqual(['tirer_mutations_wifi', 'maj_snapshot_wifi']);
+    expect(hote.appels).toEqual(['tirer_mutations_wifi', 'confirmer_mutations_wifi', 'maj_snapshot_wifi']);
+    expect(hote.attente).toEqual([]);
     expect((hote.publications[0].tables as Record<string, unknown[]>)[TABLE]).toHaveLength(1);
     // Status keys from the pull; a pull without `demandes` keeps the list shown.
     expect(racine.etat).toMatchObject({ actif: true, revision: 9, sessions: [{ token: 't' }], demandes: [] });
@@ -151,7 +179,7 @@ describe('tirerEtAppliquerMutations', () => {
 
     expect(await baseLocale.table(TABLE).get('m1')).toEqual(ligne);
     expect(await journal()).toEqual([]);
-    const conflit = { table: TABLE, id: 'm1', local: ligne, distant: { id: 'm1' }, source: 'wifi', enBase: true };
+    const conflit = { table: TABLE, id: 'm1', local: ligne, distant: { id: 'm1', op_uuid: 'op-d' }, source: 'wifi', enBase: true, supprime: { deleted_by: 'gest' } };
     expect(racine.conflits).toEqual([conflit]);
     expect((await baseLocale.meta.get('conflits_en_attente'))?.valeur).toEqual([conflit]);
     expect(hote.publications[0].tombstones).toEqual([]);
@@ -183,7 +211,7 @@ describe('tirerEtAppliquerMutations', () => {
 
     expect(await baseLocale.comptes.count()).toBe(0);
     expect(await baseLocale.table(TABLE).count()).toBe(1);
-    expect(localStorage.getItem(CLE_TIRAGE_EN_ATTENTE)).toBeNull();
+    expect(hote.attente).toEqual([]);
     expect(hote.publications).toHaveLength(1);
   });
 
@@ -309,6 +337,48 @@ describe('publication au repos, base suivie', () => {
   });
 });
 
+describe('tirage en deux temps', () => {
+  it('par lots d’une transaction, chacun confirmé après son écriture ; tant que l’hôte en a encore, il tire encore ; publie après', async () => {
+    hote.parTirage = 400;
+    hote.tirages.push({ mutations: Array.from({ length: 900 }, (_, i) => upsert(`m${i}`)) });
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
+
+    expect(await baseLocale.table(TABLE).count()).toBe(900);
+    expect(hote.attente).toEqual([]);
+    // 400 pulled: 250 + 150; 400 more: 250 + 150; the last 100.
+    expect(hote.confirmations).toEqual([250, 400, 650, 800, 900]);
+    expect(hote.appels.filter((n) => n === 'tirer_mutations_wifi')).toHaveLength(3);
+    expect(hote.appels.at(-1)).toBe('maj_snapshot_wifi');
+    expect(hote.publications).toHaveLength(1);
+    expect(await baseLocale.journal.count()).toBe(900);
+    expect(localStorage.length).toBe(0);
+  });
+
+  it('une confirmation perdue : les mêmes entrées reviennent et ne s’écrivent pas deux fois, deux modifications de suite comprises', async () => {
+    await baseLocale.table(TABLE).put({ id: 'm1', op_uuid: 'op-0', version_enregistrement: 1 });
+    const deux = [
+      upsert('m1', { op_uuid: 'op-1', record: { id: 'm1', op_uuid: 'op-1', nom_entrepreneur: 'première' }, base_op: 'op-0' }),
+      upsert('m1', { op_uuid: 'op-2', record: { id: 'm1', op_uuid: 'op-2', nom_entrepreneur: 'seconde' }, base_op: 'op-1' }),
+    ];
+    hote.tirages.push({ mutations: deux });
+    const perdre = { actif: true };
+    const invoke = (g[nomsPontBureau.global] as { core: { invoke: (n: string, a: Record<string, unknown>) => Promise<unknown> } }).core.invoke;
+    g[nomsPontBureau.global] = {
+      core: { invoke: (n: string, a: Record<string, unknown>) => (n === 'confirmer_mutations_wifi' && perdre.actif ? Promise.reject('coupure') : invoke(n, a)) },
+    };
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
+    expect(hote.attente).toHaveLength(2);
+
+    perdre.actif = false;
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations(); // a new page: memory is gone
+    expect(await baseLocale.table(TABLE).get('m1')).toMatchObject({ nom_entrepreneur: 'seconde', version_enregistrement: 3 });
+    expect((await journal()).map((e) => e.details)).toEqual(['version=2', 'version=3']);
+    expect(racine.conflits).toEqual([]);
+    expect(await baseLocale.meta.get('conflits_en_attente')).toBeUndefined();
+    expect(hote.attente).toEqual([]);
+  });
+});
+
 describe('modifications en attente quand une écriture échoue', () => {
   /** Makes IndexedDB refuse the put of one record id while `actif` holds. */
   function refuserEcriture(id: string) {
@@ -321,7 +391,7 @@ describe('modifications en attente quand une écriture échoue', () => {
     return etat;
   }
 
-  it('la première passe, la suivante et tout ce qui suit attendent, sans publication ; après trois cycles le message ; puis tout, dans l’ordre', async () => {
+  it('le lot refusé reste chez l’hôte, non confirmé, rien publié ; après trois cycles le message ; puis tout, dans l’ordre', async () => {
     const refus = refuserEcriture('m2');
     const pilote = creerPiloteProprietaire(ports());
     hote.tirages.push({
@@ -330,13 +400,12 @@ describe('modifications en attente quand une écriture échoue', () => {
     });
     await pilote.tirerEtAppliquerMutations();
 
-    expect(await baseLocale.table(TABLE).get('m1')).toBeDefined();
-    expect(await baseLocale.table(TABLE).get('m3')).toBeUndefined();
+    // The whole transaction is undone: the host still holds the three entries.
+    expect(await baseLocale.table(TABLE).count()).toBe(0);
+    expect(hote.attente.map((m) => m.op_uuid)).toEqual(['op-m1', 'op-m2', 'op-m3']);
+    expect(hote.confirmations).toEqual([]);
     expect(hote.publications).toHaveLength(0);
-    const stocke = JSON.parse(localStorage.getItem(CLE_TIRAGE_EN_ATTENTE)!);
-    expect(stocke.mutations.map((m: { op_uuid: string }) => m.op_uuid)).toEqual(['op-m2', 'op-m3']);
-    expect(stocke.invitations_maj).toHaveLength(1);
-    expect(racine.invitations).toBeNull();
+    expect(racine.invitations).toEqual([]); // merged first, in their own transaction
 
     hote.tirages.push({ mutations: [upsert('m4')] });
     await pilote.tirerEtAppliquerMutations();
@@ -347,36 +416,12 @@ describe('modifications en attente quand une écriture échoue', () => {
     expect(hote.publications).toHaveLength(0);
 
     refus.actif = false;
-    await pilote.tirerEtAppliquerMutations();
+    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations(); // also after a reload
     const lignes = await baseLocale.table(TABLE).orderBy('cree_le').toArray();
     expect(lignes.map((l) => l.id)).toEqual(['m1', 'm2', 'm3', 'm4']);
+    expect(hote.attente).toEqual([]);
     expect(hote.publications).toHaveLength(1);
-    expect(localStorage.getItem(CLE_TIRAGE_EN_ATTENTE)).toBeNull();
-    expect(racine.message).toBe('');
-    expect(racine.invitations).toEqual([]); // the owner had none; the host's unknown ones do not come in
-  });
-
-  it('ce qui attend survit à un rechargement de la page', async () => {
-    const refus = refuserEcriture('m2');
-    hote.tirages.push({ mutations: [upsert('m1'), upsert('m2')] });
-    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations();
-    refus.actif = false;
-
-    await creerPiloteProprietaire(ports()).tirerEtAppliquerMutations(); // a new page: memory is gone
-    expect(await baseLocale.table(TABLE).get('m2')).toMatchObject({ nom_entrepreneur: 'Nom m2' });
-    expect(hote.publications).toHaveLength(1);
-  });
-
-  it('publierSnapshot s’abstient tant que des modifications attendent', async () => {
-    const refus = refuserEcriture('m1');
-    const pilote = creerPiloteProprietaire(ports());
-    hote.tirages.push({ mutations: [upsert('m1')] });
-    await pilote.tirerEtAppliquerMutations();
-    expect(await pilote.publierSnapshot()).toBe(false);
-    refus.actif = false;
-    await pilote.tirerEtAppliquerMutations();
-    expect(await pilote.publierSnapshot()).toBe(true);
-    expect(hote.publications).toHaveLength(2);
+    expect(localStorage.length).toBe(0);
   });
 });
 

@@ -4,11 +4,11 @@
 // hands it its state through `PortsProprietaire`.
 import { estShellNatif } from '../pont';
 import {
-  appliquerFicheTiree,
-  appliquerSuppressionTiree,
+  appliquerChangementsTires,
   baseLocale,
   journaliser,
   utilisateurActeur,
+  type ChangementTire,
   type ConflitSync,
   type LigneLibre,
 } from '../store';
@@ -16,21 +16,15 @@ import { texteErreur } from '../valeurs';
 import { modifierComptes, modifierInvitationsStockees, suivreModificationsSnapshot } from '../store/lecteurs-lan';
 import {
   arreterServeurWifi,
+  confirmerMutationsWifi,
   deciderDemandeWifi,
   demarrerServeurWifi,
   publierSnapshotWifi,
-  tirerEtConfirmerMutationsWifi,
+  tirerMutationsWifi,
 } from './commandes';
-import { cleInvitation, comptesMisAJourParHote, fusionnerInvitations, lireOperationTiree } from './fusion-tirage';
+import { cleInvitation, comptesMisAJourParHote, fusionnerInvitations, lireChangementTire, numeroTire } from './fusion-tirage';
 import { construireObjetSnapshot, type SnapshotWifi, type SourcesSnapshot } from './snapshot';
-import {
-  ajouterTirage,
-  ecrireTirageEnAttente,
-  lireTirageEnAttente,
-  tirageEstVide,
-  type TirageEnAttente,
-} from './tirage-en-attente';
-import { etatApresTirage, etatWifiInactif, type EtatServeurWifi, type ReponseTirage } from './types';
+import { etatApresTirage, etatWifiInactif, type EntreeTirage, type EtatServeurWifi, type ReponseTirage } from './types';
 
 /** Texts of the Équipe screen's message line written here. */
 export const MESSAGES_PILOTE = {
@@ -45,6 +39,16 @@ const ECHECS_AVANT_MESSAGE = 3;
 
 /** While changes are followed, an idle cycle still pushes after this many cycles without a push. */
 const CYCLES_ENTRE_PUBLICATIONS = 15;
+
+/**
+ * Pulled entries written per IndexedDB transaction: large enough that a pull of thousands costs a
+ * few dozen commits, small enough that a transaction stays short beside the owner's own writes and
+ * a window closed mid-way loses little work (the host hands the unconfirmed entries over again).
+ */
+export const ENTREES_PAR_TRANSACTION = 250;
+
+/** Pulls one cycle makes at most while the host says more wait: the next cycle goes on. */
+const TIRAGES_MAX_PAR_CYCLE = 50;
 
 /** The root's state as the pilot reads and changes it. Readers give the latest value. */
 export interface PortsProprietaire {
@@ -84,15 +88,19 @@ export interface PiloteProprietaire {
    */
   suivreModifications(): () => void;
   /**
-   * Pushes a fresh snapshot unless pulled changes still wait to be written (the host no longer holds
-   * them, so a push now would erase them from its copy; the cycle pushes once they are written).
-   * Answers whether it pushed. Rejects when the push fails.
+   * Pushes a fresh snapshot (the host lays the entries it still holds on it). Answers whether it
+   * pushed. Rejects when the push fails.
    */
   publierSnapshot(): Promise<boolean>;
 }
 
+/** What one cycle wrote: the module changes it handled (written, already stored or in conflict). */
+interface BilanCycle {
+  traites: number;
+  conflits: ConflitSync[];
+}
+
 export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprietaire {
-  let attente: TirageEnAttente = lireTirageEnAttente();
   let cycleEnCours: Promise<void> | null = null;
   let decisionEnCours: Promise<void> | null = null;
   let echecsConsecutifs = 0;
@@ -130,55 +138,59 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
     publicationDepuisTirage = null;
   }
 
-  /** Writes what waits, in order; stops at the first failure and keeps it and what follows. */
-  async function appliquerAttente(): Promise<{ appliquees: number; erreur: unknown }> {
-    let appliquees = 0;
-    let faites = 0;
-    const conflits: ConflitSync[] = [];
-    try {
-      for (const entree of attente.mutations) {
-        const op = lireOperationTiree(entree, (t) => baseLocale.estTableModule(t));
-        if (op.type === 'upsert') {
-          // Checked against the owner's row as it is now, not as the host last saw it: an edit the
-          // owner made since the last push must not be written over. The store's reader of outside
-          // rows keeps the sample and training flags the owner's.
-          const issue = await appliquerFicheTiree(op.table, op.record, op.utilisateur, op.base);
-          if (!issue.ok) conflits.push(issue.conflit);
-        } else if (op.type === 'delete') {
-          // Same check for a deletion: a record the owner edited since the collaborator saw it is
-          // not deleted unseen.
-          const issue = await appliquerSuppressionTiree(op.table, op.id, op.utilisateur, op.base);
-          if (!issue.ok) conflits.push(issue.conflit);
-        }
-        if (op.type !== 'ignoree') appliquees++;
-        faites++;
-      }
-      attente = { ...attente, mutations: [] };
-      faites = 0;
+  /**
+   * The host's account and invitation changes, each merged in its own transaction. Answers whether
+   * the pull held any.
+   */
+  async function fusionnerComptesEtInvitations(tirage: ReponseTirage): Promise<boolean> {
+    const comptesMaj = tirage.comptes_maj;
+    if (comptesMaj && comptesMaj.length > 0) {
+      ports.comptesCharges(await modifierComptes((locaux) => comptesMisAJourParHote(locaux, comptesMaj)));
+    }
+    const invitationsMaj = tirage.invitations_maj;
+    if (invitationsMaj) {
+      const liste = await modifierInvitationsStockees((stockee) =>
+        fusionnerInvitations(stockee ?? ports.sourcesSnapshot().listeInvitations, invitationsMaj, clesConnuesHote),
+      );
+      ports.invitationsChargees(liste);
+    }
+    return comptesMaj != null || invitationsMaj != null;
+  }
 
-      const comptesMaj = attente.comptes_maj;
-      if (comptesMaj !== null) {
-        if (comptesMaj.length > 0) {
-          ports.comptesCharges(await modifierComptes((locaux) => comptesMisAJourParHote(locaux, comptesMaj)));
-        }
-        attente = { ...attente, comptes_maj: null };
-      }
+  /**
+   * Tells the host what is on disk: the entries up to `jusqua`, and the account and invitation
+   * changes of this pull (merged before any entry is written). An older host, which numbers nothing,
+   * has nothing to keep.
+   */
+  function confirmer(tirage: ReponseTirage, jusqua: number): Promise<unknown> {
+    if (tirage.jusqua === undefined) return Promise.resolve();
+    return confirmerMutationsWifi(jusqua, tirage.comptes_gen ?? 0, tirage.invitations_gen ?? 0);
+  }
 
-      const invitationsMaj = attente.invitations_maj;
-      if (invitationsMaj !== null) {
-        const liste = await modifierInvitationsStockees((stockee) =>
-          fusionnerInvitations(stockee ?? ports.sourcesSnapshot().listeInvitations, invitationsMaj, clesConnuesHote),
-        );
-        ports.invitationsChargees(liste);
-        attente = { ...attente, invitations_maj: null };
+  /**
+   * Writes one pull's entries in order, a transaction at a time, each confirmed once committed.
+   * A failure stops at the transaction that failed: it and what follows stay with the host.
+   */
+  async function ecrireTirage(tirage: ReponseTirage, bilan: BilanCycle): Promise<void> {
+    const entrees: readonly EntreeTirage[] = tirage.mutations ?? [];
+    // Handed over oldest first: what lies below the first was confirmed already.
+    const plancher = entrees.length > 0 ? numeroTire(entrees[0]) : null;
+    for (let debut = 0; debut < entrees.length; debut += ENTREES_PAR_TRANSACTION) {
+      const lot = entrees.slice(debut, debut + ENTREES_PAR_TRANSACTION);
+      const changements = lot
+        .map((e) => lireChangementTire(e, (t) => baseLocale.estTableModule(t)))
+        .filter((c): c is ChangementTire => c !== null);
+      const { conflits } = await appliquerChangementsTires(changements, plancher);
+      // A change already stored counts too: the counts and the host's copy follow the owner's rows.
+      bilan.traites += changements.length;
+      if (conflits.length > 0) {
+        bilan.conflits.push(...conflits);
+        // Stored with the batch: shown at once, and again after a reload until the owner chooses.
+        ports.conflitsRecus(conflits);
       }
-      return { appliquees, erreur: null };
-    } catch (e) {
-      if (faites > 0) attente = { ...attente, mutations: attente.mutations.slice(faites) };
-      return { appliquees, erreur: e ?? new Error('Écriture impossible.') };
-    } finally {
-      ecrireTirageEnAttente(attente);
-      if (conflits.length > 0) ports.conflitsRecus(conflits);
+      const numeros = lot.map(numeroTire).filter((n): n is number => n !== null);
+      // An entry dropped as unusable is confirmed with its batch: it would fail the same way again.
+      await confirmer(tirage, numeros.length > 0 ? Math.max(...numeros) : (tirage.jusqua ?? 0));
     }
   }
 
@@ -212,23 +224,34 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
   async function cycle(): Promise<void> {
     let tirage: ReponseTirage;
     try {
-      tirage = await tirerEtConfirmerMutationsWifi();
+      tirage = await tirerMutationsWifi();
     } catch {
-      return; // Host unreachable or refusing: nothing was handed over; the next cycle tries again.
+      return; // Host unreachable or refusing: it keeps everything; the next cycle tries again.
     }
-    noterTirage(tirage);
-    attente = ajouterTirage(attente, tirage);
+    const bilan: BilanCycle = { traites: 0, conflits: [] };
     // Anything pulled is pushed back as the owner has it, also when the owner's rows did not change:
     // a write already applied (same op_uuid), a refused account field or a dropped table still left
     // the host's copy different from the owner's data.
-    const rienTire = tirageEstVide(attente);
-    // On disk before any write: a crash from here on replays the same entries, which the writers
-    // recognise by op_uuid.
-    ecrireTirageEnAttente(attente);
-    ports.majEtatServeur((etat) => etatApresTirage(etat, tirage));
-
-    const { appliquees, erreur } = await appliquerAttente();
-    if (appliquees > 0) {
+    let rienTire = true;
+    let erreur: unknown = null;
+    try {
+      for (let tour = 1; ; tour++) {
+        noterTirage(tirage);
+        ports.majEtatServeur((etat) => etatApresTirage(etat, tirage));
+        const entrees = tirage.mutations ?? [];
+        if (await fusionnerComptesEtInvitations(tirage)) {
+          rienTire = false;
+          if (entrees.length === 0) await confirmer(tirage, tirage.jusqua ?? 0);
+        }
+        if (entrees.length > 0) rienTire = false;
+        await ecrireTirage(tirage, bilan);
+        if (tirage.encore !== true || entrees.length === 0 || tour >= TIRAGES_MAX_PAR_CYCLE) break;
+        tirage = await tirerMutationsWifi();
+      }
+    } catch (e) {
+      erreur = e ?? new Error('Écriture impossible.');
+    }
+    if (bilan.traites > 0) {
       try {
         await ports.recompterFiches();
       } catch {
@@ -251,6 +274,7 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
       return;
     }
     try {
+      // After the confirmations: the host then lays on the owner's copy only what it still holds.
       await publier(true);
     } catch {
       // The host keeps its copy (with the collaborators' rows); the next cycle pushes again.
@@ -335,7 +359,6 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
   }
 
   async function publierSnapshot(): Promise<boolean> {
-    if (!tirageEstVide(attente)) return false;
     await publier(false);
     return true;
   }

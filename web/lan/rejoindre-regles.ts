@@ -3,6 +3,9 @@
 import { estObjet } from '../valeurs';
 
 export const TEXTES_REJOINDRE = {
+  repriseExplication: "Cet appareil a gardé votre accès à l'équipe : reprenez votre session sans code PIN.",
+  reprendre: 'Reprendre ma session',
+  repriseHorsLigne: 'Poste patron injoignable pour le moment : réessayez une fois sur son Wi-Fi.',
   codeInvalide: 'Tapez le code à 6 chiffres ou collez le lien du code carré affiché chez le patron.',
   codeRefuse: 'Code à 6 chiffres refusé : vérifiez le code affiché chez le patron.',
   invitationRefusee: "Code d'invitation refusé par le poste patron.",

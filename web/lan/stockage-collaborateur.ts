@@ -2,6 +2,7 @@
 // the reconnection record in local storage; the session token in session storage, so that closing
 // the tab ends it.
 import { estShellNatif } from '../pont';
+import { aleatoireHex } from '../store/aleatoire';
 import { ecrireStockage, lireStockage } from './stockage';
 import { estObjet } from '../valeurs';
 
@@ -9,6 +10,9 @@ export const CLE_URL_MAITRE = 'zorvel-wifi-master-url';
 export const CLE_MODE_SECONDAIRE = 'zorvel-wifi-mode-secondaire';
 export const CLE_RECONNEXION = 'zorvel-wifi-reconnect-v2';
 export const CLE_JETON = 'zorvel-wifi-secondary-token';
+export const CLE_APPAREIL = 'zorvel-wifi-appareil';
+/** The account a session last showed, without secrets: the frame shows it while the host is away. */
+export const CLE_COMPTE = 'zorvel-wifi-compte';
 
 /** Lets a device renew its session without a PIN once the owner approved it. */
 interface RegistreReconnexion {
@@ -38,7 +42,43 @@ export function memoriserModeSecondaire(actif: boolean): void {
   ecrireStockage('local', CLE_MODE_SECONDAIRE, null);
   ecrireStockage('local', CLE_RECONNEXION, null);
   ecrireStockage('local', CLE_URL_MAITRE, null);
+  ecrireStockage('local', CLE_COMPTE, null);
 }
+
+const MOTIF_APPAREIL = /^[0-9a-f]{32}$/;
+
+/**
+ * This device's identity for the host (32 lower-case hexadecimal digits), drawn once per browser
+ * profile or desktop data folder. The host binds it to each session the device opens and recognises
+ * a resent change by it and the change's sequence number.
+ */
+export function lireAppareil(): string {
+  const stocke = lireStockage('local', CLE_APPAREIL);
+  if (stocke !== null && MOTIF_APPAREIL.test(stocke)) return stocke;
+  const nouveau = aleatoireHex(16);
+  ecrireStockage('local', CLE_APPAREIL, nouveau);
+  return nouveau;
+}
+
+/** The account a session last showed (as the host sent it, without secrets), or null. */
+export function lireCompteMemorise(): Record<string, unknown> | null {
+  const texte = lireStockage('local', CLE_COMPTE);
+  if (texte === null) return null;
+  try {
+    const v: unknown = JSON.parse(texte);
+    return estObjet(v) ? v : null;
+  } catch {
+    return null;
+  }
+}
+
+/** Keeps the account a session shows, or forgets it (a refused session). */
+export function memoriserCompte(compte: Record<string, unknown> | null): void {
+  ecrireStockage('local', CLE_COMPTE, compte === null ? null : JSON.stringify(compte));
+}
+
+/** A session this device holds and has not seen refused: its token, or a reconnection record. */
+export const sessionMemorisee = (): boolean => lireJetonWifi() !== '' || lireReconnexion() !== null;
 
 export function modeSecondaireMemorise(): boolean {
   return lireStockage('local', CLE_MODE_SECONDAIRE) === '1';

@@ -3,7 +3,8 @@
 // runs the pilot: its code loads as soon as the device is in collaborator mode (while the host that
 // served the page is still in reach), or at the first call.
 import { useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
-import { ajouterConflitsSansDoublon } from '../store/cotes-conflit';
+import { estConflitDeFile } from './conflits-file';
+import { lireReconnexion } from './stockage-collaborateur';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { TablesTravail } from './copie-travail';
 import type { MutationWifi } from './file-hors-ligne';
@@ -99,7 +100,12 @@ export function useCycleCollaborateur(entrees: EntreesCycleCollaborateur): Pilot
         vu.current.identifiant = identifiantDe(compte);
         d().setUtilisateurCourant(compte);
       },
-      ajouterConflits: (conflits) => d().setConflitsEnAttente((liste) => ajouterConflitsSansDoublon(liste, conflits)),
+      montrerConflitsFile: (conflits) =>
+        d().setConflitsEnAttente((liste) => {
+          // The queue's conflicts take the place of those shown before; the others stay first.
+          const autres = liste.filter((c) => !estConflitDeFile(c));
+          return [...autres, ...conflits];
+        }),
       retirerConflit: (conflit) => d().setConflitsEnAttente((liste) => liste.filter((c) => c !== conflit)),
       remplacerConflit: (ancien, nouveau) =>
         d().setConflitsEnAttente((liste) => liste.map((c) => (c === ancien ? nouveau : c))),
@@ -145,7 +151,7 @@ export function useCycleCollaborateur(entrees: EntreesCycleCollaborateur): Pilot
         }
         return lire((p) => p.rafraichirSnapshot(jeton));
       },
-      viderFileHorsLigne: (jeton) => lire((p) => p.viderFileHorsLigne(jeton)),
+      viderFileHorsLigne: () => lire((p) => p.viderFileHorsLigne()),
       synchroniser: () => lire((p) => p.synchroniser()),
       resoudreConflit: (conflit, choix) => appeler((p) => p.resoudreConflit(conflit, choix)),
     };
@@ -158,7 +164,9 @@ export function useCycleCollaborateur(entrees: EntreesCycleCollaborateur): Pilot
     if (modeSecondaire) void charger().catch(() => undefined);
   }, [charger, modeSecondaire]);
   useEffect(() => {
-    if (!modeSecondaire || jetonWifi === '' || identifiant === null) return;
+    // A session kept without a token (started while the host was away) beats too: each beat tries
+    // to reconnect, then sends what waits.
+    if (!modeSecondaire || identifiant === null || (jetonWifi === '' && !lireReconnexion())) return;
     const minuterie = setInterval(() => void pilote.synchroniser(), PERIODE_CYCLE_COLLABORATEUR_MS);
     return () => clearInterval(minuterie);
   }, [pilote, modeSecondaire, jetonWifi, identifiant]);

@@ -41,7 +41,7 @@ describe('propriétaire et entraînement : la base locale', () => {
     const cree = await ecrireFiche(contexte, TABLE, { num_membre: 'M-1', est_exemple: false });
     expect(cree.ok).toBe(true);
     expect(cree.record).toMatchObject({ num_membre: 'M-1', version_enregistrement: 1 });
-    const modif = await ecrireFiche(contexte, TABLE, { id: cree.record!.id, num_membre: 'M-2' }, 1);
+    const modif = await ecrireFiche(contexte, TABLE, { id: cree.record!.id, num_membre: 'M-2' }, { op: String(cree.record!.op_uuid), version: 1 });
     expect(modif.record).toMatchObject({ id: cree.record!.id, version_enregistrement: 2 });
     const journal = await baseLocale.journal.orderBy('horodatage').toArray();
     expect(journal.map((j) => [j.action, j.utilisateur, j.details])).toEqual([
@@ -58,28 +58,28 @@ describe('propriétaire et entraînement : la base locale', () => {
     expect(await baseLocale.journal.count()).toBe(0);
   });
 
-  it('une modification partie d’une version dépassée n’écrit rien et passe au conflit, le formulaire en « locale »', async () => {
+  it('une modification partie d’une ligne dépassée n’écrit rien et passe au conflit, le formulaire en « locale » avec son point de départ', async () => {
     const conflits: unknown[] = [];
     const ctx = { utilisateur: 'patron', modeFormation: false, onConflit: (c: unknown) => conflits.push(c) };
     const v1 = await enregistrerFicheLocale({ id: 'm1', nom_entrepreneur: 'Awa' });
     const v2 = await enregistrerFicheLocale({ id: 'm1', nom_entrepreneur: 'Awa (Kadi)' });
-    const r = await ecrireFiche(ctx, TABLE, { id: 'm1', nom_entrepreneur: 'Awa (patron)' }, v1.version_enregistrement);
+    const base = { op: v1.op_uuid, version: 1 };
+    const r = await ecrireFiche(ctx, TABLE, { id: 'm1', nom_entrepreneur: 'Awa (patron)' }, base);
     expect(r).toEqual({ ok: false, conflit: true, message: MESSAGE_CONFLIT });
-    expect(conflits).toEqual([
-      { table: TABLE, id: 'm1', local: { id: 'm1', nom_entrepreneur: 'Awa (patron)' }, distant: v2, source: 'wifi', stockee: 'distant', enBase: true },
-    ]);
+    const local = { id: 'm1', nom_entrepreneur: 'Awa (patron)', op_uuid: expect.stringMatching(UUID) };
+    expect(conflits).toEqual([{ table: TABLE, id: 'm1', local, distant: v2, source: 'wifi', stockee: 'distant', enBase: true, depuis: base }]);
     expect(await baseLocale.tableModule(TABLE).get('m1')).toEqual(v2);
   });
 
   it('un formulaire ouvert sur une fiche supprimée depuis ne la recrée pas : conflit face à une « distante » vide', async () => {
     const conflits: unknown[] = [];
     const ctx = { utilisateur: 'patron', modeFormation: false, onConflit: (c: unknown) => conflits.push(c) };
-    await enregistrerFicheLocale({ id: 'm1', nom_entrepreneur: 'Awa' });
+    const v1 = await enregistrerFicheLocale({ id: 'm1', nom_entrepreneur: 'Awa' });
     await supprimerFichesEcran(ctx, TABLE, ['m1']);
-    const r = await ecrireFiche(ctx, TABLE, { id: 'm1', nom_entrepreneur: 'Awa (patron)' }, 1);
+    const r = await ecrireFiche(ctx, TABLE, { id: 'm1', nom_entrepreneur: 'Awa (patron)' }, { op: v1.op_uuid, version: 1 });
     expect(r).toEqual({ ok: false, conflit: true, message: MESSAGE_CONFLIT });
     expect(conflits).toEqual([
-      { table: TABLE, id: 'm1', local: { id: 'm1', nom_entrepreneur: 'Awa (patron)' }, distant: { id: 'm1' }, source: 'wifi', stockee: 'distant', enBase: true },
+      expect.objectContaining({ local: expect.objectContaining({ nom_entrepreneur: 'Awa (patron)' }), distant: { id: 'm1' }, supprime: { deleted_at: expect.stringMatching(ISO), deleted_by: 'patron' } }),
     ]);
     expect(await baseLocale.tableModule(TABLE).get('m1')).toBeUndefined();
   });
@@ -92,10 +92,12 @@ describe('propriétaire et entraînement : la base locale', () => {
 describe('collaborateur : l’appareil maître', () => {
   it('complète la fiche : id et op_uuid neufs, version de base + 1, dates ISO, hors entraînement', async () => {
     const { contexte, recues } = collaborateur([{ ok: true }]);
-    await ecrireFiche(contexte, TABLE, { id: 'a1', num_membre: 'M-1', est_exemple: false }, 3);
+    await ecrireFiche(contexte, TABLE, { id: 'a1', num_membre: 'M-1', est_exemple: false }, { op: 'op-vue', version: 3 });
     await ecrireFiche(contexte, TABLE, { num_membre: 'M-2' });
     const [modif, nouvelle] = recues as Extract<OperationExterne, { type: 'upsert' }>[];
-    expect(modif).toMatchObject({ type: 'upsert', table: TABLE, base_version: 3 });
+    // The row the edit was made from, named by identity; a new record names none.
+    expect(modif).toMatchObject({ type: 'upsert', table: TABLE, base_op: 'op-vue', base_version: 3 });
+    expect(nouvelle).toMatchObject({ base_op: null });
     expect(modif.record).toMatchObject({ id: 'a1', version_enregistrement: 4, est_formation: false });
     expect(String(modif.record.op_uuid)).toMatch(UUID);
     expect(String(modif.record.cree_le)).toMatch(ISO);
@@ -136,11 +138,11 @@ describe('collaborateur : l’appareil maître', () => {
 describe('suppression', () => {
   it('collaborateur : une opération par id, dans l’ordre, arrêt au premier refus', async () => {
     const { contexte, recues } = collaborateur([{ ok: true }, { ok: false }, { ok: true }]);
-    const r = await supprimerFichesEcran(contexte, TABLE, ['a', 'b', 'c'], new Map([['b', 4]]));
-    // Each with the version the screen showed, when it has one.
+    const r = await supprimerFichesEcran(contexte, TABLE, ['a', 'b', 'c'], new Map([['b', { op: 'op-b', version: 4 }]]));
+    // Each naming the row the screen showed; one it did not show is named by nothing it knows.
     expect(recues).toEqual([
-      { type: 'delete', table: TABLE, id: 'a' },
-      { type: 'delete', table: TABLE, id: 'b', base_version: 4 },
+      { type: 'delete', table: TABLE, id: 'a', base_op: '' },
+      { type: 'delete', table: TABLE, id: 'b', base_op: 'op-b', base_version: 4 },
     ]);
     expect(r).toEqual({ supprimes: ['a'], refus: MESSAGE_REFUS_SUPPRESSION });
   });

@@ -1,13 +1,25 @@
 // The one write path of the record screen: the local database (the owner, or anybody in training
 // mode) or, on a collaborator's device, the owner's computer through the root's `onMutationExterne`.
-import { enregistrerFiche, enregistrerFicheDepuisVersion, supprimerFiches, uuidV4, type ConflitSync } from '../store';
+import { enregistrerFiche, enregistrerFicheDepuisLigne, supprimerFiches, uuidV4, type ConflitSync } from '../store';
 import { ligneAbsente } from '../store/cotes-conflit';
 import type { ValeursFiche } from '../modules/types';
 
-/** A change handed to the collaborator's client. */
+/**
+ * The row a change was made from, as the screen showed it: its op_uuid (the identity every check
+ * compares; "" for a row stored without one) and its version (for display only).
+ */
+export interface LigneDeBase {
+  op: string;
+  version: number;
+}
+
+/**
+ * A change handed to the collaborator's client. `base_op` names the row it was made from: null for
+ * a new record.
+ */
 export type OperationExterne =
-  | { type: 'upsert'; table: string; record: ValeursFiche; base_version?: number }
-  | { type: 'delete'; table: string; id: string; base_version?: number };
+  | { type: 'upsert'; table: string; record: ValeursFiche; base_op: string | null; base_version?: number }
+  | { type: 'delete'; table: string; id: string; base_op: string | null; base_version?: number };
 
 /** The client's answer to one change. */
 export interface ResultatMutationExterne {
@@ -92,12 +104,14 @@ export async function ecrireFiche(
   contexte: ContexteEcriture,
   table: string,
   fiche: ValeursFiche,
-  versionBase?: number,
+  base?: LigneDeBase,
 ): Promise<ResultatEcritureFiche> {
   if (ecritParLeMaitre(contexte)) {
-    const record = completerFicheCollaborateur(fiche, versionBase);
+    const record = completerFicheCollaborateur(fiche, base?.version);
     const operation: OperationExterne =
-      versionBase === undefined ? { type: 'upsert', table, record } : { type: 'upsert', table, record, base_version: versionBase };
+      base === undefined
+        ? { type: 'upsert', table, record, base_op: null }
+        : { type: 'upsert', table, record, base_op: base.op, base_version: base.version };
     let reponse: ResultatMutationExterne | undefined;
     try {
       reponse = await contexte.onMutationExterne(operation);
@@ -106,18 +120,30 @@ export async function ecrireFiche(
     }
     return resultatMutation(reponse, record);
   }
-  if (versionBase === undefined) {
+  if (base === undefined) {
     const record = await enregistrerFiche(table, fiche, contexte.utilisateur, contexte.modeFormation);
     return { ok: true, record };
   }
-  // An edit is written only over the version its form opened on: a change that landed meanwhile (a
-  // collaborator's, pulled by the cycle) goes to the conflict dialog beside the form's values, and so
-  // does a deletion (an empty side): keeping the form then brings the record back by choice.
-  const issue = await enregistrerFicheDepuisVersion(table, fiche, contexte.utilisateur, contexte.modeFormation, versionBase);
+  // An edit is written only over the row its form opened on: a change that landed meanwhile (a
+  // collaborator's, pulled by the cycle, or an older row a restore put back) goes to the conflict
+  // dialog beside the form's values, and so does a deletion (an empty side): keeping the form then
+  // brings the record back by choice.
+  const issue = await enregistrerFicheDepuisLigne(table, fiche, contexte.utilisateur, contexte.modeFormation, base.op);
   if (issue.ok) return { ok: true, record: issue.fiche };
   const id = String(issue.stockee?.id ?? fiche.id);
   const distant = issue.stockee ?? ligneAbsente(id);
-  contexte.onConflit?.({ table, id, local: { ...fiche, id }, distant, source: 'wifi', stockee: 'distant', enBase: true });
+  contexte.onConflit?.({
+    table,
+    id,
+    // The form's values are the change that waits: an identity of their own keeps two forms' saves apart.
+    local: { ...fiche, id, op_uuid: uuidV4() },
+    distant,
+    source: 'wifi',
+    stockee: 'distant',
+    enBase: true,
+    depuis: { ...base, ...(contexte.modeFormation && { formation: true as const }) },
+    ...(issue.stockee === undefined && issue.tombstone && { supprime: issue.tombstone }),
+  });
   return { ok: false, conflit: true, message: MESSAGE_CONFLIT };
 }
 
@@ -130,7 +156,7 @@ interface ResultatSuppression {
 
 /**
  * Deletes records. On a collaborator's device one change per id, in order, stopping at the first
- * refusal (the ids sent before it are gone on the owner's side), each with the version `versionsVues`
+ * refusal (the ids sent before it are gone on the owner's side), each naming the row `lignesVues`
  * gives for it (the one this screen showed), so that the owner's side can tell an edit the deletion
  * never saw; otherwise all at once, in one transaction. A local deletion that fails rejects and has
  * deleted nothing.
@@ -139,16 +165,18 @@ export async function supprimerFichesEcran(
   contexte: ContexteEcriture,
   table: string,
   ids: readonly string[],
-  versionsVues: ReadonlyMap<string, number> = new Map(),
+  lignesVues: ReadonlyMap<string, LigneDeBase> = new Map(),
 ): Promise<ResultatSuppression> {
   if (ecritParLeMaitre(contexte)) {
     const supprimes: string[] = [];
     for (const id of ids) {
-      const base = versionsVues.get(id);
+      const base = lignesVues.get(id);
       let reponse: ResultatMutationExterne | undefined;
       try {
+        // A row the screen did not show is named by nothing it knows: "" matches no write but an
+        // op_uuid-less one, so an edit made since waits as a conflict instead of being deleted.
         reponse = await contexte.onMutationExterne(
-          base === undefined ? { type: 'delete', table, id } : { type: 'delete', table, id, base_version: base },
+          base === undefined ? { type: 'delete', table, id, base_op: '' } : { type: 'delete', table, id, base_op: base.op, base_version: base.version },
         );
       } catch {
         reponse = undefined;

@@ -181,7 +181,7 @@ describe('formulaire, fiche et suppression', () => {
     type: 'ouvrirFormulaire',
     valeurs: { n: 1 },
     idEdite,
-    versionBase: idEdite ? 2 : null,
+    base: idEdite ? { op: 'op-a', version: 2 } : null,
     scrollY: 500,
   });
 
@@ -193,7 +193,7 @@ describe('formulaire, fiche et suppression', () => {
     e = jouer([{ type: 'fermerModaleSaisie' }], e);
     expect(e).toMatchObject({ vue: 'formulaire', modaleSaisie: false, valeurs: { n: 2 }, modifie: true });
     e = jouer([{ type: 'quitterVue', force: true }], e);
-    expect(e).toMatchObject({ vue: 'liste', modifie: false, idEdite: null, versionBase: null, defilementARestaurer: true, scrollY: 500 });
+    expect(e).toMatchObject({ vue: 'liste', modifie: false, idEdite: null, base: null, defilementARestaurer: true, scrollY: 500 });
   });
 
   it('un formulaire intact se quitte sans question', () => {
@@ -202,7 +202,7 @@ describe('formulaire, fiche et suppression', () => {
 
   it('depuis une fiche, la modification garde la position de la liste', () => {
     const e = jouer([{ type: 'ouvrirFiche', fiche: { id: 'a' }, scrollY: 120 }, ouvrir('a')], liste());
-    expect(e).toMatchObject({ vue: 'formulaire', scrollY: 120, idEdite: 'a', versionBase: 2 });
+    expect(e).toMatchObject({ vue: 'formulaire', scrollY: 120, idEdite: 'a', base: { op: 'op-a', version: 2 } });
   });
 
   it('échec : formulaire gardé; conflit : retour à la liste', () => {

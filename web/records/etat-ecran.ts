@@ -6,6 +6,7 @@ import type { MemoireListe } from '../ui/memoire-liste';
 import type { DefinitionModule } from '../modules/types';
 import type { FicheListe } from './chargement';
 import { basculerTri, TOUS_STATUTS, type CriteresListe, type SensTri } from './filtre-tri';
+import type { LigneDeBase } from './ecriture';
 import type { ErreursFormulaire, ValeursFormulaire } from './formulaire';
 import { basculerIdSelection, basculerToutSelectionner, retirerDeSelection, type Selection } from './selection';
 
@@ -76,8 +77,8 @@ export interface EtatEcranModule extends CriteresListe {
   modifie: boolean;
   /** The record the form edits; null for a new record. */
   idEdite: string | null;
-  /** The edited record's version when its form opened. */
-  versionBase: number | null;
+  /** The row the edit started from (its op_uuid and version) when its form opened. */
+  base: LigneDeBase | null;
   /** The unsaved-changes dialog. */
   modaleSaisie: boolean;
   suppression: DemandeSuppression | null;
@@ -126,7 +127,15 @@ export type ActionEcran =
   | { type: 'garderDefilement'; scrollY: number }
   | { type: 'defilementRestaure' }
   | { type: 'afficherMessage'; message: string }
-  | { type: 'ouvrirFormulaire'; valeurs: ValeursFormulaire; idEdite: string | null; versionBase: number | null; scrollY: number }
+  | {
+      type: 'ouvrirFormulaire';
+      valeurs: ValeursFormulaire;
+      idEdite: string | null;
+      base: LigneDeBase | null;
+      scrollY: number;
+      /** Values put off earlier come back as unsaved changes. */
+      modifie?: boolean;
+    }
   | { type: 'modifierChamp'; cle: string; valeur: unknown }
   | { type: 'erreursValidation'; erreurs: ErreursFormulaire }
   | { type: 'ecritureEchouee'; message: string; conflit: boolean }
@@ -205,7 +214,7 @@ const FORMULAIRE_FERME = {
   erreurs: {},
   modifie: false,
   idEdite: null,
-  versionBase: null,
+  base: null,
   modaleSaisie: false,
 } as const satisfies Partial<EtatEcranModule>;
 
@@ -280,7 +289,8 @@ export function reduireEcran(etat: EtatEcranModule, action: ActionEcran): EtatEc
         ...FORMULAIRE_FERME,
         valeurs: action.valeurs,
         idEdite: action.idEdite,
-        versionBase: action.versionBase,
+        base: action.base,
+        modifie: action.modifie === true,
         scrollY: defilementGarde(etat, action.scrollY),
         outilsOuverts: false,
         menuLigne: null,

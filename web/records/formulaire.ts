@@ -3,6 +3,8 @@
 import { dateDuJour, validerDateFr } from '../forms/dates';
 import { analyserNombre, grouperMilliers } from '../forms/monnaie';
 import type { DefinitionChamp, DefinitionModule, ValeursFiche } from '../modules/types';
+import { opDeLigne } from '../store/regles-identite';
+import type { LigneDeBase } from './ecriture';
 
 /** The form's values by field key; an edit carries the record's `id` besides. */
 export type ValeursFormulaire = Record<string, unknown>;
@@ -75,6 +77,35 @@ export function valeursModification(config: Pick<DefinitionModule, 'champs'>, fi
 export function versionDeBase(fiche: ValeursFiche): number {
   const v = Number(fiche.version_enregistrement);
   return Number.isFinite(v) && v >= 1 ? Math.floor(v) : 1;
+}
+
+/** The row an edit or a deletion starts from: its op_uuid (the identity checked) and its version. */
+export const ligneDeBase = (fiche: ValeursFiche): LigneDeBase => ({ op: opDeLigne(fiche), version: versionDeBase(fiche) });
+
+/** The local-storage key of the values of an edit put off at a conflict: one per record. */
+export const cleBrouillonModification = (moduleId: string, modeFormation: boolean, id: string): string =>
+  `${cleBrouillon(moduleId, modeFormation)}-${id}`;
+
+/** Values put off at a conflict, with the row their form opened on. */
+export interface BrouillonModification {
+  valeurs: ValeursFormulaire;
+  base: LigneDeBase;
+}
+
+/** An edit's draft read back; anything unreadable is no draft. */
+export function lireTexteBrouillonModification(texte: string | null): BrouillonModification | null {
+  if (!texte) return null;
+  try {
+    const lu: unknown = JSON.parse(texte);
+    if (typeof lu !== 'object' || lu === null || Array.isArray(lu)) return null;
+    const { valeurs, base } = lu as Record<string, unknown>;
+    if (typeof base !== 'object' || base === null) return null;
+    const { op, version } = base as Record<string, unknown>;
+    if (typeof op !== 'string' || typeof version !== 'number' || !Number.isFinite(version)) return null;
+    return { valeurs: lireTexteBrouillon(JSON.stringify(valeurs ?? {})), base: { op, version } };
+  } catch {
+    return null;
+  }
 }
 
 /** The values with each computed field set from the others. */

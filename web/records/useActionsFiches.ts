@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef } from 'react';
 import type { DroitsRole } from '../team/roles';
 import type { DefinitionModule } from '../modules/types';
-import { ecrireBrouillon, effacerBrouillon, lireBrouillon } from './brouillons';
+import { ecrireBrouillon, effacerBrouillon, effacerBrouillonModification, lireBrouillon, lireBrouillonModification } from './brouillons';
 import type { FicheListe } from './chargement';
 import {
   ecrireFiche,
@@ -13,6 +13,7 @@ import {
   MESSAGE_SUPPRESSION_NON_APPLIQUEE,
   supprimerFichesEcran,
   type ContexteEcriture,
+  type LigneDeBase,
   type ResultatEcritureFiche,
 } from './ecriture';
 import type { ActionEcran, EtatEcranModule } from './etat-ecran';
@@ -22,7 +23,7 @@ import {
   valeursModification,
   valeursNouvelleFiche,
   validerFormulaire,
-  versionDeBase,
+  ligneDeBase,
 } from './formulaire';
 import { nomFiche } from './reference';
 
@@ -58,9 +59,9 @@ export interface ActionsFiches {
 
 const idDe = (fiche: FicheListe) => String(fiche.id ?? '');
 
-/** The version of each record the screen shows: the one a deletion is made from. */
-const versionsAffichees = (etat: EtatEcranModule): Map<string, number> =>
-  new Map([...etat.fiches, ...(etat.ficheAffichee ? [etat.ficheAffichee] : [])].map((f) => [idDe(f), versionDeBase(f)]));
+/** The row of each record the screen shows: the one a deletion is made from. */
+const lignesAffichees = (etat: EtatEcranModule): Map<string, LigneDeBase> =>
+  new Map([...etat.fiches, ...(etat.ficheAffichee ? [etat.ficheAffichee] : [])].map((f) => [idDe(f), ligneDeBase(f)]));
 
 export function useActionsFiches(entrees: Entrees): ActionsFiches {
   const courant = useRef(entrees);
@@ -88,20 +89,25 @@ export function useActionsFiches(entrees: Entrees): ActionsFiches {
       type: 'ouvrirFormulaire',
       valeurs: valeursNouvelleFiche(config, brouillon),
       idEdite: null,
-      versionBase: null,
+      base: null,
       scrollY: window.scrollY,
     });
   }, []);
 
   const ouvrirModification = useCallback((fiche: FicheListe) => {
-    const { config, dispatch, droits } = courant.current;
+    const { config, etat, dispatch, droits } = courant.current;
     if (!droits.peutEcrire) return dispatch({ type: 'afficherMessage', message: MESSAGE_MODIFICATION_REFUSEE });
+    const id = idDe(fiche);
+    // Values put off at a conflict come back with the row they were typed over: saving them meets
+    // the row stored now as a conflict again, never over it unseen.
+    const brouillon = lireBrouillonModification(config.id, etat.modeFormation, id);
     dispatch({
       type: 'ouvrirFormulaire',
-      valeurs: valeursModification(config, fiche),
-      idEdite: idDe(fiche),
-      versionBase: versionDeBase(fiche),
+      valeurs: brouillon ? { ...valeursModification(config, fiche), ...brouillon.valeurs, id } : valeursModification(config, fiche),
+      idEdite: id,
+      base: brouillon ? brouillon.base : ligneDeBase(fiche),
       scrollY: window.scrollY,
+      modifie: brouillon !== null,
     });
   }, []);
 
@@ -131,7 +137,7 @@ export function useActionsFiches(entrees: Entrees): ActionsFiches {
     enregistrementEnCours.current = true;
     let resultat: ResultatEcritureFiche;
     try {
-      resultat = await ecrireFiche(ecriture, config.table, ficheAEnregistrer(config, calculees, etat.idEdite), etat.versionBase ?? undefined);
+      resultat = await ecrireFiche(ecriture, config.table, ficheAEnregistrer(config, calculees, etat.idEdite), etat.base ?? undefined);
     } catch {
       // The local database refused the write: nothing was written, the form and its draft stay.
       resultat = { ok: false, message: MESSAGE_ENREGISTREMENT_NON_APPLIQUE };
@@ -140,6 +146,8 @@ export function useActionsFiches(entrees: Entrees): ActionsFiches {
     }
 
     const ici = toujoursSur(depart.moduleId, depart.modeFormation);
+    // Values put off before now live in the record or in the conflict that holds them.
+    if (etat.idEdite !== null && (resultat.ok || resultat.conflit)) effacerBrouillonModification(depart.moduleId, depart.modeFormation, etat.idEdite);
     if (!resultat.ok) {
       if (ici) {
         courant.current.dispatch({
@@ -197,7 +205,7 @@ export function useActionsFiches(entrees: Entrees): ActionsFiches {
     suppressionEnCours.current = true;
     let resultat;
     try {
-      resultat = await supprimerFichesEcran(ecriture, config.table, demande.ids, versionsAffichees(etat));
+      resultat = await supprimerFichesEcran(ecriture, config.table, demande.ids, lignesAffichees(etat));
     } catch {
       // The local transaction rolled back: nothing was deleted.
       if (toujoursSur(depart.moduleId, depart.modeFormation)) {

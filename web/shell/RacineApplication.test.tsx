@@ -130,13 +130,37 @@ describe('le poste d’un collaborateur', () => {
     expect(sessionStorage.getItem(JETON)).toBeNull();
   });
 
-  it('un hôte injoignable garde le jeton stocké', async () => {
+  it('un hôte injoignable garde la session : le cadre hors ligne sur le compte gardé, sa file montrée ; jamais l’écran d’adhésion', async () => {
     collaborateur('jeton-valide');
+    localStorage.setItem('zorvel-wifi-compte', JSON.stringify({ ...compte('bruno', 'operateur'), pin_hash_hex: '' }));
+    localStorage.setItem(
+      'zorvel-wifi-offline-queue',
+      JSON.stringify([{ op_uuid: 'op-1', type: 'upsert', table: 'membres_farnolt', record: { id: 'a' }, seq: 1, cree_le: '', auteur: 'bruno' }]),
+    );
     vi.mocked(lan.lireSnapshotMaitre).mockResolvedValueOnce({ ok: false, erreur: 'Hors du réseau : vos saisies sont gardées sur cet appareil.' });
     monter();
-    await porte('rejoindre');
-    expect((await screen.findByRole('alert')).textContent).toMatch(/^Hors du réseau/);
+    await cadre();
+    expect(screen.getByTestId('statut-wifi-secondaire').textContent).toBe('Hors du réseau');
+    expect(screen.getByTestId('compteur-brouillons-wifi').textContent).toBe('· 1 opération(s) en attente');
+    expect(screen.queryByTestId('porte-rejoindre')).toBeNull();
     expect(sessionStorage.getItem(JETON)).toBe('jeton-valide');
+  });
+
+  it('sans jeton, avec un registre de reconnexion et l’hôte absent : le cadre aussi ; sans rien de gardé, l’adhésion sans promesse', async () => {
+    const secondaire = { estSecondaire: true, inviteParam: '' };
+    vi.mocked(lan.detecterModeSecondaire).mockResolvedValueOnce(secondaire).mockResolvedValueOnce(secondaire);
+    localStorage.setItem('zorvel-wifi-reconnect-v2', JSON.stringify({ identifiant: 'bruno', reconnect_secret: 'c'.repeat(64), master_url: '' }));
+    vi.mocked(lan.reconnecterSilencieusement).mockResolvedValueOnce({ ok: false, erreur: 'Hors du réseau.' });
+    monter();
+    await cadre();
+    expect(screen.getByTestId('banniere-wifi-secondaire').textContent).toContain('bruno');
+    cleanup();
+
+    localStorage.clear();
+    localStorage.setItem('zorvel-wifi-mode-secondaire', '1');
+    monter();
+    await porte('rejoindre');
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('le cadre du collaborateur : son bandeau, sa déconnexion, aucune entrée d’administration ni de mises à jour', async () => {
@@ -194,12 +218,21 @@ describe('le collaborateur et sa file', () => {
       const corps = op.op_uuid === 'op-1' ? { ok: false, current: ligne('Chez l’hôte', 3) } : { ok: true };
       return new Response(JSON.stringify(corps), { status: op.op_uuid === 'op-1' ? 409 : 200, headers: { 'Content-Type': 'application/json' } });
     });
-    const op = (n: number, titre: string) => ({ op_uuid: `op-${n}`, type: 'upsert', table: T, record: ligne(titre, 3), base_version: 2, cree_le: '', auteur: 'kadi' });
-    localStorage.setItem('zorvel-wifi-offline-queue', JSON.stringify([op(1, 'Hors ligne'), op(2, 'Hors ligne, encore')]));
+    const op = (n: number, id: string, titre: string) => ({
+      op_uuid: `op-${n}`,
+      type: 'upsert',
+      table: T,
+      record: { ...ligne(titre, 3), id },
+      base_op: 'op-vu',
+      seq: n,
+      cree_le: '',
+      auteur: 'kadi',
+    });
+    localStorage.setItem('zorvel-wifi-offline-queue', JSON.stringify([op(1, 'r1', 'Hors ligne'), op(2, 'r2', 'Autre fiche')]));
   });
   afterEach(() => vi.unstubAllGlobals());
 
-  it('la file du compte comptée dans le bandeau ; « Synchroniser » la rejoue ; un 409 ouvre la fenêtre de conflit, « Reporter » la ferme', async () => {
+  it('la file du compte comptée dans le bandeau ; « Synchroniser » la rejoue ; un 409 retient et ouvre la fenêtre ; « Reporter » la ferme, un rechargement la rouvre', async () => {
     monter();
     await cadre();
     expect(screen.getByTestId('compteur-brouillons-wifi').textContent).toBe('· 2 opération(s) en attente');
@@ -209,11 +242,16 @@ describe('le collaborateur et sa file', () => {
     expect(envois).toEqual(['op-1', 'op-2']);
     expect(dialogue.textContent).toContain('Conflit de synchronisation (1 restant)');
     expect(dialogue.textContent).toContain('Conflit Wi-Fi (HTTP 409)');
-    expect(screen.queryByTestId('compteur-brouillons-wifi')).toBeNull();
-    expect(localStorage.getItem('zorvel-wifi-offline-queue')).toBe('[]');
+    // The held change stays queued until a person chooses.
+    expect(screen.getByTestId('compteur-brouillons-wifi').textContent).toBe('· 1 opération(s) en attente');
+    expect(JSON.parse(localStorage.getItem('zorvel-wifi-offline-queue')!)).toEqual([expect.objectContaining({ op_uuid: 'op-1', attente: 'conflit' })]);
 
     fireEvent.click(screen.getByRole('button', { name: 'Reporter' }));
     expect(screen.queryByTestId('modal-conflits-sync')).toBeNull();
+    cleanup();
+    vi.mocked(lan.detecterModeSecondaire).mockResolvedValueOnce({ estSecondaire: true, inviteParam: '' });
+    monter();
+    await screen.findByRole('dialog', { name: 'Résolution de conflit de synchronisation' }, { timeout: 5_000 });
   });
 });
 

@@ -3,7 +3,7 @@
 // lives in its own hook; this component wires them together.
 import { lazy, Suspense, useCallback, useRef, useState } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
-import { pageServieParHote } from '../lan/stockage-collaborateur';
+import { lireReconnexion, pageServieParHote } from '../lan/stockage-collaborateur';
 import { etatServeurWifiParDefaut, type EtatServeurWifi } from '../lan/types';
 import type { CycleProprietaire, EntreesCycleProprietaire } from '../lan/useCycleProprietaire';
 import { estShellNatif } from '../pont';
@@ -76,6 +76,14 @@ export function RacineApplication() {
     [],
   );
   const ajouterConflitFormulaire = useCallback((conflit: ConflitSync) => ajouterConflits([conflit]), [ajouterConflits]);
+  // Putting the dialog off empties the list: a form's values that wait only there become its draft.
+  const conflitsRef = useRef(conflitsEnAttente);
+  conflitsRef.current = conflitsEnAttente;
+  const reporterConflits = useCallback(() => {
+    const liste = conflitsRef.current;
+    if (liste.some((c) => c.depuis)) void import('../records/brouillons').then((m) => m.garderFormulairesReportes(liste), ignorer);
+    setConflitsEnAttente([]);
+  }, []);
   const parametres = useEtatParametres();
   const documentShell = useDocumentShell();
   const titreRef = useRef<HTMLHeadingElement>(null);
@@ -125,7 +133,7 @@ export function RacineApplication() {
       sauvegardeOuverte: sauvegarde.modaleSauvegarde !== null,
       fermerSauvegarde: sauvegarde.fermerModaleSauvegarde,
       conflitsEnAttente: conflitsEnAttente.length > 0,
-      viderConflits: () => setConflitsEnAttente([]),
+      viderConflits: reporterConflits,
     },
   });
 
@@ -161,8 +169,8 @@ export function RacineApplication() {
   const fermerCouches = useCallback(() => {
     fermerDocumentShell();
     fermerModaleSauvegarde();
-    setConflitsEnAttente([]);
-  }, [fermerDocumentShell, fermerModaleSauvegarde]);
+    reporterConflits();
+  }, [fermerDocumentShell, fermerModaleSauvegarde, reporterConflits]);
   const session = useSessionRacine({
     compte,
     collab,
@@ -229,6 +237,8 @@ export function RacineApplication() {
             onConnecteWifi: collab.onConnecteWifi,
             // A browser page served by the owner's host cannot become an owner's device.
             onQuitterModeSecondaire: estShellNatif() || !pageServieParHote() ? session.quitterModeSecondaire : undefined,
+            // A device that joined by code alone may have no PIN: after a lock it takes its session back.
+            onReprendreSession: lireReconnexion() ? collab.reprendreSession : undefined,
           }}
           assistant={{
             onTerminer: async (identifiant, pin, structure) => {
@@ -324,7 +334,7 @@ export function RacineApplication() {
                   <ModaleConflitsSync
                     conflits={conflitsEnAttente}
                     onResoudre={collab.resoudreConflit}
-                    onFermer={() => setConflitsEnAttente([])}
+                    onFermer={reporterConflits}
                   />
                 </Suspense>
               </LimiteErreur>

@@ -24,6 +24,7 @@ function services(s: Partial<ServicesDemarrage> = {}): ServicesDemarrage {
     reconnecterSilencieusement: vi.fn(async () => ({ ok: false })),
     lireSnapshotMaitre: vi.fn(async () => ({ ok: false })),
     memoriserJetonWifi: vi.fn(),
+    lireCompteMemorise: vi.fn(() => null),
     ...s,
   };
 }
@@ -98,14 +99,28 @@ describe('demarrerApplication, poste d’un collaborateur', () => {
     expect(s.lireDonnees).not.toHaveBeenCalled();
   });
 
-  it.each([
-    ['refusé (401)', { ok: false, revoque: true, erreur: 'Révoqué.' }, true],
-    ['injoignable', { ok: false, erreur: 'Hors du réseau.' }, false],
-  ])('jeton %s : l’écran d’adhésion avec le texte ; le jeton oublié seulement sur refus', async (_cas, reponse, oublie) => {
-    const s = services({ ...secondaire, lireJetonWifi: vi.fn(() => 'jeton'), lireSnapshotMaitre: vi.fn(async () => reponse) });
+  it('jeton refusé (401) : l’écran d’adhésion avec le texte, le jeton oublié', async () => {
+    const s = services({ ...secondaire, lireJetonWifi: vi.fn(() => 'jeton'), lireSnapshotMaitre: vi.fn(async () => ({ ok: false, revoque: true, erreur: 'Révoqué.' })) });
     const r = await demarrerApplication(s);
-    expect(r).toMatchObject({ mode: 'collaborateur', utilisateur: null, messageRejoindre: reponse.erreur });
-    expect(vi.mocked(s.memoriserJetonWifi).mock.calls).toEqual(oublie ? [[null]] : []);
+    expect(r).toMatchObject({ mode: 'collaborateur', utilisateur: null, messageRejoindre: 'Révoqué.' });
+    expect(vi.mocked(s.memoriserJetonWifi).mock.calls).toEqual([[null]]);
+  });
+
+  it.each([
+    ['un jeton, le compte gardé', () => 'jeton', null, { identifiant: 'awa', role: 'gestionnaire' }, { jeton: 'jeton', utilisateur: { identifiant: 'awa', role: 'gestionnaire' } }],
+    ['un registre seul, sans compte gardé : son identifiant, en lecture', () => '', { identifiant: 'awa' }, null, { jeton: '', utilisateur: { identifiant: 'awa', role: 'lecteur' } }],
+  ])('hôte injoignable avec %s : la session gardée, hors ligne, sans texte d’adhésion', async (_cas, jeton, registre, memorise, attendu) => {
+    const s = services({
+      ...secondaire,
+      lireJetonWifi: vi.fn(jeton),
+      lireReconnexion: vi.fn(() => registre),
+      lireCompteMemorise: vi.fn(() => memorise),
+      reconnecterSilencieusement: vi.fn(async () => ({ ok: false, erreur: 'Hors du réseau.' })),
+      lireSnapshotMaitre: vi.fn(async () => ({ ok: false, erreur: 'Hors du réseau : …' })),
+    });
+    const r = await demarrerApplication(s);
+    expect(r).toMatchObject({ mode: 'collaborateur', wifiJoignable: false, messageRejoindre: '', tablesSnapshot: {}, ...attendu });
+    expect(s.memoriserJetonWifi).not.toHaveBeenCalled();
   });
 
   it('une reconnexion révoquée met son texte dans le message, sans lire de données', async () => {

@@ -15,7 +15,13 @@ import {
   type TablesSnapshot,
 } from '../store/comptages';
 import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
-import { fenetreDuProprietaire, lireJetonWifi, lireReconnexion, memoriserJetonWifi } from '../lan/stockage-collaborateur';
+import {
+  fenetreDuProprietaire,
+  lireCompteMemorise,
+  lireJetonWifi,
+  lireReconnexion,
+  memoriserJetonWifi,
+} from '../lan/stockage-collaborateur';
 import type { EtatServeurWifi } from '../lan/types';
 import { lireCompteHote } from './compte-hote';
 import { superposerStructure } from '../documents/structure';
@@ -36,6 +42,8 @@ export interface ServicesDemarrage {
   reconnecterSilencieusement(): Promise<ReponseHote>;
   lireSnapshotMaitre(jeton: string): Promise<ReponseHote>;
   memoriserJetonWifi(jeton: string | null): void;
+  /** The account the last session showed, kept for a start while the host is away. */
+  lireCompteMemorise(): unknown;
 }
 
 // The collaborator's connection code: a start that may be a collaborator's asks it, so it starts
@@ -64,6 +72,7 @@ export const servicesDemarrage: ServicesDemarrage = {
   reconnecterSilencieusement: async () => (await connexion()).reconnecterSilencieusement(),
   lireSnapshotMaitre: async (jeton) => (await connexion()).lireSnapshotMaitre(jeton),
   memoriserJetonWifi: (jeton) => memoriserJetonWifi(jeton),
+  lireCompteMemorise,
 };
 
 interface DemarrageProprietaire {
@@ -156,10 +165,14 @@ async function demarrerCollaborateur(s: ServicesDemarrage, detection: DetectionS
     messageRejoindre: '',
   };
   let jeton = s.lireJetonWifi();
-  if (jeton === '' && s.lireReconnexion() !== null) {
+  const avecRegistre = s.lireReconnexion() !== null;
+  if (jeton === '' && avecRegistre) {
     const reponse = await s.reconnecterSilencieusement();
     if (reponse.ok === true && texte(reponse.token) !== '') jeton = texte(reponse.token);
-    else if (reponse.revoque === true) resultat.messageRejoindre = texte(reponse.erreur);
+    else if (reponse.revoque === true) {
+      resultat.messageRejoindre = texte(reponse.erreur);
+      return resultat;
+    } else return sessionHorsLigne(s, resultat, '');
   }
   if (jeton === '') return resultat;
 
@@ -177,7 +190,25 @@ async function demarrerCollaborateur(s: ServicesDemarrage, detection: DetectionS
     return resultat;
   }
   // Only a refusal ends the session: a host out of reach keeps the token for when it answers again.
-  if (snapshot.revoque === true) s.memoriserJetonWifi(null);
-  resultat.messageRejoindre = texte(snapshot.erreur);
-  return resultat;
+  if (snapshot.revoque === true) {
+    s.memoriserJetonWifi(null);
+    resultat.messageRejoindre = texte(snapshot.erreur);
+    return resultat;
+  }
+  return sessionHorsLigne(s, resultat, s.lireJetonWifi() || jeton);
+}
+
+/**
+ * A session the device holds (its token, or a reconnection record) while the host does not answer:
+ * the frame opens on the account the last session showed, with the queued changes and no host data
+ * yet; the cycle reconnects and sends once the host answers. The join screen would promise that
+ * the changes leave at the host's return while nothing would send them. Without a remembered account
+ * (a session opened by an older version) the identifier of the record, as a reader, until the host
+ * sends the account.
+ */
+function sessionHorsLigne(s: ServicesDemarrage, resultat: DemarrageCollaborateur, jeton: string): DemarrageCollaborateur {
+  const registre = s.lireReconnexion() as { identifiant?: unknown } | null;
+  const compte = lireCompteHote(s.lireCompteMemorise()) ?? lireCompteHote(registre ? { identifiant: registre.identifiant, role: 'lecteur' } : null);
+  if (!compte) return resultat;
+  return { ...resultat, jeton, utilisateur: compte, tablesSnapshot: {}, comptages: compterFichesSnapshot({}) };
 }

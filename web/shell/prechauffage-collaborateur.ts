@@ -57,6 +57,7 @@ export const CODE_PROPRIETAIRE_SEUL = [
   './sauvegarde-fichier',
   '../store/journal',
   '../lan/commandes',
+  '../records/brouillons',
 ] as const;
 
 /** What the PDF library's loader (`chargerPdfmake`) brings, in the second step. */

@@ -14,7 +14,9 @@ import type { CompteUtilisateur } from '../team/roles';
 import { compterFichesSnapshot, type ComptagesModules, type TablesSnapshot } from '../store/comptages';
 import type { DemarrageCollaborateur } from './demarrage';
 import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
-import { memoriserJetonWifi, memoriserModeSecondaire } from '../lan/stockage-collaborateur';
+import { conflitsDeLaFile, estConflitDeFile } from '../lan/conflits-file';
+import { TEXTES_REJOINDRE } from '../lan/rejoindre-regles';
+import { memoriserCompte, memoriserJetonWifi, memoriserModeSecondaire } from '../lan/stockage-collaborateur';
 import { lireCompteHote } from './compte-hote';
 import { superposerStructure } from '../documents/structure';
 import { estObjet } from '../valeurs';
@@ -53,6 +55,11 @@ export interface ModeCollaborateur {
   entrerModeSecondaire(): void;
   quitterModeSecondaire(): void;
   onConnecteWifi(reponse: ReponseHote): void;
+  /**
+   * The join screen's "Reprendre ma session": a silent reconnection with the stored record, then the
+   * session as after a log-in. Answers the text to show when it could not.
+   */
+  reprendreSession(): Promise<string | null>;
   /** Reads the host's data into the working copy (the queue laid on top). */
   rafraichirSnapshot(jeton?: string): Promise<void>;
   /** The record screen's `onMutationExterne`: sent at once, or queued and shown when the host is out of reach. */
@@ -111,7 +118,9 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
     utilisateurCourant: liens.utilisateurCourant,
     setUtilisateurCourant: (c) => {
       const compte = lireCompteHote(c);
-      if (compte) l.current.setUtilisateurCourant(compte);
+      if (!compte) return;
+      l.current.setUtilisateurCourant(compte);
+      memoriserCompte(c);
     },
     setStructureCourante: (s) => l.current.setStructureCourante(superposerStructure(s)),
     tablesSnapshot,
@@ -125,6 +134,27 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
     setMessageEquipe: (m) => l.current.setMessageEquipe(m),
   });
   const { rafraichirSnapshot } = pilote;
+  const onConnecteWifi = useCallback(
+    (reponse: ReponseHote) => {
+      const jetonRecu = texte(reponse.token);
+      const compte = lireCompteHote(reponse.compte);
+      if (jetonRecu === '' || !compte) return;
+      changerJeton(jetonRecu);
+      setWifiJoignable(true);
+      l.current.setUtilisateurCourant(compte);
+      if (estObjet(reponse.compte)) memoriserCompte(reponse.compte);
+      setMessageRejoindre('');
+      const file = fileDuCompte(lireFileHorsLigne(), compte.identifiant);
+      setFileHorsLigneCourante(file);
+      const conflits = conflitsDeLaFile(file, compte.identifiant);
+      if (conflits.length > 0) l.current.setConflitsEnAttente((liste) => [...liste.filter((c) => !estConflitDeFile(c)), ...conflits]);
+      if (estObjet(reponse.structure)) l.current.setStructureCourante(superposerStructure(reponse.structure));
+      l.current.marquerActivite();
+      l.current.afficherAccueil();
+      void rafraichirSnapshot(jetonRecu);
+    },
+    [changerJeton, rafraichirSnapshot],
+  );
 
   return {
     modeSecondaire,
@@ -142,10 +172,14 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
         changerJeton(r.jeton);
         setWifiJoignable(r.wifiJoignable);
         setMessageRejoindre(r.messageRejoindre);
-        // The account's changes still queued from a former visit show on the host's tables at once.
+        // The account's changes still queued from a former visit show on the host's tables at once,
+        // and those held for a choice bring their dialog back.
         const file = fileDuCompte(lireFileHorsLigne(), r.utilisateur?.identifiant);
         setFileHorsLigneCourante(file);
         if (r.tablesSnapshot) montrerTables(copieDeTravail(r.tablesSnapshot, file));
+        if (r.wifiJoignable && r.utilisateur) memoriserCompte({ ...r.utilisateur });
+        const conflits = conflitsDeLaFile(file, r.utilisateur?.identifiant);
+        if (conflits.length > 0) l.current.setConflitsEnAttente((liste) => [...liste, ...conflits]);
       },
       [changerJeton, montrerTables],
     ),
@@ -163,23 +197,19 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
       setTablesSnapshot({});
       setModeSecondaire(false);
     }, [changerJeton]),
-    onConnecteWifi: useCallback(
-      (reponse: ReponseHote) => {
-        const jetonRecu = texte(reponse.token);
-        const compte = lireCompteHote(reponse.compte);
-        if (jetonRecu === '' || !compte) return;
-        changerJeton(jetonRecu);
-        setWifiJoignable(true);
-        l.current.setUtilisateurCourant(compte);
-        setMessageRejoindre('');
-        setFileHorsLigneCourante(fileDuCompte(lireFileHorsLigne(), compte.identifiant));
-        if (estObjet(reponse.structure)) l.current.setStructureCourante(superposerStructure(reponse.structure));
-        l.current.marquerActivite();
-        l.current.afficherAccueil();
-        void rafraichirSnapshot(jetonRecu);
-      },
-      [changerJeton, rafraichirSnapshot],
-    ),
+    onConnecteWifi,
+    reprendreSession: useCallback(async () => {
+      const reponse = await connexion().then(
+        (m) => m.reconnecterSilencieusement(),
+        (): ReponseHote => ({ ok: false }),
+      );
+      if (reponse.ok === true && texte(reponse.token) !== '' && lireCompteHote(reponse.compte)) {
+        onConnecteWifi(reponse);
+        return null;
+      }
+      // A refusal says why (the record is then gone, and so is the offer); anything else is the host out of reach.
+      return (reponse.revoque === true && texte(reponse.erreur)) || TEXTES_REJOINDRE.repriseHorsLigne;
+    }, [onConnecteWifi]),
     rafraichirSnapshot,
     soumettreMutationExterne: pilote.soumettreMutationExterne,
     synchroniser: pilote.synchroniser,

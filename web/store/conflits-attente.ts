@@ -6,7 +6,7 @@ import { cleConflit } from './cotes-conflit';
 import type { ConflitSync } from './paquet-sync';
 import { estObjet } from '../valeurs';
 
-const CLE_CONFLITS_EN_ATTENTE = 'conflits_en_attente';
+export const CLE_CONFLITS_EN_ATTENTE = 'conflits_en_attente';
 
 
 /** A stored entry read back: anything that is not a conflict's shape is left out. */
@@ -16,10 +16,18 @@ function lireConflit(v: unknown): ConflitSync | null {
   const c: ConflitSync = { table: v.table, id: v.id, local: v.local, distant: v.distant, source: v.source };
   if (v.stockee === 'distant') c.stockee = 'distant';
   if (v.enBase === true) c.enBase = true;
+  if (estObjet(v.supprime)) {
+    const { deleted_at, deleted_by } = v.supprime;
+    c.supprime = {
+      ...(typeof deleted_at === 'string' && { deleted_at }),
+      ...(typeof deleted_by === 'string' && { deleted_by }),
+    };
+  }
   return c;
 }
 
-async function lireListe(): Promise<ConflitSync[]> {
+/** The stored waiting conflicts as they read; joins the caller's transaction. */
+export async function lireConflitsEnAttente(): Promise<ConflitSync[]> {
   const ligne = await baseLocale.meta.get(CLE_CONFLITS_EN_ATTENTE);
   const valeur: unknown = ligne?.valeur;
   if (!Array.isArray(valeur)) return [];
@@ -28,20 +36,13 @@ async function lireListe(): Promise<ConflitSync[]> {
 
 /** The stored waiting conflicts, oldest first. */
 export function lireConflitsStockes(): Promise<ConflitSync[]> {
-  return baseLocale.transaction('r', baseLocale.meta, lireListe);
-}
-
-/** Stores a conflict (once: the same change found again replaces its entry). Joins the caller's transaction. */
-export async function garderConflit(conflit: ConflitSync): Promise<void> {
-  const cle = cleConflit(conflit);
-  const liste = (await lireListe()).filter((c) => cleConflit(c) !== cle);
-  await baseLocale.meta.put({ cle: CLE_CONFLITS_EN_ATTENTE, valeur: [...liste, conflit] });
+  return baseLocale.transaction('r', baseLocale.meta, lireConflitsEnAttente);
 }
 
 /** Forgets a stored conflict, when it is one. Joins the caller's transaction. */
 export async function oublierConflit(conflit: ConflitSync): Promise<void> {
   const cle = cleConflit(conflit);
-  const liste = await lireListe();
+  const liste = await lireConflitsEnAttente();
   const reste = liste.filter((c) => cleConflit(c) !== cle);
   if (reste.length !== liste.length) await baseLocale.meta.put({ cle: CLE_CONFLITS_EN_ATTENTE, valeur: reste });
 }

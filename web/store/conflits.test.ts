@@ -1,8 +1,9 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { baseLocale } from './base';
+import { appliquerChangementsTires, type ChangementTire } from './changements-tires';
 import { ConflitDeplace, ecrireResolutionConflit } from './conflits';
 import { lireConflitsStockes } from './conflits-attente';
-import { appliquerFicheTiree, appliquerSuppressionTiree, enregistrerFiche, enregistrerFicheDepuisVersion, supprimerFiches } from './fiches';
+import { enregistrerFiche, enregistrerFicheDepuisLigne, supprimerFiches } from './fiches';
 import { lireTombstones } from './tombstones';
 import type { ConflitSync } from './paquet-sync';
 
@@ -10,41 +11,58 @@ const T = 'membres_farnolt';
 const journal = () => baseLocale.journal.orderBy('horodatage').toArray();
 const entrees = async () => (await journal()).map((j) => [j.action, j.cible, j.details]);
 const ligne = (version: number, nom: string, op = `op-${version}`) => ({ id: 'm1', nom_entrepreneur: nom, version_enregistrement: version, op_uuid: op });
+const upsert = (record: ReturnType<typeof ligne>, base: string | null): ChangementTire => ({
+  type: 'upsert',
+  table: T,
+  op_uuid: record.op_uuid,
+  record,
+  utilisateur: 'kadi',
+  base: { regle: 'identite', op: base },
+});
+const suppression = (op: string, base: string | null): ChangementTire => ({
+  type: 'delete',
+  table: T,
+  op_uuid: op,
+  id: 'm1',
+  utilisateur: 'kadi',
+  base: { regle: 'identite', op: base },
+});
 
 beforeEach(async () => {
   await Promise.all(baseLocale.tables.map((t) => t.clear()));
 });
 
-describe('stale write: a change checked against the version it was made from', () => {
-  it('a pulled change older than the owner’s row waits as a stored conflict; nothing written, nothing journalled', async () => {
-    await baseLocale.table(T).put(ligne(3, 'patron'));
-    const collab = { ...ligne(3, 'kadi', 'op-k'), version_enregistrement: 3 };
-    const issue = await appliquerFicheTiree(T, collab, 'kadi', 2);
-    expect(issue).toEqual({ ok: false, conflit: { table: T, id: 'm1', local: ligne(3, 'patron'), distant: collab, source: 'wifi', enBase: true } });
-    expect(await baseLocale.table(T).get('m1')).toEqual(ligne(3, 'patron'));
+describe('écriture périmée : vérifiée contre la ligne d’où elle part', () => {
+  it('une modification tirée faite depuis une autre ligne attend en conflit stocké ; rien d’écrit ni journalisé, une seule fois', async () => {
+    await baseLocale.table(T).put(ligne(3, 'patron', 'op-p'));
+    const collab = ligne(3, 'kadi', 'op-k');
+    const { conflits } = await appliquerChangementsTires([upsert(collab, 'op-avant')]);
+    expect(conflits).toEqual([{ table: T, id: 'm1', local: ligne(3, 'patron', 'op-p'), distant: collab, source: 'wifi', enBase: true }]);
+    expect(await baseLocale.table(T).get('m1')).toEqual(ligne(3, 'patron', 'op-p'));
     expect(await journal()).toEqual([]);
-    // Pulled again after a crash: stored once; at its own base it is written, and a replay is a no-op.
-    await appliquerFicheTiree(T, collab, 'kadi', 2);
-    expect(await lireConflitsStockes()).toEqual([issue.ok ? null : issue.conflit]);
-    expect(await appliquerFicheTiree(T, collab, 'kadi', 3)).toMatchObject({ ok: true, fiche: { nom_entrepreneur: 'kadi', version_enregistrement: 4 } });
-    expect(await appliquerFicheTiree(T, collab, 'kadi', 1)).toMatchObject({ ok: true, fiche: { version_enregistrement: 4 } });
+    // Pulled again after a crash: stored once.
+    await appliquerChangementsTires([upsert(collab, 'op-avant')]);
+    expect(await lireConflitsStockes()).toEqual(conflits);
   });
 
-  it('a form saved from version 1 after version 2 landed writes nothing and hands back the stored row', async () => {
+  it('un formulaire ouvert sur une ligne qui a bougé n’écrit rien et rend la ligne stockée, même au même numéro', async () => {
     const v1 = await enregistrerFiche(T, { id: 'm1', nom_entrepreneur: 'a' }, 'patron');
     const v2 = await enregistrerFiche(T, { id: 'm1', nom_entrepreneur: 'b' }, 'kadi');
-    expect(await enregistrerFicheDepuisVersion(T, { id: 'm1', nom_entrepreneur: 'c' }, 'patron', false, 1)).toEqual({ ok: false, stockee: v2 });
-    expect(await enregistrerFicheDepuisVersion(T, { id: 'm1', nom_entrepreneur: 'c' }, 'patron', false, 2)).toMatchObject({
+    expect(await enregistrerFicheDepuisLigne(T, { id: 'm1', nom_entrepreneur: 'c' }, 'patron', false, v1.op_uuid)).toEqual({ ok: false, stockee: v2 });
+    // A restore puts an older row back under version 2: its identity is another write.
+    await baseLocale.table(T).put({ ...v2, op_uuid: 'op-restauree', nom_entrepreneur: 'restauree' });
+    expect(await enregistrerFicheDepuisLigne(T, { id: 'm1', nom_entrepreneur: 'c' }, 'patron', false, v2.op_uuid)).toMatchObject({ ok: false });
+    expect(await enregistrerFicheDepuisLigne(T, { id: 'm1', nom_entrepreneur: 'c' }, 'patron', false, 'op-restauree')).toMatchObject({
       ok: true,
       fiche: { nom_entrepreneur: 'c', version_enregistrement: 3, cree_le: v1.cree_le },
     });
   });
 });
 
-describe('resolution against the row the dialog showed', () => {
+describe('résolution contre la ligne montrée', () => {
   const conflit = (): ConflitSync => ({ table: T, id: 'm1', local: ligne(3, 'patron'), distant: ligne(3, 'kadi', 'op-k'), source: 'wifi', enBase: true });
 
-  it('the stored row moved: nothing written, nothing journalled, the current row given back', async () => {
+  it('la ligne stockée a bougé : rien d’écrit ni journalisé, la ligne courante rendue', async () => {
     await baseLocale.table(T).put(ligne(4, 'moussa', 'op-m'));
     const erreur = await ecrireResolutionConflit(conflit(), { ...ligne(4, 'kadi'), op_uuid: 'r' }, 'patron', 'CONFLIT_RESOLU_DISTANT', 'version=4').catch((e: unknown) => e);
     expect(erreur).toBeInstanceOf(ConflitDeplace);
@@ -53,16 +71,17 @@ describe('resolution against the row the dialog showed', () => {
     expect(await journal()).toEqual([]);
   });
 
-  it('the stored row unchanged: written with its entry, and the stored conflict forgotten with it', async () => {
+  it('la ligne stockée inchangée : écrite avec son entrée, et le conflit stocké oublié avec elle', async () => {
     await baseLocale.table(T).put(ligne(3, 'patron'));
-    await appliquerFicheTiree(T, conflit().distant, 'kadi', 2);
+    await appliquerChangementsTires([upsert(conflit().distant as ReturnType<typeof ligne>, 'op-2')]);
+    expect(await lireConflitsStockes()).toHaveLength(1);
     await ecrireResolutionConflit(conflit(), { ...ligne(4, 'kadi'), op_uuid: 'r' }, 'patron', 'CONFLIT_RESOLU_DISTANT', 'version=4');
     expect(await baseLocale.table(T).get('m1')).toEqual({ ...ligne(4, 'kadi'), op_uuid: 'r' });
     expect((await journal()).map((j) => [j.action, j.details])).toEqual([['CONFLIT_RESOLU_DISTANT', 'version=4']]);
     expect(await lireConflitsStockes()).toEqual([]);
   });
 
-  it('the record deleted meanwhile: moved; shown again with no row, keeping that side writes nothing', async () => {
+  it('la fiche supprimée entre-temps : déplacée ; remontrée sans ligne, garder ce côté n’écrit rien', async () => {
     const erreur = await ecrireResolutionConflit(conflit(), ligne(4, 'patron'), 'p', 'CONFLIT_RESOLU_LOCAL', 'version=4').catch((e: unknown) => e);
     expect((erreur as ConflitDeplace).courante).toBeUndefined();
     await ecrireResolutionConflit({ ...conflit(), local: { id: 'm1' } }, null, 'p', 'CONFLIT_RESOLU_LOCAL', 'version=4');
@@ -71,49 +90,49 @@ describe('resolution against the row the dialog showed', () => {
   });
 });
 
-describe('deletion against an edit it never saw', () => {
-  it('a pulled deletion made from an older version waits as a conflict; at or above the row’s version it deletes', async () => {
-    await baseLocale.table(T).put(ligne(3, 'patron'));
-    for (const base of [2, null]) {
-      expect(await appliquerSuppressionTiree(T, 'm1', 'kadi', base)).toEqual({
-        ok: false,
-        conflit: { table: T, id: 'm1', local: ligne(3, 'patron'), distant: { id: 'm1' }, source: 'wifi', enBase: true },
-      });
-    }
-    expect(await baseLocale.table(T).get('m1')).toEqual(ligne(3, 'patron'));
-    expect(await lireConflitsStockes()).toHaveLength(1);
+describe('suppression face à une modification jamais vue', () => {
+  it('une suppression tirée faite depuis une autre ligne attend en conflit (qui dit qui a supprimé) ; depuis la ligne stockée, elle supprime', async () => {
+    await baseLocale.table(T).put(ligne(3, 'patron', 'op-p'));
+    const { conflits } = await appliquerChangementsTires([suppression('op-s', 'op-avant')]);
+    expect(conflits).toEqual([
+      { table: T, id: 'm1', local: ligne(3, 'patron', 'op-p'), distant: { id: 'm1', op_uuid: 'op-s' }, source: 'wifi', enBase: true, supprime: { deleted_by: 'kadi' } },
+    ]);
+    expect(await baseLocale.table(T).get('m1')).toEqual(ligne(3, 'patron', 'op-p'));
     expect(await journal()).toEqual([]);
-    expect(await appliquerSuppressionTiree(T, 'm1', 'kadi', 3)).toEqual({ ok: true });
+    expect(await appliquerChangementsTires([suppression('op-s2', 'op-p')])).toEqual({ ecrits: 1, conflits: [] });
     expect(await baseLocale.table(T).get('m1')).toBeUndefined();
     expect(await lireTombstones()).toMatchObject([{ table: T, id: 'm1', deleted_by: 'kadi' }]);
-    // Gone already: the deletion stands whatever it was made from.
-    expect(await appliquerSuppressionTiree(T, 'm1', 'kadi', null)).toEqual({ ok: true });
+    // Two conflicts on the record (the deletion and the earlier one) both still wait.
+    expect(await lireConflitsStockes()).toHaveLength(1);
   });
 
   it.each([
-    ['the deletion kept: the row deleted with its tombstone and the entry', 'distant', undefined, 'CONFLIT_RESOLU_DISTANT'],
-    ['the owner’s row kept: written one version up, no tombstone', 'local', 'patron', 'CONFLIT_RESOLU_LOCAL'],
-  ] as const)('a pulled deletion’s conflict settled, %s', async (_cas, choix, nom, action) => {
+    ['la suppression gardée : la ligne supprimée avec sa pierre tombale et l’entrée', 'distant', undefined, 'CONFLIT_RESOLU_DISTANT'],
+    ['la ligne du patron gardée : écrite une version au-dessus, sans pierre tombale', 'local', 'patron', 'CONFLIT_RESOLU_LOCAL'],
+  ] as const)('un conflit de suppression tirée réglé, %s', async (_cas, choix, nom, action) => {
     await baseLocale.table(T).put(ligne(3, 'patron'));
-    const issue = await appliquerSuppressionTiree(T, 'm1', 'kadi', 2);
-    if (issue.ok) throw new Error('conflit attendu');
+    const { conflits } = await appliquerChangementsTires([suppression('op-s', 'op-avant')]);
     const ecrite = choix === 'local' ? { ...ligne(4, 'patron'), op_uuid: 'r' } : null;
-    await ecrireResolutionConflit(issue.conflit, ecrite, 'patron', action, 'version=4');
+    await ecrireResolutionConflit(conflits[0], ecrite, 'patron', action, 'version=4');
     expect((await baseLocale.table(T).get('m1'))?.nom_entrepreneur).toBe(nom);
     expect(await lireTombstones()).toHaveLength(choix === 'local' ? 0 : 1);
     expect(await entrees()).toEqual([[action, `${T}:m1`, 'version=4']]);
     expect(await lireConflitsStockes()).toEqual([]);
   });
 
-  it('a form opened on a record deleted since writes nothing and answers no row; a new record’s form still creates', async () => {
-    await enregistrerFiche(T, { id: 'm1', nom_entrepreneur: 'a' }, 'patron');
+  it('un formulaire ouvert sur une fiche supprimée depuis n’écrit rien et dit qui l’a supprimée ; un formulaire neuf crée toujours', async () => {
+    const v1 = await enregistrerFiche(T, { id: 'm1', nom_entrepreneur: 'a' }, 'patron');
     await supprimerFiches(T, ['m1'], 'kadi');
-    expect(await enregistrerFicheDepuisVersion(T, { id: 'm1', nom_entrepreneur: 'c' }, 'patron', false, 1)).toEqual({ ok: false, stockee: undefined });
+    expect(await enregistrerFicheDepuisLigne(T, { id: 'm1', nom_entrepreneur: 'c' }, 'patron', false, v1.op_uuid)).toEqual({
+      ok: false,
+      stockee: undefined,
+      tombstone: { deleted_at: expect.any(String), deleted_by: 'kadi' },
+    });
     expect(await baseLocale.table(T).count()).toBe(0);
     expect(await enregistrerFiche(T, { id: 'm2', nom_entrepreneur: 'neuve' }, 'patron')).toMatchObject({ version_enregistrement: 1 });
   });
 
-  it('the form kept over the deletion brings the record back and clears its tombstone; the deletion kept writes nothing', async () => {
+  it('le formulaire gardé sur la suppression ramène la fiche et efface sa pierre tombale ; la suppression gardée n’écrit rien', async () => {
     await enregistrerFiche(T, { id: 'm1', nom_entrepreneur: 'a' }, 'patron');
     await supprimerFiches(T, ['m1'], 'kadi');
     const avant = await entrees();

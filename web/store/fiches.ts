@@ -8,10 +8,9 @@ import { annoncerEcritures, ecrireEtValider, type Ecriture } from './ecriture-gr
 import { entreeApres, journaliser, lireFinDeChaine } from './journal';
 import { CLE_TOMBSTONES, cleTombstone, fusionnerListes, lireListeStockee } from './tombstones';
 import { cleNumeriqueHeritee, lireDrapeau, lireIdExterne, lireVersion } from './externe';
-import { garderConflit } from './conflits-attente';
-import { ligneAbsente } from './cotes-conflit';
-import type { ConflitSync } from './paquet-sync';
-import { isoMaintenant, type FicheStockee } from './types';
+import { opDeLigne } from './regles-identite';
+import type { SuppressionConnue } from './paquet-sync';
+import { isoMaintenant, type FicheStockee, type Tombstone } from './types';
 
 const texteOuNouveau = (v: unknown): string =>
   v === undefined || v === null || String(v) === '' ? uuidV4() : String(v);
@@ -25,7 +24,7 @@ interface OptionsEcriture<A> {
    * value it answers stops the write and is the result, so a check of the stored version and what
    * it leaves behind commit together.
    */
-  avant?: (stockee: FicheStockee | undefined) => Promise<A | null>;
+  avant?: (stockee: FicheStockee | undefined, tombstones: readonly Tombstone[] | null) => Promise<A | null>;
 }
 
 /** The row written, or what stopped the write before it stored anything. */
@@ -46,6 +45,34 @@ export async function lireLigneStockee(
   ]);
   if (parTexte !== undefined || parNombre === undefined) return { stockee: parTexte, cleHeritee: null };
   return { stockee: parNombre, cleHeritee: cle };
+}
+
+/**
+ * The row a write stores over `stockee`: the stored fields overlaid by the given ones, the id and
+ * op_uuid of the write, the next version, the creation time kept, `modifie_le` now. A change from
+ * elsewhere keeps the stored row's training flag and may make a sample an ordinary record, never
+ * the reverse ("Effacer les exemples" deletes samples without a tombstone).
+ */
+export function construireLigne(
+  stockee: FicheStockee | undefined,
+  fiche: Readonly<Record<string, unknown>>,
+  o: { id: string; opUuid: string; maintenant: string; formation: boolean; externe: boolean },
+): FicheStockee {
+  // A version stored as text ("7") or with a fraction still counts: reading it as 0 would send the
+  // record back to version 1, below a collaborator's stale copy.
+  const version = lireVersion(stockee?.version_enregistrement) + 1;
+  const ligne: FicheStockee = {
+    ...stockee,
+    ...fiche,
+    id: o.id,
+    op_uuid: o.opUuid,
+    version_enregistrement: version,
+    cree_le: typeof stockee?.cree_le === 'string' ? stockee.cree_le : o.maintenant,
+    modifie_le: o.maintenant,
+    est_formation: o.externe ? stockee?.est_formation === true : o.formation,
+  };
+  if (o.externe) ligne.est_exemple = stockee?.est_exemple === true && (fiche.est_exemple === undefined || lireDrapeau(fiche.est_exemple));
+  return ligne;
 }
 
 async function ecrire<A = never>(
@@ -69,27 +96,10 @@ async function ecrire<A = never>(
       formation ? null : lireFinDeChaine(),
     ]);
     if (stockee && stockee.op_uuid === opUuid) return { arrete: false, ligne: stockee };
-    const arret = avant ? await avant(stockee) : null;
+    const arret = avant ? await avant(stockee, liste) : null;
     if (arret !== null) return { arrete: true, arret };
 
-    // A version stored as text ("7") or with a fraction still counts: reading it as 0 would send the
-    // record back to version 1, below a collaborator's stale copy.
-    const version = lireVersion(stockee?.version_enregistrement) + 1;
-    const ligne: FicheStockee = {
-      ...stockee,
-      ...fiche,
-      id,
-      op_uuid: opUuid,
-      version_enregistrement: version,
-      cree_le: typeof stockee?.cree_le === 'string' ? stockee.cree_le : maintenant,
-      modifie_le: maintenant,
-      est_formation: externe ? stockee?.est_formation === true : formation,
-    };
-    if (externe) {
-      // "Effacer les exemples" deletes samples without a tombstone: a change from elsewhere may make a
-      // sample an ordinary record (as an edit here does) but never the reverse.
-      ligne.est_exemple = stockee?.est_exemple === true && (fiche.est_exemple === undefined || lireDrapeau(fiche.est_exemple));
-    }
+    const ligne = construireLigne(stockee, fiche, { id, opUuid, maintenant, formation, externe });
     const ecritures: Ecriture[] = [{ table: nomTable, put: ligne }];
     if (cleHeritee !== null) ecritures.push({ table: nomTable, supprimer: cleHeritee });
     if (fin) {
@@ -100,7 +110,7 @@ async function ecrire<A = never>(
         ecritures.push({ table: 'meta', put: { cle: CLE_TOMBSTONES, valeur: reste } });
       }
       const action = stockee ? 'MODIFICATION' : 'CREATION';
-      const { entree, ancre } = entreeApres(fin, utilisateur, action, `${nomTable}:${id}`, `version=${version}`);
+      const { entree, ancre } = entreeApres(fin, utilisateur, action, `${nomTable}:${id}`, `version=${ligne.version_enregistrement}`);
       ecritures.push({ table: 'journal', add: entree });
       if (ancre) ecritures.push({ table: 'meta', put: ancre });
     }
@@ -126,35 +136,47 @@ export function enregistrerFiche(
 
 const ligneEcrite = (r: IssueEcriture<never>): FicheStockee => (r.arrete ? r.arret : r.ligne);
 
-/** A stored row's version as the screens count it: 1 when missing or unreadable. */
-export const versionStockee = (ligne: Readonly<Record<string, unknown>>): number =>
-  lireVersion(ligne.version_enregistrement) || 1;
+/**
+ * What a write checked against the row it started from answers: the row stored now, or none when
+ * the record was deleted since the form opened (with who deleted it, when its tombstone says).
+ */
+export type IssueEcritureVerifiee =
+  | { ok: true; fiche: FicheStockee }
+  | { ok: false; stockee: FicheStockee | undefined; tombstone?: SuppressionConnue };
 
 /**
- * What a write checked against the version it started from answers: the row stored now, or none
- * when the record was deleted since the form opened.
+ * `enregistrerFiche` for an edit of the stored row whose op_uuid is `opBase` (the row its form
+ * opened on): when the stored row is another write now (someone else's change landed while the form
+ * was open, a restore put an older row back), or is gone (a deletion landed), nothing is written and
+ * the stored row, or none, comes back for the user to choose. Saving over a deletion would bring the
+ * record back without anyone having chosen to. Version numbers are not compared: they come back.
  */
-export type IssueEcritureVerifiee = { ok: true; fiche: FicheStockee } | { ok: false; stockee: FicheStockee | undefined };
-
-/**
- * `enregistrerFiche` for an edit that started from `versionBase` of a stored record: when the stored
- * row has another version now (someone else's change landed while the form was open), or is gone (a
- * deletion landed), nothing is written and the stored row, or none, comes back for the user to
- * choose. Saving over a deletion would bring the record back without anyone having chosen to.
- */
-export async function enregistrerFicheDepuisVersion(
+export async function enregistrerFicheDepuisLigne(
   nomTable: string,
   fiche: Readonly<Record<string, unknown>>,
   utilisateur: string,
   formation: boolean,
-  versionBase: number,
+  opBase: string,
 ): Promise<IssueEcritureVerifiee> {
-  const r = await ecrire<{ stockee: FicheStockee | undefined }>(nomTable, fiche, utilisateur, {
+  const id = String(fiche.id ?? '');
+  const r = await ecrire<Extract<IssueEcritureVerifiee, { ok: false }>>(nomTable, fiche, utilisateur, {
     formation,
     externe: false,
-    avant: async (stockee) => (!stockee || versionStockee(stockee) !== versionBase ? { stockee } : null),
+    avant: async (stockee, tombstones) => {
+      if (stockee && opDeLigne(stockee) === opBase) return null;
+      const t = stockee ? undefined : tombstones?.find((x) => x && x.table === nomTable && x.id === id);
+      return t ? { ok: false, stockee, tombstone: suppressionConnue(t) } : { ok: false, stockee };
+    },
   });
-  return r.arrete ? { ok: false, stockee: r.arret.stockee } : { ok: true, fiche: r.ligne };
+  return r.arrete ? r.arret : { ok: true, fiche: r.ligne };
+}
+
+/** What a tombstone says of its deletion: who and when, each when it says it. */
+export function suppressionConnue(t: Pick<Tombstone, 'deleted_at' | 'deleted_by'>): SuppressionConnue {
+  return {
+    ...(typeof t.deleted_at === 'string' && t.deleted_at !== '' && { deleted_at: t.deleted_at }),
+    ...(typeof t.deleted_by === 'string' && t.deleted_by !== '' && { deleted_by: t.deleted_by }),
+  };
 }
 
 /**
@@ -168,12 +190,7 @@ export function enregistrerFicheExterne(nomTable: string, brut: unknown, utilisa
   return ecrireExterne<never>(nomTable, brut, utilisateur).then(ligneEcrite);
 }
 
-function ecrireExterne<A>(
-  nomTable: string,
-  brut: unknown,
-  utilisateur: string,
-  avant?: OptionsEcriture<A>['avant'],
-): Promise<IssueEcriture<A>> {
+function ecrireExterne<A>(nomTable: string, brut: unknown, utilisateur: string): Promise<IssueEcriture<A>> {
   if (typeof brut !== 'object' || brut === null || Array.isArray(brut)) {
     return Promise.reject(new Error("Fiche reçue illisible : ce n'est pas un enregistrement."));
   }
@@ -181,39 +198,7 @@ function ecrireExterne<A>(
   const sansId = fiche.id === undefined || fiche.id === null || fiche.id === '';
   const id = sansId ? undefined : lireIdExterne(fiche.id);
   if (id === null) return Promise.reject(new Error('Fiche reçue illisible : identifiant invalide.'));
-  return ecrire(nomTable, { ...fiche, id }, utilisateur, { formation: false, externe: true, avant });
-}
-
-/** What applying a collaborator's pulled change answers. */
-export type IssueFicheTiree = { ok: true; fiche: FicheStockee } | { ok: false; conflit: ConflitSync };
-
-/**
- * Applies a collaborator's change pulled from the host, made from `versionBase` of the record (the
- * host checked it against its last copy of the owner's data only). When the owner's row is newer
- * than that base, the owner changed it since: nothing is written, and the change waits as a
- * conflict (the owner's row "local", the collaborator's "distant") stored in the same transaction,
- * since the host has already handed it over and keeps no copy. A base of null is not checked.
- */
-export async function appliquerFicheTiree(
-  nomTable: string,
-  brut: unknown,
-  utilisateur: string,
-  versionBase: number | null,
-): Promise<IssueFicheTiree> {
-  const r = await ecrireExterne<ConflitSync>(nomTable, brut, utilisateur, async (stockee) => {
-    if (!stockee || versionBase === null || versionStockee(stockee) <= versionBase) return null;
-    const conflit: ConflitSync = {
-      table: nomTable,
-      id: String(stockee.id),
-      local: stockee,
-      distant: brut as Record<string, unknown>,
-      source: 'wifi',
-      enBase: true,
-    };
-    await garderConflit(conflit);
-    return conflit;
-  });
-  return r.arrete ? { ok: false, conflit: r.arret } : { ok: true, fiche: r.ligne };
+  return ecrire(nomTable, { ...fiche, id }, utilisateur, { formation: false, externe: true });
 }
 
 /**
@@ -254,36 +239,4 @@ export async function supprimerFiches(
     await journaliser(utilisateur, 'SUPPRESSION_GROUPEE', nomTable, `nb=${ids.length}`);
   });
   return ids.length;
-}
-
-/** What applying a collaborator's pulled deletion answers. */
-type IssueSuppressionTiree = { ok: true } | { ok: false; conflit: ConflitSync };
-
-/**
- * Applies a collaborator's deletion pulled from the host, made while the collaborator saw
- * `versionBase` of the record. When the owner's row is newer than that, the owner (or a change
- * pulled before) edited it since: deleting would lose that edit unseen, so nothing is deleted and
- * the deletion waits as a conflict (the owner's row "local", an empty "distant") stored in the same
- * transaction. An unknown base (an entry from an older host, or about a row the host did not hold)
- * cannot show the edit was seen: a stored row then waits as a conflict too. A record already gone
- * just gets its tombstone.
- */
-export async function appliquerSuppressionTiree(
-  nomTable: string,
-  id: string,
-  utilisateur: string,
-  versionBase: number | null,
-): Promise<IssueSuppressionTiree> {
-  const table = baseLocale.tableModule(nomTable);
-  return baseLocale.transaction('rw', [table, baseLocale.journal, baseLocale.meta], async (): Promise<IssueSuppressionTiree> => {
-    const { stockee } = await lireLigneStockee(table, id);
-    if (stockee && (versionBase === null || versionStockee(stockee) > versionBase)) {
-      const conflit: ConflitSync = { table: nomTable, id, local: stockee, distant: ligneAbsente(id), source: 'wifi', enBase: true };
-      await garderConflit(conflit);
-      return { ok: false, conflit };
-    }
-    await effacerAvecTombstones(nomTable, [id], utilisateur);
-    await journaliser(utilisateur, 'SUPPRESSION_GROUPEE', nomTable, 'nb=1');
-    return { ok: true };
-  });
 }

@@ -3,16 +3,14 @@
 export { baseLocale, BaseZorvel, rouvrirBaseLocale, type LigneLibre } from './base';
 export { compterFichesHorsFormation, lireDonneesDemarrage, type DonneesDemarrage } from './lecture-demarrage';
 export {
-  appliquerFicheTiree,
-  appliquerSuppressionTiree,
   enregistrerFiche,
-  enregistrerFicheDepuisVersion,
+  enregistrerFicheDepuisLigne,
   enregistrerFicheExterne,
   supprimerFiches,
-  versionStockee,
   type IssueEcritureVerifiee,
-  type IssueFicheTiree,
 } from './fiches';
+export { appliquerChangementsTires, type BilanChangements, type ChangementTire } from './changements-tires';
+export { decisionEcriture, decisionSuppression, opDeLigne, type BaseChangement, type DecisionChangement } from './regles-identite';
 export { lireFicheExterne, lireIdExterne, lireVersion, lireDrapeau, type FicheExterne } from './externe';
 export { appliquerTombstones, fusionnerTombstones, lireTombstones, MAX_TOMBSTONES } from './tombstones';
 export {
@@ -71,6 +69,7 @@ export {
   messagePaquetExporte,
   nomFichierPaquet,
   type ConflitSync,
+  type SuppressionConnue,
   type IssueImportPaquet,
   type PaquetSync,
 } from './paquet-sync';
@@ -79,6 +78,8 @@ export { lireConflitsStockes } from './conflits-attente';
 export {
   ajouterConflitsSansDoublon,
   cleConflit,
+  coteEnAttente,
+  ligneAbsente,
   conflitAvecLigneCourante,
   estLigneAbsente,
   ligneStockeeDuConflit,

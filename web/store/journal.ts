@@ -144,7 +144,7 @@ function queueManquante(entrees: readonly EntreeJournal[], ancre: AncreJournal):
 }
 
 /** What an append needs to know about the chain's end. */
-interface FinDeChaine {
+export interface FinDeChaine {
   /** The entry the next one follows, in journal order (none for an empty journal). */
   dernier: EntreeJournal | undefined;
   /** Time of the latest entry in the time index: the next `horodatage` must come after it. */
@@ -214,6 +214,18 @@ export function entreeApres(
   const { total, rupture } = fin.ancre;
   const valeur: AncreJournal = { hash_courant: entree.hash_courant, total, ...(rupture !== undefined && { rupture }) };
   return { entree, ancre: { cle: CLE_ANCRE_JOURNAL, valeur } };
+}
+
+/**
+ * The chain's end once `entree` (made by `entreeApres` from `fin`) is written: several entries of
+ * one transaction follow one another without reading the chain again.
+ */
+export function finApres(fin: FinDeChaine, entree: EntreeJournal): FinDeChaine {
+  return {
+    dernier: entree,
+    plancherMs: Date.parse(entree.horodatage),
+    ancre: fin.ancre ? { total: fin.ancre.total + 1, ...(fin.ancre.rupture !== undefined && { rupture: fin.ancre.rupture }) } : null,
+  };
 }
 
 /** Adds the entry that follows `fin` and moves the anchor onto it (see `entreeApres`). */

@@ -32,6 +32,22 @@ export interface ConflitSync {
    * over one): settled in this device's database, never sent to a host.
    */
   enBase?: true;
+  /**
+   * Who deleted the record, and when, as far as known, when one side is a deletion (an empty row):
+   * the dialog says so on that side.
+   */
+  supprime?: SuppressionConnue;
+  /**
+   * A form's conflict: the row its form opened on (op_uuid and version). Kept so that values put
+   * off are saved again from that row, and meet the moved one as a conflict once more.
+   */
+  depuis?: { op: string; version: number; formation?: true };
+}
+
+/** The deletion one side of a conflict stands for: its tombstone's fields, each when known. */
+export interface SuppressionConnue {
+  deleted_at?: string;
+  deleted_by?: string;
 }
 
 /** The file, keys in this order. */

@@ -165,18 +165,27 @@ describe('restaurerSauvegarde', () => {
   it('counts an id listed twice as the one row it stores, the later listing', async () => {
     const r = await restaurerSauvegarde({ membres_farnolt: [{ id: 'a', n: 1 }, { id: 'a', n: 2 }, { id: 'b' }] }, 'u');
     expect(r).toEqual({ tablesRestaurees: 1, lignesRestaurees: 2 });
-    expect(await baseLocale.table('membres_farnolt').get('a')).toEqual({ id: 'a', n: 2 });
+    expect(await baseLocale.table('membres_farnolt').get('a')).toEqual({ id: 'a', n: 2, op_uuid: expect.any(String) });
   });
 
   it('reads rows as the store does: numeric ids as text, versions as whole numbers', async () => {
     const r = await restaurerSauvegarde(
-      { membres_farnolt: [{ id: 5, version_enregistrement: '3', est_exemple: 'true' }], structure: ['pas un objet'] },
+      { membres_farnolt: [{ id: 5, version_enregistrement: '3', est_exemple: 'true', op_uuid: 'op-5' }], structure: ['pas un objet'] },
       'u',
     );
     expect(r).toEqual({ tablesRestaurees: 1, lignesRestaurees: 1 });
     expect(await baseLocale.table('membres_farnolt').toArray()).toEqual([
-      { id: '5', version_enregistrement: 3, est_exemple: true },
+      { id: '5', version_enregistrement: 3, est_exemple: true, op_uuid: 'op-5' },
     ]);
+  });
+
+  it('keeps each row’s identity; a row without one (an older or hand-edited file) gets one of its own', async () => {
+    await restaurerSauvegarde({ membres_farnolt: [{ id: 'a', op_uuid: 'op-a' }, { id: 'b' }, { id: 'c', op_uuid: 7 }, { id: 'd' }] }, 'u');
+    const ops = (await baseLocale.table('membres_farnolt').toArray()).map((l) => l.op_uuid);
+    expect(ops[0]).toBe('op-a');
+    // Two rows without one must not pass for the same write.
+    expect(new Set(ops).size).toBe(4);
+    for (const op of ops.slice(1)) expect(op).toMatch(/^[0-9a-f-]{36}$/);
   });
 
   describe('is all or nothing', () => {

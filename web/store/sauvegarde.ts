@@ -3,7 +3,7 @@
 // PBKDF2-SHA-256; accounts, the journal, meta rows and training results are not part of it.
 import { identiteApplication } from '../identite';
 import { modulesMetier } from '../modules/definitions';
-import { chiffrerAesGcm, dechiffrerAesGcm, deriverCleAesGcm, octetsAleatoires } from './aleatoire';
+import { chiffrerAesGcm, dechiffrerAesGcm, deriverCleAesGcm, octetsAleatoires, uuidV4 } from './aleatoire';
 import { baseLocale } from './base';
 import { lireFicheExterne, type FicheExterne } from './externe';
 import { journaliser } from './journal';
@@ -214,6 +214,10 @@ export async function restaurerSauvegarde(contenu: unknown, utilisateur: string)
     for (const [i, brut] of liste.entries()) {
       const ligne = lireFicheExterne(brut);
       if (!ligne) throw new Error(`Sauvegarde invalide : ligne ${i + 1} de « ${module.table} » sans identifiant.`);
+      // A row comes back under the identity of the write that made it, so that a change made from
+      // the row the restore replaced meets it as another row. A row that has none (an older file, a
+      // hand-edited one) gets one of its own: left without, it would pass for any other such row.
+      if (typeof ligne.op_uuid !== 'string' || ligne.op_uuid === '') ligne.op_uuid = uuidV4();
       lignes.push(ligne);
     }
     listes.push({ table: module.table, lignes });

@@ -1,0 +1,91 @@
+// What the owner's application and a collaborator's page do on the meetings' list, as a user does it,
+// and what the tests read back from them: shared by the LAN tests that put the two actors at work on
+// the same records.
+import type { Page } from 'playwright-core';
+import { allerEquipe } from '../outils/application-equipe';
+
+export const T_RENCONTRES = 'rencontres_club_entrepreneurs';
+type Ligne = Record<string, unknown>;
+
+/** Opens the meetings module from the side bar, back to its list. */
+export async function ouvrirRencontres(page: Page): Promise<void> {
+  await page.getByTestId('nav-module4').click();
+  await page.getByTestId('module-module4').waitFor({ timeout: 20_000 });
+}
+
+export const rangee = (page: Page, n: number) => page.locator('tr', { has: page.getByLabel(`Sélectionner VLN-00${n}`, { exact: true }) });
+
+/** Opens a meeting's form from the list and types a theme; saves unless told not to, and waits for the form to go. */
+export async function modifierRencontre(page: Page, n: number, titre: string, enregistrer = true): Promise<void> {
+  await ouvrirRencontres(page);
+  await rangee(page, n).getByRole('button', { name: 'Modifier' }).click();
+  await page.getByTestId('champ-titre_rencontre').fill(titre);
+  if (!enregistrer) return;
+  await page.getByTestId('bouton-enregistrer').click();
+  await page.getByTestId('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 15_000 });
+}
+
+/** Deletes a meeting from the list, after the list's confirmation. */
+export async function supprimerRencontre(page: Page, n: number): Promise<void> {
+  await ouvrirRencontres(page);
+  await page.getByLabel(`Sélectionner VLN-00${n}`, { exact: true }).check();
+  await page.getByRole('button', { name: 'Supprimer (1)' }).click();
+  await page.getByTestId('confirmer-suppression').click();
+  await rangee(page, n).waitFor({ state: 'detached', timeout: 15_000 });
+}
+
+/** The text of a meeting's row in a page's list ("" when the list does not show it). */
+export const texteRangee = async (page: Page, n: number) => (await rangee(page, n).textContent({ timeout: 2000 }).catch(() => '')) ?? '';
+
+export const dialogueConflit = (page: Page) => page.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
+
+/** The dialog's two version columns for one field label: [local, distant]. */
+export const colonnesConflit = (page: Page, libelle: string) =>
+  dialogueConflit(page).locator('tr', { has: page.locator('th', { hasText: libelle }) }).locator('td').allTextContents();
+
+/** The owner's stored row (the page lends its store as `window.equipe`). */
+export const ligneProprietaire = (page: Page, id: string) =>
+  page.evaluate((a) => window.equipe.magasin.baseLocale.table(a.t).get(a.id), { t: T_RENCONTRES, id }) as Promise<Ligne | undefined>;
+
+/** The owner's journal entries about one record, in chain order: [user, action, details]. */
+export const journalFiche = (page: Page, id: string) =>
+  page.evaluate(async (cible) => {
+    const entrees = await window.equipe.magasin.lireJournalEnOrdre();
+    return entrees.filter((e) => e.cible === cible).map((e) => [e.utilisateur, e.action, e.details]);
+  }, `${T_RENCONTRES}:${id}`);
+
+/** The collaborator's queue as its page stores it. */
+export const fileCollaborateur = (page: Page) =>
+  page.evaluate(() => {
+    const brute = JSON.parse(localStorage.getItem('zorvel-wifi-offline-queue') ?? '[]') as Ligne[];
+    const traitee = Number(localStorage.getItem('zorvel-wifi-file-traitee') ?? 0);
+    return brute.filter((o) => o.attente === 'conflit' || typeof o.seq !== 'number' || o.seq > traitee);
+  });
+
+/** Waits, outside a test (hooks cannot poll), until `f` answers what `accepte` takes. */
+export async function attendreQue<T>(f: () => Promise<T>, accepte: (v: T) => boolean, delaiMs: number, quoi: string): Promise<T> {
+  const fin = Date.now() + delaiMs;
+  for (;;) {
+    const v = await f();
+    if (accepte(v)) return v;
+    if (Date.now() > fin) throw new Error(`délai dépassé : ${quoi} (${JSON.stringify(v)})`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/** Invites through the Équipe form; answers the code shown. */
+export async function inviter(proprio: Page, nom: string, role?: string): Promise<string> {
+  await allerEquipe(proprio);
+  const avant = await proprio.evaluate(() => document.querySelector('[data-testid="code-invitation-genere"]')?.textContent ?? null);
+  await proprio.getByTestId('collab-nom').fill(nom);
+  if (role) await proprio.locator('#collab-role').selectOption(role);
+  await proprio.getByTestId('btn-creer-collab').click();
+  const code = proprio.getByTestId('code-invitation-genere');
+  const fin = Date.now() + 30_000;
+  let texte = avant;
+  while (texte === avant && Date.now() < fin) {
+    await new Promise((r) => setTimeout(r, 100));
+    texte = await code.textContent({ timeout: 100 }).catch(() => avant);
+  }
+  return (texte ?? '').replace(/\D/g, '');
+}

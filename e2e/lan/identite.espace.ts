@@ -1,0 +1,270 @@
+// Changes matched by the identity of the row they were made from, with the real actors: the owner's
+// whole application (the real root, its two-second cycle, the native harness and the real LAN host)
+// and a collaborator's browser on the private address, running the front end the host serves, taken
+// off the network and back as a phone leaves the Wi-Fi. Every check reads both databases, the host
+// and the journal: an offline collaborator's changes against the owner's edits, a deletion against
+// an edit, a restore between a read and a change, a form's values put off.
+// Runs inside a private network namespace only (lan-identite.e2e.ts starts it).
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { allerEquipe, ouvrirApplicationEquipe } from '../outils/application-equipe';
+import { ouvrirChromium, type Navigateur } from '../outils/chromium';
+import { demarrerHarnais, installerPontBureau, type EnregistreurAppels, type Harnais } from '../outils/harnais';
+import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
+import {
+  attendreQue,
+  colonnesConflit,
+  dialogueConflit,
+  fileCollaborateur,
+  inviter,
+  journalFiche,
+  ligneProprietaire,
+  modifierRencontre,
+  ouvrirRencontres,
+  supprimerRencontre,
+  T_RENCONTRES as T,
+  texteRangee,
+} from './acteurs';
+import { capturerPage } from './page-collaborateur';
+import { ADRESSE_PRIVEE } from './espace';
+import { rencontre } from './poste-proprietaire';
+
+let maison: string;
+let harnais: Harnais;
+let vite: ServeurDev;
+let navProprio: Navigateur;
+let navCollab: Navigateur;
+let proprio: Page;
+let collab: Page;
+
+/** Bridge commands answered in the harness's place while listed: the host keeps what it holds. */
+const retenues = new Set<string>();
+const enregistreur: EnregistreurAppels = {
+  appels: [],
+  repondre(nom) {
+    if (!retenues.has(nom)) return undefined;
+    if (nom === 'tirer_mutations_wifi') return JSON.stringify({ comptes_maj: null, invitations_maj: null, mutations: [] });
+    if (nom === 'maj_snapshot_wifi') return '{"ok":true,"revision":0}';
+    return undefined;
+  },
+};
+const nombreAppels = (nom: string) => enregistreur.appels.filter((a) => a.nom === nom).length;
+/**
+ * Runs the owner's `action` (a change of its own data), then waits until its cycle has pushed to the
+ * real host since the action began: the push may come at any moment after the write.
+ */
+async function publieApres(action: () => Promise<unknown>) {
+  const avant = nombreAppels('maj_snapshot_wifi');
+  await action();
+  await expect.poll(() => nombreAppels('maj_snapshot_wifi'), { timeout: 15_000 }).toBeGreaterThan(avant);
+}
+/** Waits until the owner's cycle has run once more, whole, against the real host. */
+async function cycleReel() {
+  const avant = nombreAppels('tirer_mutations_wifi');
+  await expect.poll(() => nombreAppels('tirer_mutations_wifi'), { timeout: 15_000 }).toBeGreaterThan(avant + 1);
+}
+
+/** The collaborator's phone leaves the Wi-Fi, or comes back (its beat then sends by itself). */
+const reseauCollab = (present: boolean) => navCollab.contexte.setOffline(!present);
+const messageCollab = async () => (await collab.getByTestId('message-info-module').locator('span').first().textContent({ timeout: 10_000 })) ?? '';
+
+beforeAll(async () => {
+  maison = mkdtempSync(join(tmpdir(), 'zorvel-identite-'));
+  [harnais, vite, navProprio, navCollab] = await Promise.all([
+    demarrerHarnais({ env: { HOME: maison, LOCALAPPDATA: join(maison, 'local') } }),
+    demarrerViteDev(),
+    ouvrirChromium({ largeur: 1280, hauteur: 900 }),
+    ouvrirChromium({ largeur: 1280, hauteur: 900 }),
+  ]);
+  proprio = navProprio.page;
+  collab = navCollab.page;
+  await installerPontBureau(proprio, harnais.url, enregistreur);
+  await ouvrirApplicationEquipe(proprio, vite.url, [{ id: '0-chef', identifiant: 'chef', nom_complet: 'Jean Mabiala', role: 'proprietaire' }], '0-chef');
+  await proprio.evaluate(async (a) => window.equipe.magasin.baseLocale.table(a.t).bulkPut(a.lignes), { t: T, lignes: [1, 2, 3, 4, 5, 6, 7, 8, 9].map(rencontre) });
+  await allerEquipe(proprio);
+  await proprio.getByTestId('btn-toggle-wifi').click();
+  await proprio.getByTestId('badge-serveur-wifi').filter({ hasText: "Partage d'équipe actif" }).waitFor({ timeout: 15_000 });
+
+  // A manager (the one collaborator role that may delete), joined by an express code.
+  const code = await inviter(proprio, 'Kadi Mbemba', 'gestionnaire');
+  await collab.goto(`http://${ADRESSE_PRIVEE}:47820/rejoindre-equipe?invite=${code}&express=1`);
+  expect(await collab.evaluate(() => window.isSecureContext)).toBe(false);
+  await collab.getByTestId('btn-verifier-invitation-wifi').click({ timeout: 30_000 });
+  await collab.getByTestId('bloc-attente-approbation-wifi').waitFor({ timeout: 30_000 });
+  await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 15_000 });
+  await collab.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30_000 });
+  // The page works offline once every piece it may need is in.
+  await attendreQue(() => collab.evaluate(() => performance.getEntriesByName('zorvel-collaborateur-hors-ligne-pret').length), (n) => n === 1, 60_000, 'page prête hors ligne');
+  await ouvrirRencontres(collab);
+  await ouvrirRencontres(proprio);
+}, 150_000);
+
+// A failed step must not leave the next ones without a cycle, a network, or under a dialog.
+afterEach(async () => {
+  retenues.clear();
+  await reseauCollab(true);
+  if (await dialogueConflit(collab).isVisible()) await collab.getByTestId('conflit-prendre-distant').click();
+  if (await dialogueConflit(proprio).isVisible()) await dialogueConflit(proprio).getByRole('button', { name: 'Reporter' }).click();
+});
+
+afterAll(async () => {
+  await navCollab?.fermer();
+  await navProprio?.fermer();
+  await vite?.fermer();
+  await harnais?.fermer();
+  if (maison) rmSync(maison, { recursive: true, force: true });
+});
+
+describe('un collaborateur hors ligne face aux modifications du patron', () => {
+  it.each([
+    ['modifie deux fois ; le patron une fois', 1, ['Kadi, première', 'Kadi, seconde'], ['Patron']],
+    ['modifie puis supprime ; le patron deux fois', 2, ['Kadi, première', null], ['Patron, première', 'Patron, seconde']],
+  ] as const)('%s : la modification du patron reste, rien de la file ne disparaît, « Prendre la version distante » la donne', async (_cas, n, kadi, patron) => {
+    await expect.poll(() => texteRangee(collab, n), { timeout: 15_000 }).toContain(`Rencontre ${n}`);
+    await reseauCollab(false);
+    for (const titre of kadi) {
+      if (titre === null) await supprimerRencontre(collab, n);
+      else {
+        await modifierRencontre(collab, n, titre);
+        expect(await messageCollab()).toMatch(/^Hors ligne/);
+      }
+    }
+    expect(await fileCollaborateur(collab)).toHaveLength(kadi.length);
+    await publieApres(async () => {
+      for (const titre of patron) await modifierRencontre(proprio, n, titre);
+    });
+
+    await reseauCollab(true);
+    await dialogueConflit(collab).waitFor({ timeout: 20_000 });
+    const derniere = patron[patron.length - 1];
+    const locale = kadi[kadi.length - 1];
+    // One dialog for the record: the collaborator's latest version against the owner's.
+    expect(await dialogueConflit(collab).getByRole('heading').textContent()).toBe('Conflit de synchronisation (1 restant)');
+    expect(await colonnesConflit(collab, 'Thème de la rencontre')).toEqual([locale ?? '—', derniere]);
+    if (locale === null) {
+      expect(await collab.getByTestId('conflit-suppression').textContent()).toMatch(/^Ma version locale : fiche supprimée sur cet appareil par \S+ le /);
+      await capturerPage(collab, 'conflit-suppression-locale', 1280, false);
+    }
+    // Nothing queued vanished: both changes are held until a person chooses.
+    expect((await fileCollaborateur(collab)).map((o) => o.attente)).toEqual(kadi.map(() => 'conflit'));
+    expect(await ligneProprietaire(proprio, `rencontre-${n}`)).toMatchObject({ titre_rencontre: derniere });
+
+    await collab.getByTestId('conflit-prendre-distant').click();
+    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 10_000 });
+    expect(await fileCollaborateur(collab)).toEqual([]);
+    await expect.poll(() => texteRangee(collab, n), { timeout: 15_000 }).toContain(derniere);
+    expect(await ligneProprietaire(proprio, `rencontre-${n}`)).toMatchObject({ titre_rencontre: derniere, version_enregistrement: 1 + patron.length });
+    // Only the owner's edits reached the journal.
+    expect((await journalFiche(proprio, `rencontre-${n}`)).map((e) => e[0])).toEqual(patron.map(() => 'chef'));
+  });
+});
+
+describe('le patron supprime une fiche qu’un collaborateur modifie', () => {
+  it('une modification en file : un conflit qui dit qui l’a supprimée ; jamais la fiche ne revient seule', async () => {
+    await reseauCollab(false);
+    await modifierRencontre(collab, 3, 'Kadi hors ligne');
+    await publieApres(() => supprimerRencontre(proprio, 3));
+
+    await reseauCollab(true);
+    await dialogueConflit(collab).waitFor({ timeout: 20_000 });
+    expect(await colonnesConflit(collab, 'Thème de la rencontre')).toEqual(['Kadi hors ligne', '—']);
+    expect(await collab.getByTestId('conflit-suppression').textContent()).toMatch(/^Version distante : fiche supprimée sur l'autre appareil par chef le \d\d\/\d\d\/\d{4} à \d\d:\d\d\.$/);
+    await capturerPage(collab, 'conflit-supprimee-ailleurs', 1280, false);
+    await cycleReel();
+    expect(await ligneProprietaire(proprio, 'rencontre-3')).toBeUndefined();
+
+    await collab.getByTestId('conflit-prendre-distant').click();
+    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 10_000 });
+    await cycleReel();
+    expect(await ligneProprietaire(proprio, 'rencontre-3')).toBeUndefined();
+    expect(await texteRangee(collab, 3)).toBe('');
+    expect(await journalFiche(proprio, 'rencontre-3')).toEqual([]);
+  });
+
+  it('un formulaire ouvert avant la suppression : un conflit ; « Garder ma version locale » la ramène, par choix', async () => {
+    await modifierRencontre(collab, 4, 'Kadi dans le formulaire', false);
+    await publieApres(() => supprimerRencontre(proprio, 4));
+    await collab.getByTestId('bouton-enregistrer').click();
+    await dialogueConflit(collab).waitFor({ timeout: 20_000 });
+    expect(await colonnesConflit(collab, 'Thème de la rencontre')).toEqual(['Kadi dans le formulaire', '—']);
+    expect(await ligneProprietaire(proprio, 'rencontre-4')).toBeUndefined();
+
+    await collab.getByTestId('conflit-garder-local').click();
+    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 10_000 });
+    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-4'), { timeout: 15_000 }).toMatchObject({ titre_rencontre: 'Kadi dans le formulaire' });
+    const journal = await journalFiche(proprio, 'rencontre-4');
+    expect(journal.map((e) => e[1])).toEqual(['CREATION']);
+    expect(journal.at(-1)?.[0]).not.toBe('chef');
+  });
+
+  it('la modification reçue par l’hôte avant la suppression : chez le patron, un conflit face à sa suppression', async () => {
+    // The owner's deletion stays on the owner's device while the host takes the collaborator's edit.
+    retenues.add('tirer_mutations_wifi').add('maj_snapshot_wifi');
+    await supprimerRencontre(proprio, 5);
+    await modifierRencontre(collab, 5, 'Kadi avant la suppression');
+    expect(await fileCollaborateur(collab)).toEqual([]);
+    retenues.clear();
+
+    await dialogueConflit(proprio).waitFor({ timeout: 15_000 });
+    expect(await colonnesConflit(proprio, 'Thème de la rencontre')).toEqual(['—', 'Kadi avant la suppression']);
+    expect(await proprio.getByTestId('conflit-suppression').textContent()).toMatch(/^Ma version locale : fiche supprimée sur cet appareil par chef le /);
+    await capturerPage(proprio, 'conflit-supprimee-ici', 1280, false);
+    await cycleReel();
+    expect(await ligneProprietaire(proprio, 'rencontre-5')).toBeUndefined();
+    await expect.poll(() => texteRangee(collab, 5), { timeout: 15_000 }).toBe('');
+
+    await proprio.getByTestId('conflit-prendre-distant').click();
+    await dialogueConflit(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+    expect(await ligneProprietaire(proprio, 'rencontre-5')).toMatchObject({ titre_rencontre: 'Kadi avant la suppression' });
+    expect((await journalFiche(proprio, 'rencontre-5')).map((e) => e[1])).toEqual(['CONFLIT_RESOLU_DISTANT']);
+  });
+});
+
+it('une sauvegarde restaurée entre la lecture du collaborateur et sa modification en file, puis une modification du patron : un conflit', async () => {
+  await proprio.evaluate(async () => {
+    (window as unknown as { sauvegarde: unknown }).sauvegarde = await window.equipe.magasin.lireContenuSauvegarde({});
+  });
+  await modifierRencontre(proprio, 6, 'Patron avant la restauration');
+  await expect.poll(() => texteRangee(collab, 6), { timeout: 15_000 }).toContain('Patron avant la restauration');
+  await reseauCollab(false);
+  await modifierRencontre(collab, 6, 'Kadi après sa lecture');
+
+  await publieApres(async () => {
+    await proprio.evaluate(() => window.equipe.magasin.restaurerSauvegarde((window as unknown as { sauvegarde: unknown }).sauvegarde, 'chef'));
+    await modifierRencontre(proprio, 6, 'Patron après la restauration');
+  });
+  const patron = await ligneProprietaire(proprio, 'rencontre-6');
+  // The same version number as the row the collaborator read: only its identity tells them apart.
+  expect(patron).toMatchObject({ titre_rencontre: 'Patron après la restauration', version_enregistrement: 2 });
+
+  await reseauCollab(true);
+  await dialogueConflit(collab).waitFor({ timeout: 20_000 });
+  expect(await colonnesConflit(collab, 'Thème de la rencontre')).toEqual(['Kadi après sa lecture', 'Patron après la restauration']);
+  expect(await ligneProprietaire(proprio, 'rencontre-6')).toEqual(patron);
+  await collab.getByTestId('conflit-prendre-distant').click();
+  await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 10_000 });
+});
+
+it('« Reporter » sur un conflit du formulaire du patron garde les valeurs tapées pour la prochaine modification', async () => {
+  await ouvrirRencontres(collab);
+  await modifierRencontre(proprio, 7, 'Patron, tapé avant', false);
+  await modifierRencontre(collab, 7, 'Kadi pendant le formulaire');
+  await expect.poll(() => ligneProprietaire(proprio, 'rencontre-7'), { timeout: 15_000 }).toMatchObject({ titre_rencontre: 'Kadi pendant le formulaire' });
+  await proprio.getByTestId('bouton-enregistrer').click();
+  await dialogueConflit(proprio).waitFor({ timeout: 10_000 });
+  await dialogueConflit(proprio).getByRole('button', { name: 'Reporter' }).click();
+  await dialogueConflit(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+
+  // The record's next form holds the values typed before the conflict.
+  await proprio.locator('tr', { has: proprio.getByLabel('Sélectionner VLN-007', { exact: true }) }).getByRole('button', { name: 'Modifier' }).click();
+  expect(await proprio.getByTestId('champ-titre_rencontre').inputValue()).toBe('Patron, tapé avant');
+  await proprio.getByTestId('bouton-enregistrer').click();
+  await dialogueConflit(proprio).waitFor({ timeout: 10_000 });
+  expect(await colonnesConflit(proprio, 'Thème de la rencontre')).toEqual(['Patron, tapé avant', 'Kadi pendant le formulaire']);
+  await proprio.getByTestId('conflit-garder-local').click();
+  await dialogueConflit(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+  expect(await ligneProprietaire(proprio, 'rencontre-7')).toMatchObject({ titre_rencontre: 'Patron, tapé avant' });
+});
