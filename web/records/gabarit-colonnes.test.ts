@@ -16,7 +16,9 @@ const titre = (libelle: string) => (libelle.length + 6) * 12;
 describe('gabaritColonnes', () => {
   it.each([
     ['un texte court : 7 chiffres au moins, sa largeur au plus', [{ nom: 'Aline Sorel' }], piste(70, Math.max(110, titre('Nom')))],
-    ['un texte long plafonne à 24 chiffres et se replie', [{ nom: 'x'.repeat(60) }], piste(70, 240)],
+    ['un texte long plafonne à 24 chiffres et se replie', [{ nom: 'x'.repeat(60) }], piste(240, 240)],
+    ['le plus long mot fait la largeur minimale', [{ nom: 'Remboursement avance solidaire' }], piste(130, 240)],
+    ['un mot au-delà de 24 chiffres se coupe', [{ nom: 'a b ' + 'x'.repeat(30) }], piste(240, 240)],
     ['sans ligne : le titre seul, son plus long mot', [], piste(60, titre('Nom'))],
     ['une date ne se coupe pas : elle fait la largeur minimale', [{ nom: '15/12/2025' }], piste(100, titre('Nom'))],
   ])('%s', (_, fiches, attendu) => {

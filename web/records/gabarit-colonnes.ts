@@ -30,6 +30,19 @@ const FILET_PX = 1;
 /** The sample rows' tag before the first value: its text, padding and the space after it. */
 const MARGE_BADGE_PX = 16 + 4;
 
+/**
+ * The width of the longest word of `texte`, at most `plafond`. A word of `longueurSure` characters
+ * or more reaches the ceiling without being measured.
+ */
+function plusLongMot(texte: string, plafond: number, longueurSure: number, largeur: (t: string) => number): number {
+  let plus = 0;
+  for (const mot of texte.split(/\s+/)) {
+    if (plus >= plafond) break;
+    if (mot !== '') plus = Math.max(plus, mot.length >= longueurSure ? plafond : Math.min(plafond, largeur(mot)));
+  }
+  return plus;
+}
+
 /** The horizontal padding of a density, from its CSS shorthand ("6px 9px"). */
 export function margeHorizontalePx(densite: keyof typeof margesCelluleCss): number {
   const [vertical, horizontal = vertical] = margesCelluleCss[densite].split(' ');
@@ -37,8 +50,9 @@ export function margeHorizontalePx(densite: keyof typeof margesCelluleCss): numb
 }
 
 /**
- * The tracks of `colonnes` for rows of `fiches`. A text value wraps inside 7 to 24 digits; an amount,
- * a date or a reference stays on one line and sets its column's least width.
+ * The tracks of `colonnes` for rows of `fiches`. A text value wraps between its words inside 7 to 24
+ * digits, its longest word setting its column's least width; an amount, a date or a reference stays
+ * on one line and sets its column's least width.
  */
 export function gabaritColonnes(
   colonnes: readonly ColonneListe[],
@@ -67,7 +81,9 @@ export function gabaritColonnes(
         min = Math.max(min, l, badge);
         max = Math.max(max, l + badge);
       } else {
-        min = Math.max(min, texteMin, badge);
+        // Text wraps between its words: the column is at least as wide as its longest word (up to
+        // 24 digits, beyond which a word is broken inside), so no word is cut short of that.
+        min = Math.max(min, texteMin, badge, plusLongMot(texte, texteMax, longueurSure, largeur));
         if (max < texteMax) {
           const l = texte.length >= longueurSure ? texteMax : Math.min(texteMax, Math.max(texteMin, largeur(texte)));
           max = Math.max(max, l + badge);

@@ -19,6 +19,7 @@ import {
 import type { DocumentShell } from '../document-shell';
 import { useCopieMarquee } from './useCopieMarquee';
 import { useResultatVerificationJournal } from './useResultatVerification';
+import { IdentifiantCoupable } from '../../ui/identifiant';
 
 interface ProprietesEcranJournal {
   structure: StructureOrganisation;
@@ -159,7 +160,9 @@ export function EcranJournal(p: ProprietesEcranJournal) {
                   </td>
                   <td data-libelle="Utilisateur">{champTexte(e.utilisateur)}</td>
                   <td data-libelle="Action">{champTexte(e.action)}</td>
-                  <td data-libelle="Cible">{champTexte(e.cible)}</td>
+                  <td data-libelle="Cible">
+                    <IdentifiantCoupable texte={champTexte(e.cible)} />
+                  </td>
                   <td data-libelle="Empreinte" className="centre">
                     <button
                       type="button"
