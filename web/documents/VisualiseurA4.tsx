@@ -137,9 +137,11 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
   useEffect(() => {
     monte.current = true;
     // The sheet wraps as the PDF does once it has the PDF's font; until then the system's draws it.
-    void installerPolicesPdfDansLaPage();
+    // Fetched after the first page is on screen, so that opening waits for nothing.
+    const image = requestAnimationFrame(() => void installerPolicesPdfDansLaPage());
     return () => {
       monte.current = false;
+      cancelAnimationFrame(image);
     };
   }, []);
 

@@ -140,7 +140,8 @@ let policesPage: Promise<boolean> | null = null;
 export function installerPolicesPdfDansLaPage(): Promise<boolean> {
   policesPage ??= (async () => {
     if (typeof FontFace === 'undefined' || typeof document === 'undefined' || !document.fonts) return false;
-    const { vfs } = await chargerPdfmake();
+    // The fonts' chunk only, the one the library loads too: the library itself is not needed here.
+    const vfs = systemeFichiersPolices(await import('pdfmake/build/vfs_fonts'));
     const { polices, famille } = policesDisponibles(vfs);
     const fichiers = polices[famille]!;
     const faces: [string | undefined, FontFaceDescriptors][] = [
@@ -149,14 +150,15 @@ export function installerPolicesPdfDansLaPage(): Promise<boolean> {
       [fichiers.italics as string, { weight: '400', style: 'italic' }],
       [fichiers.bolditalics as string, { weight: '700', style: 'italic' }],
     ];
-    for (const [fichier, descripteurs] of faces) {
-      const base64 = fichier ? vfs[fichier] : undefined;
-      if (!base64) continue;
-      const face = new FontFace(FAMILLE_PDF_PAGE, base64EnOctets(base64), descripteurs);
-      await face.load();
-      document.fonts.add(face);
-    }
-    return true;
+    // Declared before any is loaded, so that the sheet changes its font once, not four times.
+    const chargees = await Promise.all(
+      faces.flatMap(([fichier, descripteurs]) => {
+        const base64 = fichier ? vfs[fichier] : undefined;
+        return base64 ? [new FontFace(FAMILLE_PDF_PAGE, base64EnOctets(base64), descripteurs).load()] : [];
+      }),
+    );
+    for (const face of chargees) document.fonts.add(face);
+    return chargees.length > 0;
   })().catch(() => {
     policesPage = null;
     return false;

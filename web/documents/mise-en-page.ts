@@ -201,8 +201,14 @@ function mesurerColonnes(entetes: readonly string[], lignes: readonly LigneMesur
     let insecable = true;
     let vide = true;
     const texte = (t: string, gras: boolean) => {
-      for (const mot of t.split(/[ \t\n]+/)) if (mot !== '') min = Math.max(min, Math.min(motMax, largeurTexte(mot, taille, gras)));
-      for (const l of t.split('\n')) max = Math.max(max, largeurTexte(l, taille, gras));
+      const lignes = t.split('\n');
+      let plusLarge = 0;
+      for (const l of lignes) plusLarge = Math.max(plusLarge, largeurTexte(l, taille, gras));
+      max = Math.max(max, plusLarge);
+      // No word is wider than its line: words are measured only when a line could widen the least
+      // width, the amounts in them glued as the PDF writes them.
+      if (Math.min(motMax, plusLarge) <= min) return;
+      for (const mot of lierMontants(t).split(/[ \t\n]+/)) if (mot !== '') min = Math.max(min, Math.min(motMax, largeurTexte(mot, taille, gras)));
     };
     texte(entete, true);
     for (const ligne of lignes) {
@@ -215,7 +221,7 @@ function mesurerColonnes(entetes: readonly string[], lignes: readonly LigneMesur
         max = Math.max(max, l);
       } else {
         insecable = false;
-        texte(lierMontants(t), ligne.gras);
+        texte(t, ligne.gras);
       }
     }
     return { min, max, insecable: insecable && !vide };
@@ -371,23 +377,20 @@ function rangee(m: MesuresTableau, indice: number, textes: string[]): RangeePlan
 
 function hauteurRangee(c: Contexte, m: MesuresTableau, r: RangeePlan): number {
   const totaux = r.indice < 0;
-  const contenu = Math.max(
-    ...r.textes.map((t, j) => {
-      const reglage = totaux ? undefined : c.doc.alignementsCellules?.[r.indice]?.[j];
-      const lignes = couperLignes(texteCellulePdf(t, r.insecables[j]!), m.largeurs[j]!, m.taille, totaux, r.insecables[j]);
-      return lignes.length * hauteurLigne(m.taille) + hauteurMarge(margeCelluleVerticale(reglage?.v, reglage?.pad));
-    }),
-  );
+  const reglages = totaux ? undefined : c.doc.alignementsCellules?.[r.indice];
+  let contenu = 0;
+  for (let j = 0; j < r.textes.length; j++) {
+    const t = r.textes[j]!;
+    // A cell on one line is found by its width alone (a non-breaking blank is as wide as a blank);
+    // only a longer one is broken, with its amounts glued as the PDF writes them.
+    const uneLigne = r.insecables[j] || (!t.includes('\n') && largeurTexte(t.trimEnd(), m.taille, totaux) <= m.largeurs[j]!);
+    const lignes = uneLigne ? 1 : couperLignes(texteCellulePdf(t, false), m.largeurs[j]!, m.taille, totaux).length;
+    const reglage = reglages?.[j];
+    contenu = Math.max(contenu, lignes * hauteurLigne(m.taille) + hauteurMarge(margeCelluleVerticale(reglage?.v, reglage?.pad)));
+  }
   return contenu + 2 * m.marges.v;
 }
 
-/** A table part's height: its rules (strong at the top, under the header and at the bottom), rows, margin. */
-function hauteurPartieTableau(m: MesuresTableau, hauteursRangees: readonly number[]): number {
-  const t = MESURES_PDF.tableau;
-  const corps = hauteursRangees.length;
-  const traits = corps === 0 ? 2 * t.traitFort : 3 * t.traitFort + (corps - 1) * t.traitFin;
-  return traits + m.hauteurEntete + hauteursRangees.reduce((s, h) => s + h, 0) + t.apres;
-}
 
 /**
  * The lines of each cell of a row, for cutting it: a cell kept on one line is one line.
@@ -579,28 +582,34 @@ export function planDocument(doc: DocumentA4): PlanDocument {
     const toutes: RangeePlan[] = (doc.lignes ?? []).map((l, i) => rangee(m, i, ligneAuFormat(l, n)));
     if (doc.ligneTotaux && doc.ligneTotaux.length > 0) toutes.push(rangee(m, -1, ligneAuFormat(doc.ligneTotaux, n)));
     let partie: RangeePlan[] = [];
-    let hauteurs: number[] = [];
+    // The part's rows' heights, summed as they come: a part's height is its rules, header and rows.
+    let somme = 0;
+    const hauteurAvec = (hauteurs: number, nombre: number) => {
+      const t = MESURES_PDF.tableau;
+      const traits = nombre === 0 ? 2 * t.traitFort : 3 * t.traitFort + (nombre - 1) * t.traitFin;
+      return traits + m.hauteurEntete + hauteurs + t.apres;
+    };
     const fermer = () => {
       if (partie.length === 0) return;
       page().push({ type: 'tableau', rangees: partie, totaux: partie.some((r) => r.indice < 0) });
-      reste -= hauteurPartieTableau(m, hauteurs);
+      reste -= hauteurAvec(somme, partie.length);
       partie = [];
-      hauteurs = [];
+      somme = 0;
     };
     const ajouter = (r: RangeePlan, h: number) => {
       partie.push(r);
-      hauteurs.push(h);
+      somme += h;
     };
     // The most a cell's vertical alignment adds to a row: a "confort" margin above and below.
     const surplusAlignement = 8;
     for (const r of toutes) {
       const h = hauteurRangee(c, m, r);
-      if (hauteurPartieTableau(m, [...hauteurs, h]) <= reste) {
+      if (hauteurAvec(somme + h, partie.length + 1) <= reste) {
         ajouter(r, h);
         continue;
       }
       // A row that a fresh page holds goes there whole.
-      if (hauteurPartieTableau(m, [h]) <= c.hauteurPage) {
+      if (hauteurAvec(h, 1) <= c.hauteurPage) {
         fermer();
         if (page().length > 0) nouvellePage();
         ajouter(r, h);
@@ -610,7 +619,7 @@ export function planDocument(doc: DocumentA4): PlanDocument {
       let courante: RangeePlan = r;
       let lignes: LigneTexte[][] | null = lignesRangee(m, r);
       while (lignes) {
-        const place = reste - hauteurPartieTableau(m, [...hauteurs, 0]) - 2 * m.marges.v - surplusAlignement;
+        const place = reste - hauteurAvec(somme, partie.length + 1) - 2 * m.marges.v - surplusAlignement;
         const k = Math.floor(place / hauteurLigne(m.taille));
         if (k < 1 && (partie.length > 0 || page().length > 0)) {
           fermer();

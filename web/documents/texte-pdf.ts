@@ -4,11 +4,13 @@
 // narrower than the PDF draws it, so a page planned with them never overflows in the PDF.
 import { ASCENDANT, DESCENDANT, FACE_GRASSE, FACE_NORMALE, UNITES_PAR_EM, type Face } from './metriques-police';
 
-/** Width of each code point of a face, in font units, looked up by a flat table. */
-function tableFace(face: Face): { largeur: (code: number) => number } {
-  const table = new Map<number, number>();
-  for (const [debut, largeurs] of face.plages) largeurs.forEach((l, i) => table.set(debut + i, l));
-  return { largeur: (code) => table.get(code) ?? face.horsTable };
+/** Width of each UTF-16 code unit of a face, in font units, looked up in a flat array. */
+function tableFace(face: Face): Uint16Array {
+  const fin = Math.max(...face.plages.map(([debut, l]) => debut + l.length));
+  // A unit outside the table (and each half of a pair, as two) counts as the widest glyph.
+  const table = new Uint16Array(fin + 1).fill(face.horsTable);
+  for (const [debut, largeurs] of face.plages) largeurs.forEach((l, i) => (table[debut + i] = l));
+  return table;
 }
 
 const NORMALE = tableFace(FACE_NORMALE);
@@ -21,11 +23,12 @@ export function hauteurLigne(taille: number, interligne = 1): number {
 
 /** The width of `texte` on one line, in points; tabs count four blanks, as the library draws them. */
 export function largeurTexte(texte: string, taille: number, gras = false): number {
-  const face = gras ? GRASSE : NORMALE;
+  const table = gras ? GRASSE : NORMALE;
+  const horsTable = gras ? FACE_GRASSE.horsTable : FACE_NORMALE.horsTable;
   let unites = 0;
-  for (const caractere of texte) {
-    if (caractere === '\t') unites += 4 * face.largeur(0x20);
-    else unites += face.largeur(caractere.codePointAt(0)!);
+  for (let i = 0; i < texte.length; i++) {
+    const code = texte.charCodeAt(i);
+    unites += code === 0x09 ? 4 * table[0x20]! : code < table.length ? table[code]! : horsTable;
   }
   return (unites / UNITES_PAR_EM) * taille;
 }
@@ -64,6 +67,8 @@ export interface LigneTexte {
 export function lignesTexte(texte: string, largeur: number, taille: number, gras = false, insecable = false): LigneTexte[] {
   const source = String(texte ?? '').replace(/\r\n?/g, '\n');
   if (insecable) return [{ texte: source.replace(/\n/g, ' '), fin: true }];
+  // Most cells hold one line: when the whole text fits, there is nothing to break.
+  if (!source.includes('\n') && largeurTexte(source.trimEnd(), taille, gras) <= largeur) return [{ texte: source, fin: true }];
   const lignes: LigneTexte[] = [];
   const paragraphes = source.split('\n');
   for (const paragraphe of paragraphes) {
