@@ -8,7 +8,7 @@
 import { estValeurInsecable, lierMontants } from './insecables';
 import { imagesStructure, ligneAuFormat, nomSignataire, type DocumentA4, type PaireFiche, type SectionDocument } from './modele';
 import { geometrieA4, margesCellulePdf, type AlignementCellule, type Densite, type Orientation } from './preferences';
-import { couperLignes, hauteurLigne, joindreLignes, largeurTexte, lignesTexte, type LigneTexte } from './texte-pdf';
+import { couperLignes, hauteurLigne, joindreLignes, largeursExtremes, largeurTexte, lignesTexte, type LigneTexte } from './texte-pdf';
 
 type Marges = [number, number, number, number];
 
@@ -187,44 +187,49 @@ interface Colonne {
 /** A word longer than this share of the page is cut inside rather than widening its column. */
 const PART_MOT_MAX = 0.3;
 
-/** A row to measure, bold for the totals. */
+/** A digit before a blank: the text may hold an amount written with blanks ("1 250 000", "60 FCFA"). */
+const MONTANT_POSSIBLE = /\d [\d\p{Lu}€$%]/u;
+
+/** A row to measure, bold for the totals, with the cells that are whole values. */
 interface LigneMesuree {
   textes: readonly string[];
+  entieres: readonly boolean[];
   gras: boolean;
 }
+
+/** Each cell of a row: whether it is a whole value (amount, date, reference). No digit, no such value. */
+const valeursEntieres = (textes: readonly string[]) => textes.map((t) => /\d/.test(t) && estValeurInsecable(t));
 
 function mesurerColonnes(entetes: readonly string[], lignes: readonly LigneMesuree[], taille: number, largeurDispo: number): Colonne[] {
   const motMax = largeurDispo * PART_MOT_MAX;
   return entetes.map((entete, j) => {
     let min = 0;
     let max = 0;
-    let insecable = true;
+    let toutInsecable = true;
     let vide = true;
     const texte = (t: string, gras: boolean) => {
-      const lignes = t.split('\n');
-      let plusLarge = 0;
-      for (const l of lignes) plusLarge = Math.max(plusLarge, largeurTexte(l, taille, gras));
-      max = Math.max(max, plusLarge);
-      // No word is wider than its line: words are measured only when a line could widen the least
-      // width, the amounts in them glued as the PDF writes them.
-      if (Math.min(motMax, plusLarge) <= min) return;
-      for (const mot of lierMontants(t).split(/[ \t\n]+/)) if (mot !== '') min = Math.max(min, Math.min(motMax, largeurTexte(mot, taille, gras)));
+      const e = largeursExtremes(t, taille, gras);
+      max = Math.max(max, e.ligne);
+      // An amount inside the text is one word for the PDF (its blanks are glued): measured so when
+      // its line could widen the least width.
+      const mot = e.ligne > min && MONTANT_POSSIBLE.test(t) ? largeursExtremes(lierMontants(t), taille, gras).mot : e.mot;
+      min = Math.max(min, Math.min(motMax, mot));
     };
     texte(entete, true);
     for (const ligne of lignes) {
       const t = ligne.textes[j] ?? '';
       if (t.trim() === '') continue;
       vide = false;
-      if (estValeurInsecable(t)) {
+      if (ligne.entieres[j]) {
         const l = largeurTexte(t, taille, ligne.gras);
         min = Math.max(min, l);
         max = Math.max(max, l);
       } else {
-        insecable = false;
+        toutInsecable = false;
         texte(t, ligne.gras);
       }
     }
-    return { min, max, insecable: insecable && !vide };
+    return { min, max, insecable: toutInsecable && !vide };
   });
 }
 
@@ -348,15 +353,13 @@ interface MesuresTableau {
   hauteurEntete: number;
 }
 
-function mesuresTableau(c: Contexte): MesuresTableau {
+function mesuresTableau(c: Contexte, lignes: readonly LigneMesuree[]): MesuresTableau {
   const doc = c.doc;
   const n = doc.entetes.length;
   const taille = tailleTableau(n, c.orientation);
   const marges = margesTableau(doc.densiteTableau, c.orientation);
   const t = MESURES_PDF.tableau;
   const dispo = c.largeur - n * 2 * marges.h - 2 * t.traitFort - (n - 1) * t.traitFin;
-  const lignes: LigneMesuree[] = (doc.lignes ?? []).map((l) => ({ textes: ligneAuFormat(l, n), gras: false }));
-  if (doc.ligneTotaux && doc.ligneTotaux.length > 0) lignes.push({ textes: ligneAuFormat(doc.ligneTotaux, n), gras: true });
   const largeurs = largeursColonnes(mesurerColonnes(ligneAuFormat(doc.entetes, n), lignes, taille, dispo), dispo, doc.largeursColonnes);
   const entete = ligneAuFormat(doc.entetes, n);
   const hauteurEntete = Math.max(
@@ -365,14 +368,10 @@ function mesuresTableau(c: Contexte): MesuresTableau {
   return { taille, marges, largeurs, hauteurEntete: hauteurEntete + 2 * marges.v };
 }
 
-/** Whether a cell's text is kept on one line: a whole value its column holds. */
-function celluleInsecable(texte: string, largeur: number, taille: number, gras: boolean): boolean {
-  return estValeurInsecable(texte) && largeurTexte(texte, taille, gras) <= largeur;
-}
-
-function rangee(m: MesuresTableau, indice: number, textes: string[]): RangeePlan {
-  const totaux = indice < 0;
-  return { indice, textes, insecables: textes.map((t, j) => celluleInsecable(t, m.largeurs[j]!, m.taille, totaux)) };
+function rangee(m: MesuresTableau, indice: number, ligne: LigneMesuree): RangeePlan {
+  const { textes, entieres, gras } = ligne;
+  // A cell is kept on one line when it is a whole value its column holds.
+  return { indice, textes: [...textes], insecables: textes.map((t, j) => entieres[j]! && largeurTexte(t, m.taille, gras) <= m.largeurs[j]!) };
 }
 
 function hauteurRangee(c: Contexte, m: MesuresTableau, r: RangeePlan): number {
@@ -576,11 +575,17 @@ export function planDocument(doc: DocumentA4): PlanDocument {
 
   let mesures: MesuresTableau | null = null;
   if (doc.entetes && doc.entetes.length > 0) {
-    const m = mesuresTableau(c);
-    mesures = m;
     const n = doc.entetes.length;
-    const toutes: RangeePlan[] = (doc.lignes ?? []).map((l, i) => rangee(m, i, ligneAuFormat(l, n)));
-    if (doc.ligneTotaux && doc.ligneTotaux.length > 0) toutes.push(rangee(m, -1, ligneAuFormat(doc.ligneTotaux, n)));
+    const mesurer = (l: readonly unknown[] | undefined, gras: boolean): LigneMesuree => {
+      const textes = ligneAuFormat(l, n);
+      return { textes, entieres: valeursEntieres(textes), gras };
+    };
+    const lignes = (doc.lignes ?? []).map((l) => mesurer(l, false));
+    const totaux = doc.ligneTotaux && doc.ligneTotaux.length > 0 ? mesurer(doc.ligneTotaux, true) : null;
+    const m = mesuresTableau(c, totaux ? [...lignes, totaux] : lignes);
+    mesures = m;
+    const toutes: RangeePlan[] = lignes.map((l, i) => rangee(m, i, l));
+    if (totaux) toutes.push(rangee(m, -1, totaux));
     let partie: RangeePlan[] = [];
     // The part's rows' heights, summed as they come: a part's height is its rules, header and rows.
     let somme = 0;

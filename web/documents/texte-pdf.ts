@@ -112,3 +112,36 @@ export function couperLignes(texte: string, largeur: number, taille: number, gra
 export function joindreLignes(lignes: readonly LigneTexte[]): string {
   return lignes.map((l, i) => (l.fin && i < lignes.length - 1 ? `${l.texte}\n` : l.texte)).join('');
 }
+
+/**
+ * The widths of `texte`'s longest line and of its longest word (words end at blanks and line feeds,
+ * a non-breaking blank joins them), in one pass and without cutting the text.
+ */
+export function largeursExtremes(texte: string, taille: number, gras = false): { ligne: number; mot: number } {
+  const table = gras ? GRASSE : NORMALE;
+  const horsTable = gras ? FACE_GRASSE.horsTable : FACE_NORMALE.horsTable;
+  let ligne = 0;
+  let mot = 0;
+  let plusLongueLigne = 0;
+  let plusLongMot = 0;
+  for (let i = 0; i < texte.length; i++) {
+    const code = texte.charCodeAt(i);
+    if (code === 0x0a) {
+      plusLongueLigne = Math.max(plusLongueLigne, ligne);
+      plusLongMot = Math.max(plusLongMot, mot);
+      ligne = 0;
+      mot = 0;
+      continue;
+    }
+    const unites = code === 0x09 ? 4 * table[0x20]! : code < table.length ? table[code]! : horsTable;
+    ligne += unites;
+    if (code === 0x20 || code === 0x09) {
+      plusLongMot = Math.max(plusLongMot, mot);
+      mot = 0;
+    } else {
+      mot += unites;
+    }
+  }
+  const echelle = taille / UNITES_PAR_EM;
+  return { ligne: Math.max(plusLongueLigne, ligne) * echelle, mot: Math.max(plusLongMot, mot) * echelle };
+}
