@@ -5,6 +5,8 @@
 import type { CSSProperties } from 'react';
 import { morceauxInsecables } from './insecables';
 import {
+  aUnMotTropLong,
+  largeurValeurBoite,
   largeursTableauSection,
   lignesOrganisme,
   largeurPagePlan,
@@ -12,6 +14,8 @@ import {
   margeCelluleVerticale,
   margesTableau,
   MESURES_PDF,
+  retraitPoints,
+  styleValeurBoite,
   textesSignature,
   type BlocPlan,
   type PlanDocument,
@@ -30,6 +34,10 @@ interface ProprietesFeuilleA4 {
   page: number;
   nombrePages: number;
 }
+
+/** The class that lets a text break inside a word: only where the PDF does, for a word wider than its room. */
+const coupable = (texte: string, largeur: number, taille: number, gras = false) =>
+  aUnMotTropLong(texte, largeur, taille, gras) ? 'zorvel-doc-a4-coupable' : undefined;
 
 /** Points, as the sheet's rules write them (the sheet is drawn at the PDF's own scale). */
 const pt = (n: number) => `${n}pt`;
@@ -68,24 +76,31 @@ function Tete({ document: d }: { document: DocumentA4 }) {
   );
 }
 
-function Titre({ document: d }: { document: DocumentA4 }) {
+function Titre({ document: d, orientation }: { document: DocumentA4; orientation: Orientation }) {
   const sousTitre = d.sousTitre && d.sousTitre.trim() !== '' ? d.sousTitre : null;
+  const largeur = largeurPagePlan(orientation);
+  const classesTitre = ['zorvel-doc-a4-titre', sousTitre && 'avec-sous-titre', coupable(String(d.titre ?? '').toUpperCase(), largeur, MESURES_PDF.titre, true)];
   return (
     <>
-      <h4 className={sousTitre ? 'zorvel-doc-a4-titre avec-sous-titre' : 'zorvel-doc-a4-titre'}>{d.titre}</h4>
-      {sousTitre && <div className="zorvel-doc-a4-soustitre">{sousTitre}</div>}
+      <h4 className={classesTitre.filter(Boolean).join(' ')}>{d.titre}</h4>
+      {sousTitre && (
+        <div className={['zorvel-doc-a4-soustitre', coupable(sousTitre, largeur, MESURES_PDF.sousTitre.taille)].filter(Boolean).join(' ')}>{sousTitre}</div>
+      )}
     </>
   );
 }
 
-function Boite({ paire, pleine }: { paire: PaireFiche; pleine: boolean }) {
+function Boite({ paire, pleine, orientation }: { paire: PaireFiche; pleine: boolean; orientation: Orientation }) {
   const classes = ['zorvel-doc-a4-boite'];
   if (paire.estMontant) classes.push('montant');
   if (pleine) classes.push('pleine');
+  const largeur = largeurValeurBoite(orientation, pleine);
+  const v = styleValeurBoite(paire, pleine);
+  const libelle = String(paire.libelle ?? '').toUpperCase();
   return (
     <div className={classes.join(' ')}>
-      <div className="zorvel-doc-a4-boite-lbl">{paire.libelle}</div>
-      <div className="zorvel-doc-a4-boite-val">{paire.valeur}</div>
+      <div className={['zorvel-doc-a4-boite-lbl', coupable(libelle, largeur, MESURES_PDF.boite.libelle, true)].filter(Boolean).join(' ')}>{paire.libelle}</div>
+      <div className={['zorvel-doc-a4-boite-val', coupable(v.texte, largeur, v.taille, v.gras)].filter(Boolean).join(' ')}>{paire.valeur}</div>
     </div>
   );
 }
@@ -95,7 +110,7 @@ function Boites({ paires, pleine, orientation }: { paires: readonly PaireFiche[]
   return (
     <div className="zorvel-doc-a4-boites" data-testid="doc-a4-fiche-structuree" style={{ gridTemplateColumns: `repeat(${parLigne}, minmax(0, 1fr))` }}>
       {paires.map((p, i) => (
-        <Boite key={i} paire={p} pleine={pleine} />
+        <Boite key={i} paire={p} pleine={pleine} orientation={orientation} />
       ))}
     </div>
   );
@@ -156,7 +171,7 @@ function PartieTableau({
       <thead>
         <tr>
           {ligneAuFormat(d.entetes, n).map((t, j) => (
-            <th key={j} style={styleCellulePdf(d.alignementsEntetes?.[j], alignements[j], marges)}>
+            <th key={j} className={coupable(t, plan.largeurs[j]!, plan.tailleTableau, true)} style={styleCellulePdf(d.alignementsEntetes?.[j], alignements[j], marges)}>
               {t}
             </th>
           ))}
@@ -168,6 +183,7 @@ function PartieTableau({
             {r.textes.map((t, j) => (
               <td
                 key={j}
+                className={coupable(t, plan.largeurs[j]!, plan.tailleTableau)}
                 style={styleCellulePdf(d.alignementsCellules?.[r.indice]?.[j], alignements[j], marges)}
               >
                 <TexteCellule texte={t} insecable={r.insecables[j] ?? false} />
@@ -180,7 +196,7 @@ function PartieTableau({
         <tfoot>
           <tr>
             {totaux.textes.map((t, j) => (
-              <td key={j} style={styleCellulePdf(undefined, alignements[j], marges)}>
+              <td key={j} className={coupable(t, plan.largeurs[j]!, plan.tailleTableau, true)} style={styleCellulePdf(undefined, alignements[j], marges)}>
                 <TexteCellule texte={t} insecable={totaux.insecables[j] ?? false} />
               </td>
             ))}
@@ -196,28 +212,36 @@ function Section({ section, suite, largeurPage }: { section: SectionDocument; su
   const encadree = section.encadre === 'simple' || section.encadre === 'juridique';
   const classes = ['zorvel-doc-a4-section'];
   if (encadree) classes.push(section.encadre!);
-  const cadre = MESURES_PDF.section.cadre;
+  const ms = MESURES_PDF.section;
+  const cadre = ms.cadre;
   const largeur = encadree ? largeurPage - cadre.marges[0] - cadre.marges[1] - 2 * cadre.trait : largeurPage;
+  const largeursTableau = largeursTableauSection(largeur, n);
   return (
     <div className={classes.join(' ')}>
-      {!suite && <h5>{section.titre}</h5>}
+      {!suite && <h5 className={coupable(section.titre, largeur, ms.titre, true)}>{section.titre}</h5>}
       {(section.paragraphes ?? []).map((p, i) => (
-        <p key={i}>{p}</p>
+        <p key={i} className={coupable(p, largeur, ms.paragraphe)}>
+          {p}
+        </p>
       ))}
       {section.points && section.points.length > 0 && (
         <ul>
           {section.points.map((p, i) => (
-            <li key={i}>{p}</li>
+            <li key={i} className={coupable(p, largeur - retraitPoints(), ms.point)}>
+              {p}
+            </li>
           ))}
         </ul>
       )}
       {section.tableau && n > 0 && (
         <table className="zorvel-doc-a4-table">
-          <Colonnes largeurs={largeursTableauSection(largeur, n)} marge={MESURES_PDF.section.tableau.marges[0]} />
+          <Colonnes largeurs={largeursTableau} marge={ms.tableau.marges[0]} />
           <thead>
             <tr>
               {ligneAuFormat(section.tableau.entetes, n).map((t, j) => (
-                <th key={j}>{t}</th>
+                <th key={j} className={coupable(t, largeursTableau[j]!, ms.tableau.taille, true)}>
+                  {t}
+                </th>
               ))}
             </tr>
           </thead>
@@ -225,7 +249,7 @@ function Section({ section, suite, largeurPage }: { section: SectionDocument; su
             {(section.tableau.lignes ?? []).map((l, i) => (
               <tr key={i} className={i % 2 === 1 ? 'zebre' : undefined}>
                 {ligneAuFormat(l, n).map((t, j) => (
-                  <td key={j}>
+                  <td key={j} className={coupable(t, largeursTableau[j]!, ms.tableau.taille)}>
                     <TexteCellule texte={t} insecable={false} />
                   </td>
                 ))}
@@ -288,7 +312,7 @@ function Bloc({ bloc, ...p }: Omit<ProprietesFeuilleA4, 'blocs' | 'page' | 'nomb
     case 'tete':
       return <Tete document={d} />;
     case 'titre':
-      return <Titre document={d} />;
+      return <Titre document={d} orientation={p.orientation} />;
     case 'boites':
       return <Boites paires={bloc.paires} pleine={bloc.pleine} orientation={p.orientation} />;
     case 'tableau':

@@ -2,13 +2,18 @@
 // page (planTitreFormation), with the PDF's texts, so that the preview is the document saved.
 import { marqueEditeur, nomManagerEditeur, titreManagerEditeur } from '../identite';
 import { cachetEditeur, logoEditeur, signatureEditeur } from '../identite-images';
+import { aUnMotTropLong } from './mise-en-page';
 import { imageSure } from './modele';
-import { lignesDetailsTitre, lignesEnteteTitre, piedTitre, texteTitreFormation, type BlocTitre, type TitreFormation } from './titres';
+import { largeurTitre, lignesDetailsTitre, lignesEnteteTitre, MESURES_TITRE, piedTitre, texteTitreFormation, type BlocTitre, type TitreFormation } from './titres';
 
 /** The certificate mode of the viewer: the title it shows. */
 export interface ModeOfficielZorvel {
   titre: TitreFormation;
 }
+
+/** `classe`, and the class that lets a word break inside where the PDF breaks it (a word wider than its room). */
+const coupe = (classe: string, texte: string, largeur: number, taille: number, gras = false) =>
+  aUnMotTropLong(texte, largeur, taille, gras) ? `${classe} zorvel-doc-a4-coupable` : classe;
 
 function Bloc({ titre: t, bloc }: { titre: TitreFormation; bloc: BlocTitre }) {
   switch (bloc.type) {
@@ -42,9 +47,13 @@ function Bloc({ titre: t, bloc }: { titre: TitreFormation; bloc: BlocTitre }) {
     case 'decerne':
       return <div className="zorvel-doc-a4-decerne">Décerné à</div>;
     case 'apprenant':
-      return <div className="zorvel-doc-a4-apprenant">{bloc.texte}</div>;
+      return <div className={coupe('zorvel-doc-a4-apprenant', bloc.texte, largeurTitre(t), MESURES_TITRE.apprenant.taille, true)}>{bloc.texte}</div>;
     case 'corps':
-      return <div className="zorvel-doc-a4-corps">{bloc.texte}</div>;
+      return (
+        <div className={coupe('zorvel-doc-a4-corps', bloc.texte, largeurTitre(t) - 2 * MESURES_TITRE.corps.cotes, MESURES_TITRE.corps.taille)}>
+          {bloc.texte}
+        </div>
+      );
     case 'details':
       return (
         <table className="zorvel-doc-a4-table zorvel-doc-a4-details">

@@ -320,6 +320,19 @@ function largeurTexteBoite(c: Contexte, pleine: boolean): number {
   return colonne - b.marges[0] - b.marges[1] - 2 * b.trait;
 }
 
+/** The width a box's value has in the PDF, for an orientation. */
+export function largeurValeurBoite(orientation: Orientation, pleine: boolean): number {
+  return largeurTexteBoite({ orientation, largeur: largeurPagePlan(orientation) } as Contexte, pleine);
+}
+
+/**
+ * Whether `texte` holds a word wider than `largeur` points at `taille`: the one case where the PDF
+ * breaks a word inside, and so where the viewer may too.
+ */
+export function aUnMotTropLong(texte: string, largeur: number, taille: number, gras = false): boolean {
+  return largeursExtremes(lierMontants(texte), taille, gras).mot > largeur;
+}
+
 /** A box's value as the PDF writes it, its size and weight. */
 export function styleValeurBoite(paire: PaireFiche, pleine: boolean): { texte: string; taille: number; gras: boolean } {
   const b = MESURES_PDF.boite;
@@ -427,13 +440,19 @@ export function largeursTableauSection(largeurSectionPt: number, n: number): num
   return Array.from({ length: n }, () => dispo / n);
 }
 
+/** How far a section's points stand in from its edge: their margin and their bullet. */
+export function retraitPoints(): number {
+  const ms = MESURES_PDF.section;
+  return ms.margesPoints[0] + largeurTexte('9. ', ms.point);
+}
+
 function hauteurSection(c: Contexte, s: SectionDocument, suite: boolean): number {
   const ms = MESURES_PDF.section;
   const largeur = largeurSection(c, s);
   let h = suite ? 0 : hauteurBloc(String(s.titre ?? ''), largeur, ms.titre, true) + ms.titreApres;
   for (const p of s.paragraphes ?? []) h += hauteurBloc(String(p), largeur, ms.paragraphe, false, ms.interligneParagraphe) + ms.paragrapheApres;
   if (s.points && s.points.length > 0) {
-    const retrait = ms.margesPoints[0] + largeurTexte('9. ', ms.point);
+    const retrait = retraitPoints();
     h += ms.margesPoints[1] + ms.margesPoints[3];
     for (const p of s.points) h += hauteurBloc(String(p), largeur - retrait, ms.point, false, ms.interlignePoint);
   }

@@ -146,6 +146,9 @@ function geometrieTitre(t: TitreFormation) {
   };
 }
 
+/** The width between a certificate's side margins. */
+export const largeurTitre = (t: TitreFormation): number => geometrieTitre(t).largeur;
+
 /** The details table's two equal columns (content widths). */
 function largeursDetails(largeur: number): [number, number] {
   const d = MESURES_TITRE.details;
