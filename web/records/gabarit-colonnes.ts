@@ -16,7 +16,7 @@ export type MesureTexte = (texte: string, titre: boolean) => number;
 export interface GabaritColonnes {
   /** One `grid-template-columns` track per list column, in order. */
   pistes: string[];
-  /** The sum of the tracks' least widths, ticks and actions excluded. */
+  /** The sum of the tracks' least widths (a column that gives way at 7 digits), ticks and actions excluded. */
   largeurMin: number;
 }
 
@@ -50,9 +50,13 @@ export function margeHorizontalePx(densite: keyof typeof margesCelluleCss): numb
 }
 
 /**
- * The tracks of `colonnes` for rows of `fiches`. A text value wraps between its words inside 7 to 24
- * digits, its longest word setting its column's least width; an amount, a date or a reference stays
- * on one line and sets its column's least width.
+ * The tracks of `colonnes` for rows of `fiches`, in a row that also holds `autour` pixels of other
+ * columns (the ticks and the actions). An amount, a date or a reference stays on one line and sets
+ * its column's least width. A text value wraps between its words within 7 to 24 digits, its longest
+ * word setting its column's least width, so that no word is cut. A column holding a word longer than
+ * 24 digits, which is broken inside whatever its width, asks for 24 digits and gets them while the
+ * row has room; when it has not, such columns give way in proportion, down to 7 digits, rather than
+ * push the amounts out of sight. The amounts never give way.
  */
 export function gabaritColonnes(
   colonnes: readonly ColonneListe[],
@@ -60,6 +64,7 @@ export function gabaritColonnes(
   devise: string,
   alignements: PreferencesAlignement,
   mesurer: MesureTexte,
+  autour = 0,
 ): GabaritColonnes {
   const chiffre = mesurer('0', false);
   const texteMin = TEXTE_MIN_CH * chiffre;
@@ -68,11 +73,12 @@ export function gabaritColonnes(
   // cells' font is narrower than half a digit.
   const longueurSure = TEXTE_MAX_CH * 2;
   const largeurBadge = mesurer('EXEMPLE', true) + MARGE_BADGE_PX;
-  let largeurMin = 0;
-  const pistes = colonnes.map((c, i) => {
+  const mesures = colonnes.map((c, i) => {
     const largeur = (texte: string) => mesurer(texte, false);
     let min = 0;
+    let mot = 0;
     let max = 0;
+    let texteLibre = false;
     for (const fiche of fiches) {
       const texte = texteCellule(c, fiche[c.cle], devise, 'rien');
       const badge = i === 0 && estExemple(fiche) ? largeurBadge : 0;
@@ -81,9 +87,9 @@ export function gabaritColonnes(
         min = Math.max(min, l, badge);
         max = Math.max(max, l + badge);
       } else {
-        // Text wraps between its words: the column is at least as wide as its longest word (up to
-        // 24 digits, beyond which a word is broken inside), so no word is cut short of that.
-        min = Math.max(min, texteMin, badge, plusLongMot(texte, texteMax, longueurSure, largeur));
+        texteLibre = true;
+        min = Math.max(min, texteMin, badge);
+        mot = Math.max(mot, plusLongMot(texte, texteMax, longueurSure, largeur));
         if (max < texteMax) {
           const l = texte.length >= longueurSure ? texteMax : Math.min(texteMax, Math.max(texteMin, largeur(texte)));
           max = Math.max(max, l + badge);
@@ -94,10 +100,26 @@ export function gabaritColonnes(
     const motTitre = Math.max(0, ...mots.map((m) => mesurer(m, true)), mesurer(MARQUE_TRI.trim(), true));
     const titre = mesurer(c.libelle + MARQUE_TRI, true);
     const bords = 2 * margeHorizontalePx(alignementColonne(alignements, c.cle, c.type).pad) + FILET_PX;
-    const moins = Math.ceil(Math.max(min, motTitre) + bords);
-    const plus = Math.ceil(Math.max(max, titre, min) + bords);
-    largeurMin += moins;
-    return `minmax(${moins}px, ${plus}fr)`;
+    // A word that fits in 24 digits is kept whole; a longer one is cut anyway, so its column may give way.
+    const motEntier = mot < texteMax;
+    const moins = Math.ceil(Math.max(min, motTitre, motEntier ? mot : 0) + bords);
+    return {
+      moins,
+      demande: texteLibre && !motEntier ? Math.max(moins, Math.ceil(mot + bords)) : moins,
+      plus: Math.ceil(Math.max(max, titre, min) + bords),
+    };
   });
-  return { pistes, largeurMin };
+  // The room the columns that give way share beyond their 7 digits: the row less every least width
+  // (the table is never narrower than their sum). Each gets a part in proportion to what it asks
+  // beyond its least width, up to its longest word.
+  const demandeuses = mesures.filter((m) => m.demande > m.moins);
+  const pris = autour + mesures.reduce((t, m) => t + m.moins, 0);
+  const totalSupplement = demandeuses.reduce((t, m) => t + (m.demande - m.moins), 0);
+  const pistes = mesures.map((m) => {
+    if (m.demande <= m.moins) return `minmax(${m.moins}px, ${m.plus}fr)`;
+    // Rounded down: the parts never add up to more than the room.
+    const part = Math.floor(((m.demande - m.moins) / totalSupplement) * 10_000) / 10_000;
+    return `minmax(min(${m.demande}px, calc(${m.moins}px + (100% - ${pris}px) * ${part})), ${m.plus}fr)`;
+  });
+  return { pistes, largeurMin: mesures.reduce((t, m) => t + m.moins, 0) };
 }

@@ -139,20 +139,22 @@ export function useGabaritColonnes(
     [policeCellule, policeTitre],
   );
   // Worked out once per module's records and fonts, on first need.
+  // The ticks and the actions: the room the list columns do not have.
+  const autour = LARGEUR_CASE_PX + (mesures?.actions ?? 0);
   const complet = useMemo(() => {
     if (mesurer === null) return null;
     let gabarit: GabaritColonnes | null = null;
     return {
       pret: () => gabarit !== null,
-      lire: () => (gabarit ??= gabaritColonnes(colonnes, fiches, devise, alignements, mesurer)),
+      lire: () => (gabarit ??= gabaritColonnes(colonnes, fiches, devise, alignements, mesurer, autour)),
     };
-  }, [colonnes, fiches, devise, alignements, mesurer]);
+  }, [colonnes, fiches, devise, alignements, mesurer, autour]);
   const partiel = useMemo(
     () =>
       mesurer === null || complet === null || toutDessine || complet.pret()
         ? null
-        : gabaritColonnes(colonnes, dessinees, devise, alignements, mesurer),
-    [mesurer, toutDessine, complet, colonnes, dessinees, devise, alignements],
+        : gabaritColonnes(colonnes, dessinees, devise, alignements, mesurer, autour),
+    [mesurer, toutDessine, complet, colonnes, dessinees, devise, alignements, autour],
   );
   const gabarit = complet === null ? null : (partiel ?? complet.lire());
   // Until the page is measured (before the first paint), each row's own content sizes it.
