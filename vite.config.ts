@@ -31,10 +31,34 @@ export function reglagesEditeur(cheminEssai = process.env.ZORVEL_REGLAGES_EDITEU
   };
 }
 
+/**
+ * `virtual:sha256-wasm`: the SHA-256 WebAssembly module of hash-wasm, as the package ships it
+ * (base64 text inside its ES module), with the short hash the package gives it. The page's PBKDF2
+ * drives that module's own functions (web/store/pbkdf2-wasm.ts): the package's JavaScript calls it
+ * several times per iteration with copies, which makes its PBKDF2 slower than plain JavaScript. The
+ * build fails when the package no longer holds the module in that form.
+ */
+export function moduleSha256Wasm(): Plugin {
+  const ID = 'virtual:sha256-wasm';
+  return {
+    name: 'zorvel-sha256-wasm',
+    resolveId: (id) => (id === ID ? `\0${ID}` : null),
+    load: (id) => {
+      if (id !== `\0${ID}`) return null;
+      const chemin = fileURLToPath(new URL('./node_modules/hash-wasm/dist/index.esm.js', import.meta.url));
+      const trouve = /var name\$(\w+) = "sha256";\s*var data\$\1 = "([A-Za-z0-9+/=]+)";\s*var hash\$\1 = "([0-9a-f]+)";/.exec(
+        readFileSync(chemin, 'utf8'),
+      );
+      if (!trouve) throw new Error(`${chemin} : module SHA-256 de hash-wasm introuvable`);
+      return `export const base64 = ${JSON.stringify(trouve[2])};\nexport const empreinte = ${JSON.stringify(trouve[3])};\n`;
+    },
+  };
+}
+
 export default defineConfig({
   root: racine,
   base: './',
-  plugins: [reglagesEditeur()],
+  plugins: [reglagesEditeur(), moduleSha256Wasm()],
   esbuild: { jsx: 'automatic' },
   resolve: {
     // The package's import entry wraps its ES5 UMD build; the ES module build is the same library
@@ -43,7 +67,8 @@ export default defineConfig({
     alias: [{ find: /^dexie$/, replacement: fileURLToPath(new URL('./node_modules/dexie/dist/modern/dexie.mjs', import.meta.url)) }],
   },
   // Workers start as modules ({ type: 'module' }): their code may load its libraries on first use.
-  worker: { format: 'es' },
+  // Their own plugins: the hashing worker reaches hash-wasm's SHA-256 module too.
+  worker: { format: 'es', plugins: () => [moduleSha256Wasm()] },
   build: {
     outDir: fileURLToPath(new URL('./dist', import.meta.url)),
     emptyOutDir: true,

@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
+import { moduleSha256Wasm } from '../vite.config';
 
 const RACINE = fileURLToPath(new URL('..', import.meta.url));
 
@@ -17,6 +18,7 @@ export async function construirePagesEssai(pages: Record<string, string>, prefix
     base: './',
     logLevel: 'warn',
     esbuild: { jsx: 'automatic' },
+    plugins: [moduleSha256Wasm()],
     build: {
       outDir: sortie,
       emptyOutDir: true,

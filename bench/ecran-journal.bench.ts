@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
+import { moduleSha256Wasm } from '../vite.config';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { ouvrirChromium, type Navigateur } from '../e2e/outils/chromium';
 import { servirDist, type ServeurStatique } from '../e2e/outils/serveur-statique';
@@ -30,6 +31,7 @@ beforeAll(async () => {
     base: './',
     logLevel: 'warn',
     esbuild: { jsx: 'automatic' },
+    plugins: [moduleSha256Wasm()],
     build: { outDir: SORTIE, emptyOutDir: true, rollupOptions: { input: join(RACINE, 'bench/pages/ecran-journal.html') } },
   });
   serveur = await servirDist({}, SORTIE);

@@ -10,11 +10,15 @@
 # GET /api/wifi/snapshot, and POST /api/wifi/mutate with 1 and 16 connections (latency
 # percentiles); nginx answers the same bytes. Both close the connection after each reply (the host
 # always sends "Connection: close"; nginx is given keepalive_timeout 0), so both sides pay one TCP
-# connection per request. Then the harness's peak memory and the sizes of its state files.
+# connection per request. The owner's side is stood in for by bench/lan/proprietaire.mjs, which
+# pulls, confirms and pushes its snapshot as the owner's cycle does. Only 2xx replies count in a
+# rate; any other status, or a request that times out, fails the run (its latencies would not be
+# those of served requests). The harness's memory is printed after each measure, then the sizes of
+# its state files.
 #
-# Targets (the run fails when one is missed), each against nginx measured in the same run: info and
-# snapshot at least half nginx's request rate; mutate with 16 connections p99 under 25 ms at 2,000
-# records per table, and at 20,000 within 1.5 times that.
+# Targets (the run fails when one is missed), each against nginx measured in the same run: info at
+# least half nginx's request rate, snapshot at least nginx's; mutate with 16 connections p99 under
+# 25 ms at 2,000 records per table, and at 20,000 within 1.5 times that.
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 if [ -z "${ZORVEL_BENCH_ESPACE:-}" ]; then
@@ -39,16 +43,32 @@ hote=http://127.0.0.1:47820
 nginx_url=http://127.0.0.1:8089
 octets() { wc -c <"$1" | tr -d ' '; }
 
-mesurer() {  # mesurer <title> <wrk arguments...>: one line, requests per second and percentiles
+statuts_inattendus=0
+mesurer() {  # mesurer <title> <wrk arguments...>: one line, 2xx replies per second and percentiles
   local titre="$1"
   shift
-  wrk -t4 -c16 -d"${duree}s" --timeout 10s --latency "$@" | awk -v titre="$titre" '
+  wrk -t4 -c16 -d"${duree}s" --timeout 10s --latency "$@" >"$dossier/wrk.out"
+  awk -v titre="$titre" '
     function ms(v) { if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000; return v }
-    /Requests\/sec/ { debit = $2 }
+    function secondes(v) { if (v ~ /ms$/) return v / 1000; if (v ~ /m$/) return v * 60; return v + 0 }
+    / requests in / { total = $1; duree = secondes($4) }
     /^ +50%/ { p50 = $2 } /^ +90%/ { p90 = $2 } /^ +99%/ { p99 = $2 }
-    /Non-2xx/ { erreurs = erreurs " non-2xx=" $5 } /Socket errors/ { erreurs = erreurs " " $0 }
-    END { printf "%-52s %10s req/s  p50 %-9s p90 %-9s p99 %-9s%s\n", titre, debit, p50, p90, p99, erreurs
-          printf "%s\t%s\t%s\n", titre, debit, ms(p99) > "/dev/stderr" }' 2>>"$dossier/chiffres.tsv"
+    /Non-2xx/ { autres = $5; erreurs = erreurs " AUTRES STATUTS=" $5 }
+    /Socket errors/ { erreurs = erreurs " " $0; if ($0 ~ /timeout [1-9]/) delais = 1 }
+    END { debit = duree > 0 ? (total - autres) / duree : 0
+          printf "%-52s %10.2f req/s (2xx)  p50 %-9s p90 %-9s p99 %-9s%s\n", titre, debit, p50, p90, p99, erreurs
+          printf "%s\t%s\t%s\n", titre, debit, ms(p99) > "/dev/stderr"
+          exit (autres > 0 || delais) ? 3 : 0 }' "$dossier/wrk.out" 2>>"$dossier/chiffres.tsv" || {
+    printf 'STATUT INATTENDU : %s (voir ci-dessus)\n' "$titre"
+    statuts_inattendus=$((statuts_inattendus + 1))
+  }
+  if [ -n "${pid_harnais:-}" ] && [[ "$titre" == *hôte* ]]; then
+    printf '%-52s %s\n' "  mémoire du harnais" "$(memoire "$pid_harnais")"
+  fi
+}
+
+memoire() {  # memoire <pid>: resident memory now and at its peak
+  awk '/^VmRSS/ { rss = $2 } /^VmHWM/ { pic = $2 } END { printf "RSS %.0f Mio (pic %.0f Mio)", rss / 1024, pic / 1024 }' "/proc/$1/status"
 }
 
 # The median over the rounds of one measure: mediane <title> <column: 2 = req/s, 3 = p99 ms>.
@@ -115,12 +135,8 @@ for lignes in $lignes_mesurees; do
     "$lignes" "$(octets "$dossier/www/api/wifi/info")" "$(octets "$dossier/www/api/wifi/snapshot")" "$duree" \
     "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
 
-  # While collaborators write, the owner's front end pulls the pending log every 2 s.
-  ( while :; do
-      curl -s -X POST -H 'Content-Type: application/json' --data '{"name":"tirer_mutations_wifi","args":{}}' \
-        "$url/invoke" >/dev/null
-      sleep 2
-    done ) &
+  # While collaborators write, the owner's side pulls, confirms and pushes as its cycle does.
+  node "$racine/bench/lan/proprietaire.mjs" "$url" "$dossier/demarrer.json" >"$dossier/proprietaire.out" &
   pid_tirage=$!
   pids+=("$pid_tirage")
 
@@ -142,7 +158,12 @@ for lignes in $lignes_mesurees; do
   done
 
   kill "$pid_tirage" 2>/dev/null || true
-  printf 'mémoire du harnais : %s\n' "$(grep -E '^(VmHWM|VmRSS)' "/proc/$pid_harnais/status" | tr -s ' \t' ' ' | paste -sd, -)"
+  if ! wait "$pid_tirage"; then
+    printf 'STATUT INATTENDU : le propriétaire de mesure a échoué\n'
+    statuts_inattendus=$((statuts_inattendus + 1))
+  fi
+  printf 'propriétaire de mesure : %s\n' "$(cat "$dossier/proprietaire.out")"
+  printf 'mémoire du harnais : %s\n' "$(memoire "$pid_harnais")"
   printf 'fichiers d état :\n'
   find "$local_" -type f -printf '  %s octets  %P\n'
   kill "$pid_harnais" 2>/dev/null || true
@@ -161,12 +182,16 @@ for lignes in $lignes_mesurees; do
     "$lignes" "$hote_info" "$nginx_info" "$(rapport "$hote_info" "$nginx_info")" \
     "$hote_snap" "$nginx_snap" "$(rapport "$hote_snap" "$nginx_snap")" "$p99"
   objectif "$lignes fiches : info ≥ 0,5 × nginx" 'a >= 0.5 * b' "$hote_info" "$nginx_info"
-  objectif "$lignes fiches : snapshot ≥ 0,5 × nginx" 'a >= 0.5 * b' "$hote_snap" "$nginx_snap"
+  objectif "$lignes fiches : snapshot ≥ nginx" 'a >= b' "$hote_snap" "$nginx_snap"
 done
 p99_petit="$(mediane "2000 hôte  POST /api/wifi/mutate, 16 connexion(s)" 3)"
 p99_grand="$(mediane "20000 hôte  POST /api/wifi/mutate, 16 connexion(s)" 3)"
 if [ -n "$p99_petit" ]; then objectif "mutate p99 < 25 ms à 2 000 fiches" 'a < 25' "$p99_petit" 0; fi
 if [ -n "$p99_petit" ] && [ -n "$p99_grand" ]; then
   objectif "mutate p99 à 20 000 fiches ≤ 1,5 × celui à 2 000" 'a <= 1.5 * b' "$p99_grand" "$p99_petit"
+fi
+if [ "$statuts_inattendus" -gt 0 ]; then
+  printf 'ÉCHEC : %s mesure(s) avec des statuts inattendus\n' "$statuts_inattendus"
+  echecs=$((echecs + 1))
 fi
 [ "$echecs" -eq 0 ]

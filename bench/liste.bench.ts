@@ -5,6 +5,7 @@
 import { availableParallelism, loadavg } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
+import { moduleSha256Wasm } from '../vite.config';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { ouvrirChromium, type Navigateur } from '../e2e/outils/chromium';
 import { servirDist, type ServeurStatique } from '../e2e/outils/serveur-statique';
@@ -95,6 +96,7 @@ beforeAll(async () => {
     publicDir: 'web/public',
     logLevel: 'warn',
     esbuild: { jsx: 'automatic' },
+    plugins: [moduleSha256Wasm()],
     build: { outDir: SORTIE, emptyOutDir: true, rollupOptions: { input: 'bench/pages/liste.html' } },
   });
   process.env.NODE_ENV = environnement;

@@ -1,6 +1,8 @@
-// axe-core over every screen of the built application, on a phone and a desktop, in both themes:
-// WCAG 2.0 A/AA and 2.1 AA, no violation allowed. The page's security policy refuses injected
-// script tags, so axe's source is evaluated in the page through the driver.
+// axe-core over every screen and dialog of the built application, on the narrowest phone (320 px), a
+// phone (390 px) and a desktop, in both themes: WCAG 2.0 A/AA, 2.1 AA and 2.2 AA, no violation
+// allowed; at 320 px every screen also reflows, nothing cut at the window's edge (WCAG 1.4.10). The
+// page's security policy refuses injected script tags, so axe's source is evaluated in the page
+// through the driver.
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -8,17 +10,50 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium } from './outils/chromium';
-import { ouvrirEnProprietaire } from './outils/application';
+import { ecrireLignes, ouvrirEnProprietaire } from './outils/application';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
 
 const SOURCE_AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-const NORMES = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
+const NORMES = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
 
 interface Violation {
   ecran: string;
   regle: string;
   cibles: string[];
   resume: string;
+}
+
+/**
+ * Elements drawn past the window's left or right edge, where the user cannot scroll to them: any
+ * element wider than the window that is not inside a box scrolling sideways (a table's frame, the
+ * settings tabs, the A4 viewer's stage) nor hidden on purpose.
+ */
+function debordements(page: Page, ecran: string): Promise<Violation[]> {
+  return page.evaluate((ecran) => {
+    const largeur = document.documentElement.clientWidth;
+    const defile = (e: Element) => {
+      for (let p = e.parentElement; p; p = p.parentElement) {
+        const x = getComputedStyle(p).overflowX;
+        if (x === 'auto' || x === 'scroll') return true;
+      }
+      return false;
+    };
+    const coupes = [...document.querySelectorAll<HTMLElement>('body *')].filter((e) => {
+      const r = e.getBoundingClientRect();
+      if (r.width === 0 || r.height === 0 || (r.right <= largeur + 1 && r.left >= -1)) return false;
+      return !defile(e) && e.closest('.zorvel-sr-only') === null && getComputedStyle(e).visibility !== 'hidden';
+    });
+    return coupes.length === 0
+      ? []
+      : [
+          {
+            ecran,
+            regle: 'reflow (WCAG 1.4.10)',
+            cibles: coupes.slice(0, 4).map((e) => `${e.tagName.toLowerCase()}.${[...e.classList].join('.')}`),
+            resume: `${coupes.length} élément(s) hors de la fenêtre de ${largeur} px`,
+          },
+        ];
+  }, ecran);
 }
 
 /** Runs axe on the page as it stands; one line per rule broken, with the elements that break it. */
@@ -47,14 +82,44 @@ interface Lot {
   largeur: number;
   hauteur: number;
   theme: 'clair' | 'sombre';
+  /** A narrower window each screen is also audited in, in the same page load (the same layout). */
+  etroite?: { largeur: number; hauteur: number };
 }
 
+/** The narrowest phones of WCAG 1.4.10: 320 CSS pixels. */
+const ETROITE = { largeur: 320, hauteur: 640 };
+
 const LOTS: Lot[] = [
-  { largeur: 390, hauteur: 844, theme: 'clair' },
-  { largeur: 390, hauteur: 844, theme: 'sombre' },
+  { largeur: 390, hauteur: 844, theme: 'clair', etroite: ETROITE },
+  { largeur: 390, hauteur: 844, theme: 'sombre', etroite: ETROITE },
   { largeur: 1280, hauteur: 800, theme: 'clair' },
   { largeur: 1280, hauteur: 800, theme: 'sombre' },
 ];
+
+/** A conflict waiting since the last session, and a collaborator, so that the dialog and the team's table show. */
+const CONFLIT = {
+  cle: 'conflits_en_attente',
+  valeur: [
+    {
+      table: 'membres_farnolt',
+      id: 'id-conflit',
+      source: 'wifi',
+      local: { id: 'id-conflit', num_membre: 'M-1', observations: 'https://kouba-entreprises.cg/adhesions/2026', version_enregistrement: 2 },
+      distant: { id: 'id-conflit', num_membre: 'M-1', observations: 'https://kouba-entreprises.cg/cotisations/2026', version_enregistrement: 3 },
+    },
+  ],
+};
+const COLLABORATEUR = {
+  id: 'id-aminata',
+  identifiant: 'aminata.koubemba-nkounkou',
+  nom_affiche: 'aminata',
+  nom_complet: 'Aminata Koubemba-Nkounkou',
+  role: 'gestionnaire',
+  sel_hex: '00'.repeat(16),
+  pin_hash_hex: '00'.repeat(32),
+  actif: true,
+  cree_le: '2026-01-01T00:00:00.000Z',
+};
 
 /** The way to each screen that the layout offers: the sidebar on a desktop, the "Plus" drawer on a phone. */
 const ENTREES: Record<string, { bureau: string; telephone: string }> = {
@@ -82,7 +147,15 @@ afterAll(async () => {
 async function parcourir(page: Page, lot: Lot): Promise<Violation[]> {
   const telephone = lot.largeur < 640;
   const violations: Violation[] = [];
-  const auditerEcran = async (ecran: string) => violations.push(...(await auditer(page, ecran)));
+  const auditerEcran = async (ecran: string) => {
+    violations.push(...(await auditer(page, ecran)));
+    if (!lot.etroite) return;
+    // The same screen at 320 px: audited again, and nothing may be cut at the window's edge.
+    const { largeur, hauteur } = lot.etroite;
+    await page.setViewportSize({ width: largeur, height: hauteur });
+    violations.push(...(await auditer(page, `${ecran} à ${largeur} px`)), ...(await debordements(page, `${ecran} à ${largeur} px`)));
+    await page.setViewportSize({ width: lot.largeur, height: lot.hauteur });
+  };
 
   const ouvrirPlus = async () => {
     await page.getByTestId('btn-nav-plus').click();
@@ -118,6 +191,7 @@ async function parcourir(page: Page, lot: Lot): Promise<Violation[]> {
   await auditerEcran('assistant');
 
   await ouvrirEnProprietaire(page, harnais.url);
+  await ecrireLignes(page, 'comptes', [COLLABORATEUR]);
   await page.getByTestId('charger-exemples-accueil').click();
   await page.getByTestId('kpi-total-fiches').filter({ hasNotText: /^0$/ }).waitFor();
   await auditerEcran('accueil');
@@ -155,6 +229,8 @@ async function parcourir(page: Page, lot: Lot): Promise<Violation[]> {
 
   await page.getByTestId('pdf-module1').click();
   await page.getByTestId('apercu-feuille-a4').waitFor();
+  // On a phone the orientation and zoom wait behind "Options": shown, they are audited too.
+  if (telephone) await page.getByTestId('doc-outils-mobile').click();
   await auditerEcran('visualiseur (fiche)');
   await page.getByTestId('fermer-apercu').click();
 
@@ -197,6 +273,13 @@ async function parcourir(page: Page, lot: Lot): Promise<Violation[]> {
     }
   }
 
+  await ecrireLignes(page, 'meta', [CONFLIT]);
+  await page.reload();
+  await page.getByTestId('modal-conflits-sync').waitFor({ timeout: 30_000 });
+  await auditerEcran('conflit de synchronisation');
+  await page.keyboard.press('Escape');
+  await page.getByTestId('modal-conflits-sync').waitFor({ state: 'detached' });
+
   await page.getByTestId('bouton-verrouiller').click();
   await page.getByTestId('porte-verrouillage').waitFor();
   await auditerEcran('verrouillage');
@@ -206,8 +289,8 @@ async function parcourir(page: Page, lot: Lot): Promise<Violation[]> {
   return violations;
 }
 
-describe.concurrent('accessibilité de chaque écran (axe-core, WCAG 2.0 A/AA et 2.1 AA)', () => {
-  it.for(LOTS)('$largeur px, thème $theme : aucune violation', { timeout: 240_000 }, async (lot, { expect }) => {
+describe.concurrent('accessibilité de chaque écran (axe-core, WCAG 2.0 A/AA, 2.1 AA et 2.2 AA)', () => {
+  it.for(LOTS)('$largeur px (et la largeur étroite s’il y a lieu), thème $theme : aucune violation', { timeout: 300_000 }, async (lot, { expect }) => {
     const nav = await ouvrirChromium({ largeur: lot.largeur, hauteur: lot.hauteur, tactile: lot.largeur < 640 });
     try {
       await nav.page.addInitScript((theme) => {

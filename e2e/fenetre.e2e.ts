@@ -18,21 +18,45 @@ const PROGRAMME = join(DOSSIER_BUILD, 'zorvel-farnolt');
 const PROGRAMME_ESSAI = join(DOSSIER_BUILD, 'zorvel-farnolt-essai');
 const DELAI_MS = 45_000;
 
-const aNettoyer: Array<() => void> = [];
-afterEach(() => {
-  while (aNettoyer.length > 0) aNettoyer.pop()!();
+// In reverse order: the windows (and WebKit's processes) are gone before their folders are removed.
+const aNettoyer: Array<() => void | Promise<void>> = [];
+afterEach(async () => {
+  while (aNettoyer.length > 0) await aNettoyer.pop()!();
 });
 
 function dossierTemporaire(): string {
   const dossier = mkdtempSync(join(tmpdir(), 'zorvel-fenetre-'));
-  // WebKit's child processes outlive a killed window by a moment and may still write into its data
-  // folder; on a busy machine that moment lasts seconds.
-  aNettoyer.push(() => rmSync(dossier, { recursive: true, force: true, maxRetries: 50, retryDelay: 200 }));
+  aNettoyer.push(() => rmSync(dossier, { recursive: true, force: true }));
   return dossier;
 }
 
-function arreter(processus: ChildProcess): void {
-  if (processus.exitCode === null && processus.signalCode === null) processus.kill('SIGKILL');
+/** True while a process of the group `groupe` is alive. */
+function groupeVivant(groupe: number): boolean {
+  try {
+    process.kill(-groupe, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Kills the window and every process it started (its group: WebKit's web and network processes,
+ * which would otherwise write into the data folder a moment longer), and waits until none is left.
+ */
+async function arreter(processus: ChildProcess): Promise<void> {
+  const groupe = processus.pid;
+  if (groupe === undefined) return;
+  try {
+    process.kill(-groupe, 'SIGKILL');
+  } catch {
+    return; // the group is already gone
+  }
+  const limite = Date.now() + 30_000;
+  while (groupeVivant(groupe)) {
+    if (Date.now() > limite) throw new Error(`les processus de la fenêtre ${groupe} ne se terminent pas`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
 }
 
 /** An X server of its own for the test, stopped after it. */
@@ -54,6 +78,8 @@ function lancer(programme: string, env: Record<string, string>, args: string[] =
   const processus = spawn(programme, args, {
     env: { PATH: process.env.PATH ?? '/usr/bin:/bin', LANG: 'C.UTF-8', ASAN_OPTIONS: 'detect_leaks=0', ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
+    // A group of its own, which WebKit's processes join: the clean-up waits for all of them.
+    detached: true,
   });
   aNettoyer.push(() => arreter(processus));
   let sortie = '';
@@ -180,7 +206,8 @@ describe.skipIf(!construit)('la fenêtre de bureau', () => {
     expect(resultat).toEqual({
       origine: 'zorvel://app',
       securise: true,
-      titre: 'ZORVEL Farnolt Pro — Application hors ligne ZORVEL',
+      // The page names the screen it shows: a new device's first run.
+      titre: 'Première configuration — ZORVEL Farnolt Pro',
       rendu: expect.any(Number),
       largeur: 1200,
       hauteur: 800,
@@ -355,7 +382,7 @@ describe.skipIf(!construit)('la fenêtre de bureau', () => {
       res.end('<html><body>dehors</body></html>');
     });
     await new Promise<void>((ok) => serveur.listen(0, '127.0.0.1', ok));
-    aNettoyer.push(() => serveur.close());
+    aNettoyer.push(() => void serveur.close());
     const dehors = `http://127.0.0.1:${(serveur.address() as AddressInfo).port}/`;
     const display = await demarrerXvfb();
     const { resultat } = await essai(

@@ -86,11 +86,15 @@ describe('formulaire', () => {
     expect(await journal()).toEqual([]);
     // The form's shape: ids, help, keyboards, packing.
     const controle = champ('telephone_membre');
+    // Described by its error (it is required and empty), then by its help.
     expect([await controle.getAttribute('id'), await controle.getAttribute('type'), await controle.getAttribute('aria-describedby')]).toEqual([
       'f-telephone_membre',
       'tel',
-      'hint-telephone_membre',
+      'erreur-telephone_membre hint-telephone_membre',
     ]);
+    expect(await champ('observations').getAttribute('aria-describedby')).toBe('hint-observations');
+    expect(await champ('date_adhesion').getAttribute('aria-describedby')).toBe('erreur-date_adhesion');
+    expect(await page.getByTestId('erreur-date-date_adhesion').getAttribute('id')).toBe('erreur-date_adhesion');
     expect(await champ('cotisation_annuelle').getAttribute('inputmode')).toBe('numeric');
     expect(await champ('date_adhesion').getAttribute('id')).toBe('date_adhesion');
     expect(await page.locator('form').getAttribute('novalidate')).not.toBeNull();

@@ -47,7 +47,9 @@ describe('la page construite', () => {
       .poll(() => page.locator('.zorvel-header-pill img').evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth))
       .toBe(292);
     expect(erreurs).toEqual([]);
-    expect(await page.title()).toBe('ZORVEL Farnolt Pro — Application hors ligne ZORVEL');
+    // The page's own title, until the application names the screen it shows.
+    expect(await (await page.request.get(`${serveur.url}/`)).text()).toContain('<title>ZORVEL Farnolt Pro — Application hors ligne ZORVEL</title>');
+    expect(await page.title()).toBe('Première configuration — ZORVEL Farnolt Pro');
     expect(await page.getAttribute('html', 'lang')).toBe('fr');
     expect(await page.getAttribute('html', 'data-theme')).toBe('clair');
     expect(await page.getAttribute('meta[name="description"]', 'content')).toMatch(
@@ -55,7 +57,10 @@ describe('la page construite', () => {
     );
     const h = editeur.hoteEditeur;
     expect(await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content')).toBe(
-      "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; font-src 'self' data:; " +
+      "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; " +
+        // WebAssembly named for what it is: a collaborator's page hashes PINs with it.
+        "script-src 'self' 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval' data: blob:; " +
+        "img-src 'self' data: blob:; font-src 'self' data:; " +
         `connect-src 'self' https://${h} https://www.${h} http://127.0.0.1:* http://localhost:* ws://127.0.0.1:* ws://localhost:* ` +
         'ipc: http://ipc.localhost https://ipc.localhost http://zorvel.localhost https://zorvel.localhost http://*:47820;',
     );

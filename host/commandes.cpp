@@ -39,6 +39,12 @@ std::uint16_t ArgumentsLus::u16(std::string_view cle) const {
     return *valeur;
 }
 
+std::uint64_t ArgumentsLus::entier(std::string_view cle) const {
+    const auto* valeur = std::get_if<std::uint64_t>(&trouver(cle));
+    if (valeur == nullptr) throw std::logic_error("argument non entier : " + std::string(cle));
+    return *valeur;
+}
+
 // ---- TableCommandes --------------------------------------------------------------------------
 
 void TableCommandes::ajouter(DefinitionCommande definition) {
@@ -165,6 +171,17 @@ std::expected<ValeurArgument, std::string> lire_valeur(const json& valeur, TypeA
             // A float such as 47820.0 is refused too: the page must send an integer.
             return std::unexpected("valeur invalide : " + decrire_valeur(valeur) +
                                    ", entier non signé de 16 bits attendu");
+        case TypeArgument::entier: {
+            // Past 2^53 a page's number is no longer the integer it meant.
+            constexpr std::uint64_t MAX = (std::uint64_t{1} << 53) - 1;
+            if (valeur.is_number_unsigned() && valeur.get<std::uint64_t>() <= MAX)
+                return valeur.get<std::uint64_t>();
+            if (valeur.is_number_integer() && !valeur.is_number_unsigned() &&
+                valeur.get<std::int64_t>() >= 0 &&
+                static_cast<std::uint64_t>(valeur.get<std::int64_t>()) <= MAX)
+                return static_cast<std::uint64_t>(valeur.get<std::int64_t>());
+            return std::unexpected("valeur invalide : " + decrire_valeur(valeur) + ", nombre entier attendu");
+        }
     }
     return std::unexpected("type d'argument inconnu");
 }

@@ -31,15 +31,16 @@ struct FichiersEmbarques;  // host/assets/fichiers_embarques.hpp
 /// A body's result: a text value, null (no value), or the French error text the page receives.
 using ResultatCommande = std::expected<std::optional<std::string>, std::string>;
 
-/// The JSON kinds an argument may have: a string, true/false, or an integer from 0 to 65,535.
-enum class TypeArgument { texte, booleen, u16 };
+/// The JSON kinds an argument may have: a string, true/false, an integer from 0 to 65,535, or a whole
+/// number from 0 to 2^53 − 1 (the integers a page's numbers hold exactly).
+enum class TypeArgument { texte, booleen, u16, entier };
 
 struct ArgumentAttendu {
     std::string cle;  ///< the camelCase key of the page's argument object
     TypeArgument type;
 };
 
-using ValeurArgument = std::variant<std::string, bool, std::uint16_t>;
+using ValeurArgument = std::variant<std::string, bool, std::uint16_t, std::uint64_t>;
 
 /// The arguments of one call, already checked against the table, in the table's order.
 /// Asking for a key the table does not declare (or with another type) is a programming error and
@@ -50,6 +51,7 @@ public:
     const std::string& texte(std::string_view cle) const;
     bool booleen(std::string_view cle) const;
     std::uint16_t u16(std::string_view cle) const;
+    std::uint64_t entier(std::string_view cle) const;
 
 private:
     const ValeurArgument& trouver(std::string_view cle) const;

@@ -1,7 +1,10 @@
 // @vitest-environment node
 // The closing line of scripts/test-all, read from outputs the runners really gave.
 import { describe, expect, it } from 'vitest';
-import { lireCtest, lireVitest } from './bilan-tests.mjs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fusionnerInterieurs, lireCtest, lireInterieurs, lireVitest } from './bilan-tests.mjs';
 
 const CTEST = `Test project /tmp/b
 1/5 Test #1: ok ...............................   Passed    0.05 sec
@@ -26,8 +29,8 @@ The following tests FAILED:
 Errors while running CTest
 `;
 
-const resultat = (status: string, fullName: string) => ({ status, fullName });
-const vitest = (fichiers: { status: string; assertionResults: ReturnType<typeof resultat>[] }[]) => {
+const resultat = (status: string, fullName: string) => ({ status, fullName, title: fullName });
+const vitest = (fichiers: { status: string; name?: string; assertionResults: ReturnType<typeof resultat>[] }[]) => {
   const tous = fichiers.flatMap((f) => f.assertionResults);
   const nombre = (s: string) => tous.filter((t) => t.status === s).length;
   return JSON.stringify({
@@ -67,5 +70,51 @@ describe('bilan des tests', () => {
       { status: 'passed', assertionResults: [resultat('passed', 'a')] },
     ]);
     expect(lireVitest(rapport)).toEqual({ passes: 1, echecs: 1, sautes: [] });
+  });
+
+  it('les tests lancés à l’intérieur d’un test (espace réseau, scénario) comptent chacun, et les sautés y sont nommés', () => {
+    const rapport = vitest([
+      { status: 'passed', name: '/r/e2e/lan-a.e2e.ts', assertionResults: [resultat('passed', 'espace a')] },
+      { status: 'failed', name: '/r/e2e/hote-wifi/b.e2e.ts', assertionResults: [resultat('failed', 'scénario b')] },
+      { status: 'failed', name: '/r/e2e/lan-c.e2e.ts', assertionResults: [resultat('failed', 'espace c')] },
+      { status: 'passed', name: '/r/e2e/d.e2e.ts', assertionResults: [resultat('passed', 'ordinaire')] },
+    ]);
+    expect(
+      fusionnerInterieurs(rapport, [
+        { fichier: '/r/e2e/lan-a.e2e.ts', test: 'espace a', bilan: { passes: 7, echecs: 0, sautes: ['sans Chromium'] } },
+        // Four steps passed, two never reached.
+        { fichier: '/r/e2e/hote-wifi/b.e2e.ts', test: 'scénario b', bilan: { passes: 4, echecs: 2, sautes: [] } },
+        // Killed past its time: no report of its own, the one failure stays.
+        { fichier: '/r/e2e/lan-c.e2e.ts', test: 'espace c', bilan: null },
+      ]),
+    ).toEqual({ passes: 12, echecs: 3, sautes: ['espace a › sans Chromium'] });
+  });
+
+  it('un test qui échoue alors que son intérieur dit tout réussi compte un échec', () => {
+    const rapport = vitest([{ status: 'failed', name: '/r/x.e2e.ts', assertionResults: [resultat('failed', 'x')] }]);
+    expect(fusionnerInterieurs(rapport, [{ fichier: '/r/x.e2e.ts', test: 'x', bilan: { passes: 3, echecs: 0, sautes: [] } }])).toEqual({
+      passes: 3,
+      echecs: 1,
+      sautes: [],
+    });
+  });
+
+  it('les rapports intérieurs d’un dossier : bilans écrits, rapports de Vitest lus, rapport absent', () => {
+    const dossier = mkdtempSync(join(tmpdir(), 'bilan-'));
+    try {
+      writeFileSync(join(dossier, 'a.bilan.json'), JSON.stringify({ fichier: 'f', test: 't', bilan: { passes: 2, echecs: 0, sautes: [] } }));
+      const interne = join(dossier, 'interne.json');
+      writeFileSync(interne, vitest([{ status: 'passed', assertionResults: [resultat('passed', 'u'), resultat('skipped', 'v')] }]));
+      writeFileSync(join(dossier, 'b.bilan.json'), JSON.stringify({ fichier: 'g', test: 'w', rapport: interne }));
+      writeFileSync(join(dossier, 'c.bilan.json'), JSON.stringify({ fichier: 'h', test: 'z', rapport: join(dossier, 'absent.json') }));
+      expect(lireInterieurs(dossier).sort((x, y) => x.test.localeCompare(y.test))).toEqual([
+        { fichier: 'f', test: 't', bilan: { passes: 2, echecs: 0, sautes: [] } },
+        { fichier: 'g', test: 'w', rapport: interne, bilan: { passes: 1, echecs: 0, sautes: ['v'] } },
+        { fichier: 'h', test: 'z', rapport: join(dossier, 'absent.json'), bilan: null },
+      ]);
+      expect(lireInterieurs(join(dossier, 'nulle-part'))).toEqual([]);
+    } finally {
+      rmSync(dossier, { recursive: true, force: true });
+    }
   });
 });

@@ -26,7 +26,9 @@ export interface CommandesHote {
   decider_demande_wifi: { arguments: { demandeId: string; accepter: boolean }; resultat: unknown };
   decouvrir_maitre_wifi: { arguments: { pkg: string; code: string }; resultat: unknown };
   tirer_mutations_wifi: { arguments: Record<string, never>; resultat: unknown };
+  confirmer_mutations_wifi: { arguments: { jusqua: number; comptesGen: number; invitationsGen: number }; resultat: unknown };
   revoquer_session_wifi: { arguments: { token: string }; resultat: unknown };
+  debloquer_compte_wifi: { arguments: { identifiant: string }; resultat: unknown };
 }
 
 export type NomCommande = keyof CommandesHote;
@@ -49,7 +51,9 @@ export interface MethodesMobile {
   decideWifiJoinRequest: ArgumentsCommande<'decider_demande_wifi'>;
   discoverWifiMaster: ArgumentsCommande<'decouvrir_maitre_wifi'>;
   pullWifiMutations: ArgumentsCommande<'tirer_mutations_wifi'>;
+  confirmWifiMutations: ArgumentsCommande<'confirmer_mutations_wifi'>;
   revokeWifiSession: ArgumentsCommande<'revoquer_session_wifi'>;
+  unlockWifiAccount: ArgumentsCommande<'debloquer_compte_wifi'>;
 }
 
 export type NomMethodeMobile = keyof MethodesMobile;
@@ -71,7 +75,9 @@ export const commandesHote: { readonly [N in NomCommande]: 'texte' | 'json' } = 
   decider_demande_wifi: 'json',
   decouvrir_maitre_wifi: 'json',
   tirer_mutations_wifi: 'json',
+  confirmer_mutations_wifi: 'json',
   revoquer_session_wifi: 'json',
+  debloquer_compte_wifi: 'json',
 };
 
 export const methodesMobile: { readonly [M in NomMethodeMobile]: 'objet' | 'champ-json' } = {
@@ -90,7 +96,9 @@ export const methodesMobile: { readonly [M in NomMethodeMobile]: 'objet' | 'cham
   decideWifiJoinRequest: 'champ-json',
   discoverWifiMaster: 'champ-json',
   pullWifiMutations: 'champ-json',
+  confirmWifiMutations: 'champ-json',
   revokeWifiSession: 'objet',
+  unlockWifiAccount: 'champ-json',
 };
 
 export type Voie = 'bureau' | 'mobile';

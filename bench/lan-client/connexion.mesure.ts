@@ -1,7 +1,8 @@
 // A collaborator's log-in in Chromium on a plain-http page at a private address, where PBKDF2 runs
-// without Web Crypto (the fallback): an ordinary log-in (PIN and password, two hashes) and a first
-// access with a password (four hashes). Timed from the click to the application opening. Run by
-// bench/lan-client.sh (private network namespace).
+// without Web Crypto (on hash-wasm's SHA-256 WebAssembly): one hash alone (target: 0.5 s), an
+// ordinary log-in (PIN and password, two hashes) and a first access with a password (four hashes),
+// timed from the click to the application opening. Run by bench/lan-client.sh (private network
+// namespace).
 import { availableParallelism, loadavg } from 'node:os';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
@@ -11,6 +12,7 @@ import { hacher } from '../../e2e/lan/collaborateur-node';
 import { ouvrirPageCollaborateur, servirPageCollaborateur } from '../../e2e/lan/page-collaborateur';
 import { compte, invitation, ouvrirPosteProprietaire, type PosteProprietaire } from '../../e2e/lan/poste-proprietaire';
 
+const CIBLE_EMPREINTE_MS = 500;
 const CIBLE_ORDINAIRE_MS = 4000;
 const CIBLE_PREMIER_ACCES_MS = 12_000;
 const TOURS = 3;
@@ -60,11 +62,17 @@ it('connexion ordinaire et premier accès avec mot de passe, sans Web Crypto', a
   expect(await page.evaluate(() => [window.isSecureContext, typeof crypto.subtle])).toEqual([false, 'undefined']);
   // For scale: one hash alone on this page's thread (a text, so that the test runner leaves the
   // dev server's module address alone).
+  // The median of three, after one that loads the code.
   const unHash = (await page.evaluate(`(async () => {
     const { hacherPbkdf2 } = await import('/web/team/roles.ts');
-    const t0 = performance.now();
-    await hacherPbkdf2('123456', '00112233445566778899aabbccddeeff');
-    return performance.now() - t0;
+    await hacherPbkdf2('123456', '00112233445566778899aabbccddeeff', 1);
+    const durees = [];
+    for (let i = 0; i < 3; i++) {
+      const t0 = performance.now();
+      await hacherPbkdf2('123456', '00112233445566778899aabbccddeeff');
+      durees.push(performance.now() - t0);
+    }
+    return durees.sort((a, b) => a - b)[1];
   })()`)) as number;
 
   const ordinaire: number[] = [];
@@ -95,6 +103,7 @@ it('connexion ordinaire et premier accès avec mot de passe, sans Web Crypto', a
   console.log(`[bench] une empreinte PBKDF2 seule (600 000 itérations, sans Web Crypto) : ${unHash.toFixed(0)} ms`);
   console.log(`[bench] connexion ordinaire (2 empreintes) : médiane ${mediane(ordinaire).toFixed(0)} ms (${ordinaire.map((v) => v.toFixed(0)).join(', ')})`);
   console.log(`[bench] premier accès avec mot de passe (4 empreintes) : médiane ${mediane(premier).toFixed(0)} ms (${premier.map((v) => v.toFixed(0)).join(', ')})`);
+  expect(unHash).toBeLessThanOrEqual(CIBLE_EMPREINTE_MS);
   expect(mediane(ordinaire)).toBeLessThan(CIBLE_ORDINAIRE_MS);
   expect(mediane(premier)).toBeLessThan(CIBLE_PREMIER_ACCES_MS);
 });

@@ -1,8 +1,10 @@
 // What hostile or heavy use does to the LAN host. First the targets, each measured against the same
 // figure without attack in the same run: an honest collaborator's snapshot and write p99 under each
 // attack (anonymous 4 MiB bodies on every connection one address may hold, idle connections from
-// forty addresses reopened as they close, wrong PINs from many addresses) within 3 times the quiet
-// p99, and the host's memory after an attack within 1.5 times its memory before; a missed target
+// forty addresses reopened as they close, wrong PINs from many addresses, bodies trickled a byte a
+// second on every place of the table, a reader's token sending 4 MiB writes from four addresses)
+// within 3 times the quiet p99, the host's memory peak under 200 MiB, and its memory after an
+// attack within 1.5 times its memory before; a missed target
 // prints "OBJECTIF MANQUÉ" and ends with status 1. Then figures without target: anonymous log-outs,
 // a discovery flood against HTTP latency, 4 MiB writes against the pending log, deletes of ids that
 // never existed, one account logging in again and again (memory from /proc, file sizes from the
@@ -16,7 +18,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { demarrerHarnais, echanger, invoquer } from '../../e2e/hote-wifi/outils-pair.mjs';
+import { ajouterAdresses, demarrerHarnais, echanger, invoquer } from '../../e2e/hote-wifi/outils-pair.mjs';
 
 const ASSAILLANT = fileURLToPath(new URL('../../e2e/hote-wifi/assaillant.mjs', import.meta.url));
 const HOTE = '10.51.0.1';
@@ -30,7 +32,10 @@ const Mio = 1 << 20;
 const snapshot = {
   identifiant_paquet: PAQUET,
   structure: { nomOrganisme: 'Club de mesure' },
-  comptes: [{ id: 'c1', identifiant: 'mesure', role: 'gestionnaire', actif: true, sel_hex: '00', pin_hash_hex: 'pin-mesure' }],
+  comptes: [
+    { id: 'c1', identifiant: 'mesure', role: 'gestionnaire', actif: true, sel_hex: '00', pin_hash_hex: 'pin-mesure' },
+    { id: 'c2', identifiant: 'lecture', role: 'lecteur', actif: true, sel_hex: '00', pin_hash_hex: 'pin-lecture' },
+  ],
   invitations: [],
   tables: { [TABLE]: Array.from({ length: 2000 }, (_, i) => ({ id: `m${i}`, nom: `Fiche ${i}`, version_enregistrement: 1 })) },
   tombstones: [],
@@ -53,6 +58,21 @@ const fichiers = (dossier) => {
 const connecter = async () => JSON.parse((await echanger({
   methode: 'POST', chemin: '/api/wifi/login', corps: '{"identifiant":"mesure","pin_hash_hex":"pin-mesure"}',
 })).corps).token;
+/**
+ * The owner's pull in two phases until nothing waits: each batch is confirmed as soon as it is
+ * handed over (the owner's cycle confirms once it is stored). The number of entries handed over.
+ */
+async function viderAttente(harnais) {
+  let remises = 0;
+  for (;;) {
+    const tirage = await invoquer(harnais, 'tirer_mutations_wifi');
+    remises += tirage.mutations.length;
+    await invoquer(harnais, 'confirmer_mutations_wifi', {
+      jusqua: tirage.jusqua, comptesGen: tirage.comptes_gen, invitationsGen: tirage.invitations_gen,
+    });
+    if (!tirage.encore) return remises;
+  }
+}
 async function durees(n, requete) {
   const d = [];
   for (let i = 0; i < n; i++) d.push((await requete()).duree);
@@ -92,17 +112,26 @@ async function objectifsSousAttaque(harnais) {
   for (const a of [HONNETE, ATTAQUANT]) execFileSync('ip', ['addr', 'add', `${a}/16`, 'dev', 'lo']);
   const adresses = Array.from({ length: 40 }, (_, i) => `10.51.1.${i + 1}`);
   for (const a of adresses) execFileSync('ip', ['addr', 'add', `${a}/16`, 'dev', 'lo']);
+  const goutte = Array.from({ length: 32 }, (_, i) => `10.51.2.${i + 1}`);
+  const lecteurs = Array.from({ length: 4 }, (_, i) => `10.51.3.${i + 1}`);
+  ajouterAdresses([...goutte, ...lecteurs]);
+  const jetonLecteur = JSON.parse((await echanger({
+    hote: HOTE, source: lecteurs[0], methode: 'POST', chemin: '/api/wifi/login',
+    corps: '{"identifiant":"lecture","pin_hash_hex":"pin-lecture"}',
+  })).corps).token;
   const jeton = JSON.parse((await echanger({
     hote: HOTE, source: HONNETE, methode: 'POST', chemin: '/api/wifi/login',
     corps: '{"identifiant":"mesure","pin_hash_hex":"pin-mesure"}',
   })).corps).token;
   await dureesHonnetes(jeton, 50, 'chauffe');
-  await invoquer(harnais, 'tirer_mutations_wifi');
+  await viderAttente(harnais);
   const memoireAvant = rssMio(pid);
   const attaques = [
     ['corps anonymes de 4 Mio, 16 connexions d’une adresse', () => assaillir('corps', HOTE, ATTAQUANT, 16, 4)],
     ['40 adresses × 16 connexions inactives rouvertes', () => assaillir('inactives', HOTE, adresses[0], 40, 16)],
     ['PIN faux de 40 adresses', () => assaillir('pin', HOTE, adresses[0], 40, 'mesure')],
+    ['32 adresses × 16 corps envoyés goutte à goutte', () => assaillir('goutte', HOTE, goutte[0], 32, 16)],
+    ['jeton de lecteur, écritures de 4 Mio de 4 adresses × 16', () => assaillir('lecteur', HOTE, lecteurs[0], 4, 16, jetonLecteur, 4)],
   ];
   // Quiet and attacked measures alternate in rounds, so that both meet the same load of the machine.
   const TOURS = 3;
@@ -122,14 +151,15 @@ async function objectifsSousAttaque(harnais) {
       }
     }
     for (const m of [calme, sous]) for (const cle of ['snapshot', 'mutation']) m[cle] = quantile(m[cle], 0.99);
-    await invoquer(harnais, 'tirer_mutations_wifi');
-    // The guesses left the identifier waiting everywhere: the owner's "Retirer" then "Réactiver".
-    for (const actif of [false, true])
-      await invoquer(harnais, 'maj_snapshot_wifi', { snapshotJson: JSON.stringify({ comptes: [{ ...snapshot.comptes[0], actif }] }) });
+    await viderAttente(harnais);
+    // The guesses left the identifier waiting: the owner clears it.
+    await invoquer(harnais, 'debloquer_compte_wifi', { identifiant: 'mesure' });
     console.log(`${nom} : snapshot p99 ${ms(calme.snapshot)} → ${ms(sous.snapshot)} ; ` +
       `écriture p99 ${ms(calme.mutation)} → ${ms(sous.mutation)} ; RSS ${rssMio(pid).toFixed(0)} Mio ; charge ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
     objectif(`${nom} : snapshot p99 ≤ 3 × sans attaque (${(sous.snapshot / calme.snapshot).toFixed(2)} ×)`, sous.snapshot <= 3 * calme.snapshot);
     objectif(`${nom} : écriture p99 ≤ 3 × sans attaque (${(sous.mutation / calme.mutation).toFixed(2)} ×)`, sous.mutation <= 3 * calme.mutation);
+    const pic = Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
+    objectif(`${nom} : pic de mémoire de l’hôte < 200 Mio (${pic.toFixed(0)} Mio)`, pic < 200);
   }
   await new Promise((r) => setTimeout(r, 500));
   const memoireApres = rssMio(pid);
@@ -192,8 +222,8 @@ async function mesurer(harnais, dossier) {
   }
   console.log(`60 écritures de 4 Mio : ${JSON.stringify(statuts)}, médiane ${ms(quantile(temps, 0.5))}, max ${ms(Math.max(...temps))} ; ` +
     `${memoire(pid)} ; ${fichiers(dossier)}`);
-  const tirage = await invoquer(harnais, 'tirer_mutations_wifi');
-  console.log(`tirage du patron : ${tirage.mutations.length} écritures remises ; ${fichiers(dossier)}`);
+  const remises = await viderAttente(harnais);
+  console.log(`tirage du patron, confirmé : ${remises} écritures remises ; ${memoire(pid)} ; ${fichiers(dossier)}`);
 
   // 5. Deletes of ids that never existed.
   let refus = 0;
@@ -207,7 +237,8 @@ async function mesurer(harnais, dossier) {
   const apresSuppressions = JSON.parse((await echanger({ chemin: '/api/wifi/snapshot', jeton, delai: 120_000 })).corps);
   console.log(`10 000 suppressions d'identifiants inexistants : ${10_000 - refus} × 200, ` +
     `${apresSuppressions.tombstones?.length ?? '?'} tombstones servies ; ${memoire(pid)} ; ${fichiers(dossier)}`);
-  await invoquer(harnais, 'tirer_mutations_wifi');
+  await viderAttente(harnais);
+  console.log(`après confirmation du patron, sans snapshot : ${memoire(pid)} ; ${fichiers(dossier)}`);
 
   // 6. One account logging in again and again.
   for (let i = 0; i < 10_000; i++) jeton = await connecter();

@@ -10,7 +10,14 @@
 //     each address holds that many connections that send part of a head and nothing more, each
 //     opened again as soon as the host closes it;
 //   node e2e/hote-wifi/assaillant.mjs pin <host> <first source> <addresses> <identifier>
-//     each address sends log-ins with a wrong PIN for that identifier, one every 20 ms or so.
+//     each address sends log-ins with a wrong PIN for that identifier, one every 20 ms or so;
+//   node e2e/hote-wifi/assaillant.mjs goutte <host> <first source> <addresses> <connections>
+//     each connection sends a whole head anyone may send (POST /api/wifi/reconnexion, a body of
+//     8,000 bytes announced), then one byte of the body a second, and is opened again once closed;
+//   node e2e/hote-wifi/assaillant.mjs lecteur <host> <first source> <addresses> <connections> <token> <MiB>
+//     each connection sends a write of that size with a reader's session token, and starts again as
+//     soon as the host answers or closes.
+// Addresses after the first count up through the last two bytes (10.52.0.255 is followed by 10.52.1.0).
 import net from 'node:net';
 
 const [mode, hote, source, a, b] = process.argv.slice(2);
@@ -46,21 +53,49 @@ function corps(connexions, mio) {
   for (let i = 0; i < connexions; i++) envoyer();
 }
 
-function inactives(premiere, adresses, connexions) {
+/** The `i`-th address after `premiere`, counting through its last two bytes. */
+function adresse(premiere, i) {
   const [x, y, z, w] = premiere.split('.').map(Number);
-  const tenir = (adresse) => {
+  const n = z * 256 + w + i;
+  return `${x}.${y}.${Math.floor(n / 256)}.${n % 256}`;
+}
+
+/** Opens `connexions` connections from each of `adresses` addresses, each opened again once closed. */
+function tenir(premiere, adresses, connexions, parler) {
+  const ouvrir = (source) => {
     if (fin) return;
-    const s = net.connect({ host: hote, port: PORT, localAddress: adresse });
+    const s = net.connect({ host: hote, port: PORT, localAddress: source });
     compte.ouvertes++;
-    s.on('connect', () => s.write('GET /api/wifi/info HTTP/1.1\r\nHost: hote\r\n'));
+    s.on('connect', () => parler(s));
+    s.once('data', () => compte.reponses++);
     s.on('error', () => {});
     s.on('close', () => {
       compte.fermees++;
-      setTimeout(() => tenir(adresse), 1);
+      setTimeout(() => ouvrir(source), 1);
     });
   };
-  for (let i = 0; i < adresses; i++)
-    for (let j = 0; j < connexions; j++) tenir(`${x}.${y}.${z}.${w + i}`);
+  for (let i = 0; i < adresses; i++) for (let j = 0; j < connexions; j++) ouvrir(adresse(premiere, i));
+}
+
+function goutte(premiere, adresses, connexions) {
+  tenir(premiere, adresses, connexions, (s) => {
+    s.write(`POST /api/wifi/reconnexion HTTP/1.1\r\nHost: hote\r\nContent-Type: application/json\r\nContent-Length: 8000\r\n\r\n{`);
+    const minuterie = setInterval(() => s.write(' '), 1000);
+    s.on('close', () => clearInterval(minuterie));
+  });
+}
+
+function lecteur(premiere, adresses, connexions, jeton, mio) {
+  const octets = Buffer.alloc(mio * 1024 * 1024, ' ');
+  tenir(premiere, adresses, connexions, (s) => {
+    s.write(`POST /api/wifi/mutate HTTP/1.1\r\nHost: hote\r\nAuthorization: Bearer ${jeton}\r\n` +
+      `Content-Type: application/json\r\nContent-Length: ${octets.length}\r\n\r\n`);
+    s.write(octets);
+  });
+}
+
+function inactives(premiere, adresses, connexions) {
+  tenir(premiere, adresses, connexions, (s) => s.write('GET /api/wifi/info HTTP/1.1\r\nHost: hote\r\n'));
 }
 
 function pin(premiere, adresses, identifiant) {
@@ -86,6 +121,8 @@ console.log('prêt');  // the SIGTERM handler is in place
 if (mode === 'corps') corps(Number(a), Number(b));
 else if (mode === 'inactives') inactives(source, Number(a), Number(b));
 else if (mode === 'pin') pin(source, Number(a), b);
+else if (mode === 'goutte') goutte(source, Number(a), Number(b));
+else if (mode === 'lecteur') lecteur(source, Number(a), Number(b), process.argv[7], Number(process.argv[8]));
 else {
   console.error(`mode inconnu : ${mode}`);
   process.exit(2);

@@ -1,11 +1,11 @@
 // A hostile device on the club's Wi-Fi against the LAN host (attaque.mjs, in a network namespace of
 // its own): no body crashes it, ambiguous framing is refused, a damaged state file is set aside, slow connections of one address
 // do not starve another.
-import { expect, it } from 'vitest';
-import { jouerScenario } from './scenario';
+import { it } from 'vitest';
+import { verifierScenario } from './scenario';
 
 it('résiste aux corps imbriqués, au fichier d’état abîmé et aux connexions lentes', () => {
-  expect(jouerScenario('attaque.mjs')).toEqual([
+  verifierScenario('attaque.mjs', [
     'ok corps de 4 Mo imbriqués refusés, hôte toujours là',
     'ok 64 niveaux acceptés là où la forme est valide',
     'ok snapshot du patron trop imbriqué refusé en français, hôte inchangé',

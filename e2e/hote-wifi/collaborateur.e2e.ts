@@ -1,11 +1,11 @@
 // A collaborator's device against the LAN host through the native harness: log-in, data, roles,
 // joining and a restart. The scenario runs in a network namespace of its own (unshare -n), so the
 // LAN port 47820 it uses is never the machine's.
-import { expect, it } from 'vitest';
-import { jouerScenario } from './scenario';
+import { it } from 'vitest';
+import { verifierScenario } from './scenario';
 
 it('un collaborateur se connecte, écrit, rejoint et survit au redémarrage de l’hôte', () => {
-  expect(jouerScenario('collaborateur.mjs')).toEqual([
+  verifierScenario('collaborateur.mjs', [
     'ok info',
     'ok sel et connexion',
     'ok snapshot',
@@ -14,6 +14,7 @@ it('un collaborateur se connecte, écrit, rejoint et survit au redémarrage de l
     'ok déconnexion',
     'ok tirage du propriétaire',
     'ok code express : une demande, acceptée, jeton valide, reconnexion',
+    'ok un poste redémarré trois fois : une ligne pour le patron, retirée entière',
     'ok demande refusée puis code annulé',
     'ok redémarrage : jeton encore valide, opération déjà appliquée',
   ]);

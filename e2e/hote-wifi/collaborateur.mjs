@@ -165,6 +165,29 @@ async function principal() {
     assert.equal(reco.statut, 200);
     etape('code express : une demande, acceptée, jeton valide, reconnexion');
 
+    // A desktop collaborator restarted three times reconnects with its device identifier: the owner
+    // sees one row for it, its newest session, and withdrawing that row withdraws all three. Pages
+    // that gave no identifier keep a row each, as before.
+    const tablette = 'ab'.repeat(16);
+    const ouvertes = [];
+    for (let i = 0; i < 3; i++) {
+      const s = curl('POST', '/api/wifi/reconnexion', {
+        corps: { identifiant: 'dieyna', reconnect_secret: r.corps.reconnect_secret, appareil: tablette, device_label: 'Poste de Dieyna' },
+      });
+      assert.equal(s.statut, 200);
+      assert.equal(s.corps.seq_appareil, 0);
+      ouvertes.push(s.corps.token);
+    }
+    const lignesDe = (liste) => liste.filter((s) => s.compte_id === 'c4').map((s) => s.token);
+    const attendues = [r.corps.token, reco.corps.token, ouvertes[2]];
+    assert.deepEqual(lignesDe((await invoquer('etat_serveur_wifi')).sessions), attendues);
+    assert.deepEqual(lignesDe((await invoquer('tirer_mutations_wifi')).sessions), attendues);
+    await invoquer('revoquer_session_wifi', { token: ouvertes[2] });
+    for (const jetonTablette of ouvertes) assert.equal(curl('GET', '/api/wifi/snapshot', { jeton: jetonTablette }).statut, 401);
+    assert.equal(curl('GET', '/api/wifi/snapshot', { jeton: reco.corps.token }).statut, 200);
+    assert.deepEqual(lignesDe((await invoquer('etat_serveur_wifi')).sessions), attendues.slice(0, 2));
+    etape('un poste redémarré trois fois : une ligne pour le patron, retirée entière');
+
     const c = curl('POST', '/api/wifi/rejoindre', { corps: { code: '333333' } });
     await invoquer('decider_demande_wifi', { demandeId: c.corps.demande_id, accepter: false });
     r = curl('GET', `/api/wifi/statut-demande?demande_id=${encodeURIComponent(c.corps.demande_id)}`);

@@ -1,11 +1,15 @@
-// Acknowledged writes survive SIGKILL of the owner's application (durabilite.mjs, in a network
-// namespace of its own).
-import { expect, it } from 'vitest';
-import { jouerScenario } from './scenario';
+// Every acknowledged change arrives exactly once, checked by identity: numbered changes from eight
+// devices survive SIGKILL of the owner's application, a pull lost in a crash is handed over again,
+// resends are recognised (durabilite.mjs, in a network namespace of its own).
+import { it } from 'vitest';
+import { verifierScenario } from './scenario';
 
-it('chaque écriture acquittée survit à SIGKILL et est tirée une fois', () => {
-  const lignes = jouerScenario('durabilite.mjs');
-  expect(lignes[0]).toBe('ok 16 écrivains, hôte tué par SIGKILL au milieu');
-  expect(lignes[1]).toMatch(/^ok après redémarrage : les \d+ écritures acquittées tirées, aucune deux fois$/);
-  expect(lignes[2]).toBe('ok tirées une fois : rien de rendu après un nouveau redémarrage');
+it('chaque écriture acquittée arrive une fois, reconnue par son numéro et vérifiée par identité', () => {
+  verifierScenario('durabilite.mjs', [
+    'ok règle d’identité par HTTP : fiche déplacée ou supprimée en conflit, force seulement sur une suppression',
+    'ok 8 appareils, hôte tué par SIGKILL au milieu',
+    'ok tirage perdu dans un plantage du patron : mêmes entrées, mêmes numéros au démarrage suivant',
+    /^ok après redémarrage et renvois : chaque écriture acquittée tirée une fois \(\d+ lot\(s\) confirmés\)$/,
+    'ok confirmées : rien de rendu après un nouveau redémarrage, numéros et compteurs des appareils repris du disque',
+  ]);
 });

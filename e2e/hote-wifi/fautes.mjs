@@ -206,12 +206,19 @@ async function durabilite(dossier) {
       assert.deepEqual(r.corps, { erreur: `Enregistrement impossible sur le poste du patron : ${texte}`, ok: false }, nom);
       const s = await get(A, '/api/wifi/snapshot', jeton);
       assert.equal(s.corps.tables[TABLE].find((l) => l.id === 'm2').nom, 'Sow', `${nom} : gardée en mémoire`);
-      const tirage = await invoquerBrut(harnais, 'tirer_mutations_wifi');
-      assert.equal(tirage.ok, false, nom);
-      assert.equal(tirage.erreur, `Enregistrement impossible sur le poste du patron : ${texte}`);
+      // The pull writes nothing: it hands over what waits. Confirming it needs the disk: refused, so
+      // the same entries are handed over again.
+      const tirage = await invoquer(harnais, 'tirer_mutations_wifi');
+      assert.ok(tirage.jusqua > 0, nom);
+      const confirmation = await invoquerBrut(harnais, 'confirmer_mutations_wifi', {
+        jusqua: tirage.jusqua, comptesGen: tirage.comptes_gen, invitationsGen: tirage.invitations_gen,
+      });
+      assert.equal(confirmation.ok, false, nom);
+      assert.equal(confirmation.erreur, `Enregistrement impossible sur le poste du patron : ${texte}`);
+      assert.deepEqual((await invoquer(harnais, 'tirer_mutations_wifi')).mutations, tirage.mutations, nom);
     }
     execFileSync('mount', ['-o', 'remount,rw', dossier]);
-    etape('disque plein puis lecture seule : 503 en français, rien gardé, tirage refusé');
+    etape('disque plein puis lecture seule : 503 en français, rien gardé, confirmation refusée');
 
     // The host's own changes and the pending log across SIGKILL.
     const bakary = await connecter(A, 'bakary', { code_invite: '444444', nouveau_sel_hex: 'ab', nouveau_pin_hash_hex: 'pin-neuf', nouveau_mdp_hash_hex: 'mdp-neuf' });

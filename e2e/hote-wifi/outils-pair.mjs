@@ -2,7 +2,7 @@
 // the owner's side through POST /invoke, and raw HTTP exchanges with the host as a device on the
 // local network makes them (from a chosen source address, timed). Every script runs inside a
 // network namespace of its own (unshare -n), so the LAN ports it uses are never the machine's.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import net from 'node:net';
 import assert from 'node:assert/strict';
 
@@ -98,4 +98,31 @@ export async function echangerJson(options) {
   const r = await echanger(options);
   assert.ok(!r.ferme, `${options.methode ?? 'GET'} ${options.chemin} : fermé sans réponse`);
   return { ...r, corps: JSON.parse(r.corps) };
+}
+
+/**
+ * Waits until the LAN host holds at most `n` connections (the harness's test-only count): once an
+ * attacker stops, its connections are released as the host sees them close, and a request from its
+ * address is refused until then.
+ */
+export async function attendreConnexionsLiberees(harnais, n = 0, delai = 20_000) {
+  const fin = performance.now() + delai;
+  for (;;) {
+    const { ouvertes } = await (await fetch(`${harnais.url}/essai/connexions-wifi`)).json();
+    if (ouvertes <= n) return;
+    if (performance.now() > fin) throw new Error(`${ouvertes} connexions encore ouvertes après ${delai} ms`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+/** Adds many addresses to the loopback at once (one `ip -batch`), as the attacks' sources. */
+export function ajouterAdresses(adresses, masque = 32) {
+  execFileSync('ip', ['-batch', '-'], { input: adresses.map((a) => `addr add ${a}/${masque} dev lo`).join('\n') });
+}
+
+/** The `i`-th address after `premiere`, counting through its last two bytes (as assaillant.mjs does). */
+export function adresseSuivante(premiere, i) {
+  const [x, y, z, w] = premiere.split('.').map(Number);
+  const n = z * 256 + w + i;
+  return `${x}.${y}.${Math.floor(n / 256)}.${n % 256}`;
 }

@@ -1,13 +1,17 @@
 // Honest devices keep the LAN host against a hostile machine on the same Wi-Fi (partage.mjs, in a
 // network namespace of its own): anonymous 4 MiB bodies, idle connections from forty addresses,
+// bodies trickled on every place, more addresses than places, a reader's token sending 4 MiB writes,
 // wrong PINs meant to lock a colleague out.
-import { expect, it } from 'vitest';
-import { jouerScenario } from './scenario';
+import { it } from 'vitest';
+import { verifierScenario } from './scenario';
 
-it('corps anonymes, connexions inactives et PIN faux ne prennent pas l’hôte aux appareils honnêtes', () => {
-  expect(jouerScenario('partage.mjs').map((l) => l.replace(/pic \d+ Mio/, 'pic N Mio'))).toEqual([
-    'ok corps anonymes de 4 Mio sur 16 connexions : lectures servies, pic N Mio, écriture de 1 Mio avec session acceptée',
+it('corps anonymes ou goutte à goutte, connexions inactives, jeton de lecteur et PIN faux ne prennent pas l’hôte aux appareils honnêtes', () => {
+  verifierScenario('partage.mjs', [
+    /^ok corps anonymes de 4 Mio sur 16 connexions : lectures servies, pic \d+ Mio, écriture de 1 Mio avec session acceptée, 5 Mio refusée \(413\)$/,
     'ok 40 adresses × 16 connexions inactives rouvertes : les 100 requêtes de l’appareil honnête servies',
-    'ok 5 PIN faux d’une adresse : seule elle attend ; 30 PIN faux de 30 adresses : l’identifiant attend partout',
+    'ok 32 adresses × 16 corps envoyés goutte à goutte : les 100 requêtes de l’appareil honnête servies',
+    'ok 600 adresses, plus que de places : les 20 têtes en trois morceaux de l’appareil honnête servies',
+    'ok jeton de lecteur, écritures de 4 Mio depuis 4 adresses × 16 : refusées dès la tête, lectures servies, pic sous 200 Mio',
+    'ok 30 PIN faux de 6 adresses : son appareil entre ; les essais des appareils sains épuisés, le patron voit le compte bloqué, le débloque, elle entre',
   ]);
 });

@@ -1,9 +1,11 @@
-// Three ways to take the LAN host from honest devices, tried through the native harness from
-// scripted peers (assaillant.mjs, a process of its own): anonymous 4 MiB bodies on every connection
-// one address may hold, idle connections from forty addresses that fill the host's table, and wrong
-// PINs meant to keep a colleague's account locked. Run inside a network namespace of its own
-// (unshare -n); the host is reached on private addresses added to its loopback. Prints "ok <step>"
-// for each step passed; the first failed check ends it with status 1.
+// Ways to take the LAN host from honest devices, tried through the native harness from scripted
+// peers (assaillant.mjs, a process of its own): anonymous 4 MiB bodies on every connection one
+// address may hold, idle connections from forty addresses that fill the host's table, bodies
+// trickled on every place of the table, more addresses than places, a reader's token sending 4 MiB
+// writes from several addresses, and wrong PINs meant to keep a colleague's account locked. Run
+// inside a network namespace of its own (unshare -n); the host is reached on private addresses added
+// to its loopback. Prints "ok <step>" for each step passed; the first failed check ends it with
+// status 1.
 //
 //   unshare -n node e2e/hote-wifi/partage.mjs <path of zorvel-harness>
 import { execFileSync, spawn } from 'node:child_process';
@@ -12,12 +14,22 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { demarrerHarnais, echanger, echangerJson, invoquer } from './outils-pair.mjs';
+import net from 'node:net';
+import {
+  adresseSuivante,
+  ajouterAdresses,
+  attendreConnexionsLiberees,
+  demarrerHarnais,
+  echanger,
+  echangerJson,
+  invoquer,
+} from './outils-pair.mjs';
 
 const chemin = process.argv[2];
 const HOTE = '10.47.0.1';
 const HONNETE = '10.47.0.2';
 const ATTAQUANT = '10.47.0.3';
+const LECTRICE = '10.47.0.4';
 const TABLE = 'membres_farnolt';
 const ASSAILLANT = fileURLToPath(new URL('./assaillant.mjs', import.meta.url));
 const etape = (nom) => console.log(`ok ${nom}`);
@@ -28,6 +40,7 @@ const snapshot = {
   comptes: [
     { id: 'c1', identifiant: 'awa', role: 'gestionnaire', actif: true, sel_hex: '00', pin_hash_hex: 'pin-awa' },
     { id: 'c2', identifiant: 'bakary', role: 'operateur', actif: true, sel_hex: '00', pin_hash_hex: 'pin-bakary' },
+    { id: 'c3', identifiant: 'lea', role: 'lecteur', actif: true, sel_hex: '00', pin_hash_hex: 'pin-lea' },
   ],
   invitations: [],
   tables: { [TABLE]: Array.from({ length: 500 }, (_, i) => ({ id: `m${i}`, nom: `Fiche ${i}`, version_enregistrement: 1 })) },
@@ -56,11 +69,21 @@ async function assaillir(...args) {
   };
 }
 
-const connecter = async (source, pin = 'pin-awa', identifiant = 'awa') =>
+const connecter = async (source, pin = 'pin-awa', identifiant = 'awa', appareil = undefined) =>
   echangerJson({
     hote: HOTE, source, methode: 'POST', chemin: '/api/wifi/login',
-    corps: JSON.stringify({ identifiant, pin_hash_hex: pin }),
+    corps: JSON.stringify({ identifiant, pin_hash_hex: pin, ...(appareil ? { appareil } : {}) }),
   });
+
+/** `n` GET of `chemin` from the honest device: how many were answered 200. */
+async function servies(n, chemin, jeton) {
+  let ok = 0;
+  for (let i = 0; i < n; i++) {
+    const r = await echanger({ hote: HOTE, source: HONNETE, chemin, jeton });
+    if (!r.ferme && r.statut === 200) ok++;
+  }
+  return ok;
+}
 
 async function corpsAnonymes(harnais) {
   const jeton = (await connecter(HONNETE)).corps.token;
@@ -88,13 +111,12 @@ async function corpsAnonymes(harnais) {
   assert.equal(r.statut, 200);
   assert.equal(r.corps.record.notes.length, 1 << 20);
   // The attacker's sixteen connections are gone from its side, but the host frees each only as it
-  // sees its close (or its worker ends): until then a new one from that address is over its share and
-  // is closed unanswered. Ask again while that lasts.
+  // sees its close (or its worker ends): until then a new one from that address is over its share.
+  await attendreConnexionsLiberees(harnais);
   const sansSession = {
     hote: HOTE, source: ATTAQUANT, methode: 'POST', chemin: '/api/wifi/mutate', jeton: 'faux',
     corps: JSON.stringify({ type: 'upsert', table: TABLE, op_uuid: 'op-faux', record: grand }),
   };
-  for (let i = 0; i < 50 && (await echanger(sansSession)).ferme; i++) await new Promise((ok) => setTimeout(ok, 200));
   r = await echangerJson(sansSession);
   assert.deepEqual([r.statut, r.corps], [401, { erreur: 'Session inconnue ou expirée.', ok: false }]);
   r = await echangerJson({
@@ -102,12 +124,20 @@ async function corpsAnonymes(harnais) {
     corps: JSON.stringify({ identifiant: 'awa', pin_hash_hex: 'x'.repeat(9000) }),
   });
   assert.deepEqual([r.statut, r.corps],
-    [413, { erreur: 'Requête refusée : le corps dépasse la taille permise (8 Kio).', ok: false }]);
+    [413, { erreur: 'Requête refusée : le corps dépasse la taille permise (8 Kio).', ok: false, taille_max: 8192 }]);
+  // A write larger than the host takes, from a device with a session: refused for its size, from its
+  // head, the allowed size given; never read cut short into an incomplete change.
+  r = await echangerJson({
+    hote: HOTE, source: HONNETE, methode: 'POST', chemin: '/api/wifi/mutate', jeton,
+    corps: JSON.stringify({ type: 'upsert', table: TABLE, op_uuid: 'op-trop', record: { id: 'g2', notes: 'x'.repeat(5 << 20) } }),
+  });
+  assert.deepEqual([r.statut, r.corps],
+    [413, { erreur: 'Modification trop volumineuse : au plus 4 Mo.', ok: false, taille_max: 4 << 20 }]);
   await invoquer(harnais, 'tirer_mutations_wifi');
-  etape(`corps anonymes de 4 Mio sur 16 connexions : lectures servies, pic ${pic.toFixed(0)} Mio, écriture de 1 Mio avec session acceptée`);
+  etape(`corps anonymes de 4 Mio sur 16 connexions : lectures servies, pic ${pic.toFixed(0)} Mio, écriture de 1 Mio avec session acceptée, 5 Mio refusée (413)`);
 }
 
-async function connexionsInactives() {
+async function connexionsInactives(harnais) {
   // Forty addresses of one machine, sixteen idle connections each, every one reopened as soon as
   // the host closes it: more than the host's whole table.
   const adresses = Array.from({ length: 40 }, (_, i) => `10.49.1.${i + 1}`);
@@ -122,12 +152,102 @@ async function connexionsInactives() {
   const compte = await attaque.arreter();
   assert.ok(compte.ouvertes >= 640, `connexions ouvertes par l'assaillant : ${compte.ouvertes}`);
   assert.equal(servies, 100, 'requêtes de l’appareil honnête servies');
+  await attendreConnexionsLiberees(harnais);
   etape('40 adresses × 16 connexions inactives rouvertes : les 100 requêtes de l’appareil honnête servies');
 }
 
-async function verrouillageDUnCollegue() {
+async function corpsGoutteAGoutte(harnais) {
+  // Every place of the host's table taken by a whole head anyone may send, whose body then comes a
+  // byte a second: such connections used to be out of reach of eviction.
+  const adresses = Array.from({ length: 32 }, (_, i) => `10.53.0.${i + 1}`);
+  ajouterAdresses(adresses);
+  const attaque = await assaillir('goutte', HOTE, adresses[0], 32, 16);
+  await attendreConnexionsPleines(harnais);
+  const ok = await servies(100, '/api/wifi/info');
+  const compte = await attaque.arreter();
+  assert.equal(ok, 100, 'requêtes de l’appareil honnête servies');
+  assert.ok(compte.ouvertes >= 512, `connexions ouvertes par l'assaillant : ${compte.ouvertes}`);
+  await attendreConnexionsLiberees(harnais);
+  etape('32 adresses × 16 corps envoyés goutte à goutte : les 100 requêtes de l’appareil honnête servies');
+}
+
+/** Waits until the attacker holds the whole table (512 places). */
+async function attendreConnexionsPleines(harnais) {
+  const fin = performance.now() + 15_000;
+  for (;;) {
+    const { ouvertes } = await (await fetch(`${harnais.url}/essai/connexions-wifi`)).json();
+    if (ouvertes >= 500) return;
+    assert.ok(performance.now() < fin, `l'assaillant ne tient que ${ouvertes} connexions`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+/** One request whose head arrives in three pieces, 40 ms apart: the status, or null when closed unanswered. */
+function teteEnTroisMorceaux(source) {
+  return new Promise((accepter) => {
+    const s = net.connect({ host: HOTE, port: 47820, localAddress: source });
+    let recu = '';
+    s.on('connect', async () => {
+      for (const morceau of ['GET /api/wifi/info HTTP/1.1\r\n', 'Host: hote\r\n', '\r\n']) {
+        s.write(morceau);
+        await new Promise((r) => setTimeout(r, 40));
+      }
+    });
+    s.on('data', (m) => (recu += m));
+    s.on('error', () => {});
+    s.on('close', () => accepter(/^HTTP\/1\.1 (\d+)/.exec(recu)?.[1] ?? null));
+  });
+}
+
+async function plusDAdressesQueDePlaces(harnais) {
+  // Six hundred addresses, more than the table's places, each reopening its idle connection as soon
+  // as the host closes it: every address holds its one place, so eviction must tell them apart.
+  const adresses = Array.from({ length: 600 }, (_, i) => adresseSuivante('10.54.0.1', i));
+  ajouterAdresses(adresses);
+  const attaque = await assaillir('inactives', HOTE, adresses[0], 600, 1);
+  await attendreConnexionsPleines(harnais);
+  const statuts = [];
+  for (let i = 0; i < 20; i++) statuts.push(await teteEnTroisMorceaux(HONNETE));
+  const compte = await attaque.arreter();
+  assert.deepEqual(statuts, Array(20).fill('200'), 'têtes en trois morceaux servies');
+  assert.ok(compte.ouvertes >= 600, `connexions ouvertes par l'assaillant : ${compte.ouvertes}`);
+  await attendreConnexionsLiberees(harnais);
+  etape('600 adresses, plus que de places : les 20 têtes en trois morceaux de l’appareil honnête servies');
+}
+
+async function jetonDeLecteur(harnais) {
+  const lecteur = (await connecter(LECTRICE, 'pin-lea', 'lea')).corps.token;
+  // The reader's refusal comes from the head alone: the body is never sent.
+  const tete = await new Promise((accepter) => {
+    const s = net.connect({ host: HOTE, port: 47820, localAddress: LECTRICE });
+    let recu = '';
+    s.on('connect', () => s.write(`POST /api/wifi/mutate HTTP/1.1\r\nHost: hote\r\nAuthorization: Bearer ${lecteur}\r\n` +
+      `Content-Length: ${4 << 20}\r\n\r\n`));
+    s.on('data', (m) => (recu += m));
+    s.on('error', () => {});
+    s.on('close', () => accepter(recu));
+  });
+  assert.match(tete, /^HTTP\/1\.1 403 /, tete);
+  assert.ok(tete.endsWith('{"erreur":"Rôle Lecteur : accès strictement en lecture seule.","ok":false}'), tete);
+  // The same token from four addresses, sixteen connections each, 4 MiB writes: honest reads served.
+  const adresses = Array.from({ length: 4 }, (_, i) => `10.55.0.${i + 1}`);
+  ajouterAdresses(adresses);
+  const jeton = (await connecter(HONNETE)).corps.token;
+  const attaque = await assaillir('lecteur', HOTE, adresses[0], 4, 16, lecteur, 4);
+  await new Promise((r) => setTimeout(r, 500));  // the attack under way (its connections are brief)
+  const ok = await servies(100, '/api/wifi/snapshot', jeton);
+  const compte = await attaque.arreter();
+  assert.equal(ok, 100, 'lectures de l’appareil honnête servies');
+  assert.ok(compte.reponses >= 64, `réponses à l'assaillant : ${compte.reponses}`);
+  const pic = memoireMio(harnais.processus.pid, 'VmHWM');
+  assert.ok(pic < 200, `pic de mémoire de l'hôte : ${pic.toFixed(0)} Mio`);
+  await attendreConnexionsLiberees(harnais);
+  etape('jeton de lecteur, écritures de 4 Mio depuis 4 adresses × 16 : refusées dès la tête, lectures servies, pic sous 200 Mio');
+}
+
+async function verrouillageDUnCollegue(harnais) {
   const adresses = Array.from({ length: 31 }, (_, i) => `10.50.0.${i + 1}`);
-  for (const a of adresses) execFileSync('ip', ['addr', 'add', `${a}/16`, 'dev', 'lo']);
+  ajouterAdresses(adresses);
   // Wrong PINs from one address lock that address, never the colleague's device.
   for (let i = 0; i < 5; i++) assert.equal((await connecter(adresses[0], `faux-${i}`)).statut, 401);
   // The waiting address is refused the route's own 429, right PIN or not, with its wait.
@@ -139,27 +259,43 @@ async function verrouillageDUnCollegue() {
   assert.ok(attend.entetes.includes(`Retry-After: ${secondes}`), attend.entetes.join(' | '));
   const r = await connecter(HONNETE);
   assert.equal(r.statut, 200, JSON.stringify(r.corps));
-  // Thirty wrong PINs spread over thirty addresses: the identifier waits everywhere, right PIN or
-  // not, while another identifier is served.
-  for (let i = 1; i <= 30; i++)
-    assert.equal((await connecter(adresses[i], 'faux', 'bakary')).statut, 401, adresses[i]);
-  const bloque = await connecter(HONNETE, 'pin-bakary', 'bakary');
-  assert.equal(bloque.statut, 429);
-  assert.match(bloque.corps.erreur, /^Trop de tentatives\. Réessayez dans \d+ s\.$/);
-  assert.equal((await connecter(HONNETE)).statut, 200);
-  etape('5 PIN faux d’une adresse : seule elle attend ; 30 PIN faux de 30 adresses : l’identifiant attend partout');
+
+  // Thirty wrong PINs for one colleague from six addresses: the identifier met its ceiling. Those
+  // addresses wait for it, right PIN or not; her own device, which never failed, is let in.
+  const sesAppareil = '0123456789abcdef0123456789abcdef';
+  for (let i = 0; i < 30; i++) assert.equal((await connecter(adresses[1 + (i % 6)], 'faux', 'bakary')).statut, 401, i);
+  assert.equal((await connecter(adresses[1], 'pin-bakary', 'bakary')).statut, 429);
+  assert.equal((await connecter(HONNETE, 'pin-bakary', 'bakary', sesAppareil)).statut, 200);
+  // Fresh addresses spend what healthy devices keep: then she waits too, and the owner sees it.
+  for (let i = 7; i < 31; i++) for (let j = 0; j < 2; j++) await connecter(adresses[i], 'faux', 'bakary');
+  const bloquee = await connecter(HONNETE, 'pin-bakary', 'bakary', sesAppareil);
+  assert.equal(bloquee.statut, 429);
+  assert.match(bloquee.corps.erreur, /^Trop de tentatives\. Réessayez dans \d+ s\.$/);
+  const statut = await invoquer(harnais, 'etat_serveur_wifi');
+  assert.deepEqual(statut.comptes_bloques?.map((c) => [c.identifiant, c.partout]), [['bakary', true]], JSON.stringify(statut));
+  assert.ok(statut.comptes_bloques[0].jusqua_ms > Date.now() + 3_500_000);
+  assert.equal((await connecter(HONNETE)).statut, 200, 'another identifier is unaffected');
+  // One action of the owner, and she is let in; the addresses that guessed still wait.
+  const apres = await invoquer(harnais, 'debloquer_compte_wifi', { identifiant: 'bakary' });
+  assert.equal(apres.comptes_bloques, undefined);
+  assert.equal((await connecter(HONNETE, 'pin-bakary', 'bakary', sesAppareil)).statut, 200);
+  assert.equal((await connecter(adresses[0], 'pin-bakary', 'bakary')).statut, 429);
+  etape('30 PIN faux de 6 adresses : son appareil entre ; les essais des appareils sains épuisés, le patron voit le compte bloqué, le débloque, elle entre');
 }
 
 async function principal() {
   execFileSync('ip', ['link', 'set', 'lo', 'up']);
-  for (const adresse of [HOTE, HONNETE, ATTAQUANT]) execFileSync('ip', ['addr', 'add', `${adresse}/24`, 'dev', 'lo']);
+  for (const adresse of [HOTE, HONNETE, ATTAQUANT, LECTRICE]) execFileSync('ip', ['addr', 'add', `${adresse}/24`, 'dev', 'lo']);
   const dossier = mkdtempSync(join(tmpdir(), 'zorvel-partage-'));
   const harnais = await demarrerHarnais(chemin, { LOCALAPPDATA: dossier });
   try {
     await invoquer(harnais, 'demarrer_serveur_wifi', { port: 47820, snapshotJson: JSON.stringify(snapshot) });
     await corpsAnonymes(harnais);
-    await connexionsInactives();
-    await verrouillageDUnCollegue();
+    await connexionsInactives(harnais);
+    await corpsGoutteAGoutte(harnais);
+    await plusDAdressesQueDePlaces(harnais);
+    await jetonDeLecteur(harnais);
+    await verrouillageDUnCollegue(harnais);
     assert.equal(harnais.processus.exitCode, null, "l'hôte a tenu");
   } finally {
     await harnais.arreter();

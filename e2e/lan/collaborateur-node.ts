@@ -64,6 +64,8 @@ export interface PremierAcces {
   nouveauPin: string;
   nouveauMotDePasse: string;
   appareil: string;
+  /** The identifier the device drew once (32 lower-case hexadecimal digits), when it gives one. */
+  idAppareil?: string;
 }
 
 /** A first log-in that replaces the owner's initial PIN and password. */
@@ -78,6 +80,7 @@ export function premierAcces(a: PremierAcces): Promise<Reponse> {
       nouveau_pin_hash_hex: hacher(a.nouveauPin, a.nouveauSel),
       nouveau_mdp_hash_hex: hacher(a.nouveauMotDePasse, a.nouveauSel),
       device_label: a.appareil,
+      ...(a.idAppareil ? { appareil: a.idAppareil } : {}),
     },
   });
 }

@@ -5,6 +5,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
+import http from 'node:http';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -16,6 +17,8 @@ import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
 import { hacher, HOTE, premierAcces, requete } from './collaborateur-node';
 
 const DOSSIER_CAPTURES = 'e2e/captures';
+/** The identifier Bruno's tablet drew once. */
+const ID_TABLETTE = randomBytes(16).toString('hex');
 let maison: string;
 let harnais: Harnais;
 let vite: ServeurDev;
@@ -57,6 +60,29 @@ async function inviter(nom: string, options: { telephone?: string; identifiant?:
   await expect.poll(codeMontre, { timeout: 30_000 }).not.toBe(avant);
   await expect.poll(() => page.getByTestId('btn-creer-collab').isEnabled(), { timeout: 30_000 }).toBe(true);
   return (await page.getByTestId('code-invitation-genere').textContent()) ?? '';
+}
+
+/** A log-in sent from `source` (an address of the namespace's 10.47.0.0/24 on lo); its status. */
+function connexionDepuis(source: string, corps: unknown): Promise<number> {
+  return new Promise((ok, echec) => {
+    const donnees = JSON.stringify(corps);
+    const r = http.request(
+      {
+        host: '127.0.0.1',
+        port: 47820,
+        path: '/api/wifi/login',
+        method: 'POST',
+        localAddress: source,
+        headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(donnees) },
+      },
+      (reponse) => {
+        reponse.resume();
+        reponse.on('end', () => ok(reponse.statusCode ?? 0));
+      },
+    );
+    r.on('error', echec);
+    r.end(donnees);
+  });
 }
 
 /** Whether 127.0.0.1:47820 still accepts connections. */
@@ -180,7 +206,7 @@ describe('l’écran Équipe avec le vrai hôte', () => {
     expect(ouvertures().at(-1)).toMatch(/^https:\/\/wa\.me\/242061234567\?text=/);
   });
 
-  it('accès personnalisé : connexion depuis Node, l’appareil listé en 3 s, « Retirer » révoque son jeton', async () => {
+  it('accès personnalisé : connexion depuis Node, l’appareil listé en 3 s, une ligne après trois redémarrages, « Retirer » révoque tous ses jetons', async () => {
     const code = await inviter('Bruno Okemba', { identifiant: 'Bruno', pin: '246810', motDePasse: 'secret1' });
     expect(await message()).toBe(`Collaborateur créé (premier accès protégé). Invitation ${code} valable 15 minutes prête.`);
 
@@ -198,29 +224,77 @@ describe('l’écran Équipe avec le vrai hôte', () => {
       nouveauPin: '135790',
       nouveauMotDePasse: 'nouveau-secret',
       appareil: 'Tablette <b>Bruno</b>',
+      idAppareil: ID_TABLETTE,
     });
     expect(connexion.statut, JSON.stringify(connexion.corps)).toBe(200);
-    const jeton = String(connexion.corps.token);
     const connecte = Date.now();
     const table = page.getByTestId('table-appareils-wifi');
     await expect.poll(() => table.textContent().catch(() => ''), { timeout: 3000, interval: 100 }).toContain('Tablette <b>Bruno</b>');
     expect(Date.now() - connecte).toBeLessThan(3000);
     expect(await table.locator('b').count()).toBe(0);
+
+    // The tablet restarts three times: each start logs in again from the same device, and the
+    // owner's next cycle shows one row for it, its newest session, in place of the first.
+    const jetons = [String(connexion.corps.token)];
+    for (let i = 0; i < 3; i++) {
+      const r = await requete('POST', '/api/wifi/login', {
+        corps: {
+          identifiant: 'bruno',
+          pin_hash_hex: hacher('135790', nouveauSel),
+          mot_de_passe_hash_hex: hacher('nouveau-secret', nouveauSel),
+          device_label: `Tablette <b>Bruno</b> ${i + 2}`,
+          appareil: ID_TABLETTE,
+        },
+      });
+      expect(r.statut, JSON.stringify(r.corps)).toBe(200);
+      jetons.push(String(r.corps.token));
+    }
+    const jeton = jetons.at(-1)!;
+    await expect.poll(() => table.textContent(), { timeout: 5000, interval: 100 }).toContain('Tablette <b>Bruno</b> 4');
+    expect(await table.locator('tbody tr', { hasText: 'bruno' }).count()).toBe(1);
+    const retirerBruno = table.getByRole('button', { name: 'Retirer bruno (Tablette <b>Bruno</b> 4)' });
     await page.setViewportSize({ width: 390, height: 900 });
     await page.screenshot({ path: `${DOSSIER_CAPTURES}/equipe-hote-390.png`, fullPage: true });
     await page.setViewportSize({ width: 1280, height: 900 });
     await page.screenshot({ path: `${DOSSIER_CAPTURES}/equipe-hote-1280.png`, fullPage: true });
 
-    await table.getByRole('button', { name: 'Retirer bruno (Tablette <b>Bruno</b>)' }).click();
-    await expect.poll(message, { timeout: 5000 }).toBe('Appareil « bruno (Tablette <b>Bruno</b>) » déconnecté et révoqué immédiatement.');
-    expect(await dernierJournal()).toEqual(['chef', 'REVOCATION_APPAREIL_WIFI', 'bruno (Tablette <b>Bruno</b>)', jeton.slice(0, 10)]);
-    expect((await requete('GET', '/api/wifi/snapshot', { jeton })).statut).toBe(401);
+    await retirerBruno.click();
+    await expect.poll(message, { timeout: 5000 }).toBe('Appareil « bruno (Tablette <b>Bruno</b> 4) » déconnecté et révoqué immédiatement.');
+    expect(await dernierJournal()).toEqual(['chef', 'REVOCATION_APPAREIL_WIFI', 'bruno (Tablette <b>Bruno</b> 4)', jeton.slice(0, 10)]);
+    for (const j of jetons) expect((await requete('GET', '/api/wifi/snapshot', { jeton: j })).statut).toBe(401);
     // The first access came back through the cycle: the owner stores the new credentials.
     await expect
       .poll(() => page.evaluate(async () => (await window.equipe.magasin.baseLocale.comptes.toArray()).find((c) => c.identifiant === 'bruno')), {
         timeout: 5000,
       })
       .toMatchObject({ premier_acces: false, sel_hex: nouveauSel, pin_hash_hex: hacher('135790', nouveauSel) });
+  });
+
+  it('un compte bloqué par des PIN faux d’autres appareils : listé avec l’heure de fin, « Débloquer » le rouvre et est journalisé', async () => {
+    const sel = String((await requete('GET', '/api/wifi/salt?identifiant=bruno')).corps.sel_hex);
+    // Thirty wrong PINs from ten addresses: each of them failed three times, none waits on its own.
+    for (let i = 0; i < 30; i++) {
+      expect(await connexionDepuis(`10.47.0.${11 + (i % 10)}`, { identifiant: 'bruno', pin_hash_hex: 'faux', mot_de_passe_hash_hex: 'faux' })).toBe(401);
+    }
+    const juste = { identifiant: 'bruno', pin_hash_hex: hacher('135790', sel), mot_de_passe_hash_hex: hacher('nouveau-secret', sel) };
+    expect(await connexionDepuis('10.47.0.11', juste)).toBe(429);
+    const ligne = page.getByTestId('compte-bloque-bruno');
+    await ligne.waitFor({ timeout: 15_000 });
+    expect(await ligne.textContent()).toMatch(/^Bruno Okemba \(bruno\) : Bloqué jusqu'à \d\d:\d\d:\d\d pour les appareils qui ont fait des essaisDébloquer$/);
+    for (const theme of ['clair', 'sombre'] as const) {
+      await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+      for (const largeur of [390, 1280]) {
+        await page.setViewportSize({ width: largeur, height: 900 });
+        await page.getByTestId('comptes-bloques').scrollIntoViewIfNeeded();
+        await page.screenshot({ path: `${DOSSIER_CAPTURES}/equipe-compte-bloque-${largeur}-${theme}.png` });
+      }
+    }
+    await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'clair'));
+    await page.getByRole('button', { name: 'Débloquer bruno' }).click();
+    await expect.poll(message, { timeout: 5000 }).toBe('Compte de « Bruno Okemba » débloqué : ses appareils peuvent de nouveau se connecter.');
+    expect(await dernierJournal()).toEqual(['chef', 'DEBLOCAGE_COMPTE_WIFI', 'bruno', 'codes PIN faux']);
+    await ligne.waitFor({ state: 'detached', timeout: 5000 });
+    expect(await connexionDepuis('10.47.0.11', juste)).toBe(200);
   });
 
   it('un code validé pendant qu’un appareil le touche reste consommé chez le propriétaire et sur l’hôte', async () => {

@@ -2,7 +2,9 @@
 // and a private address on it: the LAN ports it binds are never the machine's, and a page loaded
 // from 10.47.0.1 is not a secure context (Chromium treats 127.0.0.1 as one).
 import { spawn } from 'node:child_process';
+import { basename, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { dossierBilanInterieur, ecrireBilanInterieur } from '../outils/bilan-interieur';
 
 export const ADRESSE_PRIVEE = '10.47.0.1';
 
@@ -11,7 +13,8 @@ const SCRIPT = [
   'set -e',
   'ip link set lo up',
   `ip addr add ${ADRESSE_PRIVEE}/24 dev lo`,
-  'exec node_modules/.bin/vitest run --config e2e/lan/vitest.espace.config.ts --reporter=verbose "$1"',
+  // With a second argument, the inner run's own JSON report, for the closing line of `make test`.
+  'exec node_modules/.bin/vitest run --config e2e/lan/vitest.espace.config.ts --reporter=verbose ${2:+--reporter=json "--outputFile.json=$2"} "$1"',
 ].join('\n');
 
 /**
@@ -19,8 +22,12 @@ const SCRIPT = [
  * for synchronously: the calling test worker must keep answering its runner meanwhile.
  */
 export function lancerDansEspaceReseau(fichier: string, delaiMs: number): Promise<{ reussi: boolean; sortie: string }> {
+  const dossier = dossierBilanInterieur();
+  const rapport = dossier ? join(dossier, `${basename(fichier)}.vitest.json`) : '';
+  // Written first: a run killed before its own report still counts as the one test that ran it.
+  if (dossier) ecrireBilanInterieur({ rapport });
   return new Promise((resoudre) => {
-    const enfant = spawn('unshare', ['-n', 'bash', '-c', SCRIPT, 'espace', fichier], {
+    const enfant = spawn('unshare', ['-n', 'bash', '-c', SCRIPT, 'espace', fichier, ...(rapport ? [rapport] : [])], {
       cwd: RACINE,
       env: { ...process.env, FORCE_COLOR: '0', NO_COLOR: '1' },
       stdio: ['ignore', 'pipe', 'pipe'],

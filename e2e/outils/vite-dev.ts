@@ -3,7 +3,7 @@
 // at `${url}/e2e/pages/x.html` and may import from /web/... directly.
 import { createServer, type ViteDevServer } from 'vite';
 import { fileURLToPath } from 'node:url';
-import { reglagesEditeur } from '../../vite.config';
+import { moduleSha256Wasm, reglagesEditeur } from '../../vite.config';
 
 export interface ServeurDev {
   url: string;
@@ -39,7 +39,7 @@ export async function demarrerViteDev(
         'pdfmake/build/pdfmake', 'pdfmake/build/vfs_fonts',
       ],
     },
-    plugins: [reglagesEditeur(options.reglagesEditeur)],
+    plugins: [reglagesEditeur(options.reglagesEditeur), moduleSha256Wasm()],
   });
   await serveur.listen();
   const adresse = serveur.httpServer?.address();

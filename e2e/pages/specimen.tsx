@@ -70,7 +70,7 @@ function Entete() {
 
 function BarreLaterale() {
   return (
-    <aside className="zorvel-sidebar" aria-label="Navigation principale" data-testid="barre-laterale">
+    <nav className="zorvel-sidebar" aria-label="Navigation principale" data-testid="barre-laterale">
       <button type="button" className="zorvel-nav-btn" data-testid="nav-accueil">
         {imageIcone('accueil', 18)}
         <span className="nav-label">Accueil</span>
@@ -95,7 +95,7 @@ function BarreLaterale() {
           MAJ <span className="zorvel-maj-dot" aria-hidden="true" />
         </span>
       </button>
-    </aside>
+    </nav>
   );
 }
 

@@ -5,6 +5,8 @@
 //
 // Prints "listening on http://127.0.0.1:N" once it accepts connections. GET serves the embedded
 // files; POST /invoke {"name", "args"} answers {"ok":true,"valeur":…} or {"ok":false,"erreur":…}.
+// GET /essai/connexions-wifi answers {"ouvertes": n}, the LAN host's connections not yet closed, so
+// that a test waits until an attacker's connections are released instead of sleeping.
 //
 // Two variables point the update commands at a test's own service:
 //   ZORVEL_HARNAIS_HOTE_EDITEUR  the maker's host (e.g. "localhost:4443", a loopback TLS server)
@@ -38,6 +40,7 @@
 #include "files/editeur.hpp"
 #include "harness/http_harnais.hpp"
 #include "json/lecture_bornee.hpp"
+#include "lan/http/connexion.hpp"
 #include "platform/descripteur.hpp"
 #include "platform/plateforme.hpp"
 #include "updates/installeur.hpp"
@@ -177,6 +180,11 @@ Reponse router(Harnais& harnais, const Requete& requete) {
     if (requete.chemin == "/invoke") {
         if (requete.methode == "POST") return repondre_invoke(harnais, requete);
         return reponse_texte(405, "", {{"Allow", "POST, OPTIONS"}});
+    }
+    if (requete.methode == "GET" && requete.chemin == "/essai/connexions-wifi") {
+        Reponse reponse = reponse_texte(200, json{{"ouvertes", connexions_ouvertes()}}.dump());
+        reponse.type_contenu = "application/json";
+        return reponse;
     }
     if (requete.methode == "GET" || requete.methode == "HEAD") return repondre_fichier(harnais, requete);
     return reponse_texte(405, "", {{"Allow", "GET, HEAD, OPTIONS"}});

@@ -8,8 +8,10 @@
 #include "json/champs.hpp"
 #include "json/lecture_bornee.hpp"
 #include "lan/fichier_etat.hpp"
+#include "lan/identifiants.hpp"
 #include "lan/invitations.hpp"
 #include "lan/snapshot.hpp"
+#include "platform/plateforme.hpp"
 #include "texte/utf8.hpp"
 
 namespace zorvel {
@@ -21,12 +23,24 @@ ResultatCommande etat_serveur_wifi(WifiRuntime& rt) {
     return lire_etat(rt, [actif](const EtatHoteWifi& e) { return construire_etat_serveur(e, actif); });
 }
 
+ResultatCommande debloquer_compte_wifi(WifiRuntime& rt, const std::string& identifiant) {
+    const bool actif = rt.actif->load();
+    std::lock_guard garde(rt.etat_hote->verrou);
+    auto& etat = rt.etat_hote->etat;
+    oublier_echecs_identifiant(etat.tentatives, normaliser_identifiant(identifiant));
+    return construire_etat_serveur(etat, actif);
+}
+
 ResultatCommande arreter_serveur_wifi(WifiRuntime& rt) {
     rt.actif->store(false);
     return std::nullopt;
 }
 
 namespace {
+
+/// Entries freed at once past which the heap's free memory is handed back to the system (a few
+/// milliseconds): after the owner took a large batch, not after every small one.
+constexpr std::uint64_t OCTETS_AVANT_RESTITUTION = 1u << 20;
 
 /// The owner's snapshot text through the bounded reader; "Snapshot JSON invalide : …" when it is not
 /// JSON or is nested too deep.
@@ -43,11 +57,15 @@ ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_
     if (!snapshot) return std::unexpected(snapshot.error());
     std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
+    std::uint64_t confirmees = 0;
+    for (const auto& [paire, entree] : etat.base.confirmees) confirmees += entree->taille;
     auto revocation = appliquer_snapshot(etat, std::move(*snapshot));
+    if (!etat.base.confirmees.empty()) confirmees = 0;  // no tables: still held
     const TicketEtatWifi ticket = revocation ? noter_changement_wifi(etat, std::move(*revocation)) : 0;
     publier_decouverte(*rt.etat_hote);
     std::string reponse = ecrire_json(json{{"ok", true}, {"revision", etat.revision}});
     garde.unlock();
+    if (confirmees >= OCTETS_AVANT_RESTITUTION) plateforme::rendre_memoire_libre();
     if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);
     return reponse;
 }
@@ -55,76 +73,99 @@ ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_
 ResultatCommande tirer_mutations_wifi(WifiRuntime& rt) {
     std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
-    // Everything that may fail under the lock comes before anything is taken out of the state.
+    // Pointers to the oldest entries, written out once the lock is released: the devices' writes
+    // must not wait while thousands of entries are serialised. Nothing is taken out of the state:
+    // the entries stay until the owner confirms them.
+    auto remises = etat.mutations.premieres(TIRAGE_MAX_ENTREES, TIRAGE_MAX_OCTETS);
+    const std::uint64_t jusqua = remises.empty() ? 0 : remises.back()->numero;
     json reponse{
+        {"comptes_gen", etat.comptes_gen},
         {"comptes_maj", etat.comptes_modifies ? json(etat.comptes) : json(nullptr)},
         {"demandes", filtrer_demandes_en_attente(etat.demandes, maintenant_ms())},
+        {"encore", remises.size() < etat.mutations.size()},
+        {"invitations_gen", etat.invitations_gen},
         {"invitations_maj", etat.invitations_modifiees ? json(etat.invitations) : json(nullptr)},
-        {"mutations", json::array()},
+        {"jusqua", jusqua},
         {"revision", etat.revision},
-        {"sessions", filtrer_sessions_vivantes(etat.sessions, maintenant_ms())},
+        {"sessions", sessions_par_appareil(etat.sessions, maintenant_ms())},
     };
-    const bool rien = etat.mutations.empty() && !etat.comptes_modifies && !etat.invitations_modifiees;
-    // The pending log is moved, not copied, and written out once the lock is released: the devices'
-    // writes must not wait while the owner's copy of thousands of entries is serialised.
-    auto& remises = reponse["mutations"].get_ref<json::array_t&>();
-    remises = std::move(etat.mutations);
-    etat.mutations.clear();
-    const std::uint64_t octets = std::exchange(etat.octets_mutations, 0);
-    const bool comptes_modifies = std::exchange(etat.comptes_modifies, false);
-    auto comptes_modifies_ids = std::move(etat.comptes_modifies_ids);
-    etat.comptes_modifies_ids.clear();
-    const bool invitations_modifiees = std::exchange(etat.invitations_modifiees, false);
-    // The file keeps what the owner has not received; once handed over it must not come back.
-    const TicketEtatWifi ticket = rien ? 0 : noter_changement_wifi(etat, json{{"tirage", true}});
+    etat.numero_remis = std::max(etat.numero_remis, jusqua);
     garde.unlock();
 
-    std::string texte;
-    try {
-        texte = ecrire_json(reponse);
-    } catch (...) {
-        // Only memory running out gets here: what was taken goes back ahead of what arrived since,
-        // and the whole state is written again, so nothing is lost for the owner's next pull.
-        TicketEtatWifi retour = 0;
-        try {
-            std::lock_guard garde_retour(rt.etat_hote->verrou);
-            auto& e = rt.etat_hote->etat;
-            e.mutations.insert(e.mutations.begin(), std::make_move_iterator(remises.begin()),
-                               std::make_move_iterator(remises.end()));
-            e.octets_mutations += octets;
-            e.comptes_modifies = e.comptes_modifies || comptes_modifies;
-            for (auto& id : comptes_modifies_ids)
-                if (std::find(e.comptes_modifies_ids.begin(), e.comptes_modifies_ids.end(), id) ==
-                    e.comptes_modifies_ids.end())
-                    e.comptes_modifies_ids.push_back(std::move(id));
-            e.invitations_modifiees = e.invitations_modifiees || invitations_modifiees;
-            retour = programmer_etat_wifi(e);
-        } catch (...) {
-        }
-        (void)confirmer_ecriture_wifi(rt, ticket);
-        if (auto echec = confirmer_ecriture_wifi(rt, retour)) return std::unexpected(*echec);
-        return std::unexpected(
-            std::string("Mémoire insuffisante pour transmettre les modifications en attente."));
+    auto& mutations = reponse["mutations"] = json::array();
+    auto& liste = mutations.get_ref<json::array_t&>();
+    liste.reserve(remises.size());
+    for (const auto& e : remises) liste.push_back(e->valeur);
+    return ecrire_json(reponse);
+}
+
+ResultatCommande confirmer_mutations_wifi(WifiRuntime& rt, std::uint64_t jusqua, std::uint64_t comptes_gen,
+                                          std::uint64_t invitations_gen) {
+    std::unique_lock garde(rt.etat_hote->verrou);
+    auto& etat = rt.etat_hote->etat;
+    // What a pull never handed over cannot have been stored by the owner.
+    jusqua = std::min(jusqua, etat.numero_remis);
+    // A flag comes down only when no change of the host's came after the pull that handed it over.
+    const bool comptes = etat.comptes_modifies && etat.comptes_gen == comptes_gen;
+    const bool invitations = etat.invitations_modifiees && etat.invitations_gen == invitations_gen;
+    const bool confirmees = !etat.mutations.empty() && etat.mutations.entrees().front()->numero <= jusqua;
+    if (!confirmees && !comptes && !invitations)
+        return ecrire_json(json{{"ok", true}, {"reste", etat.mutations.size()}});
+
+    // Built aside first: the state changes only by steps that cannot fail.
+    auto base = etat.base.confirmees;
+    for (const auto& e : etat.mutations.entrees()) {
+        if (e->numero > jusqua) break;
+        const auto& v = e->valeur;
+        const auto id = lire_texte(v, "type") == "delete" ? lire_texte(v, "id")
+                                                          : lire_texte(v.value("record", json()), "id");
+        base[{lire_texte(v, "table"), id}] = e;
     }
-    // The owner stores what it was handed only once the file no longer holds it; when that write
-    // fails, the state is rebuilt with all of it still pending and nothing is handed over.
+    auto retirees = etat.mutations.retirer_jusqua(jusqua);
+    etat.base.confirmees = std::move(base);
+    if (comptes) {
+        etat.comptes_modifies = false;
+        etat.comptes_modifies_ids.clear();
+    }
+    if (invitations) etat.invitations_modifiees = false;
+    const TicketEtatWifi ticket = noter_changement_wifi(
+        etat, json{{"confirmer", {{"comptes", comptes}, {"invitations", invitations}, {"jusqua", jusqua}}}});
+    const std::size_t reste = etat.mutations.size();
+    garde.unlock();
+    // The entries' memory goes back here, outside the lock (but for the last version of each row,
+    // until the owner's next snapshot).
+    std::uint64_t liberes = 0;
+    for (const auto& e : retirees) liberes += e->taille;
+    retirees.clear();
+    if (liberes >= OCTETS_AVANT_RESTITUTION) plateforme::rendre_memoire_libre();
     if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);
-    if (!remises.empty()) {
-        std::lock_guard garde_remises(rt.etat_hote->verrou);
-        auto& r = rt.etat_hote->etat.remises;
-        r.insert(r.end(), std::make_move_iterator(remises.begin()), std::make_move_iterator(remises.end()));
-    }
-    return texte;
+    return ecrire_json(json{{"ok", true}, {"reste", reste}});
 }
 
 ResultatCommande revoquer_session_wifi(WifiRuntime& rt, const std::string& token) {
     std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
     json revoques = json::array();
+    // The owner lists a device once, by its newest session: withdrawing it withdraws every session
+    // that device opened for that account.
+    std::vector<std::pair<std::string, std::string>> appareils;
+    if (!token.empty())
+        for (const auto& s : etat.sessions) {
+            const auto jeton = lire_texte(s, "token");
+            const auto appareil = lire_identifiant_appareil(s);
+            if (!jeton.empty() && !appareil.empty() && secrets_egaux(jeton, token))
+                appareils.emplace_back(lire_texte(s, "compte_id"), appareil);
+        }
+    const auto du_appareil = [&](const json& s) {
+        const auto appareil = lire_identifiant_appareil(s);
+        return !appareil.empty() &&
+               std::find(appareils.begin(), appareils.end(),
+                         std::pair{lire_texte(s, "compte_id"), appareil}) != appareils.end();
+    };
     if (!token.empty())
         for (auto& s : etat.sessions) {
             const auto jeton = lire_texte(s, "token");
-            if (jeton.empty() || !secrets_egaux(jeton, token)) continue;
+            if (jeton.empty() || !(secrets_egaux(jeton, token) || du_appareil(s))) continue;
             s["revoquee"] = true;
             revoques.push_back(jeton);
             // The device keeps its reconnection secret: it must not open a new session with it.
@@ -176,7 +217,7 @@ ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demand
         const bool annulees = marquer_invitations_du_compte(invitations, code, compte_demande, "annulee");
         etat.demandes[index] = std::move(demande);
         etat.invitations = std::move(invitations);
-        etat.invitations_modifiees = etat.invitations_modifiees || annulees;
+        if (annulees) noter_invitations_modifiees(etat);
         return enregistrer(noter_changements_hote_wifi(etat));
     }
 
@@ -196,7 +237,8 @@ ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demand
         compte["reconnect_secret"] = secret;
     }
     const bool consommees = marquer_invitations_du_compte(invitations, code, compte, "consommee");
-    auto session = creer_session(compte, appareil, maintenant_ms());
+    // The device that asked: its earlier sessions make one row with this one on the owner's screen.
+    auto session = creer_session(compte, appareil, maintenant_ms(), lire_identifiant_appareil(demande));
     demande["statut"] = "acceptee";
     demande["token"] = session["token"];
     demande["reconnect_secret"] = secret;
@@ -205,7 +247,7 @@ ResultatCommande decider_demande_wifi(WifiRuntime& rt, const std::string& demand
     *compte_it = std::move(compte);
     if (nouveau_secret) noter_compte_modifie(etat, collaborateur_id);
     etat.invitations = std::move(invitations);
-    etat.invitations_modifiees = etat.invitations_modifiees || consommees;
+    if (consommees) noter_invitations_modifiees(etat);
     if (const auto revoques = ajouter_session(etat, std::move(session), maintenant_ms()); !revoques.empty())
         changement["revoquer"] = revoques;
     etat.demandes[index] = std::move(demande);
@@ -228,9 +270,21 @@ void enregistrer_commandes_lan(TableCommandes& table) {
             });
     ajouter("tirer_mutations_wifi", {},
             [](const ArgumentsLus&, ContexteCommande& c) { return tirer_mutations_wifi(c.wifi); });
+    ajouter("confirmer_mutations_wifi",
+            {{"jusqua", TypeArgument::entier},
+             {"comptesGen", TypeArgument::entier},
+             {"invitationsGen", TypeArgument::entier}},
+            [](const ArgumentsLus& a, ContexteCommande& c) {
+                return confirmer_mutations_wifi(c.wifi, a.entier("jusqua"), a.entier("comptesGen"),
+                                                a.entier("invitationsGen"));
+            });
     ajouter("revoquer_session_wifi", {{"token", TypeArgument::texte}},
             [](const ArgumentsLus& a, ContexteCommande& c) {
                 return revoquer_session_wifi(c.wifi, a.texte("token"));
+            });
+    ajouter("debloquer_compte_wifi", {{"identifiant", TypeArgument::texte}},
+            [](const ArgumentsLus& a, ContexteCommande& c) {
+                return debloquer_compte_wifi(c.wifi, a.texte("identifiant"));
             });
     ajouter("decider_demande_wifi", {{"demandeId", TypeArgument::texte}, {"accepter", TypeArgument::booleen}},
             [](const ArgumentsLus& a, ContexteCommande& c) {

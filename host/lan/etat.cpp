@@ -61,6 +61,26 @@ std::vector<json> filtrer_sessions_vivantes(const std::vector<json>& sessions, s
     return vivantes;
 }
 
+std::vector<json> sessions_par_appareil(const std::vector<json>& sessions, std::uint64_t maintenant) {
+    // The newest live session of each (account, device): the later one in creation order wins.
+    std::map<std::pair<std::string, std::string>, std::size_t> derniere;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const auto appareil = lire_texte(sessions[i], "appareil");
+        if (est_identifiant_appareil(appareil) && est_session_vivante(sessions[i], maintenant))
+            derniere[{lire_texte(sessions[i], "compte_id"), appareil}] = i;
+    }
+    std::vector<json> listees;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const auto& s = sessions[i];
+        if (!est_session_vivante(s, maintenant)) continue;
+        const auto appareil = lire_texte(s, "appareil");
+        if (est_identifiant_appareil(appareil) && derniere.at({lire_texte(s, "compte_id"), appareil}) != i)
+            continue;
+        listees.push_back(s);
+    }
+    return listees;
+}
+
 std::vector<json> filtrer_demandes_en_attente(const std::vector<json>& demandes, std::uint64_t maintenant) {
     std::vector<json> en_attente;
     for (const auto& d : demandes) {
@@ -133,9 +153,15 @@ std::string generer_jeton_session() {
 
 void noter_compte_modifie(EtatHoteWifi& etat, const std::string& id) {
     etat.comptes_modifies = true;
+    ++etat.comptes_gen;
     if (std::find(etat.comptes_modifies_ids.begin(), etat.comptes_modifies_ids.end(), id) ==
         etat.comptes_modifies_ids.end())
         etat.comptes_modifies_ids.push_back(id);
+}
+
+void noter_invitations_modifiees(EtatHoteWifi& etat) {
+    etat.invitations_modifiees = true;
+    ++etat.invitations_gen;
 }
 
 void refuser_secret(EtatHoteWifi& etat, const std::string& secret) {
@@ -150,9 +176,10 @@ bool secret_refuse(const EtatHoteWifi& etat, std::string_view secret) {
            etat.secrets_refuses.end();
 }
 
-json creer_session(const json& compte, const std::string& device_label, std::uint64_t maintenant) {
+json creer_session(const json& compte, const std::string& device_label, std::uint64_t maintenant,
+                   const std::string& appareil) {
     auto role = lire_texte_opt(compte, "role");
-    return json{
+    json session{
         {"token", generer_jeton_session()},
         {"compte_id", lire_texte(compte, "id")},
         {"identifiant", lire_texte(compte, "identifiant")},
@@ -164,6 +191,8 @@ json creer_session(const json& compte, const std::string& device_label, std::uin
         {"expire_le_ms", maintenant + DUREE_SESSION_MS},
         {"revoquee", false},
     };
+    if (est_identifiant_appareil(appareil)) session["appareil"] = appareil;
+    return session;
 }
 
 std::string corps_info_wifi(const EtatHoteWifi& etat) {
@@ -200,7 +229,7 @@ std::shared_ptr<const InfosDecouverte> lire_decouverte(EtatHotePartage& partage)
 }
 
 std::string construire_etat_serveur(const EtatHoteWifi& etat, bool actif) {
-    const auto sessions = filtrer_sessions_vivantes(etat.sessions, maintenant_ms());
+    const auto sessions = sessions_par_appareil(etat.sessions, maintenant_ms());
     const std::string url_base =
         actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : std::string{};
     const auto demandes = filtrer_demandes_en_attente(etat.demandes, maintenant_ms());
@@ -211,6 +240,9 @@ std::string construire_etat_serveur(const EtatHoteWifi& etat, bool actif) {
     };
     // For the owner's screen: the damaged state file this start set aside.
     if (!etat.avertissement.empty()) statut["avertissement"] = etat.avertissement;
+    // For the owner's screen: identifiers that wrong PINs from other devices left waiting.
+    if (auto bloques = comptes_bloques(etat.tentatives, maintenant_ms()); !bloques.empty())
+        statut["comptes_bloques"] = std::move(bloques);
     return ecrire_json(statut);
 }
 

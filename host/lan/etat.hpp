@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "lan/appareils.hpp"
+#include "lan/journal_attente.hpp"
 #include "lan/snapshot_partage.hpp"
 #include "lan/table_hote.hpp"
 #include "lan/tentatives.hpp"
@@ -40,6 +42,10 @@ struct BaseSnapshot {
     std::vector<nlohmann::json> tombstones;
     std::vector<nlohmann::json> comptes;
     std::vector<nlohmann::json> invitations;
+    /// The pending-log entries the owner confirmed since that snapshot, the latest per (table, id):
+    /// they are in the owner's database, not yet in a snapshot. One per row, so they never hold more
+    /// than the tables do, however long the owner goes without pushing.
+    std::map<std::pair<std::string, std::string>, EntreeAttentePartagee> confirmees;
 };
 
 struct EtatHoteWifi {
@@ -51,7 +57,7 @@ struct EtatHoteWifi {
     std::vector<nlohmann::json> tombstones;   ///< Tombstone
     std::vector<nlohmann::json> sessions;     ///< SessionWifi, live or not, in creation order
     std::vector<nlohmann::json> demandes;     ///< DemandeRejoindre, in creation order
-    std::vector<nlohmann::json> mutations;    ///< pending log: applied writes not yet pulled by the owner
+    JournalAttente mutations;                 ///< pending log: applied writes the owner has not confirmed
     std::vector<std::string> applied_op_uuids;
     std::string ip = "127.0.0.1";
     nlohmann::json structure = nlohmann::json::object();
@@ -65,19 +71,24 @@ struct EtatHoteWifi {
     std::uint64_t sequence_etat = 0;
     /// Failed log-ins and unknown codes, per identifier and peer address; never written to disk.
     Tentatives tentatives;
-    /// Bytes of JSON of the pending log (`mutations`), against JOURNAL_ATTENTE_MAX_OCTETS.
-    std::uint64_t octets_mutations = 0;
+    /// The highest sequence number applied per account and device (a resend is one at or below it).
+    SequencesAppareils appareils;
+    /// The number of the last pending-log entry a pull handed over (memory only): the owner cannot
+    /// confirm what it was never given.
+    std::uint64_t numero_remis = 0;
     /// Why the state file could not be read at the last start, for the owner's screen ("" when it could).
     std::string avertissement;
     std::uint16_t port = PORT_WIFI_DEFAUT;
     bool comptes_modifies = false;
     bool invitations_modifiees = false;
+    /// Raised by every change of the host's own to accounts (invitations): the owner's confirmation
+    /// lowers a flag only when no change came after the pull it confirms.
+    std::uint64_t comptes_gen = 0;
+    std::uint64_t invitations_gen = 0;
     /// Accounts whose credentials or reconnection secret the host changed since the owner's last pull.
     std::vector<std::string> comptes_modifies_ids;
     /// Reconnection secrets of devices the owner revoked: refused on this host for good.
     std::vector<std::string> secrets_refuses;
-    /// Pending-log entries handed to the owner since its last snapshot with tables (memory only).
-    std::vector<nlohmann::json> remises;
     BaseSnapshot base;
 };
 
@@ -173,6 +184,12 @@ std::vector<nlohmann::json> filtrer_sessions_non_expirees(const std::vector<nloh
 std::vector<nlohmann::json> filtrer_sessions_vivantes(const std::vector<nlohmann::json>& sessions,
                                                       std::uint64_t maintenant);
 
+/// The owner's list of devices: the live sessions, one per device. A device that opened a new session
+/// (a restart, a reload, a new join) is listed once, by its newest live session; sessions without
+/// a device identifier (older pages) are each listed as they are. In creation order.
+std::vector<nlohmann::json> sessions_par_appareil(const std::vector<nlohmann::json>& sessions,
+                                                  std::uint64_t maintenant);
+
 /// Requests still "en_attente" and at most fifteen minutes old.
 std::vector<nlohmann::json> filtrer_demandes_en_attente(const std::vector<nlohmann::json>& demandes,
                                                         std::uint64_t maintenant);
@@ -191,8 +208,9 @@ inline constexpr std::size_t TOMBSTONES_MAX = 2000;
 /// goes last, and the list is cut to its newest TOMBSTONES_MAX.
 void ajouter_tombstone(std::vector<nlohmann::json>& tombstones, nlohmann::json tombstone);
 
-/// Pending writes the host holds for the owner at most, in entries and in bytes of JSON: past
-/// either, a write waits until the owner has pulled (the host answers 503 meanwhile).
+/// Pending writes the host holds for the owner at most, in entries and in bytes of JSON, whether
+/// handed over already or not: past either, a write waits until the owner has confirmed what it
+/// pulled (the host answers 503 meanwhile).
 inline constexpr std::size_t JOURNAL_ATTENTE_MAX_ENTREES = 20'000;
 inline constexpr std::uint64_t JOURNAL_ATTENTE_MAX_OCTETS = 64u << 20;
 
@@ -215,6 +233,9 @@ std::string generer_jeton_session();
 /// so the owner's next snapshot does not overwrite the change before the owner has pulled it.
 void noter_compte_modifie(EtatHoteWifi& etat, const std::string& id);
 
+/// Marks the invitations as changed by the host, for the same reason.
+void noter_invitations_modifiees(EtatHoteWifi& etat);
+
 /// Reconnection secrets of revoked devices remembered at most; the oldest are forgotten first.
 inline constexpr std::size_t SECRETS_REFUSES_MAX = 1000;
 
@@ -222,9 +243,10 @@ inline constexpr std::size_t SECRETS_REFUSES_MAX = 1000;
 void refuser_secret(EtatHoteWifi& etat, const std::string& secret);
 bool secret_refuse(const EtatHoteWifi& etat, std::string_view secret);
 
-/// A new `SessionWifi` for `compte`, created at `maintenant`, with a fresh token.
+/// A new `SessionWifi` for `compte`, created at `maintenant`, with a fresh token; with the device's
+/// identifier `appareil` when it has one.
 nlohmann::json creer_session(const nlohmann::json& compte, const std::string& device_label,
-                             std::uint64_t maintenant);
+                             std::uint64_t maintenant, const std::string& appareil = {});
 
 /// The host status `EtatServeurWifi` as compact JSON text.
 std::string construire_etat_serveur(const EtatHoteWifi& etat, bool actif);

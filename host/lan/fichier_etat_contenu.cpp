@@ -14,9 +14,11 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 json champs_de_l_hote(const EtatHoteWifi& etat) {
-    json champs = {{"comptes_modifies", etat.comptes_modifies},
+    json champs = {{"comptes_gen", etat.comptes_gen},
+                   {"comptes_modifies", etat.comptes_modifies},
                    {"comptes_modifies_ids", etat.comptes_modifies_ids},
                    {"demandes", etat.demandes},
+                   {"invitations_gen", etat.invitations_gen},
                    {"invitations_modifiees", etat.invitations_modifiees},
                    {"secrets_refuses", etat.secrets_refuses}};
     // The lists themselves only while they hold changes the owner has not pulled: otherwise the
@@ -46,6 +48,17 @@ void ajouter_liste(std::string& texte, const std::vector<json>& valeurs) {
     texte += ']';
 }
 
+void ajouter_journal(std::string& texte, const JournalAttente& journal) {
+    texte += '[';
+    bool premiere = true;
+    for (const auto& e : journal.entrees()) {
+        if (!premiere) texte += ',';
+        premiere = false;
+        texte += ecrire_json(e->valeur);
+    }
+    texte += ']';
+}
+
 json& liste(json& contenu, const char* cle) {
     json& valeur = contenu[cle];
     if (!valeur.is_array()) valeur = json::array();
@@ -65,6 +78,8 @@ void appliquer_ligne(const json& ligne, json& contenu) {
     contenu["sequence"] = *seq;
     if (const auto it = ligne.find("mutation"); it != ligne.end() && it->is_object()) {
         liste(contenu, "mutations").push_back(*it);
+        if (const auto numero = lire_entier(*it, "numero"))
+            contenu["numero"] = std::max(lire_entier(contenu, "numero").value_or(0), *numero);
         if (const auto op = lire_texte_opt(*it, "op_uuid")) {
             json& applied = liste(contenu, "applied_op_uuids");
             std::vector<std::string> textes;
@@ -85,6 +100,38 @@ void appliquer_ligne(const json& ligne, json& contenu) {
         if (const auto t = ligne.find("tombstone"); t != ligne.end() && t->is_object())
             ajouter_tombstone(tombstones.get_ref<json::array_t&>(), *t);
     }
+    // The device's highest change number, in the same line as the change it came with.
+    if (const auto it = ligne.find("appareil"); it != ligne.end() && it->is_object()) {
+        const auto compte_id = lire_texte(*it, "compte_id");
+        const auto appareil = lire_texte(*it, "appareil");
+        const auto seq = lire_entier(*it, "seq");
+        if (seq && est_identifiant_appareil(appareil)) {
+            json& appareils = contenu["appareils"];
+            if (!appareils.is_object()) appareils = json::object();
+            json& compte = appareils[compte_id];
+            if (!compte.is_object()) compte = json::object();
+            json& a = compte[appareil];
+            a = {{"seq", std::max(lire_entier(a, "seq").value_or(0), *seq)},
+                 {"usage", lire_entier(contenu, "numero").value_or(0)}};
+        }
+    }
+    if (const auto it = ligne.find("confirmer"); it != ligne.end() && it->is_object()) {
+        const auto jusqua = lire_entier(*it, "jusqua").value_or(0);
+        auto& mutations = liste(contenu, "mutations").get_ref<json::array_t&>();
+        std::erase_if(mutations, [&](const json& m) {
+            const auto numero = lire_entier(m, "numero");
+            return numero && *numero <= jusqua;
+        });
+        if (est_vrai(*it, "comptes")) {
+            contenu["comptes_modifies"] = false;
+            contenu["comptes_modifies_ids"] = json::array();
+            contenu.erase("comptes");
+        }
+        if (est_vrai(*it, "invitations")) {
+            contenu["invitations_modifiees"] = false;
+            contenu.erase("invitations");
+        }
+    }
     if (const auto r = lire_entier(ligne, "revision"))
         contenu["revision"] = std::max(lire_entier(contenu, "revision").value_or(0), *r);
     if (const auto it = ligne.find("session"); it != ligne.end() && it->is_object())
@@ -96,6 +143,7 @@ void appliquer_ligne(const json& ligne, json& contenu) {
                 if (lire_texte_opt(s, "token") == jeton.get_ref<const std::string&>()) s["revoquee"] = true;
         }
     }
+    // Written by hosts whose pull handed the log over for good.
     if (est_vrai(ligne, "tirage")) {
         liste(contenu, "mutations") = json::array();
         contenu["comptes_modifies"] = false;
@@ -142,16 +190,22 @@ std::string contenu_complet(const EtatHoteWifi& etat) {
         texte += "\":";
         texte += ecrire_json(hote.at(nom));
     };
-    std::string texte = R"({"applied_op_uuids":)";
+    std::string texte = R"({"appareils":)";
+    texte += ecrire_json(etat.appareils.en_json());
+    texte += R"(,"applied_op_uuids":)";
     texte += ecrire_json(json(etat.applied_op_uuids));
     if (hote.contains("comptes")) cle(texte, "comptes");
+    cle(texte, "comptes_gen");
     cle(texte, "comptes_modifies");
     cle(texte, "comptes_modifies_ids");
     cle(texte, "demandes");
     if (hote.contains("invitations")) cle(texte, "invitations");
+    cle(texte, "invitations_gen");
     cle(texte, "invitations_modifiees");
     texte += R"(,"mutations":)";
-    ajouter_liste(texte, etat.mutations);
+    ajouter_journal(texte, etat.mutations);
+    texte += R"(,"numero":)";
+    texte += std::to_string(etat.mutations.dernier_numero());
     texte += R"(,"revision":)";
     texte += std::to_string(etat.revision);
     cle(texte, "secrets_refuses");

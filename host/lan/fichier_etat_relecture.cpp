@@ -40,6 +40,8 @@ void fusionner_disque(EtatHoteWifi& etat, const json& fichier) {
     auto sessions = etat.sessions;
     auto applied = textes(fichier, "applied_op_uuids").value_or(etat.applied_op_uuids);
     auto mutations = etat.mutations;
+    auto appareils = etat.appareils;
+    appareils.fusionner(SequencesAppareils::depuis_json(fichier.value("appareils", json())));
     auto tables = etat.tables;
     auto tombstones = etat.tombstones;
     auto comptes = etat.comptes;
@@ -87,16 +89,24 @@ void fusionner_disque(EtatHoteWifi& etat, const json& fichier) {
     if (fichier.contains("demandes")) demandes = objets(fichier, "demandes");
     for (const auto& secret : textes(fichier, "secrets_refuses").value_or(std::vector<std::string>{}))
         if (std::find(secrets.begin(), secrets.end(), secret) == secrets.end()) secrets.push_back(secret);
+    // Numbers never go back: the file's last one, or its entries' own when it names none (a file
+    // written before entries were numbered).
+    const std::uint64_t dernier_numero = lire_entier(fichier, "numero").value_or(0);
     if (rejouer) {
-        mutations = mutations_stockees;
-        rejouer_journal(tables, tombstones, mutations, objets(fichier, "tombstones"));
+        mutations = JournalAttente(mutations_stockees, std::max(dernier_numero, mutations.dernier_numero()));
+        rejouer_journal(tables, tombstones, mutations.entrees(), objets(fichier, "tombstones"));
     }
+    mutations.remonter_numero(dernier_numero);
 
     etat.sessions = std::move(sessions);
     etat.applied_op_uuids = std::move(applied);
     if (const auto r = lire_entier(fichier, "revision")) etat.revision = std::max(etat.revision, *r);
     etat.sequence_etat = std::max(etat.sequence_etat, lire_entier(fichier, "sequence").value_or(0));
     etat.mutations = std::move(mutations);
+    etat.appareils = std::move(appareils);
+    etat.comptes_gen = std::max(etat.comptes_gen, lire_entier(fichier, "comptes_gen").value_or(0));
+    etat.invitations_gen =
+        std::max(etat.invitations_gen, lire_entier(fichier, "invitations_gen").value_or(0));
     etat.comptes = std::move(comptes);
     etat.comptes_modifies = comptes_modifies;
     etat.comptes_modifies_ids = std::move(ids);
@@ -107,8 +117,6 @@ void fusionner_disque(EtatHoteWifi& etat, const json& fichier) {
     if (rejouer) {
         etat.tables = std::move(tables);
         etat.tombstones = std::move(tombstones);
-        etat.octets_mutations = 0;
-        for (const auto& m : etat.mutations) etat.octets_mutations += ecrire_json(m).size();
         marquer_donnees_changees(etat);
     }
 }
@@ -145,7 +153,7 @@ std::expected<bool, std::string> relire_etat_wifi(EtatHoteWifi& etat) try {
 void retablir_etat_durable(EtatHoteWifi& etat) {
     if (!etat_wifi::retablir_ecrivain()) return;  // rebuilt already for this failure
     try {
-        // The owner's last snapshot, then what was handed over since, then what the disk holds:
+        // The owner's last snapshot, then what the owner confirmed since, then what the disk holds:
         // exactly what a restart would give, nothing the failed writes added.
         EtatHoteWifi nouveau = etat;
         nouveau.tables.clear();
@@ -157,10 +165,15 @@ void retablir_etat_durable(EtatHoteWifi& etat) {
         nouveau.comptes_modifies_ids.clear();
         nouveau.invitations_modifiees = false;
         nouveau.demandes.clear();
-        nouveau.mutations.clear();
-        nouveau.octets_mutations = 0;
+        nouveau.mutations.vider();
         nouveau.applied_op_uuids.clear();
-        rejouer_journal(nouveau.tables, nouveau.tombstones, etat.remises, etat.tombstones);
+        nouveau.appareils = {};
+        // What the owner confirmed since its snapshot is in its database: it stays.
+        std::vector<EntreeAttentePartagee> confirmees;
+        for (const auto& [paire, entree] : etat.base.confirmees) confirmees.push_back(entree);
+        std::sort(confirmees.begin(), confirmees.end(),
+                  [](const auto& a, const auto& b) { return a->numero < b->numero; });
+        rejouer_journal(nouveau.tables, nouveau.tombstones, confirmees, etat.tombstones);
         // Sessions: only those on disk, each with its in-memory record, so a revocation made in
         // memory stays (refusing a device is never undone by a failed write).
         json fichier = json::object();

@@ -35,8 +35,9 @@ constexpr const char* CLES_DE_L_HOTE[] = {"sel_hex", "pin_hash_hex", "mot_de_pas
 }  // namespace
 
 void rejouer_journal(std::map<std::string, TableHote>& tables, std::vector<json>& tombstones,
-                     const std::vector<json>& journal, const std::vector<json>& connues) {
-    for (const auto& entree : journal) {
+                     const std::vector<EntreeAttentePartagee>& journal, const std::vector<json>& connues) {
+    for (const auto& partagee : journal) {
+        const json& entree = partagee->valeur;
         const auto table = lire_texte(entree, "table");
         const auto it = tables.find(table);
         if (table.empty() || it == tables.end() || !it->second.est_liste()) continue;
@@ -127,6 +128,8 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
     }
     if (tombstones) nouveau.base.tombstones = en_liste(std::move(*tombstones));
     if (tables) {
+        // Confirmed writes are in the owner's tables now.
+        nouveau.base.confirmees.clear();
         nouveau.base.tables.clear();
         for (auto& [nom, valeur] : tables->get_ref<json::object_t&>()) {
             TableHote table(std::move(valeur));
@@ -140,7 +143,7 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
         if (!tables)
             for (const auto& [nom, table] : etat.tables) nouveau.tables.emplace(nom, table);
         nouveau.tombstones = tombstones ? nouveau.base.tombstones : etat.tombstones;
-        rejouer_journal(nouveau.tables, nouveau.tombstones, etat.mutations, etat.tombstones);
+        rejouer_journal(nouveau.tables, nouveau.tombstones, etat.mutations.entrees(), etat.tombstones);
     }
     if (structure) nouveau.structure = std::move(*structure);
     json changement = {{"revoquer", revoques}};
@@ -172,8 +175,6 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
         etat.tables = std::move(nouveau.tables);
         etat.tombstones = std::move(nouveau.tombstones);
     }
-    // The pulled writes are in the owner's tables now.
-    if (tables) etat.remises.clear();
     ++etat.revision;
     if (structure || tables || tombstones) marquer_donnees_changees(etat);
 

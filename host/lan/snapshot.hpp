@@ -22,7 +22,8 @@ namespace zorvel {
 /// created again. Entries without a table name, for a table that is not a list, or of another type
 /// are skipped.
 void rejouer_journal(std::map<std::string, TableHote>& tables, std::vector<nlohmann::json>& tombstones,
-                     const std::vector<nlohmann::json>& journal, const std::vector<nlohmann::json>& connues);
+                     const std::vector<EntreeAttentePartagee>& journal,
+                     const std::vector<nlohmann::json>& connues);
 
 /// The owner's account list with the host's own changes laid over it: for each account the host
 /// changed (`modifies`, by id), its credentials and reconnection secret as the host holds them in
@@ -34,11 +35,12 @@ std::vector<nlohmann::json> fusionner_comptes(std::vector<nlohmann::json> compte
 /// Applies the owner's snapshot under the lock: each key of the right JSON type replaces its field;
 /// accounts are merged with the host's unpulled credential changes (fusionner_comptes) and the
 /// sessions of accounts gone or inactive are revoked at once; invitations are replaced only while
-/// the host holds none of its own changes to them; the pending log is replayed onto the new tables
-/// and tombstones; `revision` rises by one. The snapshot's rows are moved into the state, not
-/// copied, and kept as the base a failed write rebuilds from. Returns the change the caller must
-/// record for the state file when sessions were revoked (noter_changement_wifi), so a restart cannot
-/// bring them back. All or nothing: an exception leaves the state as it was.
+/// the host holds none of its own changes to them; the pending log (what the owner has not confirmed,
+/// handed over or not) is replayed onto the new tables and tombstones; `revision` rises by one. The
+/// snapshot's rows are moved into the state, not copied, and kept as the base a failed write rebuilds from.
+/// Returns the change the caller must record for the state file when sessions were revoked
+/// (noter_changement_wifi), so a restart cannot bring them back. All or nothing: an exception leaves the
+/// state as it was.
 std::optional<nlohmann::json> appliquer_snapshot(EtatHoteWifi& etat, nlohmann::json snapshot);
 
 /// The start's first locked section: applies the owner's snapshot, then reads the state file back.

@@ -1,8 +1,7 @@
 #include "lan/tentatives.hpp"
 
 #include <algorithm>
-#include <array>
-#include <iterator>
+#include <vector>
 
 #include "crypto/empreintes.hpp"
 
@@ -21,61 +20,42 @@ bool oubliable(const Tentatives::Echecs& e, std::uint64_t maintenant) {
 }
 
 /// Identifiers are counted by their text; one longer than this (no account has one: it is a 4 MiB
-/// body's worth of guesses) is counted by its SHA-256, so ten thousand of them cannot hold gigabytes.
+/// body's worth of guesses) is looked up by its SHA-256.
 constexpr std::size_t IDENTIFIANT_GARDE_MAX = 256;
-
-}  // namespace
-
-std::string cle_identifiant(std::string_view identifiant) {
-    if (identifiant.size() <= IDENTIFIANT_GARDE_MAX) return "identifiant:" + std::string(identifiant);
-    return "identifiant#" + sha256_hex(identifiant);
-}
-
-namespace {
-
-std::string cle_adresse(std::string_view adresse) { return "adresse:" + std::string(adresse); }
-
-/// Room for one more key: the forgotten ones go first, then the quietest.
-template <class Table, class Calme>
-void faire_place(Table& table, Calme calme) {
-    if (table.size() < CLES_SUIVIES_MAX) return;
-    auto plus_calme = table.begin();
-    for (auto it = table.begin(); it != table.end(); ++it)
-        if (calme(it->second) < calme(plus_calme->second)) plus_calme = it;
-    table.erase(plus_calme);
-}
-
-std::optional<std::uint64_t> reste(const Tentatives& t, const std::string& cle, std::uint64_t maintenant) {
-    const auto it = t.connexions.find(cle);
-    if (it == t.connexions.end() || it->second.bloque_jusqua <= maintenant) return std::nullopt;
-    return it->second.bloque_jusqua - maintenant;
-}
-
-/// One more failure for `cle`; the wait imposed when the threshold was already reached before it.
-std::optional<std::uint64_t> echec(Tentatives& t, const std::string& cle, std::uint64_t maintenant) {
-    auto it = t.connexions.find(cle);
-    if (it != t.connexions.end() && oubliable(it->second, maintenant)) it->second = {};
-    if (it == t.connexions.end()) {
-        faire_place(t.connexions,
-                    [](const Tentatives::Echecs& e) { return std::max(e.bloque_jusqua, e.dernier); });
-        it = t.connexions.emplace(cle, Tentatives::Echecs{}).first;
-    }
-    auto& e = it->second;
-    e.dernier = maintenant;
-    if (++e.consecutifs < ECHECS_AVANT_ATTENTE) return std::nullopt;
-    const bool deja_au_seuil = e.consecutifs > ECHECS_AVANT_ATTENTE;
-    e.attente_ms = deja_au_seuil ? std::min(e.attente_ms * 2, ATTENTE_MAX_MS) : ATTENTE_INITIALE_MS;
-    e.bloque_jusqua = maintenant + e.attente_ms;
-    if (!deja_au_seuil) return std::nullopt;
-    return e.attente_ms;
-}
 
 void purger(std::deque<std::uint64_t>& temps, std::uint64_t maintenant, std::uint64_t fenetre) {
     while (!temps.empty() && temps.front() + fenetre <= maintenant) temps.pop_front();
 }
 
-/// One more event for `cle` within `fenetre`; only the last `garder` are kept, which is all a
-/// ceiling of that many needs.
+/// Room for one more key: the quietest one that `oubliable` allows goes; none when every key must stay.
+template <class Table, class Calme, class Gardee>
+bool faire_place(Table& table, Calme calme, Gardee gardee) {
+    if (table.size() < CLES_SUIVIES_MAX) return true;
+    auto plus_calme = table.end();
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if (gardee(it->second)) continue;
+        if (plus_calme == table.end() || calme(it->second) < calme(plus_calme->second)) plus_calme = it;
+    }
+    if (plus_calme == table.end()) return false;
+    table.erase(plus_calme);
+    return true;
+}
+
+template <class Table, class Calme>
+bool faire_place(Table& table, Calme calme) {
+    return faire_place(table, calme, [](const auto&) { return false; });
+}
+
+/// One more event at `maintenant` in `temps`, of which only the last `garder` are kept (all a
+/// threshold of that many needs).
+void noter(std::deque<std::uint64_t>& temps, std::uint64_t maintenant, std::uint64_t fenetre,
+           std::size_t garder) {
+    purger(temps, maintenant, fenetre);
+    temps.push_back(maintenant);
+    while (temps.size() > garder) temps.pop_front();
+}
+
+/// One more event for `cle` within `fenetre`; only the last `garder` are kept.
 void noter_dans_fenetre(std::unordered_map<std::string, std::deque<std::uint64_t>>& table,
                         const std::string& cle, std::uint64_t maintenant, std::uint64_t fenetre,
                         std::size_t garder) {
@@ -84,41 +64,153 @@ void noter_dans_fenetre(std::unordered_map<std::string, std::deque<std::uint64_t
         faire_place(table, [](const std::deque<std::uint64_t>& d) { return d.empty() ? 0 : d.back(); });
         it = table.emplace(cle, std::deque<std::uint64_t>{}).first;
     }
-    purger(it->second, maintenant, fenetre);
-    it->second.push_back(maintenant);
-    while (it->second.size() > garder) it->second.pop_front();
+    noter(it->second, maintenant, fenetre, garder);
+}
+
+/// Failures within the window, after the expired ones are dropped.
+std::size_t recents(std::deque<std::uint64_t>& temps, std::uint64_t maintenant) {
+    purger(temps, maintenant, FENETRE_IDENTIFIANT_MS);
+    return temps.size();
+}
+
+/// One more failure from `adresse`; the wait imposed when the threshold was already reached before it.
+std::optional<std::uint64_t> echec_adresse(Tentatives& t, const std::string& adresse,
+                                           std::uint64_t maintenant) {
+    auto it = t.adresses.find(adresse);
+    if (it != t.adresses.end() && oubliable(it->second, maintenant)) {
+        auto gardes = std::move(it->second.recents);  // the hour's failures outlive a forgotten wait
+        it->second = {};
+        it->second.recents = std::move(gardes);
+    }
+    if (it == t.adresses.end()) {
+        faire_place(t.adresses,
+                    [](const Tentatives::Echecs& e) { return std::max(e.bloque_jusqua, e.dernier); });
+        it = t.adresses.emplace(adresse, Tentatives::Echecs{}).first;
+    }
+    auto& e = it->second;
+    e.dernier = maintenant;
+    noter(e.recents, maintenant, FENETRE_IDENTIFIANT_MS, ESSAIS_SOURCE_SAINE);
+    if (++e.consecutifs < ECHECS_AVANT_ATTENTE) return std::nullopt;
+    const bool deja_au_seuil = e.consecutifs > ECHECS_AVANT_ATTENTE;
+    e.attente_ms = deja_au_seuil ? std::min(e.attente_ms * 2, ATTENTE_MAX_MS) : ATTENTE_INITIALE_MS;
+    e.bloque_jusqua = maintenant + e.attente_ms;
+    if (!deja_au_seuil) return std::nullopt;
+    return e.attente_ms;
+}
+
+std::optional<std::uint64_t> attente_adresse(const Tentatives& t, const std::string& adresse,
+                                             std::uint64_t maintenant) {
+    const auto it = t.adresses.find(adresse);
+    if (it == t.adresses.end() || it->second.bloque_jusqua <= maintenant) return std::nullopt;
+    return it->second.bloque_jusqua - maintenant;
+}
+
+/// The address and the device failed fewer than ESSAIS_SOURCE_SAINE log-ins within the window.
+bool source_saine(Tentatives& t, const SourceConnexion& s, std::uint64_t maintenant) {
+    if (const auto a = t.adresses.find(s.adresse);
+        a != t.adresses.end() && recents(a->second.recents, maintenant) >= ESSAIS_SOURCE_SAINE)
+        return false;
+    if (s.appareil.empty()) return true;
+    const auto d = t.appareils.find(s.appareil);
+    return d == t.appareils.end() || recents(d->second, maintenant) < ESSAIS_SOURCE_SAINE;
+}
+
+bool au_plafond(const Tentatives::Identifiant& i) { return i.echecs.size() >= ECHECS_IDENTIFIANT_MAX; }
+
+/// Drops the failures past the window; true when nothing is left to count.
+bool purger_identifiant(Tentatives::Identifiant& i, std::uint64_t maintenant) {
+    purger(i.echecs, maintenant, FENETRE_IDENTIFIANT_MS);
+    purger(i.reserve, maintenant, FENETRE_IDENTIFIANT_MS);
+    return i.echecs.empty() && i.reserve.empty();
+}
+
+/// When the identifier is open again for every device: its first ceiling lifts.
+std::uint64_t fin_plafond(const Tentatives::Identifiant& i) {
+    return i.echecs.front() + FENETRE_IDENTIFIANT_MS;
 }
 
 }  // namespace
+
+std::string cle_identifiant(std::string_view identifiant) {
+    if (identifiant.size() <= IDENTIFIANT_GARDE_MAX) return "identifiant:" + std::string(identifiant);
+    return "identifiant#" + sha256_hex(identifiant);
+}
 
 std::string texte_trop_de_tentatives(unsigned secondes) {
     return "Trop de tentatives. Réessayez dans " + std::to_string(secondes) + " s.";
 }
 
-std::optional<unsigned> attente_connexion(Tentatives& t, const std::string& cle, std::string_view adresse,
-                                          std::uint64_t maintenant) {
-    std::optional<std::uint64_t> attente = reste(t, cle_adresse(adresse), maintenant);
-    if (const auto it = t.identifiants.find(cle); it != t.identifiants.end()) {
-        purger(it->second, maintenant, FENETRE_IDENTIFIANT_MS);
-        if (it->second.empty())
+std::optional<unsigned> attente_connexion(Tentatives& t, const SourceConnexion& s, std::uint64_t maintenant) {
+    std::optional<std::uint64_t> attente = attente_adresse(t, s.adresse, maintenant);
+    if (const auto it = t.identifiants.find(s.cle); it != t.identifiants.end()) {
+        auto& i = it->second;
+        if (purger_identifiant(i, maintenant)) {
             t.identifiants.erase(it);
-        else if (it->second.size() >= ECHECS_IDENTIFIANT_MAX)
-            attente = std::max(attente.value_or(0), it->second.front() + FENETRE_IDENTIFIANT_MS - maintenant);
+        } else if (au_plafond(i)) {
+            const bool reserve_ouverte = i.reserve.size() < RESERVE_IDENTIFIANT_MAX;
+            if (!reserve_ouverte || !source_saine(t, s, maintenant)) {
+                // Open again when the first ceiling lifts, or for healthy devices when the second does.
+                std::uint64_t fin = fin_plafond(i);
+                if (!reserve_ouverte) fin = std::min(fin, i.reserve.front() + FENETRE_IDENTIFIANT_MS);
+                attente = std::max(attente.value_or(0), fin - maintenant);
+            }
+        }
     }
     if (!attente) return std::nullopt;
     return secondes(*attente);
 }
 
-std::optional<unsigned> noter_echec_connexion(Tentatives& t, const std::string& cle, std::string_view adresse,
-                                              std::uint64_t maintenant) {
-    noter_dans_fenetre(t.identifiants, cle, maintenant, FENETRE_IDENTIFIANT_MS, ECHECS_IDENTIFIANT_MAX);
-    const auto attente = echec(t, cle_adresse(adresse), maintenant);
+std::optional<unsigned> noter_echec_connexion(Tentatives& t, const SourceConnexion& s,
+                                              std::optional<std::string_view> nom, std::uint64_t maintenant) {
+    if (nom) {
+        auto it = t.identifiants.find(s.cle);
+        if (it == t.identifiants.end() &&
+            faire_place(
+                t.identifiants,
+                [](const Tentatives::Identifiant& i) { return i.echecs.empty() ? 0 : i.echecs.back(); },
+                [](const Tentatives::Identifiant& i) { return au_plafond(i); }))
+            it = t.identifiants.emplace(s.cle, Tentatives::Identifiant{std::string(*nom), {}, {}}).first;
+        if (it != t.identifiants.end()) {
+            auto& i = it->second;
+            purger_identifiant(i, maintenant);
+            if (au_plafond(i))
+                noter(i.reserve, maintenant, FENETRE_IDENTIFIANT_MS, RESERVE_IDENTIFIANT_MAX);
+            else
+                i.echecs.push_back(maintenant);
+        }
+    }
+    if (!s.appareil.empty())
+        noter_dans_fenetre(t.appareils, s.appareil, maintenant, FENETRE_IDENTIFIANT_MS, ESSAIS_SOURCE_SAINE);
+    const auto attente = echec_adresse(t, s.adresse, maintenant);
     if (!attente) return std::nullopt;
     return secondes(*attente);
 }
 
-void oublier_echecs_identifiant(Tentatives& t, std::string_view identifiant) {
-    t.identifiants.erase(cle_identifiant(identifiant));
+bool oublier_echecs_identifiant(Tentatives& t, std::string_view identifiant) {
+    return t.identifiants.erase(cle_identifiant(identifiant)) > 0;
+}
+
+nlohmann::json comptes_bloques(const Tentatives& t, std::uint64_t maintenant) {
+    // Read only: the counts are purged by the log-ins themselves.
+    const auto dans_fenetre = [&](const std::deque<std::uint64_t>& temps) {
+        return std::count_if(temps.begin(), temps.end(),
+                             [&](std::uint64_t v) { return v + FENETRE_IDENTIFIANT_MS > maintenant; });
+    };
+    std::vector<nlohmann::json> bloques;
+    for (const auto& [cle, i] : t.identifiants) {
+        const auto echecs = dans_fenetre(i.echecs);
+        if (echecs < static_cast<std::ptrdiff_t>(ECHECS_IDENTIFIANT_MAX)) continue;
+        // The oldest failure still counted: the ceiling lifts when it leaves the window.
+        const std::uint64_t premier = i.echecs[i.echecs.size() - static_cast<std::size_t>(echecs)];
+        bloques.push_back(
+            {{"identifiant", i.nom},
+             {"jusqua_ms", premier + FENETRE_IDENTIFIANT_MS},
+             {"partout", dans_fenetre(i.reserve) >= static_cast<std::ptrdiff_t>(RESERVE_IDENTIFIANT_MAX)}});
+    }
+    std::sort(bloques.begin(), bloques.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
+        return a["identifiant"] < b["identifiant"];
+    });
+    return nlohmann::json(std::move(bloques));
 }
 
 std::optional<unsigned> attente_code(Tentatives& t, std::string_view adresse, std::uint64_t maintenant) {

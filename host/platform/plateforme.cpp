@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <openssl/rand.h>
 #include <poll.h>
@@ -240,6 +241,12 @@ bool route_vers_l_exterieur() {
 void remplacer_route_vers_l_exterieur(std::function<bool()> substitut) {
     std::lock_guard verrou(verrou_substituts);
     route_test = std::move(substitut);
+}
+
+void rendre_memoire_libre() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 }  // namespace zorvel::plateforme

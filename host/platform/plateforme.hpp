@@ -76,6 +76,13 @@ void octets_aleatoires(std::span<std::uint8_t> octets);
 /// Tests only: replaces the random source; an empty function restores the system's.
 void remplacer_source_aleatoire(std::function<void(std::span<std::uint8_t>)> source);
 
+// ---- Memory ----------------------------------------------------------------------------------
+
+/// Hands the heap's free memory back to the system. The allocator keeps what a process freed for
+/// its next allocations; a host that held many large records once would otherwise keep that memory
+/// for the rest of the session.
+void rendre_memoire_libre();
+
 // ---- Clock -----------------------------------------------------------------------------------
 
 /// Milliseconds since 1970-01-01 UTC, from the system clock or the test clock when one is set.

@@ -24,7 +24,7 @@ struct Signature {
     ModeExecution mode;
 };
 
-// The twelve commands the page may call, with their arguments in reading order.
+// The thirteen commands the page may call, with their arguments in reading order.
 const std::vector<Signature>& signatures() {
     using enum TypeArgument;
     static const std::vector<Signature> liste = {
@@ -33,9 +33,13 @@ const std::vector<Signature>& signatures() {
         {"ouvrir_url_externe", {{"url", texte}}, ModeExecution::fil_principal},
         {"arreter_serveur_wifi", {}, ModeExecution::fil_principal},
         {"tirer_mutations_wifi", {}, ModeExecution::fil_principal},
+        {"confirmer_mutations_wifi",
+         {{"jusqua", entier}, {"comptesGen", entier}, {"invitationsGen", entier}},
+         ModeExecution::fil_principal},
         {"decider_demande_wifi", {{"demandeId", texte}, {"accepter", booleen}}, ModeExecution::fil_principal},
         {"demarrer_serveur_wifi", {{"port", u16}, {"snapshotJson", texte}}, ModeExecution::fil_principal},
         {"revoquer_session_wifi", {{"token", texte}}, ModeExecution::fil_principal},
+        {"debloquer_compte_wifi", {{"identifiant", texte}}, ModeExecution::fil_principal},
         {"decouvrir_maitre_wifi", {{"pkg", texte}, {"code", texte}}, ModeExecution::asynchrone},
         {"enregistrer_fichier_local",
          {{"dossierApp", texte}, {"nomFichier", texte}, {"contenuBase64", texte}, {"ouvrirApres", booleen}},
@@ -113,6 +117,23 @@ TEST(Arguments, RejetsNommantLaCleEtLaCommande) {
          "ouvrirApres",
          "booléen attendu"},
         {"revoquer_session_wifi", {{"token", nullptr}}, "token", "texte attendu"},
+        // Past 2^53 − 1 a page's number is no longer exact; a fraction or a text is no number.
+        {"confirmer_mutations_wifi",
+         {{"jusqua", 9007199254740992u}, {"comptesGen", 0}, {"invitationsGen", 0}},
+         "jusqua",
+         "nombre entier attendu"},
+        {"confirmer_mutations_wifi",
+         {{"jusqua", 3}, {"comptesGen", 1.5}, {"invitationsGen", 0}},
+         "comptesGen",
+         "nombre entier attendu"},
+        {"confirmer_mutations_wifi",
+         {{"jusqua", 3}, {"comptesGen", 1}, {"invitationsGen", -1}},
+         "invitationsGen",
+         "nombre entier attendu"},
+        {"confirmer_mutations_wifi",
+         {{"jusqua", "3"}, {"comptesGen", 1}, {"invitationsGen", 1}},
+         "jusqua",
+         "nombre entier attendu"},
         {"maj_snapshot_wifi", json::array({"{}"}), "snapshotJson", "absente"},
         {"decouvrir_maitre_wifi", {{"pkg", "com.zorvel.app"}}, "code", "absente"},
         {"telecharger_et_lancer_maj_exe",
@@ -141,6 +162,8 @@ TEST(Arguments, ValeursAcceptees) {
         {"etat_serveur_wifi", nullptr},
         {"etat_serveur_wifi", json::array()},
         {"tirer_mutations_wifi", {{"plus", 1}}},
+        {"confirmer_mutations_wifi",
+         {{"jusqua", 0}, {"comptesGen", 9007199254740991u}, {"invitationsGen", 7}}},
         {"verifier_manifeste_maj_http", {{"url", "https://zorvel-farnolt.example/m.json"}}},
     };
     for (const auto& [nom, arguments] : cas)
@@ -153,11 +176,15 @@ TEST(Arguments, LectureTypee) {
         .nom = "c",
         .arguments = {{"port", TypeArgument::u16},
                       {"nom", TypeArgument::texte},
-                      {"oui", TypeArgument::booleen}},
+                      {"oui", TypeArgument::booleen},
+                      {"n", TypeArgument::entier}},
         .corps = [](const ArgumentsLus&, ContexteCommande&) -> ResultatCommande { return std::nullopt; }};
-    auto lus = lire_arguments(definition, {{"port", 47820}, {"nom", "é\"</script>"}, {"oui", true}});
+    auto lus = lire_arguments(
+        definition, {{"port", 47820}, {"nom", "é\"</script>"}, {"oui", true}, {"n", 4'000'000'000'000}});
     ASSERT_TRUE(lus);
     EXPECT_EQ(lus->u16("port"), 47820);
+    EXPECT_EQ(lus->entier("n"), 4'000'000'000'000u);
+    EXPECT_THROW((void)lus->entier("port"), std::logic_error);
     EXPECT_EQ(lus->texte("nom"), "é\"</script>");
     EXPECT_TRUE(lus->booleen("oui"));
     EXPECT_THROW((void)lus->texte("port"), std::logic_error);

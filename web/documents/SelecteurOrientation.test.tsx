@@ -44,5 +44,9 @@ describe('SelecteurOrientation', () => {
     expect(document.activeElement).toBe(screen.getByTestId('orientation-landscape'));
     fireEvent.keyDown(screen.getByTestId('orientation-landscape'), { key: 'ArrowRight' });
     expect(screen.getByTestId('orientation-portrait').getAttribute('aria-checked')).toBe('true');
+    // One Tab stop, on the chosen button.
+    expect([screen.getByTestId('orientation-portrait').tabIndex, screen.getByTestId('orientation-landscape').tabIndex]).toEqual([0, -1]);
+    fireEvent.keyDown(screen.getByTestId('orientation-portrait'), { key: 'End' });
+    expect(document.activeElement).toBe(screen.getByTestId('orientation-landscape'));
   });
 });

@@ -1,6 +1,7 @@
 // The small Portrait / Paysage chooser shown next to document buttons. It stores nothing: its
 // callers keep the choice (the settings screen stores it, the record screen holds it in state).
 import type { CSSProperties, KeyboardEvent } from 'react';
+import { choixAuClavier } from '../ui/radios';
 import { motOrientation, orientationRecommandee, type Orientation, type TypeDocument } from './preferences';
 
 interface ProprietesSelecteurOrientation {
@@ -34,11 +35,10 @@ export function SelecteurOrientation({
 
   // Arrow keys move the choice within the group, as in any radio group.
   const auClavier = (e: KeyboardEvent<HTMLDivElement>) => {
-    const pas = e.key === 'ArrowRight' || e.key === 'ArrowDown' ? 1 : e.key === 'ArrowLeft' || e.key === 'ArrowUp' ? -1 : 0;
-    if (pas === 0) return;
+    const suivante = choixAuClavier(e.key, CHOIX, valeur);
+    if (suivante === null) return;
     e.preventDefault();
-    const suivante = CHOIX[(CHOIX.indexOf(valeur) + pas + CHOIX.length) % CHOIX.length]!;
-    onChange(suivante);
+    if (suivante !== valeur) onChange(suivante);
     e.currentTarget.querySelector<HTMLButtonElement>(`[data-testid="${testIdPrefix}-${suivante}"]`)?.focus();
   };
 
@@ -57,6 +57,7 @@ export function SelecteurOrientation({
           type="button"
           role="radio"
           aria-checked={valeur === o}
+          tabIndex={valeur === o ? 0 : -1}
           className={valeur === o ? 'zorvel-btn primaire' : 'zorvel-btn'}
           data-testid={`${testIdPrefix}-${o}`}
           style={bouton}

@@ -5,6 +5,7 @@
 // VisualiseurA4.css, loaded with it, after the application's style sheet.
 import { Fragment, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as EvenementClavier } from 'react';
 import { imageIcone } from '../ui/icones';
+import { choixAuClavier } from '../ui/radios';
 import { installerPolicesPdfDansLaPage } from './chargeurPdf';
 import { FeuilleA4 } from './FeuilleA4';
 import { FeuilleTitreFormation, type ModeOfficielZorvel } from './FeuilleTitreFormation';
@@ -47,6 +48,7 @@ export type ProprietesVisualiseurA4 = Omit<DocumentA4, 'entetes' | 'lignes' | 'a
   Partial<Pick<DocumentA4, 'entetes' | 'lignes' | 'alignements' | 'signable'>> &
   ActionsVisualiseurA4 & { modeOfficielZorvel?: ModeOfficielZorvel };
 
+const ORIENTATIONS: readonly Orientation[] = ['portrait', 'landscape'];
 const MESSAGE_RENDU = 'Rendu interne du PDF officiel en cours…';
 const PAS_DE_ZOOM = [
   { testId: 'doc-zoom-moins', signe: '−', nom: 'Zoom arrière', pas: zoomMoins },
@@ -354,13 +356,25 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
           className={`zorvel-doc-v-bar zorvel-doc-v-zoom zorvel-no-print${outilsOuverts ? ' ouvert' : ''}`}
           data-testid="barre-doc-zoom"
         >
-          <div className="zorvel-doc-v-group zorvel-doc-v-secondaire" role="radiogroup" aria-label="Orientation A4">
-            {(['portrait', 'landscape'] as const).map((o) => (
+          <div
+            className="zorvel-doc-v-group zorvel-doc-v-secondaire"
+            role="radiogroup"
+            aria-label="Orientation A4"
+            onKeyDown={(e) => {
+              const suivante = choixAuClavier(e.key, ORIENTATIONS, orientation);
+              if (suivante === null) return;
+              e.preventDefault();
+              if (suivante !== orientation) props.onChangerOrientation(suivante);
+              e.currentTarget.querySelector<HTMLButtonElement>(`[data-testid="orientation-apercu-${suivante}"]`)?.focus();
+            }}
+          >
+            {ORIENTATIONS.map((o) => (
               <button
                 key={o}
                 type="button"
                 role="radio"
                 aria-checked={orientation === o}
+                tabIndex={orientation === o ? 0 : -1}
                 className={primaireSi(orientation === o)}
                 data-testid={`orientation-apercu-${o}`}
                 onClick={() => props.onChangerOrientation(o)}

@@ -213,6 +213,7 @@ export function ChampDateFr({
           autoComplete="off"
           placeholder="JJ/MM/AAAA"
           aria-invalid={erreurAffichee ? true : undefined}
+          aria-describedby={erreurAffichee ? `erreur-${id}` : undefined}
           value={valeur}
           onChange={(e) => saisir(e.target.value)}
           onBlur={(e) => quitter(e.target.value)}
@@ -333,7 +334,7 @@ export function ChampDateFr({
         </div>
       )}
       {erreurAffichee && (
-        <div className="zorvel-error" data-testid={`erreur-date-${id}`}>
+        <div className="zorvel-error" id={`erreur-${id}`} data-testid={`erreur-date-${id}`}>
           {erreurAffichee}
         </div>
       )}

@@ -2,7 +2,10 @@
 // It renders and wires; the rules are in conflits-regles.ts, the resolution is the root's.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import type { ConflitSync } from '../store/paquet-sync';
+import { cyclerTabulation } from '../ui/focus';
 import { imageIcone } from '../ui/icones';
+import { useRenduFocus } from '../ui/useRenduFocus';
+import { ZoneDefilante } from '../ui/ZoneDefilante';
 import {
   libelleSource,
   lignesComparaison,
@@ -45,6 +48,8 @@ export function ModaleConflitsSync({ conflits, onResoudre, onFermer }: Propriete
   // Another record shown: the last one's error does not apply to it; the focus comes back in. The
   // same record shown again with its row stored now keeps the error that says why.
   const fiche = premier ? `${premier.table}|${premier.id}` : '';
+  // Put off or settled, the last conflict gone: the keyboard goes back where it was.
+  useRenduFocus(fiche !== '');
   useEffect(() => {
     setErreur('');
     if (fiche !== '') feuille.current?.focus();
@@ -74,14 +79,9 @@ export function ModaleConflitsSync({ conflits, onResoudre, onFermer }: Propriete
     if (e.key === 'Escape') {
       e.stopPropagation();
       if (!occupe.current) onFermer();
-    } else if (e.key === 'Tab') {
+    } else if (e.key === 'Tab' && feuille.current) {
       // Focus stays inside the dialog: the screen under it must not be reached.
-      const boutons = [...e.currentTarget.querySelectorAll<HTMLButtonElement>('button:not(:disabled)')];
-      if (boutons.length === 0) return;
-      const i = boutons.indexOf(document.activeElement as HTMLButtonElement);
-      const suivant = e.shiftKey ? (i <= 0 ? boutons.length - 1 : i - 1) : (i + 1) % boutons.length;
-      e.preventDefault();
-      boutons[suivant].focus();
+      cyclerTabulation(feuille.current, e);
     }
   };
 
@@ -114,7 +114,7 @@ export function ModaleConflitsSync({ conflits, onResoudre, onFermer }: Propriete
             {erreur}
           </p>
         )}
-        <div className="zorvel-table-wrap">
+        <ZoneDefilante libelle="Comparaison des deux versions">
           <table className="zorvel-table">
             <thead>
               <tr>
@@ -137,7 +137,7 @@ export function ModaleConflitsSync({ conflits, onResoudre, onFermer }: Propriete
               ))}
             </tbody>
           </table>
-        </div>
+        </ZoneDefilante>
         <div style={{ display: 'flex', flexWrap: 'wrap', justifyContent: 'space-between', gap: 10, marginTop: 16 }}>
           <button
             type="button"

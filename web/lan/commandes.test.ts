@@ -2,12 +2,15 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { nomsPontBureau } from '../identite';
 import {
   arreterServeurWifi,
+  confirmerMutationsWifi,
   decouvrirMaitreWifi,
+  debloquerCompteWifi,
   deciderDemandeWifi,
   demarrerServeurWifi,
   lireEtatServeurWifi,
   publierSnapshotWifi,
   revoquerSessionWifi,
+  tirerEtConfirmerMutationsWifi,
   tirerMutationsWifi,
 } from './commandes';
 import { etatWifiInactif } from './types';
@@ -79,6 +82,21 @@ const table = [
     rejette: true,
   },
   {
+    nom: 'debloquerCompteWifi',
+    appel: () => debloquerCompteWifi('awa'),
+    commande: 'debloquer_compte_wifi',
+    args: { identifiant: 'awa' },
+    methode: 'unlockWifiAccount',
+    // A list item the page cannot use is left out; the others keep only what the screen reads.
+    reponse: JSON.stringify({
+      ...ETAT,
+      comptes_bloques: [{ identifiant: 'awa', jusqua_ms: 5, partout: true, autre: 1 }, { identifiant: 3 }, 'x'],
+    }),
+    attendu: { ...ETAT, comptes_bloques: [{ identifiant: 'awa', jusqua_ms: 5, partout: true }] },
+    repli: etatWifiInactif,
+    rejette: true,
+  },
+  {
     nom: 'decouvrirMaitreWifi',
     appel: () => decouvrirMaitreWifi('com.zorvel.farnolt'),
     commande: 'decouvrir_maitre_wifi',
@@ -99,6 +117,17 @@ const table = [
     // Null lists mean "nothing changed on the host" and are left out.
     attendu: { demandes: [], mutations: [], revision: 4, sessions: [] },
     repli: { mutations: [], sessions: [], revision: 0 },
+    rejette: true,
+  },
+  {
+    nom: 'confirmerMutationsWifi',
+    appel: () => confirmerMutationsWifi(1200, 3, 0),
+    commande: 'confirmer_mutations_wifi',
+    args: { jusqua: 1200, comptesGen: 3, invitationsGen: 0 },
+    methode: 'confirmWifiMutations',
+    reponse: '{"ok":true,"reste":7}',
+    attendu: { ok: true, reste: 7 },
+    repli: { ok: true, reste: 0 },
     rejette: true,
   },
   {
@@ -131,7 +160,7 @@ function greffon(methodes: Record<string, (args: unknown) => unknown>) {
   g.Capacitor = { isNativePlatform: () => true, Plugins: { ZorvelNative: methodes } };
 }
 
-describe('les huit commandes de l’hôte', () => {
+describe('les neuf commandes de l’hôte', () => {
   it.each(table)('$nom : commande de bureau, arguments en camelCase, JSON lu', async (c) => {
     const appels = pontBureau(async () => c.reponse);
     expect(await c.appel()).toEqual(c.attendu);
@@ -185,6 +214,36 @@ describe('réponses abîmées', () => {
       pontBureau(async () => JSON.stringify({ ...ETAT, avertissement: autre }));
       expect(await lireEtatServeurWifi()).toEqual(ETAT);
     }
+  });
+
+  it('le tirage en deux temps : numéros et générations lus, ignorés quand ils ne sont pas des entiers naturels', async () => {
+    const complet = { ...TIRAGE, mutations: [{ numero: 1 }], jusqua: 1, encore: true, comptes_gen: 2, invitations_gen: 0 };
+    pontBureau(async () => JSON.stringify(complet));
+    expect(await tirerMutationsWifi()).toEqual({ demandes: [], mutations: [{ numero: 1 }], revision: 4, sessions: [], jusqua: 1, encore: true, comptes_gen: 2, invitations_gen: 0 });
+    pontBureau(async () => JSON.stringify({ ...TIRAGE, jusqua: -1, encore: 'oui', comptes_gen: 1.5, invitations_gen: 2 ** 53 }));
+    expect(await tirerMutationsWifi()).toEqual({ demandes: [], mutations: [], revision: 4, sessions: [] });
+  });
+
+  it('tirer et confirmer aussitôt : la confirmation suit le tirage quand l’hôte numérote ce qu’il remet', async () => {
+    const tirage = { ...TIRAGE, mutations: [{ numero: 7 }], jusqua: 7, encore: false, comptes_gen: 2, invitations_gen: 5 };
+    let appels = pontBureau(async (nom) => (nom === 'tirer_mutations_wifi' ? JSON.stringify(tirage) : '{"ok":true,"reste":0}'));
+    expect((await tirerEtConfirmerMutationsWifi()).jusqua).toBe(7);
+    expect(appels).toEqual([
+      ['tirer_mutations_wifi', {}],
+      ['confirmer_mutations_wifi', { jusqua: 7, comptesGen: 2, invitationsGen: 5 }],
+    ]);
+    // Nothing handed over, or a host that does not number its entries: nothing to confirm.
+    for (const reponse of [{ ...TIRAGE, jusqua: 0, comptes_gen: 2, invitations_gen: 5 }, TIRAGE]) {
+      appels = pontBureau(async () => JSON.stringify(reponse));
+      await tirerEtConfirmerMutationsWifi();
+      expect(appels).toEqual([['tirer_mutations_wifi', {}]]);
+    }
+    // Account changes alone are confirmed with their generation.
+    appels = pontBureau(async (nom) =>
+      nom === 'tirer_mutations_wifi' ? JSON.stringify({ ...TIRAGE, comptes_maj: [], jusqua: 0, comptes_gen: 2, invitations_gen: 5 }) : '{"ok":true,"reste":0}',
+    );
+    await tirerEtConfirmerMutationsWifi();
+    expect(appels[1]).toEqual(['confirmer_mutations_wifi', { jusqua: 0, comptesGen: 2, invitationsGen: 5 }]);
   });
 
   it('le greffon sans la méthode : rejet, sans appel au navigateur', async () => {

@@ -116,6 +116,10 @@ export async function decouvrirMaitreWifi(pkg: string, code = ''): Promise<Repon
   }
 }
 
+/**
+ * The host's collaborators' changes, the oldest first, without removing them: they stay on the host
+ * until `confirmerMutationsWifi` says they are stored.
+ */
 export function tirerMutationsWifi(): Promise<ReponseTirage> {
   return appeler('tirer_mutations_wifi', {}, 'pullWifiMutations', lireReponseTirage, () => ({
     mutations: [],
@@ -124,6 +128,54 @@ export function tirerMutationsWifi(): Promise<ReponseTirage> {
   }));
 }
 
+/** What the host still holds after a confirmation. */
+export interface ReponseConfirmation {
+  ok: boolean;
+  /** Entries still waiting for a confirmation. */
+  reste: number;
+}
+
+function lireConfirmation(v: unknown): ReponseConfirmation {
+  if (!estObjet(v)) throw new Error(REPONSE_ILLISIBLE);
+  return { ok: v.ok === true, reste: typeof v.reste === 'number' ? v.reste : 0 };
+}
+
+/**
+ * Tells the host that the pulled entries numbered up to `jusqua` are stored, and the account and
+ * invitation changes of these generations merged: it forgets them then, not before.
+ */
+export function confirmerMutationsWifi(jusqua: number, comptesGen: number, invitationsGen: number): Promise<ReponseConfirmation> {
+  return appeler(
+    'confirmer_mutations_wifi',
+    { jusqua, comptesGen, invitationsGen },
+    'confirmWifiMutations',
+    lireConfirmation,
+    () => ({ ok: true, reste: 0 }),
+  );
+}
+
+/**
+ * A pull confirmed at once, before anything is stored: the hand-over as it was before the host kept
+ * its entries until confirmed. Only for the owner's cycle that keeps what it pulled in local storage
+ * before writing it; a cycle that confirms after its transaction commits uses the two above.
+ * A host that does not number its entries is not asked to confirm.
+ */
+export async function tirerEtConfirmerMutationsWifi(): Promise<ReponseTirage> {
+  const tirage = await tirerMutationsWifi();
+  if (tirage.jusqua !== undefined && (tirage.jusqua > 0 || tirage.comptes_maj || tirage.invitations_maj)) {
+    await confirmerMutationsWifi(tirage.jusqua, tirage.comptes_gen ?? 0, tirage.invitations_gen ?? 0);
+  }
+  return tirage;
+}
+
 export function revoquerSessionWifi(token: string): Promise<unknown> {
   return appeler('revoquer_session_wifi', { token }, 'revokeWifiSession', okVrai, okVrai, { brut: true });
+}
+
+/**
+ * Clears the wait that wrong PINs from other devices put on a collaborator's identifier; answers the
+ * host's new status. Without a host there is nothing to clear.
+ */
+export function debloquerCompteWifi(identifiant: string): Promise<EtatServeurWifi> {
+  return appeler('debloquer_compte_wifi', { identifiant }, 'unlockWifiAccount', lireEtatServeur, () => etatWifiInactif);
 }

@@ -62,6 +62,12 @@ describe('envoyerMutationMaitre', () => {
     ],
     ['409 sans texte', json({ current: { id: 'r1' } }, 409), { ok: false, conflit: true, current: { id: 'r1' }, revision: undefined, erreur: TEXTES_MUTATION.conflit }],
     ['400', json({ ok: false, erreur: 'Type de mutation inconnu.' }, 400), { ok: false, erreur: 'Type de mutation inconnu.' }],
+    [
+      '413 : refus définitif avec la taille permise',
+      json({ ok: false, erreur: 'Modification trop volumineuse : au plus 4 Mo.', taille_max: 4194304 }, 413),
+      { ok: false, refuse: true, erreur: 'Modification trop volumineuse : au plus 4 Mo.', taille_max: 4194304 },
+    ],
+    ['413 sans texte', json({}, 413), { ok: false, refuse: true, erreur: TEXTES_MUTATION.tropVolumineuse }],
     ['déjà appliquée', json({ ok: true, idempotent: true, revision: 3 }), { ok: true, idempotent: true, revision: 3 }],
     ['401 sans registre de reconnexion', json({ ok: false, erreur: 'Session expirée.' }, 401), { ok: false, revoque: true, erreur: 'Session expirée.' }],
     ['401 sans texte', json({}, 401), { ok: false, revoque: true, erreur: 'Votre session a été révoquée par le patron.' }],
@@ -81,6 +87,18 @@ describe('envoyerMutationMaitre', () => {
     reseau(reponse);
     expect(await envoyerMutationMaitre('j', OP)).toEqual({ ok: false, horsLigne: true, erreur: TEXTES_MUTATION.horsLigne });
   });
+});
+
+it('une modification plus grande que ce que l’hôte prend est refusée sans être envoyée', async () => {
+  reseau();
+  const grosse = { ...OP, record: { id: 'r1', notes: 'é'.repeat(2 * 1024 * 1024 + 1) } };
+  expect(await envoyerMutationMaitre('j', grosse)).toEqual({
+    ok: false,
+    refuse: true,
+    erreur: 'Modification trop volumineuse : au plus 4 Mo.',
+    taille_max: 4 * 1024 * 1024,
+  });
+  expect(appels).toEqual([]);
 });
 
 describe('envoyerMutationMaitre : 401 avec un registre de reconnexion', () => {

@@ -10,12 +10,21 @@ export const TEXTES_MUTATION = {
   horsLigne: "Hors du réseau : votre saisie est enregistrée localement et partira dès le retour du Wi-Fi.",
   role: 'Votre rôle ne permet pas cette action.',
   conflit: 'Cette fiche a été modifiée en même temps : choisissez la version à garder.',
+  tropVolumineuse: 'Modification trop volumineuse : au plus 4 Mo.',
 } as const;
 
 /**
+ * The largest change the host takes, as its 413 says. A larger one is refused here without being
+ * sent: a host that refuses a body may close the connection before the browser has sent it all,
+ * and the browser would then report a network failure, which keeps the change queued for ever.
+ */
+const TAILLE_MAX_MODIFICATION = 4 * 1024 * 1024;
+
+/**
  * The answer: the host's JSON for a success, an idempotent success or a 400 refusal; otherwise one
- * of {ok: false, revoque: true, erreur}, {ok: false, erreur} (403), {ok: false, conflit: true,
- * current, revision, erreur} (409) or {ok: false, horsLigne: true, erreur}.
+ * of {ok: false, revoque: true, erreur}, {ok: false, erreur} (403), {ok: false, refuse: true,
+ * erreur, taille_max} (413: final, the change is too large to be sent again), {ok: false, conflit:
+ * true, current, revision, erreur} (409) or {ok: false, horsLigne: true, erreur}.
  */
 export type ReponseMutation = ReponseHote;
 
@@ -36,11 +45,15 @@ const nonTraitee = (r: Reponse | null): r is null => r === null || r.statut >= 5
 async function poster(jeton: string, op: MutationWifi, force: boolean): Promise<Reponse | null> {
   // `auteur` is this device's bookkeeping: the host knows the writer from the session.
   const { auteur: _auteur, ...corps } = op;
+  const texte = JSON.stringify({ ...corps, force });
+  if (new TextEncoder().encode(texte).length > TAILLE_MAX_MODIFICATION) {
+    return { statut: 413, corps: { ok: false, erreur: TEXTES_MUTATION.tropVolumineuse, taille_max: TAILLE_MAX_MODIFICATION } };
+  }
   try {
     const r = await fetch(urlRouteWifi('/api/wifi/mutate'), {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${jeton}` },
-      body: JSON.stringify({ ...corps, force }),
+      body: texte,
       cache: 'no-store',
     });
     const lu = await corpsJsonOuNul(r);
@@ -60,6 +73,14 @@ const revoque = (corps: ReponseHote): ReponseMutation => ({
 function interpreter({ statut, corps }: Reponse): ReponseMutation {
   if (statut === 401) return revoque(corps);
   if (statut === 403) return { ok: false, erreur: texteOu(corps.erreur, TEXTES_MUTATION.role) };
+  if (statut === 413) {
+    return {
+      ok: false,
+      refuse: true,
+      erreur: texteOu(corps.erreur, TEXTES_MUTATION.tropVolumineuse),
+      ...(typeof corps.taille_max === 'number' ? { taille_max: corps.taille_max } : {}),
+    };
+  }
   if (statut === 409) {
     return {
       ok: false,

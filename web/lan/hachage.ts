@@ -1,7 +1,8 @@
 // The PIN and password hashes of a collaborator's log-in. A page served over plain http on the
-// Wi-Fi has no Web Crypto, so PBKDF2 (600,000 iterations) runs in JavaScript: two to four hashes one
-// after the other would keep the screen waiting for seconds. There, each hash runs in a worker of
-// its own, on its own core; with Web Crypto (or without workers) they run here.
+// Wi-Fi has no Web Crypto, so PBKDF2 (600,000 iterations) runs in WebAssembly, or in JavaScript
+// where that is refused: two to four hashes one after the other would still keep the screen waiting.
+// There, each hash runs in a worker of its own, on its own core; with Web Crypto (or without
+// workers) they run here.
 import { hacherPbkdf2 } from '../team/roles';
 import type { DemandeHachage, ReponseHachage } from './hachage.worker';
 

@@ -19,7 +19,7 @@ import {
   deciderDemandeWifi,
   demarrerServeurWifi,
   publierSnapshotWifi,
-  tirerMutationsWifi,
+  tirerEtConfirmerMutationsWifi,
 } from './commandes';
 import { cleInvitation, comptesMisAJourParHote, fusionnerInvitations, lireOperationTiree } from './fusion-tirage';
 import { construireObjetSnapshot, type SnapshotWifi, type SourcesSnapshot } from './snapshot';
@@ -212,7 +212,7 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
   async function cycle(): Promise<void> {
     let tirage: ReponseTirage;
     try {
-      tirage = await tirerMutationsWifi();
+      tirage = await tirerEtConfirmerMutationsWifi();
     } catch {
       return; // Host unreachable or refusing: nothing was handed over; the next cycle tries again.
     }

@@ -15,6 +15,8 @@ export interface SessionWifi {
   derniere_activite_ms: number;
   expire_le_ms: number;
   revoquee: boolean;
+  /** The device's identifier when its page gave one: the host lists one session per device. */
+  appareil?: string;
 }
 
 /** A device waiting for the owner's approval to join with an express code. */
@@ -44,6 +46,17 @@ export interface EtatServeurWifi {
    * aside at this start. Absent when there is nothing to say.
    */
   avertissement?: string;
+  /** Identifiers that wrong PINs from other devices left waiting; absent when none. */
+  comptes_bloques?: readonly CompteBloqueWifi[];
+}
+
+/** An identifier past its ceiling of failed log-ins, as the host reports it. */
+export interface CompteBloqueWifi {
+  identifiant: string;
+  /** When every device may try it again (ms since 1970). */
+  jusqua_ms: number;
+  /** Healthy devices wait too: their few tries are spent. */
+  partout: boolean;
 }
 
 /** One collaborator's write as the host logged it; anything may be missing or of another type. */
@@ -57,6 +70,13 @@ export interface ReponseTirage {
   sessions?: readonly SessionWifi[];
   demandes?: readonly DemandeRejoindre[];
   revision?: number;
+  /** The `numero` of the last entry handed over (0 when none). */
+  jusqua?: number;
+  /** More entries wait after these. */
+  encore?: boolean;
+  /** Generations of the account and invitation changes handed over, to confirm them with. */
+  comptes_gen?: number;
+  invitations_gen?: number;
 }
 
 /** The status the wrappers give where there is no host; also the root's status before any answer. */
@@ -81,6 +101,9 @@ export const texteOu = (v: unknown, defaut: string): string => (texteNonVide(v) 
 const texte = (v: unknown, defaut = ''): string => (typeof v === 'string' ? v : defaut);
 const nombre = (v: unknown, defaut = 0): number => (typeof v === 'number' && Number.isFinite(v) ? v : defaut);
 
+/** A whole number the host counts with (0 included). */
+export const entierPositif = (v: unknown): v is number => typeof v === 'number' && Number.isSafeInteger(v) && v >= 0;
+
 /** Objects of a list, as they came; anything else in it is dropped. */
 function objets<T>(v: unknown): T[] {
   return Array.isArray(v) ? (v.filter(estObjet) as unknown as T[]) : [];
@@ -98,7 +121,16 @@ export function lireEtatServeur(v: unknown): EtatServeurWifi {
     demandes: objets<DemandeRejoindre>(v.demandes),
     revision: nombre(v.revision),
     ...(texteNonVide(v.avertissement) ? { avertissement: v.avertissement } : {}),
+    ...(Array.isArray(v.comptes_bloques) ? { comptes_bloques: lireComptesBloques(v.comptes_bloques) } : {}),
   };
+}
+
+function lireComptesBloques(liste: readonly unknown[]): CompteBloqueWifi[] {
+  return liste.flatMap((c) =>
+    estObjet(c) && texteNonVide(c.identifiant) && typeof c.jusqua_ms === 'number' && Number.isFinite(c.jusqua_ms)
+      ? [{ identifiant: c.identifiant, jusqua_ms: c.jusqua_ms, partout: c.partout === true }]
+      : [],
+  );
 }
 
 /** A pull's answer; keys absent or of another type are left out, so "not sent" stays visible. */
@@ -111,6 +143,10 @@ export function lireReponseTirage(v: unknown): ReponseTirage {
   if (Array.isArray(v.sessions)) r.sessions = objets<SessionWifi>(v.sessions);
   if (Array.isArray(v.demandes)) r.demandes = objets<DemandeRejoindre>(v.demandes);
   if (typeof v.revision === 'number' && Number.isFinite(v.revision)) r.revision = v.revision;
+  if (entierPositif(v.jusqua)) r.jusqua = v.jusqua;
+  if (typeof v.encore === 'boolean') r.encore = v.encore;
+  if (entierPositif(v.comptes_gen)) r.comptes_gen = v.comptes_gen;
+  if (entierPositif(v.invitations_gen)) r.invitations_gen = v.invitations_gen;
   return r;
 }
 

@@ -20,15 +20,16 @@ import { fichesFiltrees } from './filtre-tri';
 import { valeursCalculees } from './formulaire';
 import { MenuActionsLigne } from './MenuActionsLigne';
 import { MessageInfo } from './MessageInfo';
+import { AnnonceResultats } from './AnnonceResultats';
 import { ApercuModule } from './ApercuModule';
 import { ActionsFicheDocuments, ActionsSelectionDocuments, ElementsMenuDocuments } from './BoutonsDocuments';
 import type { ActionsLigne } from './parties-table';
-import { referenceFiche } from './reference';
+import { nomFiche } from './reference';
 import { etapeRetourModule, titreVue } from './retour-module';
 import { TeteListe } from './TeteListe';
 import { useActionsFiches, type ActionsFiches } from './useActionsFiches';
 import { useDocumentsModule } from './useDocumentsModule';
-import { useFocusErreurs, useFocusVue } from './useFocusVue';
+import { focaliserVue, useFocusErreurs, useFocusVue } from './useFocusVue';
 import { useModeTelephone } from './useModeTelephone';
 import { VueFiche } from './VueFiche';
 import { VueFormulaire } from './VueFormulaire';
@@ -294,7 +295,25 @@ export function EcranModule(props: ProprietesEcranModule) {
           onQuitter={() => actions.quitterVue(false)}
         />
       )}
-      {etat.message !== '' && <MessageInfo message={etat.message} onFermer={() => dispatch({ type: 'fermerMessage' })} />}
+      {etat.vue === 'liste' && (
+        <AnnonceResultats
+          key={config.id}
+          criteres={`${recherche}\u0000${etat.filtreStatut}`}
+          nombre={affichees.length}
+          pret={recherche === etat.recherche && !etat.chargement}
+          testId={`annonce-resultats-${config.id}`}
+        />
+      )}
+      {etat.message !== '' && (
+        <MessageInfo
+          message={etat.message}
+          onFermer={() => {
+            dispatch({ type: 'fermerMessage' });
+            // The message and its button go: the keyboard goes to the view's heading (or form field).
+            if (section.current) focaliserVue(section.current, etat.vue);
+          }}
+        />
+      )}
       {etat.vue === 'liste' && (
         <VueListe
           config={config}
@@ -341,7 +360,7 @@ export function EcranModule(props: ProprietesEcranModule) {
       {etat.vue === 'liste' && ficheMenu && (
         <MenuActionsLigne
           moduleId={config.id}
-          reference={referenceFiche(ficheMenu)}
+          reference={nomFiche(config, ficheMenu)}
           peutEcrire={droits.peutEcrire}
           peutSupprimer={droits.peutSupprimer}
           onFermer={fermerMenu}

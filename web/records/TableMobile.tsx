@@ -13,7 +13,7 @@ import {
   type ProprietesLigneBase,
   type ProprietesTable,
 } from './parties-table';
-import { referenceFiche } from './reference';
+import { nomFiche } from './reference';
 import { estExemple } from './resume-liste';
 
 export function TableMobile(p: ProprietesTable) {
@@ -47,7 +47,7 @@ export function TableMobile(p: ProprietesTable) {
         </thead>
         <tbody>
           {lignes.map(({ cle, base }) => (
-            <LigneMobile key={cle} {...base} colonnes={colonnes} moduleId={config.id} />
+            <LigneMobile key={cle} {...base} colonnes={colonnes} moduleId={config.id} nom={nomFiche(config, base.fiche)} />
           ))}
         </tbody>
         {totaux && (
@@ -76,6 +76,8 @@ export function TableMobile(p: ProprietesTable) {
 interface ProprietesLigne extends ProprietesLigneBase {
   colonnes: readonly ColonneMobile[];
   moduleId: string;
+  /** How the row's menu names the record (its reference, else its first column). */
+  nom: string;
 }
 
 const LigneMobile = memo(function LigneMobile(p: ProprietesLigne) {
@@ -122,7 +124,7 @@ const LigneMobile = memo(function LigneMobile(p: ProprietesLigne) {
           type="button"
           className="zorvel-row-menu-btn"
           data-testid={`btn-actions-ligne-${p.moduleId}`}
-          aria-label={`Actions pour ${referenceFiche(p.fiche)}`}
+          aria-label={`Actions pour ${p.nom}`}
           aria-expanded={p.menuOuvert}
           onClick={() => p.actions.basculerMenu(p.id)}
         >

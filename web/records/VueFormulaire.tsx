@@ -1,6 +1,6 @@
 // The record form: the fields packed into lines, each with its label, help and error, then the
 // actions. Dates are the French date field; amounts and counts follow the typed-number rules.
-import { useMemo, useState, type CSSProperties, type FormEvent } from 'react';
+import { useEffect, useMemo, useState, type CSSProperties, type FormEvent } from 'react';
 import { ChampDateFr } from '../forms/ChampDateFr';
 import { agencerChamps, repartirColonnesMobile, type ColonneMobile, type LigneAgencement } from '../forms/agencement';
 import { optimiserLibelleChamp, optimiserLibellesChamps, type EtiquetteChamp } from '../forms/etiquettes';
@@ -46,6 +46,13 @@ export function VueFormulaire(p: Proprietes) {
     return resultat;
   }, [config.champs, devise]);
 
+  // Each refused save draws the summary anew, so that it is announced once per save, not at every
+  // change of the form.
+  const [tentative, setTentative] = useState(0);
+  useEffect(() => {
+    if (Object.keys(p.erreurs).length > 0) setTentative((t) => t + 1);
+  }, [p.erreurs]);
+
   const soumettre = (e: FormEvent) => {
     e.preventDefault();
     p.onEnregistrer();
@@ -66,6 +73,7 @@ export function VueFormulaire(p: Proprietes) {
             </button>
           )}
         </div>
+        <ResumeErreurs key={tentative} config={config} erreurs={p.erreurs} />
         <div className="zorvel-form-grid" data-agencement-adaptatif="1">
           {config.champs.map((c) => (
             <Champ
@@ -88,6 +96,27 @@ export function VueFormulaire(p: Proprietes) {
           </button>
         </div>
       </form>
+    </div>
+  );
+}
+
+/**
+ * A refused save, said once: how many fields to correct and their errors, in the fields' order.
+ * Each field names its own error besides (`aria-describedby`), where the focus lands.
+ */
+function ResumeErreurs({ config, erreurs }: { config: DefinitionModule; erreurs: Readonly<Record<string, string>> }) {
+  const messages = config.champs.flatMap((c) => (erreurs[c.cle] ? [{ cle: c.cle, texte: erreurs[c.cle] }] : []));
+  if (messages.length === 0) return null;
+  return (
+    <div className="zorvel-error zorvel-resume-erreurs" role="alert" data-testid="resume-erreurs-formulaire">
+      <p>
+        Enregistrement impossible : {messages.length} {messages.length === 1 ? 'champ à corriger' : 'champs à corriger'}.
+      </p>
+      <ul>
+        {messages.map((m) => (
+          <li key={m.cle}>{m.texte}</li>
+        ))}
+      </ul>
     </div>
   );
 }
@@ -133,7 +162,8 @@ function Champ(p: {
     id: idControle,
     'data-testid': `champ-${c.cle}`,
     title: etiquette.hint,
-    'aria-describedby': idAide,
+    // The error first: it is what the user needs to hear on reaching the field.
+    'aria-describedby': erreur ? `${idErreur} ${idAide}` : idAide,
     'aria-invalid': erreur ? true : undefined,
     // The field's error, for a screen reader that reaches the field in error.
     'aria-errormessage': erreur ? idErreur : undefined,
@@ -213,7 +243,7 @@ function Champ(p: {
         {etiquette.hint}
       </div>
       {erreur && (
-        <div className="zorvel-error" id={idErreur} role="alert">
+        <div className="zorvel-error" id={idErreur}>
           {erreur}
         </div>
       )}

@@ -1,5 +1,5 @@
 // The list view: key figures, search and filter, then the records in the wide or the phone table.
-import { useMemo, type ReactNode } from 'react';
+import { useMemo, useRef, type ReactNode } from 'react';
 import { imageIcone } from '../ui/icones';
 import type { DefinitionModule } from '../modules/types';
 import type { ChoixAlignement, PorteeAlignement } from './alignement';
@@ -37,6 +37,13 @@ export function VueListe(p: Proprietes) {
   const { config, etat, affichees, devise, dispatch } = p;
   const indicateurs = useMemo(() => valeursIndicateurs(config, affichees, devise), [config, affichees, devise]);
   const statuts = useMemo(() => config.champs.find((c) => c.type === 'statut')?.options ?? [], [config.champs]);
+  const champRecherche = useRef<HTMLInputElement>(null);
+  // The card and its button go with the filters: the keyboard goes to the search field, now empty,
+  // and the live region says what the list shows again.
+  const effacerFiltres = () => {
+    dispatch({ type: 'effacerFiltres' });
+    champRecherche.current?.focus();
+  };
 
   return (
     <>
@@ -53,6 +60,7 @@ export function VueListe(p: Proprietes) {
 
       <div className="zorvel-list-bar">
         <input
+          ref={champRecherche}
           type="search"
           className="zorvel-input"
           data-testid={`recherche-${config.id}`}
@@ -100,12 +108,12 @@ export function VueListe(p: Proprietes) {
         </div>
       )}
 
-      <Contenu {...p} />
+      <Contenu {...p} onEffacerFiltres={effacerFiltres} />
     </>
   );
 }
 
-function Contenu(p: Proprietes) {
+function Contenu(p: ProprietesContenu) {
   const { config, etat, dispatch, alignement } = p;
   // The toolbar shows whenever the mode is on, over an empty search too: without a target only the
   // margins act, and the density they set is the module's.
@@ -132,7 +140,21 @@ function Contenu(p: Proprietes) {
   );
 }
 
-function Lignes({ config, etat, affichees, devise, telephone, dispatch, actions, peutEcrire, onNouvelle, alignement }: Proprietes) {
+type ProprietesContenu = Proprietes & { onEffacerFiltres: () => void };
+
+function Lignes({
+  config,
+  etat,
+  affichees,
+  devise,
+  telephone,
+  dispatch,
+  actions,
+  peutEcrire,
+  onNouvelle,
+  alignement,
+  onEffacerFiltres,
+}: ProprietesContenu) {
   if (affichees.length === 0) {
     // After a failed read the information card says so: an empty table is not claimed.
     if (etat.echecLecture && etat.fiches.length === 0) return null;
@@ -152,7 +174,7 @@ function Lignes({ config, etat, affichees, devise, telephone, dispatch, actions,
     return (
       <div className="zorvel-card">
         <p>Aucun résultat ne correspond à votre recherche ou à vos filtres.</p>
-        <button type="button" className="zorvel-btn" onClick={() => dispatch({ type: 'effacerFiltres' })}>
+        <button type="button" className="zorvel-btn" onClick={onEffacerFiltres}>
           Effacer les filtres
         </button>
       </div>

@@ -2,9 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { MODULE_MEMBRES } from '../modules/definitions';
 import { EXEMPLES_MODULES } from '../modules/exemples';
 import type { ValeursFiche } from '../modules/types';
-import { ligneComptage, valeursIndicateurs } from './resume-liste';
+import { annonceResultats, ligneComptage, valeursIndicateurs } from './resume-liste';
 import { basculerIdSelection, basculerToutSelectionner, retirerDeSelection, toutEstSelectionne } from './selection';
-import { referenceFiche, valeurPremiereColonne } from './reference';
+import { nomFiche, valeurPremiereColonne } from './reference';
 
 const exemples = EXEMPLES_MODULES.module1.map((e, i) => ({ ...e, id: `ex-module1-${i + 1}`, est_exemple: true }));
 const reelle = { id: 'r1', cotisation_annuelle: 20000, statut: 'Membre actif à jour', est_exemple: false };
@@ -72,16 +72,25 @@ describe('sélection', () => {
   });
 });
 
-describe('referenceFiche', () => {
+it.each([
+  [0, 'Aucun résultat'],
+  [1, '1 élément'],
+  [12, '12 éléments'],
+])('la région annoncée après une recherche dit %i → « %s »', (n, texte) => {
+  expect(annonceResultats(n)).toBe(texte);
+});
+
+describe('nomFiche', () => {
   it.each<[ValeursFiche, string]>([
-    [{ id: 'i', num_membre: 'VLN-1' }, 'i'], // "num_" is not "numero"
-    [{ id: 'i', code_seance: ' MNT-2026-11 ' }, 'MNT-2026-11'],
+    [{ id: 'i', num_membre: 'VLN-1' }, 'VLN-1'], // "num_" is no reference: the first column names it
+    [{ id: 'i', num_membre: '  ' }, 'i'], // nothing else to name it by
+    [{ id: 'i', code_seance: ' MNT-2026-11 ', num_membre: 'VLN-1' }, 'MNT-2026-11'],
     [{ id: 'i', reference_x: '  ', code_y: 'C' }, 'C'], // a blank value is skipped
     [{ code_y: 'C', numero_z: 'N', id: 'i' }, 'C'], // the record's key order decides
     [{ id: 'i', numero: 42 }, '42'],
-    [{ id: 'i', code: { x: 1 } }, 'i'],
+    [{ id: 'i', code: { x: 1 }, num_membre: 'VLN-2' }, 'VLN-2'],
   ])('%j → %s', (fiche, attendu) => {
-    expect(referenceFiche(fiche)).toBe(attendu);
+    expect(nomFiche(MODULE_MEMBRES, fiche)).toBe(attendu);
   });
 
   it('nomme une case à cocher par la première colonne, sinon par l’id', () => {

@@ -33,7 +33,13 @@ export function valeursIndicateurs(
   });
 }
 
+/** What the list's live region says once a search or a filter has settled: the count, or that nothing matches. */
+export function annonceResultats(nombre: number): string {
+  return nombre === 0 ? 'Aucun résultat' : `${nombre} ${nombre <= 1 ? 'élément' : 'éléments'}`;
+}
+
 /** "3 éléments (exemples)", "1 élément · Lecture seule"… */
+
 export function ligneComptage(affichees: readonly ValeursFiche[], peutEcrire: boolean): string {
   const n = affichees.length;
   let texte = `${n} ${n <= 1 ? 'élément' : 'éléments'}`;

@@ -24,7 +24,7 @@ import {
   validerFormulaire,
   versionDeBase,
 } from './formulaire';
-import { referenceFiche } from './reference';
+import { nomFiche } from './reference';
 
 const MESSAGE_CREATION_REFUSEE = "Rôle Lecteur : la création d'enregistrements n'est pas autorisée.";
 const MESSAGE_MODIFICATION_REFUSEE = "Rôle Lecteur : la modification n'est pas autorisée.";
@@ -185,7 +185,7 @@ export function useActionsFiches(entrees: Entrees): ActionsFiches {
   }, []);
 
   const supprimerDepuisMenu = useCallback((fiche: FicheListe) => {
-    demander([idDe(fiche)], referenceFiche(fiche), false);
+    demander([idDe(fiche)], nomFiche(courant.current.config, fiche), false);
   }, []);
 
   const confirmerSuppression = useCallback(async () => {

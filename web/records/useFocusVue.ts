@@ -26,6 +26,12 @@ function cibleFocusVue(section: HTMLElement, vue: VueModule, messageNouveau: boo
   }
 }
 
+/** Gives the focus to the view's own landmark (its heading, or a form's first field), message left aside. */
+export function focaliserVue(section: HTMLElement, vue: VueModule): void {
+  const cible = cibleFocusVue(section, vue, false);
+  if (cible) focaliserRepere(cible);
+}
+
 /**
  * Moves the focus on every change of view, of edited record or of shown sheet within one module; the
  * module's first view is the frame's to focus (its heading).

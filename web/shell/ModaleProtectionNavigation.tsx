@@ -1,6 +1,7 @@
 // Shown while a navigation is held because the record form has unsaved changes.
 import { useEffect, useRef } from 'react';
 import { cyclerTabulation } from '../ui/focus';
+import { useRenduFocus } from '../ui/useRenduFocus';
 
 interface ProprietesModaleProtectionNavigation {
   /** "Continuer la saisie": the held navigation is dropped; the form stays as it was. */
@@ -11,6 +12,9 @@ interface ProprietesModaleProtectionNavigation {
 
 export function ModaleProtectionNavigation({ onContinuer, onQuitter }: ProprietesModaleProtectionNavigation) {
   const continuer = useRef<HTMLButtonElement>(null);
+  // Kept on: the navigation went on and the new screen places the focus; given up: back to the
+  // control that asked for the navigation.
+  useRenduFocus(true);
   // The safe choice has the focus, so Enter or a stray key press keeps the form.
   useEffect(() => continuer.current?.focus(), []);
   return (

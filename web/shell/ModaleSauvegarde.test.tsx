@@ -91,14 +91,35 @@ describe('export', () => {
     expect(phrase().value).toBe('');
   });
 
-  it('closes on Annuler and on Escape', () => {
+  it('closes on Annuler and on Escape, from the field or the dialog itself', () => {
     render(<Racine />);
-    fireEvent.click(screen.getByText('Exporter sauvegarde AES-256-GCM'));
+    const ouvrir = screen.getByText('Exporter sauvegarde AES-256-GCM');
+    fireEvent.click(ouvrir);
     fireEvent.click(screen.getByRole('button', { name: 'Annuler' }));
     expect(dialogue()).toBeNull();
-    fireEvent.click(screen.getByText('Exporter sauvegarde AES-256-GCM'));
+    fireEvent.click(ouvrir);
     fireEvent.keyDown(phrase(), { key: 'Escape' });
     expect(dialogue()).toBeNull();
+    // A click on the dialog's text leaves the focus on the dialog: Escape still reaches it.
+    fireEvent.click(ouvrir);
+    dialogue()!.focus();
+    fireEvent.keyDown(dialogue()!, { key: 'Escape' });
+    expect(dialogue()).toBeNull();
+  });
+
+  it('Tab goes round the field and the two buttons; a refused passphrase gives the field the focus back', async () => {
+    render(<Racine />);
+    fireEvent.click(screen.getByText('Exporter sauvegarde AES-256-GCM'));
+    const tab = (shiftKey = false) => {
+      fireEvent.keyDown(document.activeElement!, { key: 'Tab', shiftKey });
+      return document.activeElement?.textContent || (document.activeElement as HTMLInputElement).placeholder;
+    };
+    expect([tab(), tab(), tab(), tab(true)]).toEqual(['Annuler', 'Chiffrer et enregistrer', '6 caractères minimum', 'Chiffrer et enregistrer']);
+    taper('123');
+    soumettre();
+    await waitFor(() => expect(erreur()).not.toBeNull());
+    await waitFor(() => expect(document.activeElement).toBe(phrase()));
+    expect(phrase().getAttribute('aria-describedby')).toBe(dialogue()!.querySelector('.zorvel-error')!.id);
   });
 });
 

@@ -1,6 +1,8 @@
 // The passphrase dialog of the encrypted backup: export and restore share it. It renders and wires;
 // the work is done by the actions of useSauvegardeChiffree.
-import { useId, type FormEvent, type KeyboardEvent } from 'react';
+import { useEffect, useId, useRef, type FormEvent, type KeyboardEvent } from 'react';
+import { cyclerTabulation } from '../ui/focus';
+import { useRenduFocus } from '../ui/useRenduFocus';
 
 export type EtatModaleSauvegarde =
   | { mode: 'export'; phrase: string; erreur: string }
@@ -23,6 +25,15 @@ const TEXTES = {
 
 export function ModaleSauvegarde({ modale, enCours, onChangerPhrase, onSoumettre, onFermer }: ProprietesModaleSauvegarde) {
   const id = useId();
+  const feuille = useRef<HTMLFormElement>(null);
+  const phrase = useRef<HTMLInputElement>(null);
+  useRenduFocus(modale !== null);
+  // A refused passphrase: back to the field, which names the error, for another try (the button
+  // that was pressed waited, disabled, meanwhile, and the focus went with it).
+  const erreur = modale?.erreur ?? '';
+  useEffect(() => {
+    if (erreur !== '' && !enCours) phrase.current?.focus();
+  }, [erreur, enCours]);
   if (modale === null) return null;
   const textes = TEXTES[modale.mode];
 
@@ -30,10 +41,14 @@ export function ModaleSauvegarde({ modale, enCours, onChangerPhrase, onSoumettre
     e.preventDefault();
     if (!enCours) onSoumettre();
   };
+  // On the dialog's backdrop, which can hold the focus itself: a click on its text keeps the keyboard
+  // inside, so Escape and Tab still reach it.
   const touche = (e: KeyboardEvent) => {
-    if (e.key === 'Escape' && !enCours) {
+    if (e.key === 'Escape') {
       e.stopPropagation();
-      onFermer();
+      if (!enCours) onFermer();
+    } else if (e.key === 'Tab' && feuille.current) {
+      cyclerTabulation(feuille.current, e);
     }
   };
 
@@ -44,14 +59,16 @@ export function ModaleSauvegarde({ modale, enCours, onChangerPhrase, onSoumettre
       aria-modal="true"
       aria-label="Sauvegarde chiffrée AES-256-GCM"
       data-testid="modal-sauvegarde"
+      tabIndex={-1}
       onKeyDown={touche}
     >
-      <form className="zorvel-modal-sheet" style={{ width: '100%', maxWidth: 460 }} onSubmit={soumettre} noValidate>
+      <form ref={feuille} className="zorvel-modal-sheet" style={{ width: '100%', maxWidth: 460 }} onSubmit={soumettre} noValidate>
         <h2 id={`${id}-titre`}>{textes.titre}</h2>
         <p>Chiffrement local AES-256-GCM (PBKDF2 600 000 itérations). Conservez soigneusement cette phrase secrète.</p>
         <div className="zorvel-field">
           <label htmlFor={`${id}-phrase`}>Phrase secrète *</label>
           <input
+            ref={phrase}
             id={`${id}-phrase`}
             className="zorvel-input"
             type="password"

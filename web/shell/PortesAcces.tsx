@@ -10,6 +10,7 @@ import { EnteteGarde } from './cadre/EnteteGarde';
 import { LimiteErreur } from './LimiteErreur';
 import { MarquePremierEcran } from './MarquePremierEcran';
 import type { PremierEcran } from './premier-ecran';
+import { titreDocumentPorte, type Porte as NomPorte } from './titre-document';
 
 // Without a session start-up ends on a gate, on an owner's device the lock screen, or the first-run
 // assistant on a device never set up (which start-up's reads tell): both are small, and their code
@@ -34,15 +35,20 @@ interface ProprietesPortesAcces {
   verrouillage: ProprietesEcranVerrouillage;
 }
 
-/** A gate under its header. */
-function Porte({ nom, children }: { nom: string; children: ReactNode }) {
+/** A gate under its header, in the page's main region, the window named after it. */
+function Porte({ nom, children }: { nom: NomPorte; children: ReactNode }) {
+  useEffect(() => {
+    document.title = titreDocumentPorte(nom);
+  }, [nom]);
   return (
     <div className="zorvel-porte" data-testid={`porte-${nom}`}>
       <EnteteGarde />
-      <CodeCharge>
-        {children}
-        <MarquePremierEcran />
-      </CodeCharge>
+      <main>
+        <CodeCharge>
+          {children}
+          <MarquePremierEcran />
+        </CodeCharge>
+      </main>
     </div>
   );
 }

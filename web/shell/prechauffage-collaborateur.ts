@@ -27,6 +27,7 @@ export const CODE_COLLABORATEUR: readonly (() => Promise<unknown>)[] = [
   () => import('../lan/conflits-regles'),
   () => import('../store'),
   () => import('../store/empreinte-synchrone'),
+  () => import('../store/pbkdf2-wasm'),
   () => import('@noble/hashes/sha2'),
   () => import('@noble/hashes/pbkdf2'),
   () => import('../records/EcranModule'),

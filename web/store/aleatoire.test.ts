@@ -1,3 +1,4 @@
+import { pbkdf2Sync } from 'node:crypto';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   aleatoireHex,
@@ -61,7 +62,14 @@ afterEach(() => vi.unstubAllGlobals());
 
 const moteurs = [
   ['Web Crypto', () => expect(typeof globalThis.crypto.subtle?.digest).toBe('function')],
-  ['repli sans contexte sécurisé', sansContexteSecurise],
+  ['repli sans contexte sécurisé (WebAssembly)', sansContexteSecurise],
+  [
+    'repli sans contexte sécurisé ni WebAssembly',
+    () => {
+      sansContexteSecurise();
+      vi.stubGlobal('WebAssembly', undefined);
+    },
+  ],
 ] as const;
 
 describe.each(moteurs)('%s', (_nom, preparer) => {
@@ -90,6 +98,22 @@ describe.each(moteurs)('%s', (_nom, preparer) => {
       vus.add(u);
     }
     expect(vus.size).toBe(200);
+  });
+});
+
+describe('PBKDF2 sur le SHA-256 WebAssembly', () => {
+  it('les mêmes octets que l’implémentation de Node : clés longues, sels vides, plusieurs blocs', async () => {
+    const { pbkdf2Sha256Wasm } = await import('./pbkdf2-wasm');
+    const cas = [
+      { secret: texte('123456'), sel: hexVersOctets('00112233445566778899aabbccddeeff'), c: 3000, lg: 32 },
+      { secret: new Uint8Array(64).fill(7), sel: texte('bloc entier'), c: 2, lg: 32 },
+      { secret: new Uint8Array(100).map((_, i) => i), sel: texte('clé plus longue qu’un bloc'), c: 5, lg: 70 },
+      { secret: texte('é€😀'), sel: new Uint8Array(0), c: 1, lg: 16 },
+    ];
+    for (const v of cas) {
+      const attendu = pbkdf2Sync(v.secret, v.sel, v.c, v.lg, 'sha256').toString('hex');
+      expect(octetsVersHex(await pbkdf2Sha256Wasm(v.secret, v.sel, v.c, v.lg)), `${v.secret.length} ${v.c} ${v.lg}`).toBe(attendu);
+    }
   });
 });
 

@@ -3,9 +3,11 @@
 // A collaborator reaches the owner over plain http on a LAN address: that page is not a secure
 // context, so `crypto.subtle` and `crypto.randomUUID` are absent there while `getRandomValues`
 // remains. Every function therefore chooses Web Crypto when it exists and the audited
-// @noble/hashes implementation otherwise; both give the same bytes. That library loads on first use
-// (the start-up script does without it); the synchronous SHA-256 the journal needs is in
-// empreinte-synchrone.ts for the same reason.
+// @noble/hashes implementation otherwise; both give the same bytes. PBKDF2 there runs first on
+// hash-wasm's SHA-256 WebAssembly (pbkdf2-wasm.ts: a log-in's 600,000 iterations in a fraction of
+// the time), and in JavaScript where WebAssembly is refused. Those load on first use (the start-up
+// script does without them); the synchronous SHA-256 the journal needs is in empreinte-synchrone.ts
+// for the same reason.
 
 import { enOctets, octetsVersHex } from './octets';
 
@@ -76,6 +78,11 @@ export async function pbkdf2Sha256(
   const selCopie = enOctets(sel);
   const s = subtil();
   if (!s) {
+    try {
+      return await (await import('./pbkdf2-wasm')).pbkdf2Sha256Wasm(motDePasse, selCopie, iterations, longueurOctets);
+    } catch {
+      // No WebAssembly here (an old browser, a policy that refuses it): the same bytes in JavaScript.
+    }
     const { pbkdf2Async } = await import('@noble/hashes/pbkdf2');
     const { sha256 } = await import('@noble/hashes/sha2');
     return pbkdf2Async(sha256, motDePasse, selCopie, { c: iterations, dkLen: longueurOctets });

@@ -10,6 +10,8 @@ import { EcranEquipe, type DocumentEquipe } from './EcranEquipe';
 import type { InvitationEquipe } from './invitations';
 import type { CompteUtilisateur } from './roles';
 import { useEtatEquipe, type EtatEquipe } from './useEtatEquipe';
+import { nomsPontBureau } from '../identite';
+import { heureActivite } from './ecran-equipe';
 
 // One PBKDF2 round instead of 600,000: these tests are about the screen, not the cost of hashing.
 vi.mock('./roles', async (original) => {
@@ -258,5 +260,50 @@ describe('paquets et rapport', () => {
         ['awa', 'Nom awa', 'Opérateur', 'À personnaliser', 'Actif'],
       ],
     });
+  });
+});
+
+describe('comptes bloqués par des codes PIN faux', () => {
+  const globales = globalThis as unknown as Record<string, unknown>;
+  afterEach(() => {
+    delete globales[nomsPontBureau.interne];
+  });
+
+  it('le compte, l’heure où son attente finit, et « Débloquer » : l’hôte l’oublie, le journal et le message suivent', async () => {
+    const jusqua = Date.UTC(2026, 2, 2, 14, 32, 0);
+    const actif = { ...etatWifiInactif, actif: true, url_base: 'http://10.0.0.2:47820' };
+    let bloques: unknown[] = [{ identifiant: 'awa', jusqua_ms: jusqua, partout: false }];
+    const invoke = vi.fn(async (nom: string) => {
+      if (nom === 'debloquer_compte_wifi') bloques = [];
+      if (nom === 'etat_serveur_wifi' || nom === 'debloquer_compte_wifi')
+        return JSON.stringify({ ...actif, ...(bloques.length > 0 ? { comptes_bloques: bloques } : {}) });
+      return null;
+    });
+    globales[nomsPontBureau.interne] = { invoke };
+    render(<Racine etatInitial={actif} comptes={[PROPRIETAIRE, compte('awa', 'operateur')]} />);
+    const ligne = await screen.findByTestId('compte-bloque-awa');
+    expect(ligne.textContent).toBe(`Nom awa (awa) : Bloqué jusqu'à ${heureActivite(jusqua)} pour les appareils qui ont fait des essais` + 'Débloquer');
+    fireEvent.click(screen.getByRole('button', { name: 'Débloquer awa' }));
+    await attendre(() => expect(message()).toBe('Compte de « Nom awa » débloqué : ses appareils peuvent de nouveau se connecter.'));
+    expect(invoke).toHaveBeenCalledWith('debloquer_compte_wifi', { identifiant: 'awa' });
+    expect(screen.queryByTestId('comptes-bloques')).toBeNull();
+    const journal = await baseLocale.journal.toArray();
+    expect(journal.map((e) => [e.utilisateur, e.action, e.cible])).toEqual([['chef', 'DEBLOCAGE_COMPTE_WIFI', 'awa']]);
+  });
+
+  it('un refus de l’hôte laisse le compte listé et le dit', async () => {
+    const actif = { ...etatWifiInactif, actif: true, url_base: 'http://10.0.0.2:47820' };
+    globales[nomsPontBureau.interne] = {
+      invoke: vi.fn(async (nom: string) => {
+        if (nom === 'debloquer_compte_wifi') throw 'Serveur arrêté';
+        return JSON.stringify({ ...actif, comptes_bloques: [{ identifiant: 'awa', jusqua_ms: 0, partout: true }] });
+      }),
+    };
+    render(<Racine etatInitial={actif} comptes={[PROPRIETAIRE, compte('awa', 'operateur')]} />);
+    expect((await screen.findByTestId('compte-bloque-awa')).textContent).toMatch(/Bloqué sur tous les appareils jusqu'à/);
+    fireEvent.click(screen.getByTestId('btn-debloquer-awa'));
+    await attendre(() => expect(message()).toBe('Impossible de débloquer ce compte pour le moment : Serveur arrêté'));
+    expect(screen.getByTestId('compte-bloque-awa')).toBeTruthy();
+    expect(await baseLocale.journal.count()).toBe(0);
   });
 });

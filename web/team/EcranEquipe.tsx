@@ -2,16 +2,17 @@
 // code, a QR Code and a WhatsApp message, the owner's check of a code, the accounts, sync packages and
 // the access report. Its form and message live in the root (useEtatEquipe, `messageEquipe`), so they
 // outlive a visit.
-import { useMemo, useRef, useState, type ChangeEvent, type CSSProperties, type FormEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type ChangeEvent, type CSSProperties, type FormEvent } from 'react';
 import { texteErreur } from '../valeurs';
 import { imprimerDocumentA4 } from '../documents/impression';
 import type { DocumentA4, StructureOrganisation } from '../documents/modele';
 import type { Orientation } from '../documents/preferences';
 import { dateDuJour } from '../forms/dates';
-import { revoquerSessionWifi } from '../lan/commandes';
+import { debloquerCompteWifi, lireEtatServeurWifi, revoquerSessionWifi } from '../lan/commandes';
 import { etatWifiInactif, type EtatServeurWifi } from '../lan/types';
 import type { PiloteProprietaire } from '../lan/pilote-proprietaire';
 import { imageIcone } from '../ui/icones';
+import { ZoneDefilante } from '../ui/ZoneDefilante';
 import { copierTexte } from '../ui/presse-papiers';
 import { importerPaquetSync, utilisateurActeur, type ConflitSync } from '../store';
 import { exporterPaquetSync } from './paquet-fichier';
@@ -33,6 +34,8 @@ import {
 } from './equipe';
 import { genererQrSvg, texteTientDansQr } from './qr';
 import { basculerPartageWifi, retirerAppareil, type ContextePartageWifi } from './partage-wifi';
+import { debloquerCompte, lignesComptesBloques } from './comptes-bloques';
+import { ComptesBloques } from './ComptesBloques';
 import type { InvitationEquipe } from './invitations';
 import { libelleRole, type CompteUtilisateur } from './roles';
 import type { ChampsInvitation, EtatEquipe } from './useEtatEquipe';
@@ -74,6 +77,9 @@ interface ProprietesEcranEquipe {
 }
 
 type ContexteEcran = ContexteEquipe<EtatServeurWifi> & ContextePartageWifi<EtatServeurWifi>;
+
+/** How often the open screen reads the host's status for accounts locked by wrong PINs. */
+const INTERVALLE_RELECTURE_MS = 5000;
 
 /** `--zorvel-ratio` and the phone column of a field of the form grid. */
 const place = (ratio: number, mobile: 'full' | 'half') => ({
@@ -190,6 +196,26 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
 
   const actif = etatServeurWifi.actif === true;
   const appareils = actif ? lignesAppareils(etatServeurWifi.sessions) : [];
+  const bloques = actif ? lignesComptesBloques(etatServeurWifi.comptes_bloques, p.comptesCharges) : [];
+
+  // Accounts locked by wrong PINs show while the screen is open: the host's status is read again now
+  // and then, since the collaboration cycle brings back devices and requests but not the waits.
+  useEffect(() => {
+    if (!actif) return undefined;
+    let vivant = true;
+    const relire = async () => {
+      const statut = await lireEtatServeurWifi();
+      if (!vivant || !statut.actif || etatServeur.current.actif !== true) return;
+      const { comptes_bloques: _anciens, ...reste } = etatServeur.current;
+      modifierEtatServeur(statut.comptes_bloques ? { ...reste, comptes_bloques: statut.comptes_bloques } : reste);
+    };
+    void relire();
+    const minuterie = setInterval(() => void relire(), INTERVALLE_RELECTURE_MS);
+    return () => {
+      vivant = false;
+      clearInterval(minuterie);
+    };
+  }, [actif]);
   const occupe = e.actionEnCours;
   const champ = <K extends keyof ChampsInvitation>(cle: K) => ({
     value: e.champs[cle],
@@ -437,7 +463,12 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
       </section>
 
       <section className="zorvel-card zorvel-equipe-carte" aria-label="Comptes de l'équipe">
-        <div className="zorvel-table-wrap">
+        <ComptesBloques
+          lignes={bloques}
+          occupe={occupe}
+          onDebloquer={(ligne) => agir((ctx) => debloquerCompte(ligne, { ...ctx, debloquer: debloquerCompteWifi }))}
+        />
+        <ZoneDefilante libelle="Tableau des comptes de l'équipe">
           <table className="zorvel-table" data-testid="table-comptes-equipe">
             <thead>
               <tr>
@@ -460,7 +491,7 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
               ))}
             </tbody>
           </table>
-        </div>
+        </ZoneDefilante>
 
         <div className="zorvel-equipe-boutons">
           <button

@@ -5,10 +5,13 @@
 /** Shown on screen: not inside a hidden element (the context bar is hidden on wider windows). */
 export const estVisible = (e: HTMLElement): boolean => e.getClientRects().length > 0;
 
-/** Gives the focus to an element, focusable from script only when it is not a control, without scrolling to it. */
-export function focaliserRepere(e: HTMLElement): void {
+/**
+ * Gives the focus to an element, focusable from script only when it is not a control; by default
+ * without scrolling to it.
+ */
+export function focaliserRepere(e: HTMLElement, options: FocusOptions = { preventScroll: true }): void {
   if (!e.hasAttribute('tabindex') && e.tabIndex < 0) e.tabIndex = -1;
-  e.focus({ preventScroll: true });
+  e.focus(options);
 }
 
 /** What Tab can reach inside a modal, in the page's order. */
@@ -26,4 +29,39 @@ export function cyclerTabulation(modale: HTMLElement, e: { shiftKey: boolean; pr
   const i = elements.indexOf(document.activeElement as HTMLElement);
   e.preventDefault();
   elements[e.shiftKey ? (i <= 0 ? elements.length - 1 : i - 1) : (i + 1) % elements.length]!.focus();
+}
+
+/** Can take the keyboard's focus now: still in the page, shown, not disabled, not inside an inert part. */
+function peutRecevoirFocus(e: Element | null): e is HTMLElement {
+  return (
+    e instanceof HTMLElement &&
+    e !== document.body &&
+    e.isConnected &&
+    estVisible(e) &&
+    !(e as HTMLButtonElement).disabled &&
+    e.closest('[inert]') === null
+  );
+}
+
+/**
+ * The heading of the screen shown in the page's main area (the first one drawn), else that area
+ * itself: where the keyboard goes back when what it was on is gone with nothing to replace it.
+ */
+export function repereEcran(): HTMLElement | null {
+  const zone = document.querySelector<HTMLElement>('main');
+  if (!zone) return null;
+  return [...zone.querySelectorAll<HTMLElement>('h1, h2, h3')].find(estVisible) ?? zone;
+}
+
+/**
+ * A layer has closed (a dialog, a message): the focus goes back to `ouvreur` (what opened it) when
+ * it can still take it, else to `repli`, else to the screen's heading. Only when the focus was lost
+ * with the layer: a focus the user or the new screen placed meanwhile stays where it is.
+ */
+export function rendreFocus(ouvreur: Element | null, repli?: HTMLElement | null): void {
+  const actif = document.activeElement;
+  if (actif !== null && actif !== document.body && actif.isConnected) return;
+  const cible = [ouvreur, repli ?? null].find(peutRecevoirFocus) ?? repereEcran();
+  // Brought into view if it is out of it: the user must see where the keyboard now is.
+  if (cible) focaliserRepere(cible, { preventScroll: false });
 }

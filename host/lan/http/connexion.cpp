@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "lan/http/corps_fichier.hpp"
 #include "platform/plateforme.hpp"
 
 namespace zorvel {
@@ -160,6 +162,15 @@ void fil_travail(std::shared_ptr<Atelier> atelier, std::shared_ptr<const Context
             } catch (...) {
                 fait.reponse = reponse_erreur(500, ERREUR_INTERNE_WIFI);
             }
+            // The loop sends large shared bytes from their memory file: made here, once per
+            // generation of the data, so that the loop never copies them.
+            if (fait.reponse.suite && !fait.reponse.sans_corps) {
+                try {
+                    fait.reponse.suite_fichier = corps_fichier_de(fait.reponse.suite);
+                } catch (...) {
+                    // Without it the loop copies the bytes, as it always could.
+                }
+            }
             const bool gros = travail.requete.corps.size() >= CORPS_RENDU_APRES;
             travail.requete = {};
             if (gros) ::malloc_trim(0);
@@ -243,11 +254,44 @@ struct Connexion {
     in_addr_t adresse = 0;
     Phase phase = Phase::lecture;
     LecteurRequete lecteur{true};
+    Horloge::time_point ouverture;  ///< when it was accepted
+    /// The last byte received from the peer or taken by its socket: how long it has kept the place
+    /// without using it.
+    Horloge::time_point progres;
     Horloge::time_point echeance;
+    /// The body is one anyone may send: it must keep the minimum rate from `debut_corps` on.
+    bool corps_anonyme = false;
+    Horloge::time_point debut_corps;
+    /// The session token whose one large body this connection is sending ("" when none).
+    std::string jeton_gros_corps;
     std::string tete;
     ReponseWifi reponse;
     std::size_t envoye = 0;     ///< bytes of head and body already sent
     bool corps_non_lu = false;  ///< the reply goes out with the request's body left unread
+};
+
+/// How many of an address's connections closed lately before their request was whole (evicted, past
+/// their deadline, too slow, or dropped by the peer): in the current window of FENETRE_IMPRODUCTIVES
+/// and in the one before, so that the count never drops to nothing at a window's turn. An honest
+/// device, however many requests it makes, leaves none; a peer that holds places idle leaves many.
+struct Improductives {
+    std::uint32_t courant = 0;
+    std::uint32_t precedent = 0;
+    Horloge::time_point debut;
+
+    void noter(Horloge::time_point maintenant) {
+        const auto fenetre = limites_http::FENETRE_IMPRODUCTIVES;
+        if (maintenant - debut >= fenetre) {
+            precedent = maintenant - debut < 2 * fenetre ? courant : 0;
+            courant = 0;
+            debut = maintenant;
+        }
+        ++courant;
+    }
+    std::uint32_t recentes() const { return courant + precedent; }
+    bool oubliable(Horloge::time_point maintenant) const {
+        return maintenant - debut >= 2 * limites_http::FENETRE_IMPRODUCTIVES;
+    }
 };
 
 /// A body left unread after the reply: how many of its bytes are thrown away (what an honest device
@@ -395,37 +439,54 @@ private:
             Connexion& c = connexions_[id];
             c.fd = fd;
             c.adresse = pair.sin_addr.s_addr;
-            c.echeance = Horloge::now() + parametres_.delais.tete;
+            c.ouverture = Horloge::now();
+            c.progres = c.ouverture;
+            c.echeance = c.ouverture + parametres_.delais.tete;
         }
     }
 
     /// The table is full. An address that already holds its share of it (the table divided among the
     /// addresses present) waits for one of its own to close; another one gets room by eviction.
     bool faire_place(std::size_t tenues) {
-        const std::size_t part = std::max<std::size_t>(1, parametres_.maximum / (par_adresse_.size() + 1));
-        return tenues < part && evincer_une_tete();
+        const std::size_t part =
+            std::max<std::size_t>(1, parametres_.maximum / std::max<std::size_t>(1, par_adresse_.size()));
+        return tenues < part && evincer(tenues);
     }
 
-    /// The oldest connection still sending its head, of the address that holds the most connections,
-    /// makes room. Idle sockets from many addresses cannot keep a device that sends
-    /// its request at once from being served. False when every connection is past its head.
-    bool evincer_une_tete() {
-        std::unordered_map<in_addr_t, std::uint64_t> plus_ancienne;  // connections are in age order
-        for (const auto& [id, c] : connexions_)
-            if (c.phase == Connexion::Phase::vidange ||
-                (c.phase == Connexion::Phase::lecture && c.lecteur.etat() == LecteurRequete::Etat::tete))
-                plus_ancienne.try_emplace(c.adresse, id);
-        std::optional<std::uint64_t> victime;
-        std::size_t plus_chargee = 0;
-        for (const auto& [adresse, id] : plus_ancienne) {
-            const std::size_t tenues = par_adresse_[adresse];
-            if (!victime || tenues > plus_chargee || (tenues == plus_chargee && id < *victime)) {
-                victime = id;
-                plus_chargee = tenues;
-            }
+    /// One connection makes room, in whatever phase, from the address holding the most (and more than
+    /// the newcomer's `tenues`): of those, the address whose connections lately closed most often
+    /// before their request was whole, then the connection that has gone longest without sending or
+    /// taking a byte (one with a worker is busy, not idle), then the oldest. A peer trickling a head
+    /// or a body, or holding idle connections and reopening them as they close, thus gives up its
+    /// places before a device whose requests arrive at the pace of a network, however many it makes.
+    /// False when no address holds more.
+    bool evincer(std::size_t tenues) {
+        struct Rang {
+            std::size_t tenues;
+            std::uint32_t improductives;
+            Horloge::duration inactivite;
+            std::uint64_t id;
+        };
+        // x gives up its place before y.
+        const auto avant = [](const Rang& x, const Rang& y) {
+            if (x.tenues != y.tenues) return x.tenues > y.tenues;
+            if (x.improductives != y.improductives) return x.improductives > y.improductives;
+            if (x.inactivite != y.inactivite) return x.inactivite > y.inactivite;
+            return x.id < y.id;
+        };
+        const auto maintenant = Horloge::now();
+        std::optional<Rang> victime;
+        for (const auto& [id, c] : connexions_) {
+            const auto a = par_adresse_.find(c.adresse);
+            const std::size_t detenues = a == par_adresse_.end() ? 0 : a->second;
+            if (detenues <= tenues) continue;
+            const auto o = improductives_.find(c.adresse);
+            const Rang rang{detenues, o == improductives_.end() ? 0 : o->second.recentes(),
+                            en_travail(c) ? Horloge::duration::zero() : maintenant - c.progres, id};
+            if (!victime || avant(rang, *victime)) victime = rang;
         }
         if (!victime) return false;
-        fermer(*victime, false);
+        fermer(victime->id, false);
         return true;
     }
 
@@ -438,7 +499,7 @@ private:
                 if (errno == EAGAIN || errno == EWOULDBLOCK) return;
                 return fermer(id, false);
             }
-            const auto avant = c.lecteur.etat();
+            if (n > 0) c.progres = Horloge::now();
             const auto etat = n == 0 ? c.lecteur.terminer()
                                      : c.lecteur.recevoir({tampon.data(), static_cast<std::size_t>(n)});
             if (etat == LecteurRequete::Etat::abandon) return fermer(id, false);
@@ -447,8 +508,6 @@ private:
                 return repondre(id, c, reponse_erreur(400, TEXTE_CADRAGE_AMBIGU));
             if (etat == LecteurRequete::Etat::tete_lue) {
                 if (!decider_corps(id, c)) return;
-            } else if (avant == LecteurRequete::Etat::tete && etat == LecteurRequete::Etat::corps) {
-                c.echeance = Horloge::now() + parametres_.delais.corps;
             }
             lus += static_cast<std::size_t>(n);
         }
@@ -466,9 +525,15 @@ private:
                 return false;
             case SuiteCorps::trop_grand:
                 c.corps_non_lu = true;
-                repondre(id, c, reponse_corps_trop_grand(limite_route(c.lecteur.tete())));
+                repondre(id, c, reponse_trop_grand(c.lecteur.tete()));
                 return false;
             case SuiteCorps::verifier_porteur: {
+                // One large body at a time per session: asked before a worker checks the token.
+                if (gros_corps_en_cours(c.lecteur.tete().jeton_porteur)) {
+                    c.corps_non_lu = true;
+                    repondre(id, c, reponse_gros_corps_en_cours());
+                    return false;
+                }
                 RequeteWifi tete = c.lecteur.tete();
                 tete.adresse_pair = texte_adresse(c.adresse);
                 confier(id, c, Connexion::Phase::verification, std::move(tete), true);
@@ -477,7 +542,9 @@ private:
             case SuiteCorps::lire:
                 break;
         }
-        c.echeance = Horloge::now() + parametres_.delais.corps;
+        c.corps_anonyme = true;
+        c.debut_corps = Horloge::now();
+        c.echeance = c.debut_corps + parametres_.delais.corps_anonyme;
         if (c.lecteur.lire_corps() == LecteurRequete::Etat::complete) {
             soumettre(id, c);
             return false;
@@ -485,12 +552,23 @@ private:
         return true;
     }
 
-    /// What the route takes from anyone, for the text of a refusal.
-    std::uint64_t limite_route(const RequeteWifi& tete) const {
+    /// The route's 413, with what it takes.
+    ReponseWifi reponse_trop_grand(const RequeteWifi& tete) const {
         const RouteEnregistree* r = routes_ ? routes_->trouver(tete.methode, tete.chemin_requete) : nullptr;
-        if (!r) return 0;
-        return r->options.porteur ? std::max(r->options.corps_anonyme, r->options.corps_porteur)
-                                  : r->options.corps_anonyme;
+        return reponse_corps_trop_grand(r ? r->options : OptionsRoute{});
+    }
+
+    bool gros_corps_en_cours(const std::string& jeton) const {
+        const auto it = gros_corps_.find(jeton);
+        return it != gros_corps_.end() && it->second >= limites_http::GROS_CORPS_PAR_SESSION;
+    }
+
+    /// 429: the device sends it again once its other large body is through.
+    static ReponseWifi reponse_gros_corps_en_cours() {
+        ReponseWifi r = reponse_erreur(
+            429, "Un autre envoi volumineux de cette session est en cours : réessayez dans un instant.");
+        r.reessayer_apres_s = 1;
+        return r;
     }
 
     void soumettre(std::uint64_t id, Connexion& c) {
@@ -523,8 +601,16 @@ private:
         atelier_->signal.notify_one();
     }
 
-    /// The bearer token was valid: the body is read now, under its own deadline.
+    /// The bearer token was valid: the body is read now, under its own deadline, holding the
+    /// session's large-body place until the connection closes.
     void reprendre_corps(std::uint64_t id, Connexion& c) {
+        const std::string& jeton = c.lecteur.tete().jeton_porteur;
+        if (gros_corps_en_cours(jeton)) {  // another connection of the session got there first
+            c.corps_non_lu = true;
+            return repondre(id, c, reponse_gros_corps_en_cours(), false);
+        }
+        ++gros_corps_[jeton];
+        c.jeton_gros_corps = jeton;
         c.phase = Connexion::Phase::lecture;
         c.echeance = Horloge::now() + parametres_.delais.corps;
         if (c.lecteur.lire_corps() == LecteurRequete::Etat::complete) return soumettre(id, c);
@@ -573,37 +659,48 @@ private:
 
     /// `surveillee`: the connection is in the waiting set (not yet, right after its reply is ready).
     void ecrire(std::uint64_t id, Connexion& c, bool surveillee) {
-        const std::string_view corps =
-            c.reponse.sans_corps ? std::string_view{} : std::string_view(c.reponse.corps);
-        const std::string_view suite = c.reponse.sans_corps || !c.reponse.suite
-                                           ? std::string_view{}
-                                           : std::string_view(*c.reponse.suite);
-        const std::array<std::string_view, 3> morceaux{c.tete, corps, suite};
-        const std::size_t total = c.tete.size() + corps.size() + suite.size();
+        const bool sans_corps = c.reponse.sans_corps;
+        const std::string_view corps = sans_corps ? std::string_view{} : std::string_view(c.reponse.corps);
+        const std::string_view suite =
+            sans_corps || !c.reponse.suite ? std::string_view{} : std::string_view(*c.reponse.suite);
+        const CorpsFichier* fichier = sans_corps ? nullptr : c.reponse.suite_fichier.get();
+        // From the memory file, the shared bytes go out without being copied (sendfile).
+        const std::array<std::string_view, 3> morceaux{c.tete, corps, fichier ? std::string_view{} : suite};
+        const std::size_t en_memoire = c.tete.size() + corps.size() + (fichier ? 0 : suite.size());
+        const std::size_t total = en_memoire + (fichier ? fichier->taille() : 0);
         while (c.envoye < total) {
-            std::array<iovec, 3> vecteurs{};
-            std::size_t nombre = 0;
-            std::size_t deja = c.envoye;
-            for (const auto m : morceaux) {
-                if (deja >= m.size()) {
-                    deja -= m.size();
-                    continue;
+            ssize_t n = 0;
+            if (c.envoye < en_memoire) {
+                std::array<iovec, 3> vecteurs{};
+                std::size_t nombre = 0;
+                std::size_t deja = c.envoye;
+                for (const auto m : morceaux) {
+                    if (deja >= m.size()) {
+                        deja -= m.size();
+                        continue;
+                    }
+                    vecteurs[nombre++] = iovec{const_cast<char*>(m.data() + deja), m.size() - deja};
+                    deja = 0;
                 }
-                vecteurs[nombre++] = iovec{const_cast<char*>(m.data() + deja), m.size() - deja};
-                deja = 0;
+                msghdr message{};
+                message.msg_iov = vecteurs.data();
+                message.msg_iovlen = nombre;
+                // MSG_NOSIGNAL: a peer gone away must give EPIPE, not kill the process with SIGPIPE.
+                // MSG_MORE: the file's bytes follow at once, in the same segments.
+                n = ::sendmsg(c.fd, &message, MSG_NOSIGNAL | (fichier ? MSG_MORE : 0));
+            } else {
+                auto decalage = static_cast<off_t>(c.envoye - en_memoire);
+                n = ::sendfile(c.fd, fichier->fd(), &decalage, total - c.envoye);
             }
-            msghdr message{};
-            message.msg_iov = vecteurs.data();
-            message.msg_iovlen = nombre;
-            // MSG_NOSIGNAL: a peer gone away must give EPIPE, not kill the process with SIGPIPE.
-            const ssize_t n = ::sendmsg(c.fd, &message, MSG_NOSIGNAL);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 if (errno == EAGAIN || errno == EWOULDBLOCK) return;
                 return fermer(id, false, surveillee);
             }
+            if (n == 0) return fermer(id, false, surveillee);  // the file ended early: never
             c.envoye += static_cast<std::size_t>(n);
-            c.echeance = Horloge::now() + parametres_.delai_ecriture;
+            c.progres = Horloge::now();
+            c.echeance = c.progres + parametres_.delai_ecriture;
         }
         if (c.corps_non_lu) return vidanger(id, c, surveillee);
         fermer(id, true, surveillee);
@@ -634,7 +731,26 @@ private:
             fermer(id, false, surveillee);
     }
 
+    /// A body anyone may send that arrives below the minimum rate, once the grace has passed.
+    bool trop_lent(const Connexion& c, Horloge::time_point maintenant) const {
+        if (!c.corps_anonyme || c.phase != Connexion::Phase::lecture ||
+            c.lecteur.etat() != LecteurRequete::Etat::corps)
+            return false;
+        const auto passe = maintenant - c.debut_corps - parametres_.delais.grace;
+        if (passe <= Horloge::duration::zero()) return false;
+        const auto du = static_cast<std::uint64_t>(std::chrono::duration<double>(passe).count() *
+                                                   static_cast<double>(parametres_.delais.debit_min));
+        return c.lecteur.tete().corps.size() < std::min(du, c.lecteur.tete().longueur);
+    }
+
     void balayer(Horloge::time_point maintenant) {
+        std::vector<std::uint64_t> lentes;
+        for (const auto& [id, c] : connexions_)
+            if (trop_lent(c, maintenant)) lentes.push_back(id);
+        for (const auto id : lentes) fermer(id, false);
+        std::erase_if(improductives_, [&](const auto& o) {
+            return o.second.oubliable(maintenant) && !par_adresse_.contains(o.first);
+        });
         std::vector<std::uint64_t> echues;
         for (const auto& [id, c] : connexions_)
             if (!en_travail(c) && maintenant >= c.echeance) echues.push_back(id);
@@ -663,6 +779,11 @@ private:
                 if (::recv(c.fd, poubelle.data(), poubelle.size(), MSG_DONTWAIT) <= 0) break;
         }
         ::close(c.fd);
+        if (c.phase == Connexion::Phase::lecture) improductives_[c.adresse].noter(Horloge::now());
+        if (!c.jeton_gros_corps.empty())
+            if (const auto g = gros_corps_.find(c.jeton_gros_corps);
+                g != gros_corps_.end() && --g->second == 0)
+                gros_corps_.erase(g);
         if (en_travail(c)) --en_service_;
         if (const auto a = par_adresse_.find(c.adresse); a != par_adresse_.end() && --a->second == 0)
             par_adresse_.erase(a);
@@ -687,6 +808,9 @@ private:
     /// In age order (ids rise), for eviction.
     std::map<std::uint64_t, Connexion> connexions_;
     std::unordered_map<in_addr_t, std::size_t> par_adresse_;
+    std::unordered_map<in_addr_t, Improductives> improductives_;
+    /// Session tokens with a large body being sent, and how many.
+    std::unordered_map<std::string, std::size_t> gros_corps_;
     std::uint64_t prochain_id_ = 2;
     std::size_t en_service_ = 0;  ///< connections whose request is with a worker
     bool pause_acceptation_ = false;

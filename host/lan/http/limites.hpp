@@ -29,13 +29,30 @@ inline constexpr std::size_t TAILLE_LECTURE = 4'096;
 /// a second must not hold a thread for ever (slow-read attacks).
 inline constexpr std::chrono::milliseconds DELAI_TETE = 5s;
 inline constexpr std::chrono::milliseconds DELAI_CORPS = 5s;
+/// A body anyone may send (at most TAILLE_MAX_CORPS_ANONYME) has a shorter total time, and must keep
+/// a minimum rate once a short grace has passed: an honest device sends those few hundred bytes
+/// with its head, while a peer trickling them holds a place of the table for nothing. Below the
+/// rate the connection is closed without a reply.
+inline constexpr std::chrono::milliseconds DELAI_CORPS_ANONYME = 2s;
+inline constexpr std::chrono::milliseconds GRACE_DEBIT_CORPS = 500ms;
+inline constexpr std::uint64_t DEBIT_MIN_CORPS_ANONYME = 1024;  ///< bytes a second
 /// A write that makes no progress for this long is abandoned (a peer that stopped reading).
 inline constexpr std::chrono::milliseconds DELAI_ECRITURE = 5s;
 /// Connections one peer address may hold at once; further ones are closed as soon as they are
 /// accepted, so one device cannot take the host from the others.
 inline constexpr std::size_t CONNEXIONS_PAR_ADRESSE = 16;
-/// Connections held at once from all addresses: each holds up to a head and a 4 MiB body.
+/// Connections held at once from all addresses: each holds up to a head and a 4 MiB body. When the
+/// table is full, a newcomer from an address below its share takes the place of a connection, in
+/// whatever phase, of the address holding the most (see the loop's eviction).
 inline constexpr std::size_t CONNEXIONS_MAX = 512;
+/// Window over which the loop counts, for each address, the connections that closed before their
+/// request was whole: among addresses holding as many places, the one that left the most gives one
+/// up first, so that a device whose requests complete is not the one pushed out by peers that hold
+/// places idle and reopen them as fast as they close.
+inline constexpr std::chrono::milliseconds FENETRE_IMPRODUCTIVES = 10s;
+/// Large bodies (past TAILLE_MAX_CORPS_ANONYME) one session may be sending at once: one token used
+/// from many connections or addresses cannot make the host hold many megabytes at a time.
+inline constexpr std::size_t GROS_CORPS_PAR_SESSION = 1;
 /// Threads that answer complete requests. A connection takes none while its request arrives (the
 /// connection loop gathers heads and bodies without blocking), so slow peers cannot starve them.
 inline constexpr std::size_t FILS_TRAVAIL = 8;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "lan/http/corps_fichier.hpp"
+
 namespace zorvel {
 
 struct ReponseWifi {
@@ -20,6 +22,9 @@ struct ReponseWifi {
     /// Bytes shared with other replies, sent after `corps` as part of the same body (the snapshot's
     /// data, built once for every device).
     std::shared_ptr<const std::string> suite;
+    /// The same bytes as `suite`, in a memory file the connection sends from without copying them
+    /// (see corps_fichier.hpp); set by the worker for large shared bytes, else empty.
+    std::shared_ptr<const CorpsFichier> suite_fichier;
     /// HEAD: the same head, Content-Length included, and no body.
     bool sans_corps = false;
     /// An "ETag" header: the version of this reply's content, quoted (a device that sends it back in

@@ -63,7 +63,7 @@ std::string lire_parametre_requete(std::string_view chaine_requete, std::string_
     return {};
 }
 
-std::uint64_t lire_longueur_contenu(std::string_view valeur) {
+std::uint64_t lire_longueur_annoncee(std::string_view valeur) {
     valeur = rogner(valeur);
     if (!valeur.empty() && valeur.front() == '+') valeur.remove_prefix(1);
     if (valeur.empty()) return 0;
@@ -74,7 +74,11 @@ std::uint64_t lire_longueur_contenu(std::string_view valeur) {
         if (n > (UINT64_MAX - chiffre) / 10) return 0;  // beyond 64 bits
         n = n * 10 + chiffre;
     }
-    return std::min(n, limites_http::TAILLE_MAX_CORPS);
+    return n;
+}
+
+std::uint64_t lire_longueur_contenu(std::string_view valeur) {
+    return std::min(lire_longueur_annoncee(valeur), limites_http::TAILLE_MAX_CORPS);
 }
 
 std::optional<RequeteWifi> analyser_tete_requete(std::string_view tete_octets) {
@@ -115,7 +119,8 @@ std::optional<RequeteWifi> analyser_tete_requete(std::string_view tete_octets) {
         } else if (nom == "content-length") {
             if (longueur_vue && *longueur_vue != valeur) requete.cadrage_ambigu = true;
             longueur_vue = valeur;
-            requete.longueur = lire_longueur_contenu(valeur);
+            requete.longueur_annoncee = lire_longueur_annoncee(valeur);
+            requete.longueur = std::min(requete.longueur_annoncee, limites_http::TAILLE_MAX_CORPS);
         } else if (nom == "transfer-encoding") {
             // This host reads no chunked body: whatever its length says, it cannot be trusted.
             requete.cadrage_ambigu = true;

@@ -22,8 +22,11 @@ struct RequeteWifi {
     /// one of this host's tags.
     std::string etiquette_connue;
     std::uint64_t longueur = 0;  ///< Content-Length, at most TAILLE_MAX_CORPS
-    std::string corps;           ///< the body's bytes, at most `longueur`
-    std::string adresse_pair;    ///< the peer's IPv4 address, dotted ("" when unknown)
+    /// Content-Length as announced, before the cut: a route's limit is applied to it, so that a body
+    /// too large is refused as such and never read cut short into something else.
+    std::uint64_t longueur_annoncee = 0;
+    std::string corps;         ///< the body's bytes, at most `longueur`
+    std::string adresse_pair;  ///< the peer's IPv4 address, dotted ("" when unknown)
     /// Two Content-Length headers that differ, or any Transfer-Encoding: where the body ends is
     /// ambiguous (how requests are smuggled past a proxy), so the request is refused.
     bool cadrage_ambigu = false;
@@ -31,10 +34,14 @@ struct RequeteWifi {
 
 using Echeance = std::chrono::steady_clock::time_point;
 
-/// The total time given to the head and, once it is complete, to the body.
+/// The total time given to the head and, once it is complete, to the body: a body anyone may send
+/// has the shorter `corps_anonyme`, and past `grace` must arrive at `debit_min` bytes a second.
 struct DelaisLecture {
     std::chrono::milliseconds tete = limites_http::DELAI_TETE;
     std::chrono::milliseconds corps = limites_http::DELAI_CORPS;
+    std::chrono::milliseconds corps_anonyme = limites_http::DELAI_CORPS_ANONYME;
+    std::chrono::milliseconds grace = limites_http::GRACE_DEBIT_CORPS;
+    std::uint64_t debit_min = limites_http::DEBIT_MIN_CORPS_ANONYME;
 };
 
 /// Gathers one request from bytes as they arrive, in pieces of any size. It reads from no socket,
@@ -86,8 +93,10 @@ inline constexpr std::string_view TEXTE_CADRAGE_AMBIGU =
 /// request line of fewer than two words.
 std::optional<RequeteWifi> analyser_tete_requete(std::string_view tete);
 
-/// Content-Length as this host reads it: optional "+", one or more digits and nothing else, at most
-/// 64 bits, else 0; then cut to TAILLE_MAX_CORPS.
+/// Content-Length as announced: optional "+", one or more digits and nothing else, at most 64 bits,
+/// else 0.
+std::uint64_t lire_longueur_annoncee(std::string_view valeur);
+/// The same, cut to TAILLE_MAX_CORPS: what this host ever reads.
 std::uint64_t lire_longueur_contenu(std::string_view valeur);
 
 /// Percent-decoding of a path or query value: "%hh" gives one byte, a "%" without two hexadecimal

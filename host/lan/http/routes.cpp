@@ -67,14 +67,27 @@ SuiteCorps planifier_corps(const TableRoutes* routes, const RequeteWifi& tete) {
     const RouteEnregistree* entree = route_a_corps(routes, tete);
     if (!entree) return SuiteCorps::aucun;
     const OptionsRoute& o = entree->options;
-    if (tete.longueur <= o.corps_anonyme) return SuiteCorps::lire;
-    if (o.porteur && tete.longueur <= o.corps_porteur) return SuiteCorps::verifier_porteur;
+    // The length as announced: a body cut to what this host reads would be read as a shorter one,
+    // and refused for what its cut end lacks instead of for its size.
+    if (tete.longueur_annoncee <= o.corps_anonyme) return SuiteCorps::lire;
+    if (o.porteur && tete.longueur_annoncee <= o.corps_porteur) return SuiteCorps::verifier_porteur;
     return SuiteCorps::trop_grand;
 }
 
-ReponseWifi reponse_corps_trop_grand(std::uint64_t limite) {
-    return reponse_erreur(413, "Requête refusée : le corps dépasse la taille permise (" +
-                                   std::to_string((limite + 1023) / 1024) + " Kio).");
+std::uint64_t taille_max_route(const OptionsRoute& options) {
+    return options.porteur ? std::max(options.corps_anonyme, options.corps_porteur) : options.corps_anonyme;
+}
+
+ReponseWifi reponse_corps_trop_grand(const OptionsRoute& options) {
+    const std::uint64_t limite = taille_max_route(options);
+    constexpr std::uint64_t MIO = 1024 * 1024;
+    // A device's write names what it may send, so that its screen can say it; the other routes only
+    // ever take a few hundred bytes from an honest page.
+    const std::string texte = options.porteur ? "Modification trop volumineuse : au plus " +
+                                                    std::to_string((limite + MIO - 1) / MIO) + " Mo."
+                                              : "Requête refusée : le corps dépasse la taille permise (" +
+                                                    std::to_string((limite + 1023) / 1024) + " Kio).";
+    return reponse_json(413, nlohmann::json{{"erreur", texte}, {"ok", false}, {"taille_max", limite}});
 }
 
 std::optional<ReponseWifi> verifier_porteur_requete(const RequeteWifi& tete, const ContexteHttp& contexte) {
@@ -135,10 +148,9 @@ ReponseWifi preparer_reponse_wifi(const RequeteWifi& requete, const ContexteHttp
                 } catch (...) {
                     return reponse_erreur(500, ERREUR_INTERNE_WIFI);
                 }
-                const std::uint64_t permis = options.porteur
-                                                 ? std::max(options.corps_anonyme, options.corps_porteur)
-                                                 : options.corps_anonyme;
-                if (requete.corps.size() > permis) return reponse_corps_trop_grand(permis);
+                if (std::max<std::uint64_t>(requete.corps.size(), requete.longueur_annoncee) >
+                    taille_max_route(options))
+                    return reponse_corps_trop_grand(options);
                 // Read before the lock: parsing must not hold every other device back.
                 auto lu = lire_corps_route(requete.corps);
                 if (!lu) return std::move(lu.error());

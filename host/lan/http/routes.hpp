@@ -108,8 +108,11 @@ enum class SuiteCorps {
 };
 SuiteCorps planifier_corps(const TableRoutes* routes, const RequeteWifi& tete);
 
-/// 413 {"erreur": …, "ok": false}: the body is larger than the route takes.
-ReponseWifi reponse_corps_trop_grand(std::uint64_t limite);
+/// The largest body the route takes from anyone who may send it.
+std::uint64_t taille_max_route(const OptionsRoute& options);
+
+/// 413 {"erreur": …, "ok": false, "taille_max": bytes}: the body is larger than the route takes.
+ReponseWifi reponse_corps_trop_grand(const OptionsRoute& options);
 
 /// The bearer check of the request's route, under the state lock; the refusal, or nothing when the
 /// route has no such check or the session is valid.

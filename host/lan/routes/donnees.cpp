@@ -36,21 +36,15 @@ void reserver_une_place(std::vector<T>& v) {
 
 constexpr std::string_view ATTENTE_PLEINE =
     "Le poste du patron doit d'abord récupérer les modifications en attente.";
+constexpr std::string_view CONFLIT_LIGNE = "Conflit de version : cette fiche a été modifiée ailleurs.";
+constexpr std::string_view CONFLIT_SUPPRIMEE = "Conflit : cette fiche a été supprimée sur un autre appareil.";
 
-/// Room in the pending log for an entry of `taille` bytes: past the cap nothing is taken, and the
-/// device keeps its write and sends it again later.
-bool place_en_attente(const EtatHoteWifi& etat, std::size_t taille) {
+/// Room in the pending log for an entry of `taille` bytes, entries handed to the owner and not yet
+/// confirmed included: past the cap nothing is taken, and the device keeps its write and sends it
+/// again later.
+bool place_en_attente(const EtatHoteWifi& etat, std::uint64_t taille) {
     return etat.mutations.size() < JOURNAL_ATTENTE_MAX_ENTREES &&
-           etat.octets_mutations + taille <= JOURNAL_ATTENTE_MAX_OCTETS;
-}
-
-/// Records the applied change for the state file; the reply goes out once it is on disk.
-ReponseWifi acquitter(EtatHoteWifi& etat, json entree, json reponse, json tombstone = nullptr) {
-    ReponseWifi acquittement = reponse_json(200, reponse);
-    json changement = {{"mutation", std::move(entree)}, {"revision", etat.revision}};
-    if (!tombstone.is_null()) changement["tombstone"] = std::move(tombstone);
-    acquittement.ecriture_etat = noter_changement_wifi(etat, std::move(changement));
-    return acquittement;
+           etat.mutations.octets() + taille <= JOURNAL_ATTENTE_MAX_OCTETS;
 }
 
 /// Rights as an allow-list of the exact role texts the owner's front end gives: any other text,
@@ -59,6 +53,18 @@ bool peut_ecrire(std::string_view role) {
     return role == "proprietaire" || role == "gestionnaire" || role == "operateur";
 }
 bool peut_supprimer(std::string_view role) { return role == "proprietaire" || role == "gestionnaire"; }
+
+constexpr std::string_view REFUS_LECTEUR = "Rôle Lecteur : accès strictement en lecture seule.";
+
+/// Who may send a write at all, checked from the head before any byte of its body is read or parsed:
+/// a reader's session must not make the host take megabytes only to refuse them.
+std::optional<ReponseWifi> refus_porteur_ecriture(EtatHoteWifi& etat, std::string_view jeton) {
+    auto porteur = verifier_session_porteur(etat, jeton);
+    if (!porteur) return reponse_erreur(401, porteur.error());
+    if (!peut_ecrire(lire_texte_opt(porteur->compte, "role").value_or("lecteur")))
+        return reponse_erreur(403, REFUS_LECTEUR);
+    return std::nullopt;
+}
 
 /// A change as the device sent it, read and checked for shape before the lock; the refusals are
 /// given under the lock, after the bearer check, in the order a device expects them.
@@ -72,6 +78,14 @@ struct DemandeMutation {
     bool trop_imbrique = false;
     std::optional<std::uint64_t> base;
     bool force = false;
+    /// The body has a `base_op` key: the change names the row it was made from by identity (text),
+    /// or says it creates a new id (null). Without the key, the version number decides.
+    bool par_identite = false;
+    std::optional<std::string> base_op;
+    /// The device's sequence number of this change.
+    std::optional<std::uint64_t> seq;
+    /// The key of the body that has a value of the wrong kind ("" when none).
+    std::string cle_invalide;
 };
 
 DemandeMutation lire_demande_mutation(const RequeteWifi& requete, json corps) {
@@ -90,10 +104,99 @@ DemandeMutation lire_demande_mutation(const RequeteWifi& requete, json corps) {
     } else {
         d.id = lire_texte(corps, "id");
     }
+    if (const auto it = corps.find("base_op"); it != corps.end()) {
+        d.par_identite = it->is_string() || it->is_null();
+        if (it->is_string()) d.base_op = it->get<std::string>();
+        if (!d.par_identite) d.cle_invalide = "base_op";
+    }
+    if (const auto it = corps.find("seq"); it != corps.end() && !it->is_null()) {
+        d.seq = lire_entier(*it);
+        if (!d.seq || *d.seq == 0 || *d.seq > SEQ_APPAREIL_MAX) d.cle_invalide = "seq";
+    }
     return d;
 }
 
-ReponseWifi appliquer_upsert(EtatHoteWifi& etat, DemandeMutation& d, const std::string& utilisateur,
+/// The device a change comes from, bound to its session when the session opened.
+struct Auteur {
+    std::string utilisateur;  ///< the account's identifier, "collab" when it has none
+    std::string compte_id;
+    std::string appareil;  ///< "" for a session opened without a device identifier
+};
+
+/// A row's identity as compared: its `op_uuid` when it is a text, else "".
+std::string identite(const json& ligne) { return lire_texte(ligne, "op_uuid"); }
+
+ReponseWifi reponse_idempotente(const EtatHoteWifi& etat) {
+    return reponse_json(200, json{{"idempotent", true}, {"ok", true}, {"revision", etat.revision}});
+}
+
+ReponseWifi conflit_ligne(const EtatHoteWifi& etat, const json& ligne) {
+    return reponse_json(409, json{{"conflict", true},
+                                  {"current", ligne},
+                                  {"erreur", CONFLIT_LIGNE},
+                                  {"ok", false},
+                                  {"revision", etat.revision}});
+}
+
+/// The 409 of a change made from a row that is gone: `supprime` says when and by whom, from the
+/// host's tombstone of the record when it holds one.
+ReponseWifi conflit_supprimee(const EtatHoteWifi& etat, const json* tombstone) {
+    json corps = {{"conflict", true},
+                  {"current", nullptr},
+                  {"erreur", CONFLIT_SUPPRIMEE},
+                  {"ok", false},
+                  {"revision", etat.revision}};
+    if (tombstone) {
+        const auto texte_ou_nul = [&](const char* cle) {
+            const auto v = lire_texte_opt(*tombstone, cle);
+            return v ? json(*v) : json(nullptr);
+        };
+        corps["supprime"] = {{"deleted_at", texte_ou_nul("deleted_at")},
+                             {"deleted_by", texte_ou_nul("deleted_by")}};
+    }
+    return reponse_json(409, std::move(corps));
+}
+
+const json* trouver_tombstone(const std::vector<json>& tombstones, const std::string& table,
+                              const std::string& id) {
+    for (auto it = tombstones.rbegin(); it != tombstones.rend(); ++it)
+        if (texte_egal(*it, "table", table) && texte_egal(*it, "id", id)) return &*it;
+    return nullptr;
+}
+
+/// The pending-log entry of an applied change, numbered; with the body's `base_op` when it had the
+/// key, and `force` when a person chose to write over a deletion, so the owner applies the same rule.
+EntreeAttentePartagee entree_journal(const EtatHoteWifi& etat, json entree, const DemandeMutation& d) {
+    if (d.par_identite) {
+        entree["base_op"] = d.base_op ? json(*d.base_op) : json(nullptr);
+        if (d.force) entree["force"] = true;
+    }
+    return creer_entree_attente(std::move(entree), etat.mutations.prochain_numero());
+}
+
+/// The last steps of an applied change, which cannot fail: the entry goes into the room reserved,
+/// the revision rises, and the device's sequence number is raised with it. The reply goes out once
+/// the state file's line holding all of it is on disk.
+ReponseWifi enregistrer_changement(EtatHoteWifi& etat, EntreeAttentePartagee entree, const DemandeMutation& d,
+                                   const Auteur& auteur, json reponse, json tombstone = nullptr) {
+    json changement = {{"mutation", entree->valeur}, {"revision", etat.revision + 1}};
+    if (!tombstone.is_null()) changement["tombstone"] = std::move(tombstone);
+    const bool par_sequence = d.seq && !auteur.appareil.empty();
+    if (par_sequence)
+        changement["appareil"] = {
+            {"appareil", auteur.appareil}, {"compte_id", auteur.compte_id}, {"seq", *d.seq}};
+    const std::uint64_t numero = entree->numero;
+    etat.mutations.ajouter(std::move(entree));
+    ++etat.revision;
+    marquer_donnees_changees(etat);
+    // Last: a number recorded for a change that is not would make its resend look applied.
+    if (par_sequence) etat.appareils.noter(auteur.compte_id, auteur.appareil, *d.seq, numero);
+    ReponseWifi acquittement = reponse_json(200, std::move(reponse));
+    acquittement.ecriture_etat = noter_changement_wifi(etat, std::move(changement));
+    return acquittement;
+}
+
+ReponseWifi appliquer_upsert(EtatHoteWifi& etat, DemandeMutation& d, const Auteur& auteur,
                              const std::string& maintenant) {
     const auto& [table, op_uuid, id, base] = std::tie(d.table, d.op_uuid, d.id, d.base);
     if (!d.record.is_object()) return reponse_erreur(400, "Enregistrement manquant.");
@@ -109,20 +212,24 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, DemandeMutation& d, const std::
         return reponse_erreur(400, "Table invalide sur l'appareil maître : ce n'est pas une liste.");
 
     const json* ligne = lignes.trouver(id);
-    std::uint64_t version = 1;
-    std::string cree_le = maintenant;
-    if (ligne) {
-        const std::uint64_t stockee = lire_entier(*ligne, "version_enregistrement").value_or(1);
-        if (base && !d.force && *base < stockee)
-            return reponse_json(409,
-                                json{{"conflict", true},
-                                     {"current", *ligne},
-                                     {"erreur", "Conflit de version : cette fiche a été modifiée ailleurs."},
-                                     {"ok", false},
-                                     {"revision", etat.revision}});
-        version = std::max(stockee, base.value_or(0)) + 1;
-        cree_le = lire_texte_opt(*ligne, "cree_le").value_or(maintenant);
+    // This very change produced the row: its answer was lost and the device sent it again.
+    if (ligne && identite(*ligne) == op_uuid) return reponse_idempotente(etat);
+
+    const std::uint64_t stockee = ligne ? lire_entier(*ligne, "version_enregistrement").value_or(1) : 0;
+    if (d.par_identite) {
+        // Only over the very row the user saw: a row that moved since is never written over, force
+        // or not. A row that is gone comes back only when a person chose it (force).
+        if (ligne && d.base_op != identite(*ligne)) return conflit_ligne(etat, *ligne);
+        const json* tombstone = ligne ? nullptr : trouver_tombstone(etat.tombstones, table, id);
+        if (!ligne && !d.force && (d.base_op || tombstone)) return conflit_supprimee(etat, tombstone);
+    } else if (ligne && base && !d.force && *base < stockee) {
+        return conflit_ligne(etat, *ligne);
     }
+    // The number rule of older pages numbers a new id 1 whatever its base; a change by identity is
+    // numbered above both, so a record brought back after a deletion does not start again at 1.
+    const std::uint64_t version =
+        ligne || d.par_identite ? std::max(stockee, base.value_or(0)) + 1 : std::uint64_t{1};
+    const std::string cree_le = ligne ? lire_texte_opt(*ligne, "cree_le").value_or(maintenant) : maintenant;
 
     // This work runs once: the record the device sent is taken, not copied.
     json copie = std::move(d.record);
@@ -131,61 +238,62 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, DemandeMutation& d, const std::
     copie["cree_le"] = cree_le;
     copie["modifie_le"] = maintenant;
     copie["est_formation"] = false;
-    json entree = {{"op_uuid", op_uuid},
-                   {"record", copie},
-                   {"table", table},
-                   {"type", "upsert"},
-                   {"utilisateur", utilisateur}};
+    auto entree = entree_journal(etat,
+                                 json{{"op_uuid", op_uuid},
+                                      {"record", copie},
+                                      {"table", table},
+                                      {"type", "upsert"},
+                                      {"utilisateur", auteur.utilisateur}},
+                                 d);
     json reponse = {{"ok", true}, {"record", copie}, {"revision", etat.revision + 1}};
-    json entree_fichier = entree;
-    const std::size_t taille = ecrire_json(entree).size();
-    if (!place_en_attente(etat, taille)) return reponse_erreur(503, ATTENTE_PLEINE);
+    if (!place_en_attente(etat, entree->taille)) return reponse_erreur(503, ATTENTE_PLEINE);
     // Everything that may fail is done above; the steps below only move values into room already
     // reserved, so the row, its tombstone, the op_uuid, the log entry and the revision change together.
     reserver_une_place(etat.applied_op_uuids);
-    reserver_une_place(etat.mutations);
+    etat.mutations.reserver_une_place();
     lignes.ecrire(id, std::move(copie));
     retirer_tombstones(etat.tombstones, table, id);
     retenir_op_uuid(etat.applied_op_uuids, op_uuid);
-    etat.mutations.push_back(std::move(entree));
-    etat.octets_mutations += taille;
-    ++etat.revision;
-    marquer_donnees_changees(etat);
-    return acquitter(etat, std::move(entree_fichier), std::move(reponse));
+    return enregistrer_changement(etat, std::move(entree), d, auteur, std::move(reponse));
 }
 
-ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const DemandeMutation& d,
-                                  const std::string& utilisateur, const std::string& maintenant) {
+ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const DemandeMutation& d, const Auteur& auteur,
+                                  const std::string& maintenant) {
     const auto& [id, table, op_uuid] = std::tie(d.id, d.table, d.op_uuid);
     if (id.empty()) return reponse_erreur(400, "Identifiant à supprimer manquant.");
-    json tombstone = {{"deleted_at", maintenant}, {"deleted_by", utilisateur}, {"id", id}, {"table", table}};
-    json entree = {
-        {"id", id}, {"op_uuid", op_uuid}, {"table", table}, {"type", "delete"}, {"utilisateur", utilisateur}};
+    const json* ligne = etat.tables.at(table).trouver(id);
+    // A row edited since the user saw it is not deleted unseen. A row already gone is deleted all
+    // the same: both sides wanted it gone.
+    if (ligne && d.base_op && *d.base_op != identite(*ligne)) return conflit_ligne(etat, *ligne);
+
+    json tombstone = {
+        {"deleted_at", maintenant}, {"deleted_by", auteur.utilisateur}, {"id", id}, {"table", table}};
+    json entree = {{"id", id},
+                   {"op_uuid", op_uuid},
+                   {"table", table},
+                   {"type", "delete"},
+                   {"utilisateur", auteur.utilisateur}};
     // The version the deletion was made from, so that the owner's side keeps an edit the deleting
     // device never saw: the device's own, never above the row this copy held (a page that sends none
     // saw at most that one). A row this copy does not hold leaves a device's claim unchecked: the
     // entry then carries none and the owner's side reads it as unknown.
-    if (const json* ligne = etat.tables.at(table).trouver(id)) {
+    if (ligne) {
         const std::uint64_t stockee = lire_entier(*ligne, "version_enregistrement").value_or(1);
         entree["base_version"] = std::min(d.base.value_or(stockee), stockee);
     }
-    json entree_fichier = entree;
+    auto numerotee = entree_journal(etat, std::move(entree), d);
     json tombstone_fichier = tombstone;
-    const std::size_t taille = ecrire_json(entree).size();
-    if (!place_en_attente(etat, taille)) return reponse_erreur(503, ATTENTE_PLEINE);
+    if (!place_en_attente(etat, numerotee->taille)) return reponse_erreur(503, ATTENTE_PLEINE);
     reserver_une_place(etat.tombstones);
     reserver_une_place(etat.applied_op_uuids);
-    reserver_une_place(etat.mutations);
+    etat.mutations.reserver_une_place();
 
     etat.tables.at(table).supprimer(id);
     ajouter_tombstone(etat.tombstones, std::move(tombstone));
     retenir_op_uuid(etat.applied_op_uuids, op_uuid);
-    etat.mutations.push_back(std::move(entree));
-    etat.octets_mutations += taille;
-    ++etat.revision;
-    marquer_donnees_changees(etat);
-    return acquitter(etat, std::move(entree_fichier), json{{"ok", true}, {"revision", etat.revision}},
-                     std::move(tombstone_fichier));
+    return enregistrer_changement(etat, std::move(numerotee), d, auteur,
+                                  json{{"ok", true}, {"revision", etat.revision + 1}},
+                                  std::move(tombstone_fichier));
 }
 
 /// Under the lock: what the snapshot bytes are built from once it is released.
@@ -286,10 +394,11 @@ TravailEtatWifi route_mutation(const RequeteWifi& requete, json corps) {
         if (!porteur) return reponse_erreur(401, porteur.error());
         // The role as the owner holds it now, not as it was when the session opened.
         const auto role = lire_texte_opt(porteur->compte, "role").value_or("lecteur");
-        auto utilisateur = lire_texte_opt(porteur->compte, "identifiant").value_or("collab");
+        const Auteur auteur{lire_texte_opt(porteur->compte, "identifiant").value_or("collab"),
+                            lire_texte(porteur->compte, "id"),
+                            lire_identifiant_appareil(etat.sessions[porteur->session])};
 
-        if (!peut_ecrire(role))
-            return reponse_erreur(403, "Rôle Lecteur : accès strictement en lecture seule.");
+        if (!peut_ecrire(role)) return reponse_erreur(403, REFUS_LECTEUR);
         if (d.type == "delete" && !peut_supprimer(role))
             return reponse_erreur(
                 403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
@@ -298,13 +407,21 @@ TravailEtatWifi route_mutation(const RequeteWifi& requete, json corps) {
         // Collaborators write only into the owner's module tables: a name from a device must never
         // reach the owner's accounts, settings or journal through the pending log.
         if (!etat.tables.contains(d.table)) return reponse_erreur(403, "Table non autorisée.");
+        if (!d.cle_invalide.empty())
+            return reponse_erreur(400, "Paramètres de mutation invalides (" + d.cle_invalide + ").");
+        // A device sends its changes in the order of their numbers: one at or below the highest
+        // applied was applied already, whatever happened in between.
+        if (d.seq && !auteur.appareil.empty() &&
+            *d.seq <= etat.appareils.sequence(auteur.compte_id, auteur.appareil))
+            return reponse_idempotente(etat);
+        // Pages that send no number; and a device forgotten past the per-account limit.
         if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), d.op_uuid) !=
             etat.applied_op_uuids.end())
-            return reponse_json(200, json{{"idempotent", true}, {"ok", true}, {"revision", etat.revision}});
+            return reponse_idempotente(etat);
 
         const auto maintenant = horodatage_iso_utc();
-        if (d.type == "upsert") return appliquer_upsert(etat, d, utilisateur, maintenant);
-        if (d.type == "delete") return appliquer_suppression(etat, d, utilisateur, maintenant);
+        if (d.type == "upsert") return appliquer_upsert(etat, d, auteur, maintenant);
+        if (d.type == "delete") return appliquer_suppression(etat, d, auteur, maintenant);
         return reponse_erreur(400, "Type de mutation inconnu.");
     };
 }
@@ -319,7 +436,7 @@ void enregistrer_routes_donnees(TableRoutes& table) {
                   {.engagement = EngagementRoute::en_place,
                    .corps_anonyme = limites_http::TAILLE_MAX_CORPS_ANONYME,
                    .corps_porteur = limites_http::TAILLE_MAX_CORPS,
-                   .porteur = refus_porteur});
+                   .porteur = refus_porteur_ecriture});
 }
 
 }  // namespace zorvel

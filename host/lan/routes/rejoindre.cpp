@@ -42,10 +42,11 @@ struct DemandeRejoindre {
     std::string code;
     std::string appareil;
     std::string adresse;
+    std::string id_appareil;  ///< "" when the page gave none: the session accepted inherits it
 };
 
 ReponseWifi rejoindre(const DemandeRejoindre& d, EtatHoteWifi& etat) {
-    const auto& [code, appareil, adresse] = d;
+    const auto& [code, appareil, adresse, id_appareil] = d;
     const std::uint64_t maintenant = maintenant_ms();
     // Six digits are quickly tried one after the other: an address that keeps presenting unknown
     // codes waits, whatever code it presents next.
@@ -64,7 +65,7 @@ ReponseWifi rejoindre(const DemandeRejoindre& d, EtatHoteWifi& etat) {
     if (const auto expire = lire_entier(*invitation, "expire_le_ms");
         expire && *expire > 0 && *expire < maintenant) {
         (*invitation)["statut"] = "expiree";
-        etat.invitations_modifiees = true;
+        noter_invitations_modifiees(etat);
         ReponseWifi refus = reponse_erreur(
             400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
         refus.ecriture_etat = noter_changements_hote_wifi(etat);
@@ -92,13 +93,14 @@ ReponseWifi rejoindre(const DemandeRejoindre& d, EtatHoteWifi& etat) {
         return reponse_erreur(409, "Ce code est déjà utilisé par un autre appareil.");
 
     (*invitation)["statut"] = "reservee";
-    etat.invitations_modifiees = true;
+    noter_invitations_modifiees(etat);
 
     ReponseWifi reponse;
     if (express) {
         std::string id_demande;
         if (en_cours) {
             (*en_cours)["device_label"] = appareil;
+            if (!id_appareil.empty()) (*en_cours)["appareil"] = id_appareil;
             id_demande = lire_texte(*en_cours, "id");
         } else {
             // Requests decided or forgotten a day ago are of no use to anyone any more.
@@ -117,6 +119,7 @@ ReponseWifi rejoindre(const DemandeRejoindre& d, EtatHoteWifi& etat) {
                                          {"statut", "en_attente"},
                                          {"cree_le_ms", maintenant},
                                          {"adresse", adresse}});
+            if (!id_appareil.empty()) etat.demandes.back()["appareil"] = id_appareil;
         }
         reponse = reponse_json(200, json{{"attente_approbation", true},
                                          {"demande_id", id_demande},
@@ -142,7 +145,9 @@ ReponseWifi rejoindre(const DemandeRejoindre& d, EtatHoteWifi& etat) {
 TravailEtatWifi route_rejoindre(const RequeteWifi& requete, json corps) {
     return
         [d = DemandeRejoindre{rogner_espaces_unicode(lire_texte(corps, "code")), lire_libelle_appareil(corps),
-                              requete.adresse_pair}](EtatHoteWifi& etat) { return rejoindre(d, etat); };
+                              requete.adresse_pair, lire_identifiant_appareil(corps)}](EtatHoteWifi& etat) {
+            return rejoindre(d, etat);
+        };
 }
 
 ReponseWifi statut_demande(const std::string& id, const std::string& adresse_pair, EtatHoteWifi& etat) {
@@ -180,13 +185,16 @@ ReponseWifi statut_demande(const std::string& id, const std::string& adresse_pai
             refus.ecriture_etat = noter_changements_hote_wifi(etat);
             return refus;
         }
-        return reponse_json(200, json{{"compte", copier_compte_sans_secrets(*compte)},
-                                      {"ok", true},
-                                      {"reconnect_secret", lire_texte(*demande, "reconnect_secret")},
-                                      {"revision", etat.revision},
-                                      {"statut", "acceptee"},
-                                      {"structure", etat.structure},
-                                      {"token", jeton}});
+        return reponse_json(
+            200, json{{"compte", copier_compte_sans_secrets(*compte)},
+                      {"ok", true},
+                      {"reconnect_secret", lire_texte(*demande, "reconnect_secret")},
+                      {"revision", etat.revision},
+                      {"seq_appareil", etat.appareils.sequence(lire_texte(*compte, "id"),
+                                                               lire_identifiant_appareil(*demande))},
+                      {"statut", "acceptee"},
+                      {"structure", etat.structure},
+                      {"token", jeton}});
     }
     if (statut == "en_attente") return reponse_json(200, json{{"ok", true}, {"statut", "en_attente"}});
     if (statut == "refusee")

@@ -20,14 +20,18 @@ ReponseWifi refus_reconnexion(std::string_view texte) {
     return reponse_json(401, json{{"erreur", texte}, {"ok", false}, {"revoque", true}});
 }
 
-/// Appends a new session for `compte`, queues the state file's write (with the host's own lists
-/// when the log-in changed one) and gives the reply of a log-in.
+/// Appends a new session for `compte` on the device `id_appareil` ("" when the page gave none),
+/// queues the state file's write (with the host's own lists when the log-in changed one) and gives
+/// the reply of a log-in, with the highest change number the host applied for this device: one whose
+/// counter is lower (its storage lost or restored) goes on above it.
 ReponseWifi ouvrir_session(EtatHoteWifi& etat, const json& compte, const std::string& appareil,
-                           bool listes_changees = false) {
-    json session = creer_session(compte, appareil, maintenant_ms());
+                           const std::string& id_appareil, bool listes_changees = false) {
+    json session = creer_session(compte, appareil, maintenant_ms(), id_appareil);
+    const auto seq = id_appareil.empty() ? 0 : etat.appareils.sequence(lire_texte(compte, "id"), id_appareil);
     ReponseWifi reponse = reponse_json(200, json{{"compte", copier_compte_sans_secrets(compte)},
                                                  {"ok", true},
                                                  {"revision", etat.revision},
+                                                 {"seq_appareil", seq},
                                                  {"structure", etat.structure},
                                                  {"token", session["token"]}});
     json changement = {{"session", session}};
@@ -112,10 +116,17 @@ TravailEtatWifi route_sel(const RequeteWifi& requete, json) {
 /// A log-in as the device sent it, read and normalised before the lock.
 struct DemandeConnexion {
     std::string identifiant;  ///< trimmed, lower-cased
-    std::string cle;          ///< what guesses at this identifier are counted by
-    std::string adresse;
+    SourceConnexion source;   ///< what the guesses are counted by: the name's key, address and device
     std::string pin, mot_de_passe, code_invite, nouveau_sel, nouveau_pin, nouveau_mdp, appareil;
+    std::string id_appareil;
 };
+
+SourceConnexion source_connexion(const RequeteWifi& requete, const json& corps,
+                                 const std::string& identifiant) {
+    return {.cle = cle_identifiant(identifiant),
+            .adresse = requete.adresse_pair,
+            .appareil = lire_identifiant_appareil(corps)};
+}
 
 /// The log-in itself, once guessing is known not to be slowed down for this identifier and address.
 ReponseWifi connecter(const DemandeConnexion& d, EtatHoteWifi& etat) {
@@ -154,50 +165,52 @@ ReponseWifi connecter(const DemandeConnexion& d, EtatHoteWifi& etat) {
     // collaborator cancel it.
     if (!d.code_invite.empty() &&
         marquer_invitations_du_compte(etat.invitations, d.code_invite, *compte, "consommee")) {
-        etat.invitations_modifiees = true;
+        noter_invitations_modifiees(etat);
         listes_changees = true;
     }
-    return ouvrir_session(etat, *compte, d.appareil, listes_changees);
+    return ouvrir_session(etat, *compte, d.appareil, d.id_appareil, listes_changees);
 }
 
-/// The 429 of a log-in for the name counted by `cle` from `adresse` while either of them waits.
-std::optional<ReponseWifi> refus_attente(Tentatives& tentatives, const std::string& cle,
-                                         const std::string& adresse, std::uint64_t maintenant) {
-    if (const auto attente = attente_connexion(tentatives, cle, adresse, maintenant))
+/// The 429 of a log-in while its address, or its identifier for this device, waits.
+std::optional<ReponseWifi> refus_attente(Tentatives& tentatives, const SourceConnexion& source,
+                                         std::uint64_t maintenant) {
+    if (const auto attente = attente_connexion(tentatives, source, maintenant))
         return reponse_trop_de_tentatives(*attente);
     return std::nullopt;
 }
 
 std::function<std::optional<ReponseWifi>(EtatHoteWifi&)> refus_connexion(const RequeteWifi& requete,
                                                                          const json& corps) {
-    return [cle = cle_identifiant(normaliser_identifiant(lire_texte(corps, "identifiant"))),
-            adresse = requete.adresse_pair](EtatHoteWifi& etat) {
-        return refus_attente(etat.tentatives, cle, adresse, maintenant_ms());
-    };
+    return
+        [source = source_connexion(requete, corps, normaliser_identifiant(lire_texte(corps, "identifiant")))](
+            EtatHoteWifi& etat) { return refus_attente(etat.tentatives, source, maintenant_ms()); };
 }
 
 TravailEtatWifi route_connexion(const RequeteWifi& requete, json corps) {
     DemandeConnexion d{.identifiant = normaliser_identifiant(lire_texte(corps, "identifiant")),
-                       .adresse = requete.adresse_pair,
                        .pin = lire_texte(corps, "pin_hash_hex"),
                        .mot_de_passe = lire_texte(corps, "mot_de_passe_hash_hex"),
                        .code_invite = rogner_espaces_unicode(lire_texte(corps, "code_invite")),
                        .nouveau_sel = lire_texte(corps, "nouveau_sel_hex"),
                        .nouveau_pin = lire_texte(corps, "nouveau_pin_hash_hex"),
                        .nouveau_mdp = lire_texte(corps, "nouveau_mdp_hash_hex"),
-                       .appareil = lire_libelle_appareil(corps)};
-    d.cle = cle_identifiant(d.identifiant);
+                       .appareil = lire_libelle_appareil(corps),
+                       .id_appareil = lire_identifiant_appareil(corps)};
+    d.source = source_connexion(requete, corps, d.identifiant);
     return [d = std::move(d)](EtatHoteWifi& etat) {
         const std::uint64_t maintenant = maintenant_ms();
-        if (auto refus = refus_attente(etat.tentatives, d.cle, d.adresse, maintenant))
-            return std::move(*refus);
+        if (auto refus = refus_attente(etat.tentatives, d.source, maintenant)) return std::move(*refus);
         ReponseWifi reponse = connecter(d, etat);
         // Every 401 is a failed guess (identifier, PIN or password); a refusal for another reason is
         // not. A success clears nothing: the identifier's ceiling bounds guessing however often its
-        // owner logs in, and an address's count is its own.
-        if (reponse.statut == 401)
-            if (const auto attente = noter_echec_connexion(etat.tentatives, d.cle, d.adresse, maintenant))
+        // owner logs in, and an address's count is its own. Only a name an account bears counts
+        // toward an identifier's ceiling: invented names must not crowd out the counts that matter.
+        if (reponse.statut == 401) {
+            const bool compte = trouver_compte_par_identifiant(etat.comptes, d.identifiant) != nullptr;
+            const auto nom = compte ? std::optional<std::string_view>(d.identifiant) : std::nullopt;
+            if (const auto attente = noter_echec_connexion(etat.tentatives, d.source, nom, maintenant))
                 return reponse_trop_de_tentatives(*attente);
+        }
         return reponse;
     };
 }
@@ -225,7 +238,8 @@ TravailEtatWifi route_deconnexion(const RequeteWifi& requete, json) {
 TravailEtatWifi route_reconnexion(const RequeteWifi&, json corps) {
     return [identifiant = normaliser_identifiant(lire_texte(corps, "identifiant")),
             secret = rogner_espaces_unicode(lire_texte(corps, "reconnect_secret")),
-            appareil = lire_libelle_appareil(corps)](EtatHoteWifi& etat) {
+            appareil = lire_libelle_appareil(corps),
+            id_appareil = lire_identifiant_appareil(corps)](EtatHoteWifi& etat) {
         const json* compte = trouver_compte_par_identifiant(etat.comptes, identifiant);
         if (!compte || !est_vrai(*compte, "actif"))
             return refus_reconnexion(
@@ -236,7 +250,7 @@ TravailEtatWifi route_reconnexion(const RequeteWifi&, json corps) {
         if (attendu.empty() || !secrets_egaux(secret, attendu) || secret_refuse(etat, attendu))
             return refus_reconnexion(
                 "Votre session a été révoquée : saisissez un nouveau code à 6 chiffres.");
-        return ouvrir_session(etat, *compte, appareil);
+        return ouvrir_session(etat, *compte, appareil, id_appareil);
     };
 }
 

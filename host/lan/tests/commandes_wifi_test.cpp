@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "lan/fichier_etat.hpp"
 #include "lan/tests/outils.hpp"
 
 using nlohmann::json;
 using namespace zorvel;
+using zorvel::test::consigner;
 using zorvel::test::HoteWifiTest;
 
 namespace {
@@ -29,6 +33,14 @@ json pousser(WifiRuntime& rt, const json& snapshot) {
 }
 
 json tirer(WifiRuntime& rt) { return json::parse(tirer_mutations_wifi(rt)->value()); }
+
+/// Confirms what `tirage` handed over, as the owner does once it is stored.
+json confirmer(WifiRuntime& rt, const json& tirage) {
+    const auto r =
+        confirmer_mutations_wifi(rt, tirage["jusqua"], tirage["comptes_gen"], tirage["invitations_gen"]);
+    EXPECT_TRUE(r.has_value());
+    return r ? json::parse(r->value()) : json();
+}
 
 }  // namespace
 
@@ -76,12 +88,13 @@ TEST_F(SnapshotWifi, RejoueLesEcrituresNonTireesSurLesTablesDuProprietaire) {
          {{"x", json::array()}, {"y", {ancienne}}}},
     };
     for (const auto& c : cas) {
-        etat().mutations = c.journal;
+        etat().mutations = JournalAttente(c.journal);
         pousser(rt, {{"tables", c.tables}});
         json obtenu = json::object();
         for (const auto& [nom, lignes] : etat().tables) obtenu[nom] = lignes.en_json();
         EXPECT_EQ(obtenu, c.attendu) << c.nom;
-        EXPECT_EQ(etat().mutations, c.journal) << c.nom << ": le journal ne change pas";
+        EXPECT_EQ(etat().mutations.en_json(), test::numerotees(c.journal))
+            << c.nom << ": le journal ne change pas";
     }
 }
 
@@ -181,8 +194,8 @@ TEST_F(SnapshotWifi, ComptesFusionnesAvecLesChangementsDeLHote) {
     EXPECT_EQ(etat().sessions[2]["revoquee"], true) << "removed: revoked at once";
     EXPECT_EQ(etat().invitations.size(), 1u) << "the host's invitations, until pulled";
 
-    // Pulled: the next snapshot's values hold whole.
-    tirer(rt);
+    // Pulled and confirmed: the next snapshot's values hold whole.
+    confirmer(rt, tirer(rt));
     pousser(rt, {{"comptes", {{{"id", "c1"}, {"actif", true}, {"reconnect_secret", "vieux"}}}}});
     EXPECT_EQ(etat().comptes[0]["reconnect_secret"], "vieux");
     EXPECT_FALSE(etat().comptes[0].contains("pin_hash_hex"));
@@ -190,14 +203,17 @@ TEST_F(SnapshotWifi, ComptesFusionnesAvecLesChangementsDeLHote) {
 
 using TirageWifi = HoteWifiTest;
 
-TEST_F(TirageWifi, LeSecondTirageEstVideAvecLaMemeRevision) {
+// The owner's pull hands over without removing: a pull again before the confirmation (the owner
+// crashed, or its transaction failed) gives the same entries under the same numbers; the
+// confirmation removes them, and only them.
+TEST_F(TirageWifi, RetirerSansConfirmerRendLesMemesEntrees) {
     etat().revision = 9;
     const std::vector<json> journal = {upsert("membres", {{"id", "m1"}}), suppression("membres", "m2")};
-    etat().mutations = journal;
+    etat().mutations = JournalAttente(journal);
     etat().comptes = {json{{"id", "c1"}}};
-    etat().comptes_modifies = true;
+    noter_compte_modifie(etat(), "c1");
     etat().invitations = {json{{"code", "X"}}};
-    etat().invitations_modifiees = true;
+    noter_invitations_modifiees(etat());
     etat().sessions = {
         json{{"token", "vivante"}, {"expire_le_ms", maintenant + 1000}, {"derniere_activite_ms", maintenant}},
         json{{"token", "revoquee"},
@@ -206,21 +222,141 @@ TEST_F(TirageWifi, LeSecondTirageEstVideAvecLaMemeRevision) {
              {"derniere_activite_ms", maintenant}}};
 
     const auto premier = tirer(rt);
-    EXPECT_EQ(premier["mutations"], json(journal));
+    EXPECT_EQ(premier["mutations"], json(test::numerotees(journal)));
+    EXPECT_EQ(premier["jusqua"], 2);
+    EXPECT_EQ(premier["encore"], false);
     EXPECT_EQ(premier["comptes_maj"], json::array({{{"id", "c1"}}}));
     EXPECT_EQ(premier["invitations_maj"], json::array({{{"code", "X"}}}));
+    EXPECT_EQ(premier["comptes_gen"], 1);
+    EXPECT_EQ(premier["invitations_gen"], 1);
     EXPECT_EQ(premier["revision"], 9);
     ASSERT_EQ(premier["sessions"].size(), 1u);
     EXPECT_EQ(premier["sessions"][0]["token"], "vivante");
+    EXPECT_EQ(tirer(rt), premier) << "nothing handed over is removed by a pull";
+    EXPECT_FALSE(std::filesystem::exists(fichier())) << "a pull writes nothing";
 
+    EXPECT_EQ(confirmer(rt, premier), (json{{"ok", true}, {"reste", 0}}));
     const auto second = tirer(rt);
     EXPECT_EQ(second["mutations"], json::array());
+    EXPECT_EQ(second["jusqua"], 0);
     EXPECT_TRUE(second["comptes_maj"].is_null());
     EXPECT_TRUE(second["invitations_maj"].is_null());
     EXPECT_EQ(second["revision"], 9);
-    EXPECT_EQ(tirer_mutations_wifi(rt)->value().rfind(
-                  R"({"comptes_maj":null,"demandes":[],"invitations_maj":null,)", 0),
-              0u);
+    EXPECT_EQ(
+        tirer_mutations_wifi(rt)->value().rfind(
+            R"({"comptes_gen":1,"comptes_maj":null,"demandes":[],"encore":false,"invitations_gen":1,)", 0),
+        0u);
+    // On disk too: a restart hands none of it over again.
+    const auto disque = lire_fichier();
+    EXPECT_EQ(disque["mutations"], json::array());
+    EXPECT_EQ(disque["comptes_modifies"], false);
+    EXPECT_EQ(disque["invitations_modifiees"], false);
+}
+
+// A confirmation that comes late changes nothing it should not: numbers already removed, numbers
+// never handed over, and account or invitation changes the host made after the pull it confirms.
+TEST_F(TirageWifi, ConfirmationPerimeeNeChangeRien) {
+    for (int i = 0; i < 3; ++i) consigner(etat(), suppression("membres", "m1"));
+    etat().comptes = {json{{"id", "c1"}}};
+    noter_compte_modifie(etat(), "c1");
+    noter_invitations_modifiees(etat());
+    const auto tirage = tirer(rt);
+    ASSERT_EQ(tirage["jusqua"], 3);
+
+    // The host changes an account again meanwhile (a first access): its flag stays up.
+    noter_compte_modifie(etat(), "c1");
+    consigner(etat(), suppression("membres", "m4"));
+    EXPECT_EQ(confirmer(rt, tirage)["reste"], 1);
+    EXPECT_TRUE(etat().comptes_modifies);
+    EXPECT_EQ(etat().comptes_modifies_ids, std::vector<std::string>{"c1"});
+    EXPECT_FALSE(etat().invitations_modifiees) << "no invitation change since: down";
+    EXPECT_EQ(tirer(rt)["comptes_maj"], json::array({{{"id", "c1"}}})) << "handed over again";
+
+    // The same confirmation again: already gone, nothing more removed.
+    EXPECT_EQ(confirmer(rt, tirage)["reste"], 1);
+    // Up to a number no pull handed over: the entry the owner never saw stays.
+    ASSERT_TRUE(confirmer_mutations_wifi(rt, 1000, 0, 0).has_value());
+    ASSERT_EQ(etat().mutations.size(), 0u) << "the last pull handed number 4 over";
+    consigner(etat(), suppression("membres", "m5"));
+    ASSERT_TRUE(confirmer_mutations_wifi(rt, 1000, 0, 0).has_value());
+    EXPECT_EQ(etat().mutations.size(), 1u);
+}
+
+// At most 1,000 entries or 8 MiB at once, oldest first; `encore` tells the owner to pull again
+// within the same cycle.
+TEST_F(TirageWifi, ParLotsDeMilleEntreesOuHuitMio) {
+    for (int i = 0; i < 2500; ++i) consigner(etat(), suppression("membres", "m1"));
+    std::vector<std::pair<std::size_t, bool>> lots;
+    std::uint64_t attendu = 1;
+    for (int n = 0; n < 4; ++n) {
+        const auto tirage = tirer(rt);
+        lots.emplace_back(tirage["mutations"].size(), tirage["encore"]);
+        for (const auto& m : tirage["mutations"]) EXPECT_EQ(m["numero"], attendu++);
+        confirmer(rt, tirage);
+    }
+    EXPECT_EQ(lots, (std::vector<std::pair<std::size_t, bool>>{
+                        {1000, true}, {1000, true}, {500, false}, {0, false}}));
+}
+
+// The cap in bytes, on the log itself (the pull passes it TIRAGE_MAX_OCTETS): whole entries only,
+// and one larger than the cap still goes, alone, or the owner could never receive it.
+TEST(JournalAttenteWifi, LesPremieresEntreesTiennentDansLePlafond) {
+    JournalAttente journal;
+    std::vector<std::uint64_t> tailles;
+    for (const std::size_t n : {300u, 300u, 300u, 900u, 10u}) {
+        journal.reserver_une_place();
+        journal.ajouter(creer_entree_attente({{"id", std::string(n, 'x')}}, journal.prochain_numero()));
+        tailles.push_back(journal.entrees().back()->taille);
+    }
+    const auto numeros = [&](std::size_t max_entrees, std::uint64_t max_octets) {
+        std::vector<std::uint64_t> n;
+        for (const auto& e : journal.premieres(max_entrees, max_octets)) n.push_back(e->numero);
+        return n;
+    };
+    EXPECT_EQ(numeros(10, tailles[0] + tailles[1]), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(numeros(10, tailles[0] + tailles[1] - 1), (std::vector<std::uint64_t>{1}));
+    EXPECT_EQ(numeros(2, 1u << 20), (std::vector<std::uint64_t>{1, 2}));
+    journal.retirer_jusqua(3);
+    EXPECT_EQ(numeros(10, 100), (std::vector<std::uint64_t>{4})) << "larger than the cap: alone";
+    EXPECT_EQ(journal.octets(), tailles[3] + tailles[4]);
+}
+
+// What the owner confirmed is given back: the log's entries and room at once; the last version of
+// each row stays only until the owner's next snapshot (a failed write rebuilds the host's copy from
+// it), never more than one per row however many writes were confirmed.
+TEST_F(TirageWifi, LaMemoireEstRendueApresConfirmation) {
+    pousser(rt, {{"tables", {{"membres", json::array()}}}});
+    std::vector<std::weak_ptr<const EntreeAttente>> entrees;
+    for (int i = 0; i < 2500; ++i) {
+        consigner(etat(), upsert("membres", {{"id", "m" + std::to_string(i % 10)}, {"n", i}}));
+        entrees.push_back(etat().mutations.entrees().back());
+    }
+    for (json tirage = tirer(rt); !tirage["mutations"].empty(); tirage = tirer(rt)) confirmer(rt, tirage);
+    EXPECT_EQ(etat().mutations.size(), 0u);
+    EXPECT_EQ(etat().mutations.octets(), 0u);
+    EXPECT_LE(etat().mutations.entrees().capacity(), 64u);
+    const auto vivantes = [&] {
+        return std::count_if(entrees.begin(), entrees.end(), [](const auto& e) { return !e.expired(); });
+    };
+    EXPECT_EQ(vivantes(), 10) << "one per row until the owner's snapshot";
+    pousser(rt, {{"tables", {{"membres", json::array()}}}});
+    EXPECT_EQ(vivantes(), 0);
+}
+
+// A snapshot lays on the owner's tables only what the owner has not confirmed: a confirmed write is
+// in the owner's data already, and an owner's later edit of the row must not be undone by it.
+TEST_F(TirageWifi, LeSnapshotNeRejoueQueCeQuiNEstPasConfirme) {
+    pousser(rt, {{"tables", {{"membres", json::array()}}}});
+    consigner(etat(), upsert("membres", {{"id", "m1"}, {"nom", "collaborateur"}}));
+    const auto tirage = tirer(rt);
+    consigner(etat(), upsert("membres", {{"id", "m2"}, {"nom", "collaborateur"}}));
+    pousser(rt, {{"tables", {{"membres", {{{"id", "m1"}, {"nom", "patron"}}}}}}});
+    EXPECT_EQ(etat().tables.at("membres").trouver("m1")->at("nom"), "collaborateur")
+        << "pulled, not confirmed";
+    confirmer(rt, tirage);
+    pousser(rt, {{"tables", {{"membres", {{{"id", "m1"}, {"nom", "patron"}}}}}}});
+    EXPECT_EQ(etat().tables.at("membres").trouver("m1")->at("nom"), "patron");
+    EXPECT_EQ(etat().tables.at("membres").trouver("m2")->at("nom"), "collaborateur");
 }
 
 using RevocationWifi = HoteWifiTest;
@@ -352,6 +488,7 @@ TEST(CommandesLan, EnregistreesAvecLeursArguments) {
     enregistrer_commandes_lan(table);
     const std::map<std::string, std::vector<std::string>> attendu = {
         {"arreter_serveur_wifi", {}},
+        {"confirmer_mutations_wifi", {"jusqua", "comptesGen", "invitationsGen"}},
         {"decider_demande_wifi", {"demandeId", "accepter"}},
         {"etat_serveur_wifi", {}},
         {"maj_snapshot_wifi", {"snapshotJson"}},
@@ -367,6 +504,8 @@ TEST(CommandesLan, EnregistreesAvecLeursArguments) {
         EXPECT_EQ(def->mode, ModeExecution::fil_principal) << nom;
     }
     EXPECT_EQ(table.trouver("decider_demande_wifi")->arguments[1].type, TypeArgument::booleen);
+    for (const auto& a : table.trouver("confirmer_mutations_wifi")->arguments)
+        EXPECT_EQ(a.type, TypeArgument::entier) << a.cle;
 
     // Stopping only clears the flag and keeps the state.
     auto rt = creer_wifi_runtime();

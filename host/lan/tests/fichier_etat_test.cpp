@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -17,6 +18,7 @@
 
 using nlohmann::json;
 using namespace zorvel;
+using zorvel::test::consigner;
 using zorvel::test::HoteWifiTest;
 
 namespace {
@@ -96,11 +98,13 @@ TEST_F(FichierEtatWifi, ContenuCompactTrieEtDroitsPrives) {
     etat().applied_op_uuids = {"op"};
     ecrire_entier(etat());
     const std::string texte = contenu(fichier());
-    EXPECT_EQ(texte.rfind(R"({"applied_op_uuids":["op"],"comptes_modifies":false,"comptes_modifies_ids":[],)"
-                          R"("demandes":[],"invitations_modifiees":false,"mutations":[],"revision":1,)"
-                          R"("secrets_refuses":[],"sequence":0,"sessions":[{"compte_id":"c1",)",
-                          0),
-              0u)
+    EXPECT_EQ(
+        texte.rfind(R"({"appareils":{},"applied_op_uuids":["op"],"comptes_gen":0,"comptes_modifies":false,)"
+                    R"("comptes_modifies_ids":[],"demandes":[],"invitations_gen":0,)"
+                    R"("invitations_modifiees":false,"mutations":[],"numero":0,"revision":1,)"
+                    R"("secrets_refuses":[],"sequence":0,"sessions":[{"compte_id":"c1",)",
+                    0),
+        0u)
         << texte;
     EXPECT_TRUE(texte.ends_with(R"(],"tombstones":[]})")) << texte;
     EXPECT_EQ(mode_de(fichier()), 0600u);
@@ -190,7 +194,7 @@ TEST_F(FichierEtatWifi, UneEcritureEnAttenteSurvitAuRedemarrageEtEstTireeUneFois
                            {"table", "membres"},
                            {"type", "upsert"},
                            {"utilisateur", "awa"}};
-    etat().mutations = {ecriture};
+    const json numerotee = consigner(etat(), ecriture);
     etat().applied_op_uuids = {"op-1"};
     ecrire_entier(etat());
 
@@ -198,15 +202,22 @@ TEST_F(FichierEtatWifi, UneEcritureEnAttenteSurvitAuRedemarrageEtEstTireeUneFois
     demarrer(nouveau, {{"tables", {{"membres", {{{"id", "m1"}, {"nom", "du proprietaire"}}}}}}});
     EXPECT_EQ(nouveau.etat_hote->etat.tables.at("membres").trouver("m1")->at("nom"), "du collaborateur");
     const auto tirage = json::parse(tirer_mutations_wifi(nouveau)->value());
-    EXPECT_EQ(tirage["mutations"], json::array({ecriture}));
+    EXPECT_EQ(tirage["mutations"], json::array({numerotee}));
 
-    // Once pulled it is not handed over again after another restart.
+    // Pulled but not confirmed (the owner crashed before its transaction committed): handed over
+    // again after another restart, under the same number.
     auto encore = creer_wifi_runtime();
     demarrer(encore, json::object());
-    EXPECT_TRUE(encore.etat_hote->etat.mutations.empty());
+    EXPECT_EQ(json::parse(tirer_mutations_wifi(encore)->value())["mutations"], json::array({numerotee}));
+    // Confirmed: never again.
+    ASSERT_TRUE(confirmer_mutations_wifi(encore, 1, 0, 0).has_value());
+    auto apres = creer_wifi_runtime();
+    demarrer(apres, json::object());
+    EXPECT_TRUE(apres.etat_hote->etat.mutations.empty());
+    EXPECT_EQ(apres.etat_hote->etat.mutations.dernier_numero(), 1u) << "numbers never go back";
 
     // A log already in memory is not doubled by the file.
-    nouveau.etat_hote->etat.mutations = {ecriture};
+    nouveau.etat_hote->etat.mutations = JournalAttente(std::vector<json>{ecriture});
     ecrire_entier(nouveau.etat_hote->etat);
     demarrer(nouveau, json::object());
     EXPECT_EQ(nouveau.etat_hote->etat.mutations.size(), 1u);
@@ -227,8 +238,8 @@ TEST_F(FichierEtatWifi, DesEcrituresConcurrentesSontSurLeDisqueAuRetour) {
                 {
                     std::lock_guard garde(rt.etat_hote->verrou);
                     op = "op-" + std::to_string(++etat().revision);
-                    json entree = {{"op_uuid", op}, {"type", "delete"}, {"table", "t"}, {"id", "x"}};
-                    etat().mutations.push_back(entree);
+                    const json entree =
+                        consigner(etat(), {{"op_uuid", op}, {"type", "delete"}, {"table", "t"}, {"id", "x"}});
                     retenir_op_uuid(etat().applied_op_uuids, op);
                     ticket =
                         noter_changement_wifi(etat(), {{"mutation", entree}, {"revision", etat().revision}});
@@ -254,7 +265,7 @@ TEST_F(FichierEtatWifi, DesEcrituresConcurrentesSontSurLeDisqueAuRetour) {
 // between two changes, the older file still receives its own last state.
 TEST_F(FichierEtatWifi, UneEcritureRegroupeeGardeLeDernierEtatDeChaqueFichier) {
     etat().sessions = {session("s", maintenant), json("autre"), session("s\xff", maintenant)};
-    etat().mutations = {{{"op_uuid", "op-1"}, {"record", {{"id", "m1"}}}, {"type", "upsert"}}};
+    consigner(etat(), {{"op_uuid", "op-1"}, {"record", {{"id", "m1"}}}, {"type", "upsert"}});
     etat().applied_op_uuids = {"op-1", "é"};
     etat().identifiant_paquet = "club.a";
     etat().revision = 10;
@@ -269,8 +280,10 @@ TEST_F(FichierEtatWifi, UneEcritureRegroupeeGardeLeDernierEtatDeChaqueFichier) {
 
     attendre_etat_wifi(premier);  // one write covers every change queued so far
     json attendu = champs_de_l_hote(etat());
-    attendu.update(json{{"applied_op_uuids", etat().applied_op_uuids},
-                        {"mutations", etat().mutations},
+    attendu.update(json{{"appareils", json::object()},
+                        {"applied_op_uuids", etat().applied_op_uuids},
+                        {"mutations", etat().mutations.en_json()},
+                        {"numero", 1},
                         {"revision", 12},
                         {"sequence", 0},
                         {"sessions", etat().sessions},
@@ -307,7 +320,10 @@ TEST_F(FichierEtatWifi, UnChangementAjouteUneLigneAuJournal) {
     EXPECT_EQ(disque["sessions"][0]["revoquee"], true);
     EXPECT_EQ(disque["sessions"][1]["token"], "s2");
 
-    // The pull empties the pending log on disk too.
+    // The owner's confirmation removes what it confirms on disk too; a journal line of a host whose
+    // pull took the whole log still reads.
+    noter(etat(), {{"confirmer", {{"jusqua", 0}}}});
+    EXPECT_EQ(lire_fichier()["mutations"], json::array({entree})) << "an entry without number stays";
     noter(etat(), {{"tirage", true}});
     EXPECT_EQ(lire_fichier()["mutations"], json::array());
 }
@@ -319,7 +335,7 @@ TEST_F(FichierEtatWifi, LesLignesDejaRepliesNeSontPasRejouees) {
     ecrire_entier(etat());
     noter(etat(), {{"mutation", entree}, {"revision", 2}});
     const std::string journal = contenu(chemin_journal_wifi(fichier()));
-    etat().mutations = {entree};
+    etat().mutations = JournalAttente(std::vector<json>{entree});
     etat().applied_op_uuids = {"op-1"};
     ecrire_entier(etat());                                     // the fold empties the journal…
     std::ofstream(chemin_journal_wifi(fichier())) << journal;  // …as if the crash came before that
@@ -351,9 +367,9 @@ TEST_F(FichierEtatWifi, LeJournalEstReplieQuandIlDepasseLeFichier) {
     const std::string gros(16'000, 'x');
     const auto journal = [&] { return std::filesystem::file_size(chemin_journal_wifi(fichier())); };
     for (int i = 0; i < 600; ++i) {
-        json entree = {
-            {"op_uuid", "op-" + std::to_string(i)}, {"type", "delete"}, {"table", "t"}, {"id", gros}};
-        etat().mutations.push_back(entree);
+        const json entree = consigner(
+            etat(),
+            {{"op_uuid", "op-" + std::to_string(i)}, {"type", "delete"}, {"table", "t"}, {"id", gros}});
         retenir_op_uuid(etat().applied_op_uuids, entree["op_uuid"]);
         noter(etat(), {{"mutation", entree}, {"revision", ++etat().revision}});
         EXPECT_LE(journal(),
@@ -364,10 +380,10 @@ TEST_F(FichierEtatWifi, LeJournalEstReplieQuandIlDepasseLeFichier) {
     EXPECT_EQ(disque["mutations"].size(), 600u);
     EXPECT_EQ(disque["revision"], etat().revision);
 
-    // Once the owner has pulled, the state holds no record: the journal is folded at once, into a
-    // file that no longer holds them, and what was pulled is not handed over again.
-    etat().mutations.clear();
-    noter(etat(), {{"tirage", true}});
+    // Once the owner has confirmed, the state holds no record: the journal is folded at once, into a
+    // file that no longer holds them, and what was confirmed is not handed over again.
+    etat().mutations.retirer_jusqua(600);
+    noter(etat(), {{"confirmer", {{"jusqua", 600}}}});
     EXPECT_EQ(journal(), 0u);
     EXPECT_LT(std::filesystem::file_size(fichier()), 64'000u);
     EXPECT_EQ(lire_fichier()["mutations"], json::array());
@@ -478,4 +494,46 @@ TEST_F(FichierEtatAbime, UnFichierAbimeQuOnNePeutDeplacerRefuseLeDemarrage) {
     EXPECT_EQ(etat().sessions, avant);
     EXPECT_EQ(contenu(fichier()), profond);
     EXPECT_EQ(contenu(cote), "pris");
+}
+
+// A hand-edited file with numbers that go back or are not numbers, and devices of every shape: the
+// pending log keeps an order whose numbers only grow, above the file's last one, and the devices
+// read are only well-formed ones, within the per-account limit (the most recently used kept).
+TEST_F(FichierEtatAbime, NumerosEtAppareilsLusAvecPrudence) {
+    const auto entree = [](json numero) {
+        json e = {{"id", "x"}, {"op_uuid", "op"}, {"table", "t"}, {"type", "delete"}};
+        if (!numero.is_null()) e["numero"] = numero;
+        return e;
+    };
+    json appareils = {{"c1",
+                       {{"ZZ", {{"seq", 5}}},
+                        {std::string(32, 'a'), {{"seq", "5"}}},
+                        {std::string(32, 'b'), {{"seq", 7}, {"usage", 3}}}}},
+                      {"c2", 5}};
+    for (int i = 0; i < 70; ++i) {
+        char appareil[33];
+        std::snprintf(appareil, sizeof appareil, "%032x", i);
+        appareils["c3"][appareil] = {{"seq", 1}, {"usage", i}};
+    }
+    std::filesystem::create_directories(fichier().parent_path());
+    std::ofstream(fichier()) << json{
+        {"appareils", appareils},
+        {"mutations", {entree(5), entree(5), entree("x"), entree(nullptr), entree(40)}},
+        {"numero", 20},
+        {"sessions", json::array()}}.dump();
+    auto nouveau = creer_wifi_runtime();
+    demarrer(nouveau, COMPTES);
+    const auto& e = nouveau.etat_hote->etat;
+    std::vector<std::uint64_t> numeros;
+    for (const auto& m : e.mutations.entrees()) numeros.push_back(m->numero);
+    EXPECT_EQ(numeros, (std::vector<std::uint64_t>{5, 21, 22, 23, 40}));
+    EXPECT_EQ(e.mutations.prochain_numero(), 41u);
+    EXPECT_EQ(e.appareils.sequence("c1", std::string(32, 'b')), 7u);
+    EXPECT_EQ(e.appareils.sequence("c1", std::string(32, 'a')), 0u);
+    EXPECT_EQ(e.appareils.par_compte.at("c1").size(), 1u);
+    EXPECT_FALSE(e.appareils.par_compte.contains("c2"));
+    EXPECT_EQ(e.appareils.par_compte.at("c3").size(), APPAREILS_PAR_COMPTE_MAX);
+    EXPECT_EQ(e.appareils.sequence("c3", std::string(31, '0') + "5"), 0u)
+        << "the least recently used left out";
+    EXPECT_EQ(e.appareils.sequence("c3", std::string(30, '0') + "45"), 1u);
 }

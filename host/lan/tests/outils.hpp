@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lan/etat.hpp"
 #include "lan/fichier_etat.hpp"
@@ -20,6 +21,23 @@
 namespace zorvel::test {
 
 using essais::Environnement;
+
+/// Appends `entree` to the pending log as the mutation route does, under the next number; the entry
+/// as logged.
+inline nlohmann::json consigner(EtatHoteWifi& etat, nlohmann::json entree) {
+    auto numerotee = creer_entree_attente(std::move(entree), etat.mutations.prochain_numero());
+    nlohmann::json valeur = numerotee->valeur;
+    etat.mutations.reserver_une_place();
+    etat.mutations.ajouter(std::move(numerotee));
+    return valeur;
+}
+
+/// `entrees` numbered from `premier` on, as the pending log holds them.
+inline std::vector<nlohmann::json> numerotees(std::vector<nlohmann::json> entrees,
+                                              std::uint64_t premier = 1) {
+    for (auto& e : entrees) e["numero"] = premier++;
+    return entrees;
+}
 
 /// Each test gets its own LOCALAPPDATA folder, a clock it moves by hand and a fresh runtime.
 class HoteWifiTest : public ::testing::Test {

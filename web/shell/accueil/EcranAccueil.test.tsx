@@ -69,6 +69,8 @@ describe('EcranAccueil', () => {
     expect(bouton.disabled).toBe(true);
     fin();
     await waitFor(() => expect(bouton.disabled).toBe(false));
+    // The keyboard goes to what the samples made: the total.
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByTestId('carte-total-fiches')));
     const journal = await lireJournalEnOrdre();
     expect(journal.map((e) => [e.utilisateur, e.action, e.details])).toEqual([['awa', 'GENERATION_EXEMPLES', 'nb=15']]);
     expect(await baseLocale.tableModule('membres_farnolt').count()).toBe(3);
@@ -83,6 +85,7 @@ describe('EcranAccueil', () => {
     espion.mockRestore();
     expect(recompterFiches).not.toHaveBeenCalled();
     expect((screen.getByTestId('charger-exemples-accueil') as HTMLButtonElement).disabled).toBe(false);
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByTestId('charger-exemples-accueil')));
   });
 
   it('the welcome card after an update: both buttons dismiss it, the first opens the updates screen', () => {

@@ -1,7 +1,7 @@
 // The home dashboard: the welcome card after an update, the organisation and the session, the
 // samples button of an empty database, the synthesis report, the key figures and one button per
 // module with its record count. It renders the root's state and wires its callbacks.
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { StructureOrganisation } from '../../documents/modele';
 import { texteErreur } from '../../valeurs';
 import { modulesMetier } from '../../modules/definitions';
@@ -10,6 +10,7 @@ import { utilisateurActeur } from '../../store/journal';
 import type { DroitsRole } from '../../team/roles';
 import { PHRASE_DONNEES_INTACTES } from '../../updates/textes';
 import type { DocumentShell } from '../document-shell';
+import { focaliserRepere } from '../../ui/focus';
 import { imageIcone } from '../../ui/icones';
 import type { EcranId } from '../registre';
 import { useTacheExclusive } from '../useTacheExclusive';
@@ -43,6 +44,18 @@ export function EcranAccueil(p: ProprietesEcranAccueil) {
   const synthese = useTacheExclusive();
   const [erreur, setErreur] = useState('');
   const total = totalFiches(p.comptagesModules);
+  // The button waits, disabled, while the samples are written, and the focus goes with it. Loaded,
+  // the button is gone: the keyboard goes to what they produced, the total; failed, back to it.
+  const carteTotal = useRef<HTMLDivElement>(null);
+  const boutonExemples = useRef<HTMLButtonElement>(null);
+  const [apresExemples, setApresExemples] = useState<'total' | 'bouton' | null>(null);
+  useEffect(() => {
+    // A disabled button cannot take the focus: wait for the task's end.
+    if (apresExemples === null || exemples.enCours) return;
+    setApresExemples(null);
+    const cible = apresExemples === 'total' ? carteTotal.current : boutonExemples.current;
+    if (cible) focaliserRepere(cible, { preventScroll: false });
+  }, [apresExemples, exemples.enCours]);
   const session = sessionCompte(p.compte);
   const pays = paysEtDevise(p.structure);
 
@@ -52,8 +65,10 @@ export function EcranAccueil(p: ProprietesEcranAccueil) {
       try {
         await genererExemples(utilisateurActeur(p.compte?.identifiant));
         await p.recompterFiches();
+        setApresExemples('total');
       } catch (e) {
         setErreur(`Chargement des exemples impossible : ${texteErreur(e)}`);
+        setApresExemples('bouton');
       }
     });
 
@@ -119,6 +134,7 @@ export function EcranAccueil(p: ProprietesEcranAccueil) {
         <div style={{ display: 'flex', flexWrap: 'wrap', gap: 8 }}>
           {offrirExemples(total, p.modeSecondaire, p.droits) && (
             <button
+              ref={boutonExemples}
               type="button"
               className="zorvel-btn primaire"
               data-testid="charger-exemples-accueil"
@@ -154,7 +170,7 @@ export function EcranAccueil(p: ProprietesEcranAccueil) {
       )}
 
       <div className="zorvel-kpi-grid">
-        <div className="zorvel-card">
+        <div ref={carteTotal} className="zorvel-card" data-testid="carte-total-fiches">
           <span className="zorvel-kpi-label">Total enregistrements</span>
           <span className="zorvel-kpi-value" data-testid="kpi-total-fiches">
             {total}

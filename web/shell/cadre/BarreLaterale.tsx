@@ -38,7 +38,8 @@ export function BarreLaterale({ emplacement, entrees, replie, pointMaj, ouvrirEc
     </Bouton>
   );
   return (
-    <aside className={replie ? 'zorvel-sidebar replie' : 'zorvel-sidebar'} aria-label="Navigation principale">
+    // A navigation landmark, so that a screen reader's list of landmarks leads to it.
+    <nav className={replie ? 'zorvel-sidebar replie' : 'zorvel-sidebar'} aria-label="Navigation principale">
       {ecran('accueil', 'accueil', 'Accueil')}
       {modulesMetier.map((m) => (
         <Bouton key={m.id} actif={estActif(emplacement, 'module', m.id)} testId={`nav-${m.id}`} titre={m.nom} onClick={() => ouvrirModule(m.id)}>
@@ -59,6 +60,6 @@ export function BarreLaterale({ emplacement, entrees, replie, pointMaj, ouvrirEc
         </Bouton>
       )}
       {ecran('apropos', 'info', 'À propos')}
-    </aside>
+    </nav>
   );
 }

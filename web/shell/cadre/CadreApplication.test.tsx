@@ -114,7 +114,7 @@ describe('le cadre', () => {
     expect(screen.getByTestId('bouton-theme').querySelector('img')?.getAttribute('src')).toBe('./icones/mode-clair.svg');
 
     fireEvent.click(screen.getByRole('button', { name: 'Masquer menu' }));
-    expect(screen.getByRole('complementary', { name: 'Navigation principale' }).getAttribute('class')).toBe('zorvel-sidebar replie');
+    expect(screen.getByRole('navigation', { name: 'Navigation principale' }).getAttribute('class')).toBe('zorvel-sidebar replie');
     expect(screen.getByRole('button', { name: 'Afficher menu' })).toBeTruthy();
   });
 

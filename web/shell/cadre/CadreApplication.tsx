@@ -1,12 +1,13 @@
 // Everything around the current screen once the user is in: banners, header, drawers, sidebar, the
 // phone's context and bottom bars, and the layers above the screen. Which element shows at which
 // width is the style sheet's business; this component says which exist, in which order.
-import { useRef, type ReactNode, type RefObject } from 'react';
+import { useEffect, useRef, type ReactNode, type RefObject } from 'react';
 import { BanniereDemandeWifi, type ProprietesBanniereDemandeWifi } from '../../lan/BanniereDemandeWifi';
 import type { DroitsRole } from '../../team/roles';
 import { PointRappelMaj } from '../../updates/PointRappelMaj';
 import type { Theme } from '../../ui/preferences';
 import { registreEcrans } from '../registre';
+import { titreDocumentEcran } from '../titre-document';
 import type { Navigation } from '../useNavigation';
 import { BanniereCollaborateur, BanniereFormation, type ProprietesBanniereCollaborateur } from './Bannieres';
 import { BarreContextuelle } from './BarreContextuelle';
@@ -52,6 +53,9 @@ export function CadreApplication(p: ProprietesCadre) {
   const zoneEcran = useRef<HTMLElement>(null);
   const cleEcran = nav.ecranCourant === 'module' ? `module:${nav.moduleCourantId}` : nav.ecranCourant;
   useFocusEcran(zoneEcran, cleEcran, entree.titreDefaut);
+  useEffect(() => {
+    document.title = titreDocumentEcran(nav.ecranCourant, nav.moduleCourantId);
+  }, [nav.ecranCourant, nav.moduleCourantId]);
   const tiroir: Omit<ProprietesTiroir, 'onFermer'> = {
     emplacement,
     entrees,

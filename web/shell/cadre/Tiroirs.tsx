@@ -66,6 +66,10 @@ function Tiroir({ type, titre, libelle, onFermer, children }: { type: 'modules' 
   useResteInerte(fond, BARRES_DEVANT);
   // The keyboard starts inside the drawer and, once it closes, goes back to the button that opened it.
   useEffect(() => {
+    // The sticky title bar's height, for the style sheet's scroll padding: an entry scrolled into
+    // view by the keyboard stops below it.
+    const barre = panneau.current?.querySelector<HTMLElement>('.zorvel-drawer-bar');
+    if (barre) panneau.current?.style.setProperty('--zorvel-drawer-bar-hauteur', `${barre.offsetHeight}px`);
     panneau.current?.querySelector<HTMLButtonElement>('.zorvel-menu-item')?.focus({ preventScroll: true });
     return () => {
       const perdu = document.activeElement === null || document.activeElement === document.body;

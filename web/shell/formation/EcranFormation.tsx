@@ -21,6 +21,7 @@ import {
   lireResultatsFormation,
   type ResultatModuleFormation,
 } from '../../store/formation';
+import { focaliserRepere, rendreFocus } from '../../ui/focus';
 import { imageIcone } from '../../ui/icones';
 import { documentEvaluation, modeOfficielTitre, nomFichierEvaluation, titreCertificat, titreDiplome, type GenreEvaluation } from './documents';
 import {
@@ -64,6 +65,11 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
 
   const resultats = charges.apprenant === apprenant ? charges.resultats : {};
   const boiteMessage = useRef<HTMLDivElement>(null);
+  const formulaireQuiz = useRef<HTMLFormElement>(null);
+  const titre = useRef<HTMLHeadingElement>(null);
+  // Where the keyboard goes once the quiz or the message is drawn or gone: the quiz's first question,
+  // the mark's message, or back to the button that opened the quiz.
+  const [focusApres, setFocusApres] = useState<{ cible: 'quiz' | 'message' | 'ouvreur'; moduleId?: string } | null>(null);
 
   // The message sits above the quiz, whose submit button is usually far below on a phone.
   useEffect(() => {
@@ -92,7 +98,29 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
   function ouvrirQuiz(moduleId: string) {
     setQuiz({ moduleId, reponses: {} });
     setMessage('');
+    setFocusApres({ cible: 'quiz' });
   }
+
+  function fermerQuiz() {
+    const moduleId = quiz?.moduleId;
+    setQuiz(null);
+    setFocusApres({ cible: 'ouvreur', moduleId });
+  }
+
+  useEffect(() => {
+    if (focusApres === null) return;
+    setFocusApres(null);
+    if (focusApres.cible === 'quiz' && formulaireQuiz.current) {
+      // The quiz is drawn above the cards: on a phone the button that opened it is a screen or more
+      // below, so the questions are brought into view, and the first one takes the keyboard.
+      formulaireQuiz.current.scrollIntoView?.({ block: 'start' });
+      formulaireQuiz.current.querySelector<HTMLInputElement>('input[type="radio"]')?.focus({ preventScroll: true });
+    } else if (focusApres.cible === 'message' && boiteMessage.current) {
+      focaliserRepere(boiteMessage.current);
+    } else if (focusApres.cible === 'ouvreur') {
+      rendreFocus(document.querySelector(`[data-testid="evaluer-${focusApres.moduleId}"]`), titre.current);
+    }
+  }, [focusApres]);
 
   function ouvrirApercu(a: Apercu) {
     setApercu(a);
@@ -128,6 +156,7 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
       );
       setMessage(messageTentative(moduleQuiz.nom, correction));
       setQuiz(null);
+      setFocusApres({ cible: 'message' });
     } catch (err) {
       // The answers stay: the learner can try to submit again.
       setMessage(`Enregistrement du résultat impossible : ${texteErreur(err)} Vos réponses sont conservées.`);
@@ -140,7 +169,7 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
   return (
     <section data-testid="ecran-formation" style={{ display: 'grid', gap: 12 }}>
       <div>
-        <h2 style={{ margin: '0 0 4px' }}>Formation officielle — {identiteApplication.nom}</h2>
+        <h2 ref={titre} style={{ margin: '0 0 4px' }}>Formation officielle — {identiteApplication.nom}</h2>
         <p style={{ margin: 0, color: 'var(--zorvel-text-muted)' }}>
           Apprenant : <strong>{apprenant}</strong> · Progression :{' '}
           <strong>
@@ -153,14 +182,27 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
       {message !== '' && (
         <div ref={boiteMessage} className="zorvel-card zorvel-alert-info" role="status" data-testid="message-formation">
           <span>{message}</span>
-          <button type="button" className="zorvel-btn" onClick={() => setMessage('')}>
+          <button
+            type="button"
+            className="zorvel-btn"
+            onClick={() => {
+              setMessage('');
+              if (titre.current) focaliserRepere(titre.current);
+            }}
+          >
             Fermer
           </button>
         </div>
       )}
 
       {moduleQuiz && quiz && (
-        <form className="zorvel-card" data-testid="quiz-formation" onSubmit={(e) => void soumettre(e)} style={{ display: 'grid', gap: 12 }}>
+        <form
+          ref={formulaireQuiz}
+          className="zorvel-card zorvel-sous-entete"
+          data-testid="quiz-formation"
+          onSubmit={(e) => void soumettre(e)}
+          style={{ display: 'grid', gap: 12 }}
+        >
           <div style={{ ...LIGNE_BOUTONS, justifyContent: 'space-between' }}>
             <h3 style={{ margin: 0 }}>Évaluation vérifiée — {moduleQuiz.nom} (notée sur 20)</h3>
             <button type="button" className="zorvel-btn" onClick={() => ouvrirApercu({ genre: 'sujet', moduleId: moduleQuiz.id })}>
@@ -187,7 +229,7 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
             </fieldset>
           ))}
           <div style={{ ...LIGNE_BOUTONS, justifyContent: 'flex-end' }}>
-            <button type="button" className="zorvel-btn" onClick={() => setQuiz(null)}>
+            <button type="button" className="zorvel-btn" onClick={fermerQuiz}>
               Annuler
             </button>
             <button type="submit" className="zorvel-btn primaire" data-testid="soumettre-quiz-formation" disabled={enregistrement}>

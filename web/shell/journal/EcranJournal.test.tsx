@@ -60,6 +60,8 @@ describe('an empty journal', () => {
     expect(bouton('btn-verifier-journal').disabled).toBe(true);
     await waitFor(() => expect(screen.getByTestId('resultat-journal').textContent).toBe('Chaîne SHA-256 intacte (0 entrées).'));
     expect(bouton('btn-verifier-journal').disabled).toBe(false);
+    // The button was disabled meanwhile: the keyboard goes to the result it produced.
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByTestId('resultat-journal')));
   });
 });
 

@@ -1,6 +1,6 @@
 // The audit-journal screen: the newest entries, read once per opening, the verification of the
 // whole chain, each entry's full hash to copy, and the entries shown as a landscape A4 report.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { StructureOrganisation } from '../../documents/modele';
 import { texteErreur } from '../../valeurs';
 import { imprimerDocumentA4 } from '../../documents/impression';
@@ -8,6 +8,7 @@ import type { Orientation } from '../../documents/preferences';
 import { dateDuJour } from '../../forms/dates';
 import { lireDernieresEntreesJournal, verifierChaineJournal } from '../../store/journal';
 import type { EntreeJournal } from '../../store/types';
+import { focaliserRepere } from '../../ui/focus';
 import { imageIcone } from '../../ui/icones';
 import {
   champTexte,
@@ -39,6 +40,17 @@ export function EcranJournal(p: ProprietesEcranJournal) {
   const [verification, setVerification] = useState(false);
   const [impression, setImpression] = useState(false);
   const [marque, copier] = useCopieMarquee();
+  // The button waits, disabled, while the chain is read, and the focus goes with it: once done, the
+  // keyboard goes to the result (or back to the button when the check could not run).
+  const resultat = useRef<HTMLDivElement>(null);
+  const boutonVerifier = useRef<HTMLButtonElement>(null);
+  const [verifiee, setVerifiee] = useState<'resultat' | 'bouton' | null>(null);
+  useEffect(() => {
+    if (verifiee === null || verification) return;
+    setVerifiee(null);
+    const cible = verifiee === 'resultat' ? resultat.current : boutonVerifier.current;
+    if (cible) focaliserRepere(cible, { preventScroll: false });
+  }, [verifiee, verification]);
 
   // Read once per opening: entries written while the screen is open show at the next opening.
   useEffect(() => {
@@ -60,8 +72,10 @@ export function EcranJournal(p: ProprietesEcranJournal) {
     setErreur('');
     try {
       p.onResultatVerification(texteVerification(await verifierChaineJournal()));
+      setVerifiee('resultat');
     } catch (e) {
       setErreur(`Vérification impossible : ${texteErreur(e)}`);
+      setVerifiee('bouton');
     } finally {
       setVerification(false);
     }
@@ -114,6 +128,7 @@ export function EcranJournal(p: ProprietesEcranJournal) {
           <button
             type="button"
             className="zorvel-btn primaire"
+            ref={boutonVerifier}
             data-testid="btn-verifier-journal"
             disabled={verification}
             aria-busy={verification}
@@ -125,7 +140,7 @@ export function EcranJournal(p: ProprietesEcranJournal) {
       </div>
 
       {resultatVerification !== '' && (
-        <div className="zorvel-alert-info" data-testid="resultat-journal" role="status">
+        <div ref={resultat} className="zorvel-alert-info" data-testid="resultat-journal" role="status">
           {resultatVerification}
         </div>
       )}

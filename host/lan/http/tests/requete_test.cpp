@@ -50,27 +50,29 @@ TEST(EnTetes, LongueurDeContenu) {
     struct Cas {
         const char* valeur;
         std::uint64_t attendu;
+        std::uint64_t annoncee;  ///< before the cut: what a route's limit is compared with
     };
     const Cas cas[] = {
-        {"12", 12},
-        {"+12", 12},
-        {"  12  ", 12},
-        {"0", 0},
-        {"-1", 0},
-        {"1e3", 0},
-        {"+", 0},
-        {"", 0},
-        {"1 2", 0},
-        {"0x10", 0},
-        {"10000000", 4'194'304},
-        {"18446744073709551615", 4'194'304},  // the largest 64-bit value, then cut
-        {"18446744073709551616", 0},          // beyond 64 bits
-        {"99999999999999999999", 0},
+        {"12", 12, 12},
+        {"+12", 12, 12},
+        {"  12  ", 12, 12},
+        {"0", 0, 0},
+        {"-1", 0, 0},
+        {"1e3", 0, 0},
+        {"+", 0, 0},
+        {"", 0, 0},
+        {"1 2", 0, 0},
+        {"0x10", 0, 0},
+        {"10000000", 4'194'304, 10'000'000},
+        {"18446744073709551615", 4'194'304, UINT64_MAX},  // the largest 64-bit value, then cut
+        {"18446744073709551616", 0, 0},                   // beyond 64 bits
+        {"99999999999999999999", 0, 0},
     };
     for (const auto& c : cas) {
         EXPECT_EQ(lire_longueur_contenu(c.valeur), c.attendu) << "valeur: [" << c.valeur << "]";
-        EXPECT_EQ(tete(std::string("POST / HTTP/1.1\r\nContent-Length: ") + c.valeur)->longueur, c.attendu)
-            << "en-tête: [" << c.valeur << "]";
+        const auto lue = tete(std::string("POST / HTTP/1.1\r\nContent-Length: ") + c.valeur);
+        EXPECT_EQ(lue->longueur, c.attendu) << "en-tête: [" << c.valeur << "]";
+        EXPECT_EQ(lue->longueur_annoncee, c.annoncee) << "en-tête: [" << c.valeur << "]";
     }
     // The same length twice is one length; the name is matched without regard to case.
     const auto double_longueur = tete("POST / HTTP/1.1\r\ncontent-length: 5\r\n  CONTENT-LENGTH  :  5 ");

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "lan/fichier_etat.hpp"
 #include "lan/fils_hote.hpp"
 #include "lan/http/connexion.hpp"
+#include "lan/http/corps_fichier.hpp"
 #include "lan/http/limites.hpp"
 #include "lan/http/serveur.hpp"
 #include "lan/routes/sessions.hpp"
@@ -403,6 +405,16 @@ TEST_F(ContrebandeRequetes, CadrageAmbiguRefuseEtConnexionFermee) {
     EXPECT_NE(echanger(47820, "GET /index.html HTTP/1.1\r\n\r\n").find(META_HOTE_WIFI), std::string::npos);
 }
 
+/// 3 MiB that no two offsets of a reply could confuse.
+std::shared_ptr<const std::string> octets_partages() {
+    static const auto octets = [] {
+        std::string t;
+        for (std::uint32_t i = 0; t.size() < (3u << 20); ++i) t += std::to_string(i) + ',';
+        return std::make_shared<const std::string>(std::move(t));
+    }();
+    return octets;
+}
+
 // The loop on a listener of its own, with short deadlines and one worker.
 class Boucle : public ::testing::Test {
 protected:
@@ -416,17 +428,23 @@ protected:
                                        EtatHoteWifi&) { return reponse_http(200, TYPE_TEXTE, reponse); });
         });
         // A large body only with the token "bon", checked before any of it is read.
-        routes->ajouter("POST", "/api/wifi/porteur",
-                        [](const RequeteWifi& r, json) {
-                            return TravailEtatWifi([taille = std::to_string(r.corps.size())](EtatHoteWifi&) {
-                                return reponse_http(200, TYPE_TEXTE, taille);
-                            });
-                        },
-                        {.corps_porteur = limites_http::TAILLE_MAX_CORPS,
-                         .porteur = [](EtatHoteWifi&, std::string_view jeton) -> std::optional<ReponseWifi> {
-                             if (jeton == "bon") return std::nullopt;
-                             return reponse_erreur(401, "Jeton refusé.");
-                         }});
+        routes->ajouter(
+            "POST", "/api/wifi/porteur",
+            [](const RequeteWifi& r, json) {
+                return TravailEtatWifi([taille = std::to_string(r.corps.size())](EtatHoteWifi&) {
+                    return reponse_http(200, TYPE_TEXTE, taille);
+                });
+            },
+            {.corps_porteur = limites_http::TAILLE_MAX_CORPS,
+             .porteur = [this](EtatHoteWifi&, std::string_view jeton) -> std::optional<ReponseWifi> {
+                 {
+                     std::lock_guard garde(retenue_.verrou);
+                     ++retenue_.verifications;
+                 }
+                 retenue_.signal.notify_all();
+                 if (jeton == "bon") return std::nullopt;
+                 return reponse_erreur(401, "Jeton refusé.");
+             }});
         // Holds its worker until the test lets it go.
         routes->ajouter("GET", "/api/wifi/retenu", [this](const RequeteWifi&, json) {
             std::unique_lock garde(retenue_.verrou);
@@ -434,6 +452,14 @@ protected:
             retenue_.signal.notify_all();
             retenue_.signal.wait(garde, [&] { return retenue_.liberee; });
             return TravailEtatWifi([](EtatHoteWifi&) { return reponse_http(200, TYPE_TEXTE, "libre"); });
+        });
+        // Large bytes shared by every reply, as the snapshot's data are.
+        routes->ajouter("GET", "/api/wifi/partage", [](const RequeteWifi&, json) {
+            return TravailEtatWifi([](EtatHoteWifi&) {
+                ReponseWifi r = reponse_http(200, TYPE_TEXTE, "debut:");
+                r.suite = octets_partages();
+                return r;
+            });
         });
         enregistrer_routes_sessions(*routes);
         routes->ajouter("GET", "/api/wifi/lent", [](const RequeteWifi& r, json) {
@@ -444,14 +470,25 @@ protected:
         const int drapeaux = ::fcntl(*ecoute, F_GETFL);
         ::fcntl(*ecoute, F_SETFL, drapeaux | O_NONBLOCK);
         actif_->store(true);
-        auto contexte =
-            std::make_shared<const ContexteHttp>(ContexteHttp{creer_wifi_runtime(), routes, sources_essai()});
+        WifiRuntime wifi = creer_wifi_runtime();
+        // Accounts whose names the guessing counts follow.
+        for (const char* nom : {"awa", "bakary"})
+            wifi.etat_hote->etat.comptes.push_back({{"id", nom},
+                                                    {"identifiant", nom},
+                                                    {"actif", true},
+                                                    {"pin_hash_hex", std::string("pin-") + nom}});
+        auto contexte = std::make_shared<const ContexteHttp>(ContexteHttp{wifi, routes, sources_essai()});
         ASSERT_TRUE(lancer_connexions_wifi(*ecoute, contexte, actif_, PresenceFilHote(actif_), parametres));
     }
     /// Waits until `n` requests hold their worker in /api/wifi/retenu.
     bool attendre_retenus(int n) {
         std::unique_lock garde(retenue_.verrou);
         return retenue_.signal.wait_for(garde, 5s, [&] { return retenue_.tenus >= n; });
+    }
+    /// Waits until `n` bearer checks of /api/wifi/porteur were made.
+    bool attendre_verifications(int n) {
+        std::unique_lock garde(retenue_.verrou);
+        return retenue_.signal.wait_for(garde, 5s, [&] { return retenue_.verifications >= n; });
     }
     void liberer() {
         {
@@ -472,6 +509,7 @@ protected:
         std::condition_variable signal;
         int tenus = 0;
         bool liberee = false;
+        int verifications = 0;  ///< bearer checks of /api/wifi/porteur done
     } retenue_;
 };
 
@@ -480,7 +518,7 @@ class FamineSurLaBoucle : public Boucle {};
 class DevinettePinSurLaBoucle : public Boucle {};  // a flood of wrong PINs from many addresses
 
 TEST_F(PairsLentsSurLaBoucle, CorpsEnRetardRepondAvecCeQuiEstArrive) {
-    lancer({.delais = {.tete = 2s, .corps = 150ms}});
+    lancer({.delais = {.tete = 2s, .corps_anonyme = 150ms}});
     ClientTcp lent(port_);
     ASSERT_TRUE(lent.envoyer("POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc"));
     const auto debut = std::chrono::steady_clock::now();
@@ -556,6 +594,151 @@ TEST_F(FamineSurLaBoucle, TablePleineEvinceLaPlusAncienneTete) {
     }
 }
 
+/// Waits until the host holds `n` connections (the test's own, once it has accepted them all).
+bool attendre_connexions(std::size_t n) {
+    const auto fin = std::chrono::steady_clock::now() + 5s;
+    while (connexions_ouvertes() != n) {
+        if (std::chrono::steady_clock::now() > fin) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// Connections that sent a whole head and trickle their body hold places too: they are evicted like
+// heads, from the address holding the most, whatever their phase.
+TEST_F(FamineSurLaBoucle, CorpsGoutteAGoutteEvinceQuelleQueSoitSaPhase) {
+    // A rate so low that none of them is cut for it: only eviction can make room.
+    lancer({.delais = {.corps_anonyme = 10s, .grace = 10s, .debit_min = 1}, .par_adresse = 4, .maximum = 6});
+    std::vector<ClientTcp> lents;
+    const std::vector<const char*> sources{"127.0.0.3", "127.0.0.3", "127.0.0.3",
+                                           "127.0.0.3", "127.0.0.4", "127.0.0.4"};
+    for (const char* source : sources) {
+        lents.emplace_back(port_, source);
+        ASSERT_TRUE(lents.back().envoyer("POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 8000\r\n\r\n{"));
+    }
+    ASSERT_TRUE(attendre_connexions(6));
+    EXPECT_TRUE(echanger(port_, "POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 2\r\n\r\nab", "127.0.0.5")
+                    .ends_with("\r\n\r\n2 127.0.0.5"));
+    int fermees_3 = 0;
+    for (std::size_t i = 0; i < lents.size(); ++i) {
+        EXPECT_EQ(lents[i].lire_tout(i < 4 ? 200ms : 50ms), "") << i;
+        if (lents[i].ferme) {
+            EXPECT_LT(i, 4u) << "only the address holding the most gives up a place";
+            ++fermees_3;
+        }
+    }
+    EXPECT_EQ(fermees_3, 1);
+}
+
+// More addresses than places, each reopening its idle connection as soon as the host closes it: a
+// device whose head arrives in three pieces within its deadline is still served, every time.
+TEST_F(FamineSurLaBoucle, PlusDAdressesQueDePlacesTeteEnTroisMorceauxServie) {
+    lancer({.par_adresse = 4, .maximum = 8});
+    std::atomic<bool> fin{false};
+    std::atomic<int> ouvertes{0};
+    // Declared before the thread: stopped first when the test ends, even on a failed assertion.
+    struct Arret {
+        std::atomic<bool>& fin;
+        ~Arret() { fin = true; }
+    };
+    std::jthread assaillant([&] {
+        std::vector<std::string> adresses;
+        for (int i = 1; i <= 24; ++i) adresses.push_back("127.0.4." + std::to_string(i));
+        std::vector<std::unique_ptr<ClientTcp>> tenues(adresses.size());
+        while (!fin) {
+            for (std::size_t i = 0; i < adresses.size(); ++i) {
+                auto& t = tenues[i];
+                if (t) {
+                    pollfd p{t->fd(), POLLIN, 0};
+                    if (::poll(&p, 1, 0) <= 0) continue;  // still held
+                }
+                t = std::make_unique<ClientTcp>(port_, adresses[i].c_str());
+                t->envoyer("GET /api/wifi/echo HTTP/1.1\r\nX: ");
+                ++ouvertes;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    const Arret arret{fin};
+    // A connection is opened again only once the host closed the one before: each address has
+    // been pushed out some twenty times, so the table has been full for a while.
+    while (ouvertes < 24 * 20) std::this_thread::sleep_for(5ms);
+    for (int tour = 0; tour < 10; ++tour) {
+        const std::string source = "127.0.5." + std::to_string(tour + 1);
+        ClientTcp honnete(port_, source.c_str());
+        ASSERT_TRUE(honnete.envoyer("POST /api/wifi/echo HTTP/1.1\r\n"));
+        std::this_thread::sleep_for(30ms);  // the network's own pace between the pieces
+        ASSERT_TRUE(honnete.envoyer("Content-Length: 2\r\n"));
+        std::this_thread::sleep_for(30ms);
+        ASSERT_TRUE(honnete.envoyer("\r\nab"));
+        EXPECT_TRUE(honnete.lire_tout(3s).ends_with("\r\n\r\n2 " + source)) << tour;
+    }
+    fin = true;
+}
+
+// One session sends one large body at a time: a second one from another connection is refused from
+// its head (429, to be sent again), until the first is through.
+TEST_F(FamineSurLaBoucle, UnSeulGrosCorpsParSession) {
+    lancer({});
+    const std::string mio = std::to_string(1u << 20);
+    const std::string tete =
+        "POST /api/wifi/porteur HTTP/1.1\r\nAuthorization: Bearer bon\r\nContent-Length: " + mio + "\r\n\r\n";
+    ClientTcp premier(port_, "127.0.0.3");
+    ASSERT_TRUE(premier.envoyer(tete + "xyz"));
+    ASSERT_TRUE(attendre_verifications(1)) << "the first one holds the session's place";
+    ClientTcp second(port_, "127.0.0.4");
+    ASSERT_TRUE(second.envoyer(tete));
+    const auto refus = second.lire_tout(3s);
+    EXPECT_TRUE(refus.starts_with("HTTP/1.1 429 Too Many Requests\r\n")) << refus;
+    EXPECT_NE(refus.find("\r\nRetry-After: 1\r\n"), std::string::npos) << refus;
+    ASSERT_TRUE(premier.envoyer(std::string((1u << 20) - 3, 'x')));
+    EXPECT_TRUE(premier.lire_tout(5s).ends_with("\r\n\r\n" + mio));
+    EXPECT_TRUE(echanger(port_, tete + std::string(1u << 20, 'x'), "127.0.0.4").ends_with("\r\n\r\n" + mio))
+        << "the place is free again once the first is answered";
+}
+
+// Large shared bytes leave from their memory file, not copied: every device still gets exactly them,
+// after its own start, and a reader that takes them slowly gets them whole.
+TEST_F(Boucle, OctetsPartagesEnvoyesDepuisLeurFichier) {
+    lancer({});
+    const std::string attendu = "debut:" + *octets_partages();
+    std::vector<ClientTcp> lecteurs;
+    for (int i = 0; i < 4; ++i) {
+        lecteurs.emplace_back(port_);
+        ASSERT_TRUE(lecteurs.back().envoyer("GET /api/wifi/partage HTTP/1.1\r\n\r\n"));
+    }
+    for (auto& l : lecteurs) {
+        const auto reponse = l.lire_tout(10s);
+        const auto fin_tete = reponse.find("\r\n\r\n");
+        ASSERT_NE(fin_tete, std::string::npos);
+        EXPECT_NE(reponse.find("\r\nContent-Length: " + std::to_string(attendu.size()) + "\r\n"),
+                  std::string::npos);
+        EXPECT_TRUE(reponse.substr(fin_tete + 4) == attendu) << "bytes differ";
+    }
+    EXPECT_NE(corps_fichier_de(octets_partages()), nullptr) << "the file exists while the bytes live";
+}
+
+// A body anyone may send that arrives below the minimum rate is closed without a reply once the grace
+// has passed; one that keeps the rate is read whole and answered.
+TEST_F(PairsLentsSurLaBoucle, CorpsAnonymeSousLeDebitMinimumFermeSansReponse) {
+    lancer({.delais = {.corps_anonyme = 5s, .grace = 200ms, .debit_min = 1000}});
+    const std::string tete = "POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 1000\r\n\r\n";
+    ClientTcp goutte(port_);
+    ASSERT_TRUE(goutte.envoyer(tete + "{"));
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(goutte.lire_tout(3s), "");
+    EXPECT_TRUE(goutte.ferme);
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, 2s) << "cut for its rate, not at its deadline";
+
+    ClientTcp regulier(port_);
+    ASSERT_TRUE(regulier.envoyer(tete + std::string(100, 'a')));
+    for (int i = 0; i < 9; ++i) {
+        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(regulier.envoyer(std::string(100, 'a')));
+    }
+    EXPECT_TRUE(regulier.lire_tout(3s).ends_with("\r\n\r\n1000 127.0.0.1"));
+}
+
 // One address with many slow requests holds at most a quarter of the workers while another waits:
 // the other address is served before the first one's queue is through.
 TEST_F(FamineSurLaBoucle, TravailleursPartagesEntreAdresses) {
@@ -586,8 +769,9 @@ TEST_F(DevinettePinSurLaBoucle, GuessRefuseSansTravailleur) {
         return "POST /api/wifi/login HTTP/1.1\r\nContent-Length: " + std::to_string(corps.size()) +
                "\r\n\r\n" + corps;
     };
+    // Three failures from each address: none of them may still try the name past its ceiling.
     for (unsigned i = 0; i < ECHECS_IDENTIFIANT_MAX; ++i) {
-        const std::string source = "127.0.1." + std::to_string(i + 1);
+        const std::string source = "127.0.1." + std::to_string(i % 10 + 1);
         EXPECT_TRUE(echanger(port_, deviner("bakary"), source.c_str()).starts_with("HTTP/1.1 401 ")) << i;
     }
     for (int i = 0; i < 5; ++i)
@@ -609,7 +793,7 @@ TEST_F(DevinettePinSurLaBoucle, GuessRefuseSansTravailleur) {
     } refus[] = {
         {"127.0.0.3", "awa", 30},
         {"127.0.0.3", "autre", 30},        // the address waits, whatever the name
-        {"127.0.2.1", "  BAKARY ", 3600},  // the name waits, from anywhere, read as the route reads it
+        {"127.0.1.4", "  BAKARY ", 3600},  // the name waits, read as the route reads it
     };
     for (const auto& r : refus) {
         ClientTcp c(port_, r.source);
@@ -631,7 +815,7 @@ TEST_F(DevinettePinSurLaBoucle, GuessRefuseSansTravailleur) {
     EXPECT_NE(par_la_route.find("Trop de tentatives. Réessayez dans "), std::string::npos) << par_la_route;
     const auto compte = autre.lire_tout(5s);
     EXPECT_TRUE(compte.starts_with("HTTP/1.1 401 ")) << compte;
-    EXPECT_NE(compte.find("Identifiant introuvable"), std::string::npos) << compte;
+    EXPECT_NE(compte.find("Code PIN incorrect"), std::string::npos) << compte;
 }
 
 TEST_F(Boucle, ArretFermeLesConnexionsEnAttenteEtLibereLePort) {

@@ -355,13 +355,16 @@ TEST(Aiguillage, CorpsBorneParRouteEtPorteurAvantLeCorps) {
         {"POST", "/porteur", petit, SuiteCorps::lire},
         {"POST", "/porteur", petit + 1, SuiteCorps::verifier_porteur},
         {"POST", "/porteur", limites_http::TAILLE_MAX_CORPS, SuiteCorps::verifier_porteur},
+        // Announced larger than the host ever reads: refused as such, never read cut to 4 MiB.
+        {"POST", "/porteur", limites_http::TAILLE_MAX_CORPS + 1, SuiteCorps::trop_grand},
         {"GET", "/petit", 100, SuiteCorps::aucun},      // the front end reads no body
         {"POST", "/ailleurs", 100, SuiteCorps::aucun},  // 405: none either
         {"OPTIONS", "/petit", 100, SuiteCorps::aucun},
     };
     for (const auto& c : plans) {
         auto tete = requete(c.methode, c.chemin);
-        tete.longueur = c.longueur;
+        tete.longueur_annoncee = c.longueur;
+        tete.longueur = std::min(c.longueur, limites_http::TAILLE_MAX_CORPS);
         EXPECT_EQ(planifier_corps(routes.get(), tete), c.suite)
             << c.methode << " " << c.chemin << " " << c.longueur;
     }
@@ -376,8 +379,10 @@ TEST(Aiguillage, CorpsBorneParRouteEtPorteurAvantLeCorps) {
     const std::string profond = std::string(2'000'000, '[') + std::string(2'000'000, ']');
     auto r = envoyer("/petit", gros);
     EXPECT_EQ(r.statut, 413);
-    EXPECT_EQ(nlohmann::json::parse(r.corps)["erreur"],
-              "Requête refusée : le corps dépasse la taille permise (8 Kio).");
+    EXPECT_EQ(nlohmann::json::parse(r.corps),
+              (nlohmann::json{{"erreur", "Requête refusée : le corps dépasse la taille permise (8 Kio)."},
+                              {"ok", false},
+                              {"taille_max", petit}}));
     EXPECT_EQ(nlohmann::json::parse(envoyer("/sans-corps", R"({"a":1})").corps)["lu"],
               nlohmann::json::object())
         << "a route that does not read its body never parses it";
@@ -393,6 +398,10 @@ TEST(Aiguillage, CorpsBorneParRouteEtPorteurAvantLeCorps) {
     const auto porteur_trop =
         envoyer("/porteur", std::string(limites_http::TAILLE_MAX_CORPS + 1, ' '), "bon");
     EXPECT_EQ(porteur_trop.statut, 413);
+    EXPECT_EQ(nlohmann::json::parse(porteur_trop.corps),
+              (nlohmann::json{{"erreur", "Modification trop volumineuse : au plus 4 Mo."},
+                              {"ok", false},
+                              {"taille_max", limites_http::TAILLE_MAX_CORPS}}));
 }
 
 TEST(Aiguillage, RouteEnDoubleRefusee) {

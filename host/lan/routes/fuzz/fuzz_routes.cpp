@@ -51,7 +51,8 @@ const json SNAPSHOT = json::parse(R"({
     {"code": "333333", "identifiant": "AWA", "statut": "consommee"},
     {"code": "444444", "collaborateur_id": "c5", "statut": "active", "expire_le_ms": 1}
   ],
-  "tables": {"membres_farnolt": [{"id": "m1", "nom": "Diallo", "version_enregistrement": 3}, {"id": 7}],
+  "tables": {"membres_farnolt": [{"id": "m1", "nom": "Diallo", "op_uuid": "o-m1", "version_enregistrement": 3},
+                                 {"id": 7}],
              "evenements_farnolt": []},
   "tombstones": [{"id": "m9", "table": "membres_farnolt"}]
 })");
@@ -88,9 +89,11 @@ const Graine& graine() {
         auto& rt = runtime();
         appliquer_snapshot(rt.etat_hote->etat, SNAPSHOT);
         Graine g;
-        // The three log-ins: a password, a first access that sets new credentials, a plain PIN.
+        // The three log-ins: a password from a device that numbers its changes, a first access that
+        // sets new credentials, a plain PIN.
         const char* connexions[] = {
-            R"({"identifiant":"awa","pin_hash_hex":"SECRET-PIN-AWA","mot_de_passe_hash_hex":"SECRET-MDP-AWA"})",
+            R"({"identifiant":"awa","pin_hash_hex":"SECRET-PIN-AWA","mot_de_passe_hash_hex":"SECRET-MDP-AWA",)"
+            R"("appareil":"0123456789abcdef0123456789abcdef"})",
             R"({"identifiant":"bakary","pin_hash_hex":"SECRET-PIN-BAKARY","nouveau_sel_hex":"a",)"
             R"("nouveau_pin_hash_hex":"SECRET-PIN-N","nouveau_mdp_hash_hex":"SECRET-MDP-N"})",
             R"({"identifiant":"coumba","pin_hash_hex":"SECRET-PIN-COUMBA"})",
@@ -156,8 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     const auto& jeton = g.jetons[choix % 3];
     verifier_reponse(appeler(rt, "POST", "/api/wifi/mutate", reste, jeton));
     const auto& etat = rt.etat_hote->etat;
-    for (const auto& entree : etat.mutations) {
-        const auto table = lire_texte(entree, "table");
+    for (const auto& entree : etat.mutations.entrees()) {
+        const auto table = lire_texte(entree->valeur, "table");
         verifier(table == "membres_farnolt" || table == "evenements_farnolt");
     }
     verifier(etat.tables.size() == 2);

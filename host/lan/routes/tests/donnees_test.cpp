@@ -7,59 +7,12 @@
 
 #include "lan/commandes_wifi.hpp"
 #include "lan/routes/commun.hpp"
-#include "lan/routes/tests/outils_routes.hpp"
+#include "lan/routes/tests/outils_donnees.hpp"
 
 namespace zorvel::test {
 namespace {
 
 using nlohmann::json;
-
-const std::string TABLE = "membres_farnolt";
-
-class Donnees : public RoutesTest {
-protected:
-    void SetUp() override {
-        RoutesTest::SetUp();
-        etat().comptes = {compte("c1", "awa"), compte("c2", "bakary", "operateur"),
-                          compte("c3", "coumba", "lecteur")};
-        etat().tables[TABLE] = json::array({{{"id", "m1"},
-                                             {"nom", "Diallo"},
-                                             {"version_enregistrement", 3},
-                                             {"cree_le", "2026-01-02T00:00:00.000Z"}},
-                                            {{"id", "m2"}, {"nom", "Sow"}, {"version_enregistrement", 3}}});
-        etat().tables["evenements_farnolt"] = json::array();
-        jeton = connecter("awa");
-    }
-
-    Reponse muter(json corps, const std::string& avec = "") {
-        return appeler("POST", "/api/wifi/mutate", corps, avec.empty() ? jeton : avec);
-    }
-    static json upsert(const std::string& op, const std::string& id, json base = nullptr,
-                       bool force = false) {
-        json corps = {
-            {"type", "upsert"}, {"table", TABLE}, {"op_uuid", op}, {"record", {{"id", id}, {"nom", op}}}};
-        if (!base.is_null()) corps["base_version"] = base;
-        if (force) corps["force"] = true;
-        return corps;
-    }
-    static json suppression(const std::string& op, const std::string& id, json base = nullptr) {
-        json corps = {{"type", "delete"}, {"table", TABLE}, {"op_uuid", op}, {"id", id}};
-        if (!base.is_null()) corps["base_version"] = base;
-        return corps;
-    }
-    const json& ligne(const std::string& id) {
-        static const json rien;
-        const json* l = etat().tables.at(TABLE).trouver(id);
-        return l ? *l : rien;
-    }
-
-    std::string jeton;
-};
-
-// Suites named after the threat they defend against.
-class EcritureObsolete : public Donnees {};    // a write based on a version someone else replaced
-class Rejeu : public Donnees {};               // the same operation sent again
-class EcritureHorsDroits : public Donnees {};  // a table or a right the device does not have
 
 TEST_F(Donnees, SnapshotDonneLaCopieDeTravail) {
     etat().tombstones = {{{"id", "x"}, {"table", TABLE}}};
@@ -130,7 +83,8 @@ TEST_F(Donnees, SnapshotPartageJusquAuChangementSuivant) {
     // The owner's snapshot, then a read-back of the pending log at a start: each is a change.
     ASSERT_TRUE(maj_snapshot_wifi(rt, json{{"tables", {{TABLE, json::array()}}}}.dump()).has_value());
     EXPECT_NE(octets(jeton)->find(R"("nom":"op-1")"), std::string::npos) << "pending write replayed";
-    ASSERT_TRUE(tirer_mutations_wifi(rt).has_value());
+    const auto tirage = json::parse(tirer_mutations_wifi(rt)->value());
+    ASSERT_TRUE(confirmer_mutations_wifi(rt, tirage["jusqua"], 0, 0).has_value());
     ASSERT_TRUE(maj_snapshot_wifi(rt, json{{"tables", {{TABLE, json::array()}}}}.dump()).has_value());
     EXPECT_EQ(octets(jeton)->find(R"("nom":"op-1")"), std::string::npos);
 }
@@ -368,6 +322,7 @@ TEST_F(Donnees, JournalEnAttenteEtFichierEtat) {
     EXPECT_EQ(etat().mutations[0]["record"], ligne("m1"));
     EXPECT_EQ(etat().mutations[1], (json{{"base_version", 3},
                                          {"id", "m2"},
+                                         {"numero", 2},
                                          {"op_uuid", "op-2"},
                                          {"table", TABLE},
                                          {"type", "delete"},
@@ -422,21 +377,29 @@ TEST_F(Donnees, OperationsEtTombstonesPlafonnees) {
     EXPECT_EQ(etat().applied_op_uuids.size(), 1000u);
 }
 
-// The pending log is capped: past it a write waits for the owner's pull (503), and nothing is lost.
+// The pending log is capped, entries handed to the owner and not yet confirmed included: past it a
+// write waits for the owner's confirmation (503), and nothing is lost.
 TEST_F(Donnees, JournalEnAttentePlafonne) {
     const std::string attente = "Le poste du patron doit d'abord récupérer les modifications en attente.";
     for (std::size_t i = 0; i < JOURNAL_ATTENTE_MAX_ENTREES; ++i)
-        etat().mutations.push_back({{"op_uuid", "x"}, {"table", TABLE}, {"type", "delete"}, {"id", "x"}});
+        consigner(etat(), {{"op_uuid", "x"}, {"table", TABLE}, {"type", "delete"}, {"id", "x"}});
     auto r = muter(upsert("op-plein", "m1"));
     EXPECT_EQ(r.statut, 503);
     EXPECT_EQ(r.corps, (json{{"erreur", attente}, {"ok", false}}));
     EXPECT_EQ(ligne("m1")["nom"], "Diallo");
     EXPECT_EQ(etat().mutations.size(), JOURNAL_ATTENTE_MAX_ENTREES);
-    ASSERT_TRUE(tirer_mutations_wifi(rt).has_value());
-    EXPECT_EQ(muter(upsert("op-plein", "m1")).statut, 200) << "once pulled, the same write goes through";
+    const auto tirage = json::parse(tirer_mutations_wifi(rt)->value());
+    EXPECT_EQ(muter(upsert("op-plein", "m1")).statut, 503) << "handed over, not yet confirmed: still counted";
+    ASSERT_TRUE(confirmer_mutations_wifi(rt, tirage["jusqua"], 0, 0).has_value());
+    EXPECT_EQ(muter(upsert("op-plein", "m1")).statut, 200) << "once confirmed, the same write goes through";
 
     // In bytes: 64 MiB of pending records at most.
-    etat().octets_mutations = JOURNAL_ATTENTE_MAX_OCTETS - 10;
+    ASSERT_TRUE(confirmer_mutations_wifi(rt, etat().mutations.dernier_numero(), 0, 0).has_value());
+    auto gros = std::make_shared<EntreeAttente>();
+    gros->numero = etat().mutations.prochain_numero();
+    gros->taille = JOURNAL_ATTENTE_MAX_OCTETS - 10;  // counted as if it were that large
+    etat().mutations.reserver_une_place();
+    etat().mutations.ajouter(gros);
     EXPECT_EQ(muter(upsert("op-gros", "m2")).statut, 503);
     EXPECT_EQ(muter(suppression("op-gros-s", "m2")).statut, 503);
 }

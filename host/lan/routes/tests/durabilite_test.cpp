@@ -94,12 +94,15 @@ TEST_F(Durabilite, UneEcritureQuiNePeutEtreEnregistreeNEstNiAcquitteeNiGardee) {
     EXPECT_EQ(suppression("op-3", "m1").statut, 503);
     EXPECT_NE(etat().tables.at(TABLE).trouver("m1"), nullptr);
 
-    // A pull whose write fails hands nothing over: the pending write stays for the next pull.
-    const auto tirage = tirer_mutations_wifi(rt);
-    ASSERT_FALSE(tirage.has_value());
-    EXPECT_TRUE(tirage.error().starts_with("Enregistrement impossible sur le poste du patron : "))
-        << tirage.error();
+    // A confirmation whose write fails removes nothing: the pending write is handed over again.
+    const auto tirage = json::parse(tirer_mutations_wifi(rt)->value());
+    ASSERT_EQ(tirage["mutations"].size(), 1u);
+    const auto confirmation = confirmer_mutations_wifi(rt, tirage["jusqua"], 0, 0);
+    ASSERT_FALSE(confirmation.has_value());
+    EXPECT_TRUE(confirmation.error().starts_with("Enregistrement impossible sur le poste du patron : "))
+        << confirmation.error();
     EXPECT_EQ(etat().mutations.size(), 1u);
+    EXPECT_EQ(json::parse(tirer_mutations_wifi(rt)->value())["mutations"], tirage["mutations"]);
 
     // Once the disk is back, the same operation goes through (it was never applied), and is pulled.
     reparer_le_disque();
@@ -109,7 +112,9 @@ TEST_F(Durabilite, UneEcritureQuiNePeutEtreEnregistreeNEstNiAcquitteeNiGardee) {
     const auto tire = json::parse(tirer_mutations_wifi(rt)->value());
     ASSERT_EQ(tire["mutations"].size(), 2u);
     EXPECT_EQ(tire["mutations"][1]["record"]["nom"], "enfin");
-    EXPECT_EQ(redemarrer(snapshot()).etat_hote->etat.mutations.size(), 0u) << "pulled: not handed over again";
+    ASSERT_TRUE(confirmer_mutations_wifi(rt, tire["jusqua"], 0, 0).has_value());
+    EXPECT_EQ(redemarrer(snapshot()).etat_hote->etat.mutations.size(), 0u)
+        << "confirmed: not handed over again";
 }
 
 TEST_F(Durabilite, UneConnexionQuiNePeutEtreEnregistreeNOuvreAucuneSession) {
@@ -215,6 +220,54 @@ TEST_F(Durabilite, LeRejeuReconstruitLesTombstonesSansRecreerDeTable) {
     // A start counts as activity: a device that polled just before the crash goes on.
     ASSERT_EQ(e.sessions.size(), 1u);
     EXPECT_EQ(e.sessions[0]["derniere_activite_ms"], maintenant);
+}
+
+// The owner's application crashed between its pull and its confirmation: after the restart the
+// pull hands over again what was not confirmed, under the same numbers; numbers go on above them;
+// and each device's highest change number came back with its line, so a resend is still recognised.
+TEST_F(Durabilite, RedemarrageAvecDesEntreesNonConfirmees) {
+    const std::string appareil(32, 'a');
+    auto r = appeler("POST", "/api/wifi/login",
+                     {{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}, {"appareil", appareil}});
+    jeton = r.corps["token"];
+    for (int seq = 1; seq <= 3; ++seq) {
+        json corps = {{"type", "upsert"},
+                      {"table", TABLE},
+                      {"op_uuid", "op-" + std::to_string(seq)},
+                      {"record", {{"id", "m" + std::to_string(seq)}}},
+                      {"seq", seq}};
+        ASSERT_EQ(appeler("POST", "/api/wifi/mutate", corps, jeton).statut, 200);
+    }
+    const auto tirage = json::parse(tirer_mutations_wifi(rt)->value());
+    ASSERT_EQ(tirage["jusqua"], 3);
+    ASSERT_TRUE(confirmer_mutations_wifi(rt, 1, 0, 0).has_value());  // the first transaction committed
+
+    rt = redemarrer(snapshot());
+    const auto encore = json::parse(tirer_mutations_wifi(rt)->value());
+    EXPECT_EQ(encore["mutations"], json(std::vector<json>{tirage["mutations"][1], tirage["mutations"][2]}));
+    EXPECT_EQ(etat().appareils.sequence("c1", appareil), 3u);
+    json renvoi = {{"type", "upsert"},
+                   {"table", TABLE},
+                   {"op_uuid", "op-autre"},
+                   {"record", {{"id", "m9"}}},
+                   {"seq", 2}};
+    EXPECT_EQ(appeler("POST", "/api/wifi/mutate", renvoi, jeton).corps["idempotent"], true);
+    renvoi["seq"] = 4;
+    ASSERT_EQ(appeler("POST", "/api/wifi/mutate", renvoi, jeton).statut, 200);
+    EXPECT_EQ(etat().mutations.back()["numero"], 4);
+}
+
+// A write that fails after the owner confirmed earlier ones, before its next snapshot: the host's
+// copy is rebuilt from the disk without the failed write, but with the confirmed ones, which the
+// owner holds.
+TEST_F(Durabilite, UnEchecDEcritureGardeCeQueLeProprietaireAConfirme) {
+    ASSERT_EQ(upsert("op-1", "confirmee").statut, 200);
+    const auto tirage = json::parse(tirer_mutations_wifi(rt)->value());
+    ASSERT_TRUE(confirmer_mutations_wifi(rt, tirage["jusqua"], 0, 0).has_value());
+    casser_le_disque();
+    ASSERT_EQ(upsert("op-2", "perdue").statut, 503);
+    EXPECT_EQ(etat().tables.at(TABLE).trouver("m1")->at("nom"), "confirmee");
+    EXPECT_TRUE(etat().mutations.empty());
 }
 
 }  // namespace

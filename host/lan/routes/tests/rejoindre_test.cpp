@@ -259,5 +259,36 @@ TEST_F(Rejoindre, DeuxInvitationsDuMemeCode) {
     EXPECT_EQ(rejoindre("888888").corps["identifiant"], "bakary");
 }
 
+// A device that joins again (its session withdrawn, or its storage of it lost) replaces its earlier
+// row on the owner's screen: the session the owner's acceptance opens carries the device identifier
+// the request was made with.
+TEST_F(Rejoindre, LaSessionAccepteeHeriteDeLAppareilDeLaDemande) {
+    const std::string appareil(32, 'd');
+    const auto avant =
+        appeler("POST", "/api/wifi/login",
+                {{"identifiant", "bakary"}, {"pin_hash_hex", "pin-bakary"}, {"appareil", appareil}});
+    ASSERT_EQ(avant.statut, 200);
+    avancer(1000);
+    auto r = appeler("POST", "/api/wifi/rejoindre",
+                     {{"code", "222222"}, {"device_label", "Tél"}, {"appareil", appareil}});
+    ASSERT_EQ(r.statut, 200);
+    const auto id = r.corps["demande_id"].get<std::string>();
+    EXPECT_EQ(etat().demandes.back()["appareil"], appareil);
+    const auto statut_serveur = json::parse(decider_demande_wifi(rt, id, true).value().value());
+    r = statut(id);
+    ASSERT_EQ(r.corps["statut"], "acceptee");
+    EXPECT_EQ(r.corps["seq_appareil"], 0);
+    EXPECT_EQ(etat().sessions.back()["appareil"], appareil);
+    ASSERT_EQ(statut_serveur["sessions"].size(), 1u) << "one row for the device";
+    EXPECT_EQ(statut_serveur["sessions"][0]["token"], r.corps["token"]);
+
+    // An identifier of another form is ignored: the request holds none.
+    ASSERT_EQ(appeler("POST", "/api/wifi/rejoindre", {{"code", "111111"}, {"appareil", "DDDD"}}).statut, 200);
+    etat().invitations[1]["statut"] = "active";
+    etat().demandes.clear();
+    ASSERT_EQ(appeler("POST", "/api/wifi/rejoindre", {{"code", "222222"}, {"appareil", 5}}).statut, 200);
+    EXPECT_FALSE(etat().demandes.back().contains("appareil"));
+}
+
 }  // namespace
 }  // namespace zorvel::test

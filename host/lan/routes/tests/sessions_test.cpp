@@ -339,12 +339,17 @@ TEST_F(DevinettePin, DevinerUnPinEstRalenti) {
 
 // An attacker locks only the address it guesses from: a few wrong PINs an hour, kept up for ever,
 // never lock the colleague out of their own device. The brute-force bound across all addresses is
-// the identifier's ceiling of ECHECS_IDENTIFIANT_MAX failures an hour, which the owner's
-// "Réactiver" clears.
+// the identifier's ceiling of ECHECS_IDENTIFIANT_MAX failures an hour; past it a device and address
+// that did not fail keep a few tries, up to a second ceiling; the owner clears the wait in one
+// action, or by "Retirer" then "Réactiver".
 TEST_F(DevinettePin, AttaqueVerrouillageDuCompteDUnCollegue) {
-    const auto essayer = [&](const std::string& depuis, const std::string& pin) {
+    const std::string appareil_collegue(32, 'c');
+    const auto essayer = [&](const std::string& depuis, const std::string& pin,
+                             const std::string& appareil = "") {
         adresse = depuis;
-        return appeler("POST", "/api/wifi/login", {{"identifiant", "awa"}, {"pin_hash_hex", pin}});
+        json corps = {{"identifiant", "awa"}, {"pin_hash_hex", pin}};
+        if (!appareil.empty()) corps["appareil"] = appareil;
+        return appeler("POST", "/api/wifi/login", corps);
     };
     for (int heure = 0; heure < 3; ++heure) {
         for (int i = 0; i < 5; ++i) EXPECT_NE(essayer("10.47.6.6", "faux").statut, 200);
@@ -353,49 +358,88 @@ TEST_F(DevinettePin, AttaqueVerrouillageDuCompteDUnCollegue) {
         avancer(900'000);
     }
 
-    // Spread over as many addresses, the ceiling: the identifier waits everywhere, right PIN or not.
+    // Thirty wrong PINs from six addresses: the identifier met its ceiling. Those addresses wait for
+    // it, right PIN or not; the colleague's device, which never failed, is let in.
     avancer(FENETRE_IDENTIFIANT_MS);
     for (unsigned i = 0; i < ECHECS_IDENTIFIANT_MAX; ++i)
-        EXPECT_EQ(essayer("10.47.7." + std::to_string(i), "faux").statut, 401) << i;
-    const auto r = essayer("10.47.0.2", "pin-awa");
+        EXPECT_EQ(essayer("10.47.7." + std::to_string(i % 6), "faux").statut, 401) << i;
+    auto r = essayer("10.47.7.1", "pin-awa");
     EXPECT_EQ(r.statut, 429);
     EXPECT_EQ(r.reessayer_apres_s, FENETRE_IDENTIFIANT_MS / 1000);
-    adresse = "10.47.8.2";
+    EXPECT_EQ(essayer("10.47.0.2", "pin-awa", appareil_collegue).statut, 200);
+    // The owner sees it, with the time the ceiling lifts.
+    auto statut = json::parse(etat_serveur_wifi(rt).value().value());
+    EXPECT_EQ(statut["comptes_bloques"], (json{{{"identifiant", "awa"},
+                                                {"jusqua_ms", maintenant + FENETRE_IDENTIFIANT_MS},
+                                                {"partout", false}}}))
+        << statut.dump();
+    // A device that failed from elsewhere is not healthy, whatever address it comes from now.
+    const std::string appareil_attaquant(32, 'a');
+    for (int i = 0; i < 3; ++i) essayer("10.47.8." + std::to_string(i), "faux", appareil_attaquant);
+    EXPECT_EQ(essayer("10.47.8.9", "pin-awa", appareil_attaquant).statut, 429);
+    adresse = "10.47.8.10";
     EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", "bakary"}, {"pin_hash_hex", "pin-bakary"}})
                   .statut,
               200)
         << "another identifier is unaffected";
 
-    // The owner's "Retirer" then "Réactiver", pushed as snapshots: the count is forgotten.
+    // Fresh addresses spend the healthy devices' tries too: past the second ceiling the identifier
+    // waits everywhere, and the owner's screen says so.
+    for (unsigned i = 3; i < RESERVE_IDENTIFIANT_MAX; ++i) essayer("10.47.9." + std::to_string(i), "faux");
+    r = essayer("10.47.0.3", "pin-awa", std::string(32, 'd'));
+    EXPECT_EQ(r.statut, 429);
+    statut = json::parse(etat_serveur_wifi(rt).value().value());
+    EXPECT_EQ(statut["comptes_bloques"][0]["partout"], true);
+    // One action of the owner, and the colleague is let in; the guessing addresses still wait.
+    statut = json::parse(debloquer_compte_wifi(rt, " AWA ").value().value());
+    EXPECT_FALSE(statut.contains("comptes_bloques")) << statut.dump();
+    EXPECT_EQ(essayer("10.47.0.3", "pin-awa", std::string(32, 'd')).statut, 200);
+
+    // The owner's "Retirer" then "Réactiver", pushed as snapshots: the count is forgotten too.
+    for (unsigned i = 0; i < ECHECS_IDENTIFIANT_MAX; ++i)
+        essayer("10.47.10." + std::to_string(i % 10), "faux");
     auto comptes = etat().comptes;
     comptes[0]["actif"] = false;
     ASSERT_TRUE(maj_snapshot_wifi(rt, json{{"comptes", comptes}}.dump()).has_value());
-    EXPECT_EQ(essayer("10.47.0.2", "pin-awa").statut, 429) << "withdrawing alone clears nothing";
+    EXPECT_EQ(essayer("10.47.10.1", "pin-awa").statut, 429) << "withdrawing alone clears nothing";
     comptes[0]["actif"] = true;
     ASSERT_TRUE(maj_snapshot_wifi(rt, json{{"comptes", comptes}}.dump()).has_value());
-    EXPECT_EQ(essayer("10.47.0.2", "pin-awa").statut, 200);
+    EXPECT_EQ(essayer("10.47.10.1", "pin-awa").statut, 200);
 
     // Without the owner, the hour passes and the identifier is open again.
-    for (unsigned i = 0; i < ECHECS_IDENTIFIANT_MAX; ++i) essayer("10.47.9." + std::to_string(i), "faux");
-    EXPECT_EQ(essayer("10.47.0.2", "pin-awa").statut, 429);
+    for (unsigned i = 0; i < ECHECS_IDENTIFIANT_MAX; ++i)
+        essayer("10.47.11." + std::to_string(i % 10), "faux");
+    EXPECT_EQ(essayer("10.47.11.1", "pin-awa").statut, 429);
     avancer(FENETRE_IDENTIFIANT_MS);
-    EXPECT_EQ(essayer("10.47.0.2", "pin-awa").statut, 200);
+    EXPECT_EQ(essayer("10.47.11.1", "pin-awa").statut, 200);
 }
 
-// A log-in body larger than a log-in needs is refused unread; a long identifier within it leaves a
-// count as small as any other, and the same long identifier is still counted as one.
-TEST_F(DevinettePin, UnIdentifiantGeantNeRestePasEnMemoire) {
+// Only names of accounts are counted toward a ceiling: an invented name, however long and however
+// many of them, costs its address alone, and never pushes a waiting identifier out of the counts.
+TEST_F(DevinettePin, LesNomsInventesNeFontPasOublierUnIdentifiantQuiAttend) {
     const auto refus = appeler("POST", "/api/wifi/login", {{"identifiant", std::string(1 << 20, 'x')}});
     EXPECT_EQ(refus.statut, 413);
-    EXPECT_TRUE(etat().tentatives.identifiants.empty()) << "never read, never counted";
-    const std::string geant(7'000, 'x');
     for (unsigned i = 0; i < ECHECS_IDENTIFIANT_MAX; ++i) {
-        adresse = "10.47.1." + std::to_string(i);  // a fresh address each time: only the identifier counts
-        EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", geant}}).statut, 401) << i;
+        adresse = "10.47.1." + std::to_string(i % 10);
+        EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", std::string(7'000, 'x')}}).statut, 401)
+            << i;
+        adresse = "10.47.2." + std::to_string(i % 10);
+        EXPECT_EQ(
+            appeler("POST", "/api/wifi/login", {{"identifiant", "bakary"}, {"pin_hash_hex", "faux"}}).statut,
+            401)
+            << i;
     }
-    adresse = "10.47.2.1";
-    EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", geant}}).statut, 429);
-    for (const auto& [cle, echecs] : etat().tentatives.identifiants) EXPECT_LT(cle.size(), 100u);
+    EXPECT_EQ(etat().tentatives.identifiants.size(), 1u) << "the account's name alone";
+    for (int i = 0; i < 10'500; ++i) {
+        adresse = "10.48." + std::to_string(i / 250) + "." + std::to_string(i % 250);
+        appeler("POST", "/api/wifi/login",
+                {{"identifiant", "nom-" + std::to_string(i)}, {"pin_hash_hex", "x"}});
+    }
+    adresse = "10.47.2.3";
+    EXPECT_EQ(appeler("POST", "/api/wifi/login", {{"identifiant", "bakary"}, {"pin_hash_hex", "pin-bakary"}})
+                  .statut,
+              429)
+        << "still waiting after ten thousand other names";
 }
 
 TEST_F(DevinettePin, LesAttentesPlafonnentAQuinzeMinutesEtSOublient) {
@@ -535,6 +579,53 @@ TEST_F(Sessions, DixSessionsVivantesParCompte) {
     for (int i = 0; i < 1'100; ++i) connecter("awa");
     EXPECT_LE(etat().sessions.size(), SESSIONS_ECHUES_GARDEES + SESSIONS_VIVANTES_PAR_COMPTE + 1);
     EXPECT_EQ(json::parse(construire_etat_serveur(etat(), true))["sessions"].size(), 11u);
+}
+
+// A device restarted four times is one row on the owner's team screen, its newest session, and
+// withdrawing that row withdraws every session the device opened for the account. Pages that give
+// no device identifier are listed one row per session, as before.
+TEST_F(Sessions, UnAppareilUneLigneEtSonRetraitLeRetireEntier) {
+    const auto depuis = [&](const std::string& qui, const json& appareil) {
+        const auto r =
+            appeler("POST", "/api/wifi/login",
+                    {{"identifiant", qui}, {"pin_hash_hex", "pin-" + qui}, {"appareil", appareil}});
+        EXPECT_EQ(r.statut, 200);
+        avancer(1000);
+        return r.corps.value("token", "");
+    };
+    const std::string a(32, 'a'), b(32, 'b');
+    std::vector<std::string> redemarrages;
+    for (int i = 0; i < 4; ++i) redemarrages.push_back(depuis("awa", a));
+    const auto autre = depuis("awa", b);
+    const auto bakary = depuis("bakary", a);
+    const auto page1 = depuis("awa", nullptr);
+    const auto page2 = depuis("awa", nullptr);
+    const auto listees = [&] {
+        std::vector<std::string> jetons;
+        const auto statut = json::parse(etat_serveur_wifi(rt)->value());
+        for (const auto& s : statut["sessions"]) jetons.push_back(s["token"]);
+        std::vector<std::string> tirees;
+        const auto tirage = json::parse(tirer_mutations_wifi(rt)->value());
+        for (const auto& s : tirage["sessions"]) tirees.push_back(s["token"]);
+        EXPECT_EQ(tirees, jetons) << "the pull lists the devices as the status does";
+        return jetons;
+    };
+    EXPECT_EQ(listees(), (std::vector<std::string>{redemarrages[3], autre, bakary, page1, page2}));
+
+    ASSERT_TRUE(revoquer_session_wifi(rt, redemarrages[3]).has_value());
+    for (const auto& jeton : redemarrages)
+        EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).statut, 401);
+    for (const auto& jeton : {autre, bakary, page1, page2})
+        EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).statut, 200);
+    EXPECT_EQ(listees(), (std::vector<std::string>{autre, bakary, page1, page2}));
+    // Revoked on disk too, every one of them.
+    const auto disque = lire_fichier();
+    for (const auto& s : disque["sessions"])
+        EXPECT_EQ(s.value("revoquee", false), s.value("appareil", "") == a && s["compte_id"] == "c1") << s;
+
+    // A page without identifier is withdrawn alone, as before.
+    ASSERT_TRUE(revoquer_session_wifi(rt, page1).has_value());
+    EXPECT_EQ(listees(), (std::vector<std::string>{autre, bakary, page2}));
 }
 
 }  // namespace

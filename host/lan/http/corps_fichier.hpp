@@ -1,0 +1,38 @@
+#pragma once
+// Large bytes shared by many replies (the snapshot's data, built once per change), held in a memory
+// file as well, so that a reply sends them with sendfile: the kernel takes the file's pages as they
+// are instead of copying every byte out of this process for every device, which once left one
+// thread copying gigabytes a second into sockets.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace zorvel {
+
+/// A sealed memory file holding a copy of some shared bytes; never written after it is made, so the
+/// pages a socket still holds keep what was sent.
+class CorpsFichier {
+public:
+    CorpsFichier(int fd, std::size_t taille) : fd_(fd), taille_(taille) {}
+    ~CorpsFichier();
+    CorpsFichier(const CorpsFichier&) = delete;
+    CorpsFichier& operator=(const CorpsFichier&) = delete;
+
+    int fd() const { return fd_; }
+    std::size_t taille() const { return taille_; }
+
+private:
+    int fd_;
+    std::size_t taille_;
+};
+
+/// Bytes from this size on are worth a memory file; below it one copy costs less than the file.
+inline constexpr std::size_t TAILLE_MIN_CORPS_FICHIER = 256 * 1024;
+
+/// The memory file of `octets`: made once for these very bytes (the first caller writes it, the
+/// others wait for it) and kept while the bytes live. Nothing when the bytes are smaller than
+/// TAILLE_MIN_CORPS_FICHIER or the system refuses the file: the reply then copies them.
+std::shared_ptr<const CorpsFichier> corps_fichier_de(const std::shared_ptr<const std::string>& octets);
+
+}  // namespace zorvel

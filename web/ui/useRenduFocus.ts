@@ -1,0 +1,25 @@
+// A layer drawn over the screen (a dialog) gives the keyboard back to what opened it when it closes:
+// without this the focus falls to the page's body with the layer, and the user must start again
+// from the top of the page.
+import { useEffect, useRef } from 'react';
+import { rendreFocus } from './focus';
+
+/**
+ * While `ouvert` holds, remembers what had the focus when the layer opened (read as it is first
+ * drawn, before its own field takes the focus); when `ouvert` turns false or the layer goes, that
+ * element takes the focus back, or the screen's heading when it is gone. Declared before the
+ * layer's own focus effect.
+ */
+export function useRenduFocus(ouvert: boolean): void {
+  const ouvreur = useRef<Element | null>(null);
+  const dejaOuvert = useRef(false);
+  if (ouvert && !dejaOuvert.current) ouvreur.current = document.activeElement;
+  dejaOuvert.current = ouvert;
+  useEffect(() => {
+    if (!ouvert) return;
+    // The opener went in the same change (a drawer's entry, the drawer closing as the layer opens):
+    // the focus the page holds now stands for it (the drawer gives it back to its own button).
+    if (!ouvreur.current?.isConnected) ouvreur.current = document.activeElement;
+    return () => rendreFocus(ouvreur.current);
+  }, [ouvert]);
+}
