@@ -28,18 +28,42 @@ describe('gabaritColonnes', () => {
     expect(gabaritColonnes([texte], fiches, 'FCFA', normal, mesurer).pistes).toEqual([attendu]);
   });
 
-  it('les colonnes aux mots trop longs se partagent la place que laissent les autres; un mot qui tient reste entier', () => {
+  describe('l’ordre dans lequel les colonnes cèdent', () => {
     const ville: ColonneListe = { cle: 'ville', libelle: 'Ville', type: 'texte', estMontant: false };
     const note: ColonneListe = { cle: 'note', libelle: 'Note', type: 'texte', estMontant: false };
+    // Two columns with a word beyond 24 digits, one whose longest word ("Remboursement", 130 px) fits.
     const fiches = [{ nom: 'y'.repeat(30), ville: 'a ' + 'z'.repeat(26), note: 'Remboursement', cotisation: 60000 }];
-    const g = gabaritColonnes([texte, ville, note, montant], fiches, 'FCFA', normal, mesurer, 100);
-    const argent = '60 000 FCFA'.length * 10;
-    const pris = 100 + 2 * (70 + bords) + (130 + bords) + Math.max(argent, 'Cotisation'.length * 12) + bords;
-    // Beyond their 7 digits, the two ask 170 pixels more each.
-    expect(g.pistes[0]).toBe(pisteTexte(70, 240, 240, pris, 0.5));
-    expect(g.pistes[1]).toBe(pisteTexte(70, 240, 240, pris, 0.5));
-    expect(g.pistes[2]).toBe(piste(130, 130));
-    expect(g.largeurMin).toBe(pris - 100);
+    const argent = Math.max('60 000 FCFA'.length * 10, 'Cotisation'.length * 12) + bords;
+    // The row with every column at its least width: the two long ones and the note at 7 digits.
+    const plancher = (noteCede: boolean) => 100 + 2 * (70 + bords) + (noteCede ? 70 : 130) + bords + argent;
+    const entiere = 60;
+    const longue = (reste: number, cede: boolean) => {
+      const calcul = `calc(${70 + bords}px + (100% - ${reste}px) * 0.5)`;
+      return `minmax(${cede ? `clamp(${70 + bords}px, ${calcul}, ${240 + bords}px)` : `min(${240 + bords}px, ${calcul})`}, ${240 + bords}fr)`;
+    };
+    it.each([
+      [
+        'la note avant le montant cède après les mots trop longs, jusqu’à 7 chiffres',
+        [texte, ville, note, montant],
+        true,
+      ],
+      ['la note après le dernier montant garde son mot : rien ne sort de la vue pour elle', [texte, ville, montant, note], false],
+      ['sans montant, date ni référence, aucun mot qui tient ne se coupe', [texte, ville, note], false],
+    ])('%s', (_, colonnes, noteCede) => {
+      const g = gabaritColonnes(colonnes, fiches, 'FCFA', normal, mesurer, 100);
+      const avecMontant = colonnes.includes(montant);
+      const bas = plancher(noteCede) - (avecMontant ? 0 : argent);
+      const pisteNote = noteCede
+        ? `minmax(min(${130 + bords}px, calc(${70 + bords}px + (100% - ${bas}px) * 1)), ${130 + bords}fr)`
+        : piste(130, 130);
+      // The long columns share what the whole words leave; they give way first.
+      const reste = bas + (noteCede ? entiere : 0);
+      expect(g.pistes[0]).toBe(longue(reste, noteCede));
+      expect(g.pistes[1]).toBe(longue(reste, noteCede));
+      expect(g.pistes[colonnes.indexOf(note)]).toBe(pisteNote);
+      expect(g.largeurMin).toBe(bas - 100);
+      expect(g.largeurMots).toBe(bas - 100 + (noteCede ? entiere : 0));
+    });
   });
 
   it('un montant reste entier; la marge de la colonne et la somme des minimums', () => {
