@@ -103,12 +103,21 @@ function mesurerTable(id: string): Promise<MesureTable> {
     const titres = [...lignes[0].cells];
     const n = titres.length;
     const actions = n - 1;
+    // The cell that covers column j of a row: a phone's totals spread over empty columns (colspan).
+    const cellule = (l: HTMLTableRowElement, j: number) => {
+      let debut = 0;
+      for (const c of l.cells) {
+        if (j < debut + c.colSpan) return c;
+        debut += c.colSpan;
+      }
+      return undefined;
+    };
     const visibles = () => {
       const b = boite.getBoundingClientRect();
       const bordActions = titres[actions].getBoundingClientRect().left;
       return titres.map((_, j) =>
         lignes.every((l) => {
-          const c = l.cells[j];
+          const c = cellule(l, j);
           if (!c) return true;
           const r = c.getBoundingClientRect();
           const droite = j === actions ? b.right : bordActions;
@@ -121,11 +130,13 @@ function mesurerTable(id: string): Promise<MesureTable> {
     boite.scrollLeft = boite.scrollWidth;
     const fin = visibles();
     boite.scrollLeft = 0;
-    const estMontant = (j: number) => lignes.slice(1).some((l) => l.cells[j]?.classList.contains('num') && /\d/.test(l.cells[j].textContent ?? '') && / [A-Z]{3,4}$/.test(l.cells[j].textContent ?? ''));
+    // A money column: a body cell of its own holds an amount (the totals row spreads, so it is left out).
+    const corps = lignes.slice(1).filter((l) => !l.classList.contains('zorvel-table-total-row'));
+    const estMontant = (j: number) => corps.some((l) => l.cells[j]?.classList.contains('num') && /\d/.test(l.cells[j].textContent ?? '') && / [A-Z]{3,4}$/.test(l.cells[j].textContent ?? ''));
     let montantsCoupes = 0;
     for (const l of lignes.slice(1)) {
       for (let j = 0; j < n; j++) {
-        const c = l.cells[j];
+        const c = cellule(l, j);
         if (!c || !estMontant(j) || !c.classList.contains('num')) continue;
         const intervalle = document.createRange();
         intervalle.selectNodeContents(c);

@@ -211,7 +211,7 @@ describe('téléphone (greffon simulé)', () => {
 });
 
 describe('PDF réels, relus par poppler', () => {
-  it('liste de 60 lignes en paysage : A4 horizontal, en-tête et pied sur chaque page', async () => {
+  it('liste de 60 lignes en paysage : A4 horizontal, en-tête du tableau sur chaque page de lignes, pied sur chaque page', async () => {
     const r = await bureau.evaluate(async () => {
       const d = window.documents;
       return d.pdf.exporterPdf(d.essais.documentListe(60, 'landscape'), 'liste-60', false);
@@ -223,7 +223,8 @@ describe('PDF réels, relus par poppler', () => {
     expect(pages).toBeGreaterThan(1);
     for (let p = 1; p <= pages; p++) {
       const texte = outil('pdftotext', ['-f', String(p), '-l', String(p), '-layout', r.chemin!, '-']);
-      expect(texte, `page ${p}`).toMatch(/N°\s+Membre\s+Entreprise\s+Secteur/);
+      // Every page that holds rows repeats the header row (the signature may stand alone on the last).
+      if (/VLN-\d{4}/.test(texte)) expect(texte, `page ${p}`).toMatch(/N°\s+Membre\s+Entreprise\s+Secteur/);
       expect(texte, `page ${p}`).toContain(`A4 Paysage · Page ${p} sur ${pages}`);
     }
   });

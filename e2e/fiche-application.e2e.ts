@@ -159,5 +159,23 @@ describe('écran des fiches dans l’application', () => {
     await page.getByTestId('nav-module1').click();
     await page.getByTestId('module-module1').waitFor();
     await sonder(premiereVisible).toBe(vue);
+
+    // A phone is slower than this machine: with the processor slowed six times, the rows arrive and
+    // are drawn over many more frames, and the row seen still comes back.
+    const cdp = await nav.contexte.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
+    try {
+      await ouvrir.evaluate((bouton: HTMLElement) => bouton.click());
+      await page.getByTestId('btn-retour-vue-module').click();
+      await sonder(premiereVisible).toBe(vue);
+      await page.getByTestId('nav-module2').click();
+      await page.getByTestId('module-module2').waitFor();
+      await page.getByTestId('nav-module1').click();
+      await page.getByTestId('module-module1').waitFor();
+      await sonder(premiereVisible).toBe(vue);
+    } finally {
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+      await cdp.detach();
+    }
   });
 });

@@ -1,11 +1,11 @@
 import { defineConfig } from 'vitest/config';
 import { fileURLToPath } from 'node:url';
 
-// Tests that bind the LAN ports: run only inside a private network namespace, by espace.ts.
+// Tests that need a private network namespace (LAN ports, no route out): run only there, by espace.ts.
 export default defineConfig({
   test: {
     root: fileURLToPath(new URL('../..', import.meta.url)),
-    include: ['e2e/lan/**/*.espace.ts'],
+    include: ['e2e/**/*.espace.ts'],
     environment: 'node',
     testTimeout: 90_000,
     hookTimeout: 60_000,

@@ -55,7 +55,7 @@ function Page() {
       orientation={orientation}
       modeOfficielZorvel={
         genre === 'certificat'
-          ? { apprenant: 'Adèle Nkounkou', corpsTexte: 'ZORVEL certifie que Adèle Nkounkou a réussi avec succès le module « Membres » de la formation officielle.', dateReussite: '14/03/2026' }
+          ? { titre: { typeTitre: 'certificat', apprenant: 'Adèle Nkounkou', moduleNom: 'Membres', note: 16, reference: 'CERT-VLN-0007', dateReussite: '14/03/2026', dateDelivrance: '15/03/2026', orientation } }
           : undefined
       }
       genererPdfBase64={q.get('pdf') === '1' ? genererPdfBase64 : undefined}

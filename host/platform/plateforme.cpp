@@ -1,10 +1,13 @@
 #include "plateforme.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <netinet/in.h>
 #include <openssl/rand.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +33,22 @@ std::optional<std::string> variable(const char* nom) {
 std::mutex verrou_substituts;
 std::function<void(std::span<std::uint8_t>)> source_test;
 std::function<std::int64_t()> horloge_test;
+std::function<bool()> route_test;
+
+/// Whether the kernel finds a route to `adresse`: a UDP socket's connect only looks the route up.
+template <typename Adresse>
+bool route_trouvee(int famille, const Adresse& adresse) {
+    const int s = ::socket(famille, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    // No socket of this family at all (IPv6 switched off): no route by it. Any other failure tells
+    // nothing of the routes.
+    if (s < 0) return errno != EAFNOSUPPORT;
+    const int rc = ::connect(s, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse);
+    const int erreur = errno;
+    ::close(s);
+    if (rc == 0) return true;
+    return erreur != ENETUNREACH && erreur != EHOSTUNREACH && erreur != EADDRNOTAVAIL &&
+           erreur != EAFNOSUPPORT;
+}
 
 /// Argument vector for posix_spawn: pointers into the caller's strings, null-terminated.
 std::vector<char*> vecteur_c(const std::vector<std::string>& argv) {
@@ -199,6 +218,29 @@ std::int64_t maintenant_ms() {
 void remplacer_horloge(std::function<std::int64_t()> horloge) {
     std::lock_guard verrou(verrou_substituts);
     horloge_test = std::move(horloge);
+}
+
+bool route_vers_l_exterieur() {
+    {
+        std::lock_guard verrou(verrou_substituts);
+        if (route_test) return route_test();
+    }
+    // RFC 5737 and RFC 3849 documentation addresses: never a real host, routed like any other.
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(443);
+    ::inet_pton(AF_INET, "198.51.100.1", &v4.sin_addr);
+    if (route_trouvee(AF_INET, v4)) return true;
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(443);
+    ::inet_pton(AF_INET6, "2001:db8::1", &v6.sin6_addr);
+    return route_trouvee(AF_INET6, v6);
+}
+
+void remplacer_route_vers_l_exterieur(std::function<bool()> substitut) {
+    std::lock_guard verrou(verrou_substituts);
+    route_test = std::move(substitut);
 }
 
 void rendre_memoire_libre() {

@@ -57,6 +57,17 @@ struct SortieProgramme {
 /// The error is the system's text (with "(os error N)") when the program cannot start.
 std::expected<SortieProgramme, std::string> executer(const std::vector<std::string>& argv);
 
+// ---- Network ---------------------------------------------------------------------------------
+
+/// Whether the system has a route out of its own networks: the kernel's route lookup for a global
+/// address (a documentation address of IPv4, then of IPv6), made by "connecting" a UDP socket, which
+/// sends nothing. False only when both lookups plainly answer that no route exists (network or host
+/// unreachable); any other outcome counts as a route. The test substitute answers when one is set.
+bool route_vers_l_exterieur();
+
+/// Tests only: replaces the route lookup; an empty function restores the system's.
+void remplacer_route_vers_l_exterieur(std::function<bool()> substitut);
+
 // ---- Randomness ------------------------------------------------------------------------------
 
 /// Fills `octets` from the operating system's random source (or the test source when one is set).

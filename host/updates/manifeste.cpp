@@ -25,12 +25,15 @@ namespace {
 std::vector<std::string> arguments_curl_manifeste(const std::string& url) {
     // No "--fail": an HTTP error status comes back as a status with its page, for the front end to judge.
     // "--globoff": "[1-25]" or "{a,b}" in an address is text, never a pattern that fans out into many
-    // requests.
+    // requests. "--connect-timeout": a network that drops everything (no Internet behind the Wi-Fi)
+    // is told within 6 seconds, name lookup and handshake included, not at the 12-second end.
     return {"curl",
             "--globoff",
             "--silent",
             "--show-error",
             "--location",
+            "--connect-timeout",
+            "6",
             "--max-time",
             "12",
             "--user-agent",
@@ -53,6 +56,19 @@ std::optional<std::uint16_t> lire_statut_http(std::string_view texte) {
         if (valeur > 65535) return std::nullopt;
     }
     return static_cast<std::uint16_t>(valeur);
+}
+
+/// The maker's host names this machine itself ("localhost", a "*.localhost" name, a loopback address),
+/// with or without a port: it is reached without any route out.
+bool hote_en_boucle_locale(std::string_view hote) {
+    std::string_view nom = hote;
+    if (nom.starts_with('[')) {
+        const auto fin = nom.find(']');
+        return fin != std::string_view::npos && nom.substr(1, fin - 1) == "::1";
+    }
+    if (const auto deux_points = nom.rfind(':'); deux_points != std::string_view::npos)
+        nom = nom.substr(0, deux_points);
+    return nom == "localhost" || nom.ends_with(".localhost") || nom.starts_with("127.");
 }
 
 }  // namespace
@@ -83,6 +99,13 @@ std::string reponse_manifeste(const std::expected<plateforme::SortieProgramme, s
 std::expected<std::optional<std::string>, std::string> verifier_manifeste_maj_http(const std::string& url) {
     if (!url_manifeste_autorisee(url)) {
         return std::unexpected(std::string("Destination manifeste non autorisée (UNI-33)."));
+    }
+    // A machine with no route out at all (a Wi-Fi without gateway, a cable to a lone switch) cannot reach
+    // the maker's service: said at once, as the failed request curl would report after its timeouts.
+    if (!hote_en_boucle_locale(hote_editeur()) && !plateforme::route_vers_l_exterieur()) {
+        const nlohmann::json reponse = {
+            {"body", ""}, {"error", std::string(kErreurSansRoute)}, {"status", 0}};
+        return reponse.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     return reponse_manifeste(plateforme::executer(arguments_curl_manifeste(url)));
 }

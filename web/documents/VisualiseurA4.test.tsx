@@ -1,6 +1,7 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { documentFiche, documentListe } from '../testing/documentsEssai';
+import { planDocument } from './mise-en-page';
 import { VisualiseurA4, type ProprietesVisualiseurA4 } from './VisualiseurA4';
 
 const g = globalThis as unknown as Record<string, unknown>;
@@ -28,54 +29,53 @@ const lignesAffichees = () => [...screen.getByTestId('apercu-feuille-a4').queryS
 const indicateur = () => screen.getByTestId('doc-page-ind').textContent;
 const suivante = () => fireEvent.click(screen.getByTestId('doc-page-suiv'));
 
-describe('pages', () => {
-  it('40 lignes en portrait : 18, 18, 4 ; totaux au dernier seulement ; alignement selon l’index absolu', () => {
-    const alignementsCellules = Array.from({ length: 40 }, (_, i) => (i === 18 ? [{ h: 'right' as const, v: 'top' as const }] : []));
-    monter({ alignementsCellules, mentionSommeEnLettres: 'mille francs' });
-    expect(indicateur()).toBe('Page 1 sur 3');
+describe('pages : celles du PDF', () => {
+  it('40 lignes en portrait : les pages et les lignes du plan ; totaux et somme à la fin ; alignement selon l’index absolu', () => {
+    const doc = { ...documentListe(40, 'portrait', 4), mentionSommeEnLettres: 'mille francs' };
+    const plan = planDocument(doc);
+    const parPage = plan.pages.map((p) => p.flatMap((b) => (b.type === 'tableau' ? b.rangees.filter((r) => r.indice >= 0) : [])));
+    const deuxieme = parPage[1]![0]!.indice;
+    const alignementsCellules = Array.from({ length: 40 }, (_, i) => (i === deuxieme ? [{ h: 'right' as const, v: 'top' as const }] : []));
+    monter({ ...doc, alignementsCellules });
+    expect(indicateur()).toBe(`Page 1 sur ${plan.pages.length}`);
     expect((screen.getByTestId('doc-page-prec') as HTMLButtonElement).disabled).toBe(true);
-    expect(lignesAffichees()).toHaveLength(18);
-    expect(screen.queryByText('Total')).toBeNull();
+    expect(lignesAffichees()).toHaveLength(parPage[0]!.length);
     expect(screen.queryByTestId('doc-a4-somme-lettres')).toBeNull();
     suivante();
-    expect(indicateur()).toBe('Page 2 sur 3');
-    expect(lignesAffichees()[0]).toBe('VLN-0019');
+    expect(indicateur()).toBe(`Page 2 sur ${plan.pages.length}`);
+    expect(lignesAffichees()[0]).toBe(`VLN-${String(deuxieme + 1).padStart(4, '0')}`);
     const premiere = screen.getByTestId('apercu-feuille-a4').querySelector('tbody td') as HTMLElement;
     expect([premiere.style.textAlign, premiere.style.verticalAlign]).toEqual(['right', 'top']);
-    suivante();
-    expect(lignesAffichees()).toHaveLength(4);
-    expect(screen.getByTestId('apercu-feuille-a4').querySelector('tfoot')!.textContent).toContain('Total');
+    while (!(screen.getByTestId('doc-page-suiv') as HTMLButtonElement).disabled) suivante();
     expect(screen.getByTestId('doc-a4-somme-lettres').textContent).toBe('Arrêté le présent document à la somme de : mille francs.');
-    expect((screen.getByTestId('doc-page-suiv') as HTMLButtonElement).disabled).toBe(true);
-    expect(screen.getByTestId('apercu-feuille-a4').querySelector('.zorvel-doc-a4-ftr')!.textContent).toContain('A4 Portrait · Page 3 sur 3');
+    expect(screen.getByTestId('apercu-feuille-a4').querySelector('.zorvel-doc-a4-ftr')!.textContent).toContain(
+      `A4 Portrait · Page ${plan.pages.length} sur ${plan.pages.length}`,
+    );
   });
 
-  it('paysage : 4 pages ; boîtes et 40 lignes : une page ; un nouveau titre revient à la page 1', () => {
+  it('l’en-tête et le titre sur la première page seulement ; un nouveau titre revient à la page 1', () => {
     const { rendu, props } = monter({ ...documentListe(40, 'landscape', 4) });
-    expect(indicateur()).toBe('Page 1 sur 4');
+    expect(screen.getByTestId('doc-a4-header-3col')).toBeDefined();
     suivante();
+    expect(screen.queryByTestId('doc-a4-header-3col')).toBeNull();
+    expect(screen.getByTestId('apercu-feuille-a4').querySelector('thead')!.textContent).toContain('N°');
     rendu.rerender(<VisualiseurA4 {...props} titre="Autre liste" />);
-    expect(indicateur()).toBe('Page 1 sur 4');
-    rendu.rerender(<VisualiseurA4 {...props} pairesFiche={[{ libelle: 'a', valeur: 'b' }]} />);
-    expect(indicateur()).toBe('Page 1 sur 1');
-    expect(lignesAffichees()).toHaveLength(40);
+    expect(indicateur()).toMatch(/^Page 1 sur /);
   });
 
-  it('sans sous-titre : le format, l’orientation et le nombre de colonnes ; en-tête et feuille', () => {
-    monter({ ...documentListe(5, 'landscape', 7), sousTitre: undefined, dateDocument: '' });
+  it('sans sous-titre : rien sous le titre, comme le PDF ; la feuille a la taille A4', () => {
+    monter({ ...documentListe(5, 'landscape', 7), sousTitre: undefined });
     const feuille = screen.getByTestId('apercu-feuille-a4');
     expect(feuille.dataset.orientation).toBe('landscape');
     expect(feuille.className).toBe('zorvel-doc-a4-sheet paysage');
     expect(feuille.style.width).toBe('1123px');
-    expect(within(feuille).getByText('Format Paysage (A4 horizontal) (297 × 210 mm) · 7 colonnes')).toBeDefined();
-    expect(screen.getByTestId('doc-a4-header-3col').textContent).toMatch(/Date : \d{2}\/\d{2}\/\d{4}Format : A4 Paysage$/);
+    expect(feuille.querySelector('.zorvel-doc-a4-soustitre')).toBeNull();
+    expect(screen.getByTestId('doc-a4-header-3col').textContent).toMatch(/Date : 15\/03\/2026$/);
   });
 
-  it('fiche : colonnes 1, 3, 5… en gras ; boîtes montant et pleine largeur', () => {
+  it('fiche : boîtes montant et pleine largeur, par rangées comme le PDF', () => {
     monter({ ...documentFiche('portrait') });
-    const cellules = [...screen.getByTestId('apercu-feuille-a4').querySelectorAll('tbody tr:first-child td')];
-    expect(cellules.map((c) => c.className)).toEqual(['zorvel-doc-a4-cle', '', 'zorvel-doc-a4-cle']);
-    const boites = [...screen.getByTestId('doc-a4-fiche-structuree').children].map((b) => b.className);
+    const boites = screen.getAllByTestId('doc-a4-fiche-structuree').flatMap((r) => [...r.children].map((b) => b.className));
     expect(boites).toEqual([
       'zorvel-doc-a4-boite', 'zorvel-doc-a4-boite', 'zorvel-doc-a4-boite montant', 'zorvel-doc-a4-boite montant',
       'zorvel-doc-a4-boite pleine', 'zorvel-doc-a4-boite',

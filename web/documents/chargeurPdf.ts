@@ -1,7 +1,7 @@
 // The PDF library and its fonts: two separately served chunks, fetched on the first document and
 // kept for the life of the page. A failed load is forgotten, so the next document tries again.
 import type { TDocumentDefinitions, TFontDictionary } from 'pdfmake/interfaces';
-import { octetsEnBase64 } from '../base64';
+import { base64EnOctets, octetsEnBase64 } from '../base64';
 import { estObjet } from '../valeurs';
 
 type SystemeFichiers = Record<string, string>;
@@ -125,4 +125,43 @@ export async function definitionEnPdfBase64(definition: TDocumentDefinitions): P
       refuser(enErreur(e));
     }
   });
+}
+
+/** The family name under which the viewer's sheet gets the PDF's own font files. */
+export const FAMILLE_PDF_PAGE = 'ZorvelPdf';
+
+let policesPage: Promise<boolean> | null = null;
+
+/**
+ * Gives the page the PDF's font files (regular, bold, italic), so that the viewer's sheet wraps its
+ * texts as the PDF does: the system's fallback font is wider and would cut words the PDF keeps
+ * whole. Resolves with false where the page cannot take them (no font API, or the library failed).
+ */
+export function installerPolicesPdfDansLaPage(): Promise<boolean> {
+  policesPage ??= (async () => {
+    if (typeof FontFace === 'undefined' || typeof document === 'undefined' || !document.fonts) return false;
+    // The fonts' chunk only, the one the library loads too: the library itself is not needed here.
+    const vfs = systemeFichiersPolices(await import('pdfmake/build/vfs_fonts'));
+    const { polices, famille } = policesDisponibles(vfs);
+    const fichiers = polices[famille]!;
+    const faces: [string | undefined, FontFaceDescriptors][] = [
+      [fichiers.normal as string, { weight: '400', style: 'normal' }],
+      [fichiers.bold as string, { weight: '700', style: 'normal' }],
+      [fichiers.italics as string, { weight: '400', style: 'italic' }],
+      [fichiers.bolditalics as string, { weight: '700', style: 'italic' }],
+    ];
+    // Declared before any is loaded, so that the sheet changes its font once, not four times.
+    const chargees = await Promise.all(
+      faces.flatMap(([fichier, descripteurs]) => {
+        const base64 = fichier ? vfs[fichier] : undefined;
+        return base64 ? [new FontFace(FAMILLE_PDF_PAGE, base64EnOctets(base64), descripteurs).load()] : [];
+      }),
+    );
+    for (const face of chargees) document.fonts.add(face);
+    return chargees.length > 0;
+  })().catch(() => {
+    policesPage = null;
+    return false;
+  });
+  return policesPage;
 }

@@ -40,3 +40,8 @@ export function morceauxInsecables(texte: string): string[] {
   morceaux.push(texte.slice(debut));
   return morceaux;
 }
+
+/** The text with every blank made non-breaking: a telephone number stays on one line ("+242 06 …"). */
+export function sansCoupure(texte: string): string {
+  return texte.replace(/ /g, ESPACE_INSECABLE);
+}

@@ -89,10 +89,13 @@ export function imagesStructure(structure: StructureOrganisation): { logo?: stri
 
 /** A row as long as the headers: short rows are padded with empty cells, long ones cut. */
 export function ligneAuFormat(ligne: readonly unknown[] | undefined, colonnes: number): string[] {
-  return Array.from({ length: colonnes }, (_, i) => {
+  // A plain loop: a long list's rows pass here one by one.
+  const cellules = new Array<string>(colonnes);
+  for (let i = 0; i < colonnes; i++) {
     const cellule = ligne?.[i];
-    return cellule === undefined || cellule === null ? '' : String(cellule);
-  });
+    cellules[i] = cellule === undefined || cellule === null ? '' : String(cellule);
+  }
+  return cellules;
 }
 
 /** The signatory's title and name joined by a blank, empty ones dropped. */

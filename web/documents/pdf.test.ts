@@ -58,7 +58,8 @@ describe('page et pied', () => {
     expect(def.defaultStyle).toEqual({ font: 'Roboto', fontSize: taille, color: '#111318' });
     const [p, t] = texte.match(/(\d) sur (\d)/)!.slice(1).map(Number);
     expect(pied(def, p!, t!)).toBe(`|${texte}`);
-    const rects = (def.content as unknown as Noeud[])[0]!.canvas as Array<{ w: number }>;
+    // The first page's stack opens with the stripe.
+    const rects = ((def.content as unknown as Noeud[])[0]!.stack as Noeud[])[0]!.canvas as Array<{ w: number }>;
     expect(rects.map((r) => r.w)).toEqual(bandeau);
   });
 
@@ -132,17 +133,24 @@ describe('tableau principal', () => {
     expect(l2![1]!.alignment).toBe('left');
     expect(l3!.map((c) => c.text)).toEqual(['e', 'f', '']);
     expect(tot!.map((c) => [c.bold, c.fillColor])).toEqual(Array(3).fill([true, '#E4E7EC']));
-    expect(t.table).toMatchObject({ headerRows: 1, dontBreakRows: true, widths: ['*', '*', '*'] });
+    // Widths in points from the plan: the three text columns share the page.
+    expect(t.table).toMatchObject({ headerRows: 1, dontBreakRows: true });
+    expect((t.table.widths as number[]).every((w) => typeof w === 'number' && w > 0)).toBe(true);
     const corps = { table: t.table };
     expect([0, 1, 2, 5].map((i) => t.layout.hLineWidth!(i, corps))).toEqual([0.9, 0.9, 0.65, 0.9]);
     expect([0, 1, 2, 5].map((i) => t.layout.hLineColor!(i, corps))).toEqual(['#64748B', '#94A3B8', '#94A3B8', '#64748B']);
     expect([0, 1, 3].map((i) => t.layout.vLineWidth!(i, corps))).toEqual([0.9, 0.65, 0.9]);
   });
 
-  it('largeurs : prises seulement avec une par colonne ; pas de tableau sans en-têtes', () => {
+  it('largeurs : prises seulement avec une par colonne (« * » prend le reste) ; pas de tableau sans en-têtes', () => {
     const d = documentListe(2, 'portrait', 3);
-    expect(tableauPrincipal(definitionPdfA4({ ...d, largeursColonnes: [40, '*', 80] }))!.table.widths).toEqual([40, '*', 80]);
-    expect(tableauPrincipal(definitionPdfA4({ ...d, largeursColonnes: [40, 80] }))!.table.widths).toEqual(['*', '*', '*']);
+    // 539.28 points less each cell's paddings (4.5 × 2) and the four rules.
+    const reste = 539.28 - 3 * 9 - 2 * 0.9 - 2 * 0.65 - 40 - 80;
+    const donnees = tableauPrincipal(definitionPdfA4({ ...d, largeursColonnes: [40, '*', 80] }))!.table.widths as number[];
+    expect(donnees[0]).toBe(40);
+    expect(donnees[1]).toBeCloseTo(reste, 6);
+    expect(donnees[2]).toBe(80);
+    expect(tableauPrincipal(definitionPdfA4({ ...d, largeursColonnes: [40, 80] }))!.table.widths).not.toContain(40);
     expect(tableauPrincipal(definitionPdfA4({ ...d, entetes: [] }))).toBeUndefined();
   });
 
@@ -153,19 +161,27 @@ describe('tableau principal', () => {
       ligneTotaux: ['', '', '', '', '1 250 000 FCFA'],
     });
     const t = tableauPrincipal(definitionPdfA4(d))!;
-    expect(t.table.widths).toEqual(['auto', '*', 'auto', '*', 'auto']);
+    // A column of whole values is as wide as them; the text columns take the rest.
+    const [ref, membre, date, figures, verse] = t.table.widths as number[];
+    expect(ref).toBeLessThan(membre!);
+    expect(date).toBeLessThan(figures!);
+    expect(verse).toBeGreaterThan(0);
     const [, ligne, total] = t.table.body;
     expect(ligne!.map((c) => c.noWrap ?? false)).toEqual([true, false, true, false, true]);
     expect(ligne![3]!.text).toBe('Total : 180\u00a0000\u00a0FCFA · Membres : 3');
     expect(total![4]).toMatchObject({ text: '1 250 000 FCFA', noWrap: true });
   });
 
-  it('une valeur de 2 000 caractères garde tout le tableau : colonne de largeur fixe, lignes sécables', () => {
+  it('une valeur de 2 000 caractères garde tout le tableau : largeur de la page, valeur coupée en parties sur les pages', () => {
     const long = `E${'x'.repeat(1999)}`;
-    const t = tableauPrincipal(definitionPdfA4(doc({ orientation: 'portrait', entetes: ['Réf.', 'Nom', 'Versé'], lignes: [['OP-1', long, '5 FCFA']] })))!;
-    expect(t.table.widths).toEqual(['auto', Math.floor(539 / 3), 'auto']);
-    expect(t.table.dontBreakRows).toBe(false);
-    expect(t.table.body[1]![1]!.text).toBe(long);
+    const def = definitionPdfA4(doc({ orientation: 'portrait', entetes: ['Réf.', 'Nom', 'Versé'], lignes: [['OP-1', long, '5 FCFA']] }));
+    const parties = noeuds(def.content).filter((n) => typeof n.table === 'object' && (n.table as Noeud).headerRows === 1) as unknown as {
+      table: { body: Noeud[][]; widths: number[] };
+    }[];
+    // The table keeps the page's width: the long word is cut inside its column, never widening it.
+    const largeurs = parties[0]!.table.widths;
+    expect(largeurs.reduce((t, l) => t + l, 0) + 3 * 9 + 2 * 0.9 + 2 * 0.65).toBeCloseTo(539.28, 6);
+    expect(parties.flatMap((p) => p.table.body.slice(1).map((l) => l[1]!.text)).join('')).toBe(long);
   });
 
   it.each([

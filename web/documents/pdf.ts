@@ -3,16 +3,25 @@
 import type { Column, Content, ContextPageSize, CustomTableLayout, TDocumentDefinitions } from 'pdfmake/interfaces';
 import { enregistrerFichier, type ResultatFichier } from './fichiers';
 import { definitionEnPdfBase64, policePdf } from './chargeurPdf';
-import { estValeurInsecable, lierMontants } from './insecables';
-import { imagesStructure, ligneAuFormat, nomSignataire, type DocumentA4, type PaireFiche, type SectionDocument } from './modele';
+import { lierMontants } from './insecables';
 import {
-  formatA4,
-  geometrieA4,
-  margesCellulePdf,
-  type AlignementCellule,
-  type Densite,
-  type Orientation,
-} from './preferences';
+  largeurPagePlan,
+  largeursTableauSection,
+  lignesOrganisme,
+  lignesReferences,
+  margeCelluleVerticale,
+  margesTableau,
+  MESURES_PDF,
+  planDocument,
+  rangeesBoites,
+  styleValeurBoite,
+  texteCellulePdf,
+  textesSignature,
+  type BlocPlan,
+  type PlanDocument,
+} from './mise-en-page';
+import { imagesStructure, ligneAuFormat, type DocumentA4, type PaireFiche, type SectionDocument } from './modele';
+import { formatA4, geometrieA4, type AlignementCellule, type Orientation } from './preferences';
 
 export { chargerPdfmake, definitionEnPdfBase64, policePdf } from './chargeurPdf';
 
@@ -50,9 +59,17 @@ function cadre(largeur: number, couleur: string, [gauche, droite, haut, bas]: Ma
   };
 }
 
-/** A filled one-cell table holding `contenu`. */
-function encadrer(contenu: Content, fond: string, disposition: CustomTableLayout, marge: Marges): Content {
-  return { table: { widths: ['*'], body: [[{ stack: [contenu], fillColor: fond }]] }, layout: disposition, margin: marge };
+/**
+ * A filled one-cell table `largeur` points wide holding `contenu`, framed by lines of `trait` and
+ * padded by `marges`. Its column has a width in points, never "*": a word longer than the box is
+ * then cut inside, where a star column would grow with it and run off the page.
+ */
+function encadrer(contenu: Content, fond: string, largeur: number, trait: number, couleur: string, marges: Marges, marge: Marges): Content {
+  return {
+    table: { widths: [largeur - marges[0] - marges[1] - 2 * trait], body: [[{ stack: [contenu], fillColor: fond }]] },
+    layout: cadre(trait, couleur, marges),
+    margin: marge,
+  };
 }
 
 /** The blue-to-gold stripe at 74 % of `largeur`. */
@@ -79,82 +96,64 @@ export function filetsPdf(largeur: number, epaisseurs: [number, number], marge: 
 }
 
 const nonVide = (t: string | undefined | null): t is string => typeof t === 'string' && t.trim() !== '';
+const M = MESURES_PDF;
 
 function entete(doc: DocumentA4, logo: string | undefined): Content {
-  const s = doc.structure;
-  const lignesDroite = [
-    ...String(s?.mentionsDroite ?? '').split(/\r?\n/),
-    nonVide(doc.reference) ? `Réf. : ${doc.reference}` : '',
-    `Date : ${doc.dateDocument ?? ''}`,
-  ].filter(nonVide);
+  const e = M.entete;
+  const cote = (largeurPagePlan(doc.orientation === 'landscape' ? 'landscape' : 'portrait') - e.largeurLogo - 2 * e.gouttiere) / 2;
   return {
     columns: [
       {
-        width: '*',
-        stack: [s?.nomOrganisme, ...(s?.niveaux ?? [])].filter(nonVide).map((t) => ({ text: t })),
-        fontSize: 9.5,
+        width: cote,
+        stack: lignesOrganisme(doc).map((t) => ({ text: t })),
+        fontSize: e.organisme,
         bold: true,
         color: COULEURS.bleu,
       },
-      logo ? { width: 108, image: logo, fit: [96, 54], alignment: 'center' } : { width: 108, text: '' },
-      { width: '*', text: lignesDroite.join('\n'), alignment: 'right', fontSize: 8.5, color: COULEURS.references },
+      logo ? { width: e.largeurLogo, image: logo, fit: [...e.logo], alignment: 'center' } : { width: e.largeurLogo, text: '' },
+      { width: cote, text: lignesReferences(doc).join('\n'), alignment: 'right', fontSize: e.references, color: COULEURS.references },
     ],
-    columnGap: 10,
-    margin: [0, 0, 0, 10],
+    columnGap: e.gouttiere,
+    margin: [0, 0, 0, e.apres],
   };
 }
 
-function boite(paire: PaireFiche, pleine: boolean): Content {
+function boite(paire: PaireFiche, pleine: boolean, largeur: number): Content {
+  const b = M.boite;
   const libelle: Content = {
     text: String(paire.libelle ?? '').toUpperCase(),
-    fontSize: 7.5,
+    fontSize: b.libelle,
     bold: true,
     color: COULEURS.libelle,
-    margin: [0, 0, 0, 2],
+    margin: [0, 0, 0, b.sousLibelle],
   };
   const montant = !pleine && paire.estMontant === true;
+  const v = styleValeurBoite(paire, pleine);
   const valeur: Content = montant
-    ? { text: lierMontants(String(paire.valeur ?? '')), fontSize: 9.5, bold: true, color: COULEURS.bleu, alignment: 'right' }
-    : { text: lierMontants(String(paire.valeur ?? '')), fontSize: pleine ? 9.2 : 9.5, color: COULEURS.texte, alignment: 'left' };
+    ? { text: v.texte, fontSize: v.taille, bold: true, color: COULEURS.bleu, alignment: 'right' }
+    : { text: v.texte, fontSize: v.taille, color: COULEURS.texte, alignment: 'left' };
   const fond = montant ? COULEURS.fondMontant : COULEURS.fondClair;
-  const marges: Marges = pleine ? [7, 7, 5, 5] : [6, 6, 5, 5];
-  return encadrer({ stack: [libelle, valeur] }, fond, cadre(0.65, COULEURS.traitBoite, marges), pleine ? [0, 0, 0, 6] : [0, 0, 0, 0]);
+  return encadrer({ stack: [libelle, valeur] }, fond, largeur, b.trait, COULEURS.traitBoite, pleine ? b.margesPleine : b.marges, pleine ? [0, 0, 0, b.apres] : [0, 0, 0, 0]);
+}
+
+/** One row of boxes: across the width for a full-width pair, else `parLigne` columns of width "*". */
+function rangeeBoites(paires: readonly PaireFiche[], pleine: boolean, orientation: Orientation | undefined): Content {
+  const largeur = largeurPagePlan(orientation === 'landscape' ? 'landscape' : 'portrait');
+  if (pleine) return boite(paires[0]!, true, largeur);
+  const parLigne = orientation === 'landscape' ? 3 : 2;
+  const colonne = (largeur - (parLigne - 1) * M.boite.gouttiere) / parLigne;
+  const colonnes: Column[] = paires.map((p) => ({ width: colonne, stack: [boite(p, false, colonne)] }));
+  // A short row keeps the width of a full row's boxes.
+  while (colonnes.length < parLigne) colonnes.push({ width: colonne, text: '' });
+  return { columns: colonnes, columnGap: M.boite.gouttiere, margin: [0, 0, 0, M.boite.apres] };
 }
 
 /** The label/value boxes: rows of 3 (landscape) or 2 (portrait); a full-width pair stands alone. */
 export function boitesLibelleValeur(paires: readonly PaireFiche[], orientation: Orientation | undefined): Content[] {
-  const parLigne = orientation === 'landscape' ? 3 : 2;
-  const blocs: Content[] = [];
-  let enCours: PaireFiche[] = [];
-  const vider = () => {
-    if (enCours.length === 0) return;
-    const colonnes: Column[] = enCours.map((p) => ({ width: '*', stack: [boite(p, false)] }));
-    // A short row keeps the width of a full row's boxes.
-    while (colonnes.length < parLigne) colonnes.push({ width: '*', text: '' });
-    blocs.push({ columns: colonnes, columnGap: 8, margin: [0, 0, 0, 6] });
-    enCours = [];
-  };
-  for (const paire of paires) {
-    if (paire.pleineLargeur) {
-      vider();
-      blocs.push(boite(paire, true));
-    } else {
-      enCours.push(paire);
-      if (enCours.length === parLigne) vider();
-    }
-  }
-  vider();
-  return blocs;
+  return rangeesBoites(paires, orientation).map((r) => rangeeBoites(r.paires, r.pleine, orientation));
 }
 
-/** Vertical alignment inside a cell, made with an outer margin; nothing for the plain middle. */
-export function margeCelluleVerticale(v: AlignementCellule['v'], pad: Densite | undefined): Marges | undefined {
-  const pas = pad === 'confort' ? 4 : pad === 'compact' ? 1.5 : 2.5;
-  if (v === 'top') return [0, 0, 0, 2 * pas];
-  if (v === 'bottom') return [0, 2 * pas, 0, 0];
-  if (pad === 'confort') return [0, 4, 0, 4];
-  return undefined;
-}
+export { margeCelluleVerticale };
 
 function avecMarge<T extends object>(cellule: T, reglage: AlignementCellule | undefined): T {
   const marge = margeCelluleVerticale(reglage?.v, reglage?.pad);
@@ -162,44 +161,16 @@ function avecMarge<T extends object>(cellule: T, reglage: AlignementCellule | un
 }
 
 /**
- * A table cell's text: an amount, a date or a reference alone never wraps; the amounts inside a
- * longer text are glued by non-breaking blanks, so that the line breaker keeps each one whole.
+ * One part of the main table, as the plan cuts it: its header row, its rows (an amount, a date or a
+ * reference alone kept on one line where its column holds it), the totals in the last part. Rows are
+ * never split: the plan has already cut a row too tall for a page.
  */
-function texteCellule(texte: string): { text: string; noWrap?: boolean } {
-  return estValeurInsecable(texte) ? { text: texte, noWrap: true } : { text: lierMontants(texte) };
-}
-
-/** A word this long would make its column as wide as itself, pushing the others off the page. */
-const MOT_TROP_LONG = /\S{31}/;
-
-/**
- * Column widths when the document gives none: a column of values kept whole takes its content's
- * width, the others share the rest, so an amount column is never narrower than its amounts. A
- * column holding an overlong word gets a fixed share of the page, inside which the word is cut.
- */
-function largeursParDefaut(lignes: readonly (readonly string[])[], n: number, largeurUtile: number): Array<string | number> {
-  const largeurs = Array.from({ length: n }, (_, j): string | number => {
-    const valeurs = lignes.map((l) => l[j] ?? '').filter((t) => t.trim() !== '');
-    if (valeurs.some((t) => MOT_TROP_LONG.test(t) && !estValeurInsecable(t))) return Math.floor(largeurUtile / n);
-    return valeurs.length > 0 && valeurs.every(estValeurInsecable) ? 'auto' : '*';
-  });
-  return largeurs.includes('*') || largeurs.some((l) => typeof l === 'number') ? largeurs : Array<string>(n).fill('*');
-}
-
-/**
- * A cell this long may not fit one page: a row that must stay whole and cannot would make the
- * library drop the whole table, so such a table lets its rows run onto the next page instead.
- */
-const LONGUEUR_CELLULE_SECABLE = 500;
-const lignesInsecables = (lignes: readonly (readonly string[])[]) => lignes.every((l) => l.every((t) => t.length <= LONGUEUR_CELLULE_SECABLE));
-
-function tableauPrincipal(doc: DocumentA4, orientation: Orientation): Content {
+function partieTableau(doc: DocumentA4, plan: PlanDocument, orientation: Orientation, bloc: Extract<BlocPlan, { type: 'tableau' }>): Content {
   const n = doc.entetes.length;
-  const taille = orientation === 'landscape' ? (n >= 8 ? 8 : 8.5) : n >= 6 ? 8.2 : 9;
-  const densite = margesCellulePdf[doc.densiteTableau ?? 'normal'] ?? margesCellulePdf.normal;
-  const padH = orientation === 'landscape' ? densite.horizontal : Math.max(3.5, densite.horizontal - 0.5);
-  const padV = densite.vertical;
+  const taille = plan.tailleTableau;
+  const { h: padH, v: padV } = margesTableau(doc.densiteTableau, orientation);
   const alignements = doc.alignements ?? [];
+  const t = M.tableau;
 
   const enTetes = ligneAuFormat(doc.entetes, n).map((texte, j) => {
     const reglage = doc.alignementsEntetes?.[j];
@@ -208,30 +179,19 @@ function tableauPrincipal(doc: DocumentA4, orientation: Orientation): Content {
       reglage,
     );
   });
-  const corps = (doc.lignes ?? []).map((ligne, i) =>
-    ligneAuFormat(ligne, n).map((texte, j) => {
-      const reglage = doc.alignementsCellules?.[i]?.[j];
-      const cellule = { ...texteCellule(texte), fontSize: taille, alignment: reglage?.h ?? alignements[j] ?? 'left' };
-      return avecMarge(i % 2 === 1 ? { ...cellule, fillColor: COULEURS.fondClair } : cellule, reglage);
-    }),
-  );
-  const totaux =
-    doc.ligneTotaux && doc.ligneTotaux.length > 0
-      ? [
-          ligneAuFormat(doc.ligneTotaux, n).map((texte, j) => ({
-            ...texteCellule(texte),
-            bold: true,
-            fontSize: taille,
-            fillColor: COULEURS.fondTotaux,
-            alignment: alignements[j] ?? 'left',
-          })),
-        ]
-      : [];
-  const textes = [...(doc.lignes ?? []).map((l) => ligneAuFormat(l, n)), ...(doc.ligneTotaux ? [ligneAuFormat(doc.ligneTotaux, n)] : [])];
-  const largeurs = doc.largeursColonnes?.length === n ? doc.largeursColonnes : largeursParDefaut(textes, n, geometrieA4(orientation).largeurUtilePt);
+  const corps = bloc.rangees.map((r) => {
+    const totaux = r.indice < 0;
+    return r.textes.map((texte, j) => {
+      const cellule = { text: texteCellulePdf(texte, r.insecables[j]!), ...(r.insecables[j] && { noWrap: true }), fontSize: taille };
+      if (totaux) return { ...cellule, bold: true, fillColor: COULEURS.fondTotaux, alignment: alignements[j] ?? 'left' };
+      const reglage = doc.alignementsCellules?.[r.indice]?.[j];
+      const aligne = { ...cellule, alignment: reglage?.h ?? alignements[j] ?? 'left' };
+      return avecMarge(r.indice % 2 === 1 ? { ...aligne, fillColor: COULEURS.fondClair } : aligne, reglage);
+    });
+  });
   const disposition: CustomTableLayout = {
-    hLineWidth: (i, noeud) => (i === 0 || i === 1 || i === noeud.table.body.length ? 0.9 : 0.65),
-    vLineWidth: (i) => (i === 0 || i === n ? 0.9 : 0.65),
+    hLineWidth: (i, noeud) => (i === 0 || i === 1 || i === noeud.table.body.length ? t.traitFort : t.traitFin),
+    vLineWidth: (i) => (i === 0 || i === n ? t.traitFort : t.traitFin),
     hLineColor: (i, noeud) => (i === 0 || i === noeud.table.body.length ? COULEURS.traitExterne : COULEURS.traitInterne),
     vLineColor: (i) => (i === 0 || i === n ? COULEURS.traitExterne : COULEURS.traitInterne),
     paddingLeft: () => padH,
@@ -240,51 +200,63 @@ function tableauPrincipal(doc: DocumentA4, orientation: Orientation): Content {
     paddingBottom: () => padV,
   };
   return {
-    table: { headerRows: 1, dontBreakRows: lignesInsecables(textes), widths: largeurs, body: [enTetes, ...corps, ...totaux] },
+    table: { headerRows: 1, dontBreakRows: true, widths: plan.largeurs, body: [enTetes, ...corps] },
     layout: disposition,
-    margin: [0, 0, 0, 8],
+    margin: [0, 0, 0, t.apres],
   } as Content;
 }
 
-function tableauSection(tableau: NonNullable<SectionDocument['tableau']>, largeurUtile: number): Content | null {
+function tableauSection(tableau: NonNullable<SectionDocument['tableau']>, largeurSectionPt: number): Content | null {
   const n = tableau.entetes?.length ?? 0;
   if (n === 0) return null;
-  const enTetes = ligneAuFormat(tableau.entetes, n).map((t) => ({ text: t, bold: true, color: COULEURS.blanc, fillColor: COULEURS.bleu, fontSize: 8.2 }));
-  const textes = (tableau.lignes ?? []).map((ligne) => ligneAuFormat(ligne, n));
-  const corps = textes.map((ligne, i) =>
-    ligne.map((t) => (i % 2 === 1 ? { ...texteCellule(t), fontSize: 8.2, fillColor: COULEURS.fondClair } : { ...texteCellule(t), fontSize: 8.2 })),
+  const t = M.section.tableau;
+  const enTetes = ligneAuFormat(tableau.entetes, n).map((texte) => ({ text: texte, bold: true, color: COULEURS.blanc, fillColor: COULEURS.bleu, fontSize: t.taille }));
+  const corps = (tableau.lignes ?? []).map((ligne, i) =>
+    ligneAuFormat(ligne, n).map((texte) => {
+      const cellule = { text: lierMontants(texte), fontSize: t.taille };
+      return i % 2 === 1 ? { ...cellule, fillColor: COULEURS.fondClair } : cellule;
+    }),
   );
   return {
-    table: { headerRows: 1, dontBreakRows: lignesInsecables(textes), widths: largeursParDefaut(textes, n, largeurUtile), body: [enTetes, ...corps] },
-    layout: cadre(0.7, COULEURS.traitInterne, [5, 5, 4, 4]),
-    margin: [0, 4, 0, 4],
+    table: { headerRows: 1, dontBreakRows: true, widths: largeursTableauSection(largeurSectionPt, n), body: [enTetes, ...corps] },
+    layout: cadre(t.trait, COULEURS.traitInterne, t.marges),
+    margin: [0, t.avant, 0, t.apres],
   } as Content;
 }
 
-function section(s: SectionDocument, largeurUtile: number): Content {
+/** A section, or its part after a page break (`suite`: without its title). */
+function section(s: SectionDocument, largeurPage: number, suite: boolean): Content {
+  const ms = M.section;
+  const encadree = s.encadre === 'simple' || s.encadre === 'juridique';
+  const largeur = encadree ? largeurPage - ms.cadre.marges[0] - ms.cadre.marges[1] - 2 * ms.cadre.trait : largeurPage;
   const pile: Content[] = [
-    { text: String(s.titre ?? ''), bold: true, fontSize: 10.5, color: COULEURS.bleu, margin: [0, 0, 0, 4] },
-    ...(s.paragraphes ?? []).map((p): Content => ({ text: String(p), fontSize: 9, lineHeight: 1.35, margin: [0, 0, 0, 4] })),
+    ...(suite ? [] : [{ text: String(s.titre ?? ''), bold: true, fontSize: ms.titre, color: COULEURS.bleu, margin: [0, 0, 0, ms.titreApres] } as Content]),
+    ...(s.paragraphes ?? []).map(
+      (p): Content => ({ text: String(p), fontSize: ms.paragraphe, lineHeight: ms.interligneParagraphe, margin: [0, 0, 0, ms.paragrapheApres] }),
+    ),
   ];
   if (s.points && s.points.length > 0) {
-    pile.push({ ul: s.points.map(String), fontSize: 8.8, lineHeight: 1.3, margin: [8, 2, 0, 4] });
+    pile.push({ ul: s.points.map(String), fontSize: ms.point, lineHeight: ms.interlignePoint, margin: ms.margesPoints });
   }
-  // A framed section's table is narrower than the page by the frame's paddings.
-  const tableau = s.tableau ? tableauSection(s.tableau, largeurUtile - 20) : null;
+  const tableau = s.tableau ? tableauSection(s.tableau, largeur) : null;
   if (tableau) pile.push(tableau);
-  if (s.encadre === 'simple' || s.encadre === 'juridique') {
+  if (encadree) {
     const juridique = s.encadre === 'juridique';
     return encadrer(
       { stack: pile },
       juridique ? COULEURS.fondJuridique : COULEURS.fondClair,
-      cadre(0.75, juridique ? COULEURS.or : COULEURS.traitBoite, [8, 8, 6, 6]),
-      [0, 3, 0, 7],
+      largeurPage,
+      ms.cadre.trait,
+      juridique ? COULEURS.or : COULEURS.traitBoite,
+      ms.cadre.marges,
+      ms.marge,
     );
   }
-  return { stack: pile, margin: [0, 3, 0, 7] };
+  return { stack: pile, margin: ms.marge };
 }
 
-function sommeEnLettres(mention: string): Content {
+function sommeEnLettres(mention: string, largeur: number): Content {
+  const s = M.somme;
   return encadrer(
     {
       text: [
@@ -292,11 +264,14 @@ function sommeEnLettres(mention: string): Content {
         { text: mention, bold: true, color: COULEURS.texte },
         '.',
       ],
-      fontSize: 9.2,
+      fontSize: s.taille,
     },
     COULEURS.fondMontant,
-    cadre(0.8, COULEURS.bleu, [8, 8, 6, 6]),
-    [0, 6, 0, 6],
+    largeur,
+    s.trait,
+    COULEURS.bleu,
+    s.marges,
+    [0, s.avant, 0, s.apres],
   );
 }
 
@@ -306,47 +281,45 @@ function rangeeImages(images: Column[], ecart: number, marge: Marges): Content {
 }
 
 function blocSignature(doc: DocumentA4, signature: string | undefined, cachet: string | undefined): Content[] {
-  const s = doc.structure;
+  const s = M.signature;
+  const t = textesSignature(doc);
   const bloc: Content[] = [
-    {
-      text: `Fait à ${nonVide(s?.villeSignature) ? s.villeSignature : '________'}, le ${doc.dateDocument ?? ''}`,
-      fontSize: 8.5,
-      color: COULEURS.libelle,
-      margin: [0, 0, 0, 5],
-    },
-    { text: nonVide(s?.signataireFonction) ? s.signataireFonction : 'Le Responsable', bold: true, fontSize: 10, margin: [0, 0, 0, 8] },
+    { text: t.lieu, fontSize: s.lieu, color: COULEURS.libelle, margin: [0, 0, 0, s.lieuApres] },
+    { text: t.fonction, bold: true, fontSize: s.fonction, margin: [0, 0, 0, s.fonctionApres] },
   ];
   if (signature || cachet) {
     const images: Column[] = [];
-    if (signature) images.push({ width: 'auto', stack: [{ image: signature, fit: [105, 64] }] });
-    if (cachet) images.push({ width: 'auto', stack: [{ image: cachet, fit: [72, 72] }] });
-    bloc.push(rangeeImages(images, 8, [0, 2, 0, 6]));
-    bloc.push({ text: 'Signature importée', fontSize: 7, italics: true, color: COULEURS.note, margin: [0, 0, 0, 4] });
+    if (signature) images.push({ width: 'auto', stack: [{ image: signature, fit: [...s.signature] }] });
+    if (cachet) images.push({ width: 'auto', stack: [{ image: cachet, fit: [...s.cachet] }] });
+    bloc.push(rangeeImages(images, 8, [0, s.imagesAvant, 0, s.imagesApres]));
+    bloc.push({ text: 'Signature importée', fontSize: s.note, italics: true, color: COULEURS.note, margin: [0, 0, 0, s.noteApres] });
   } else {
-    bloc.push({ text: 'Signature et cachet', fontSize: 8, color: COULEURS.pied, margin: [0, 18, 0, 32] });
+    bloc.push({ text: 'Signature et cachet', fontSize: s.vide, color: COULEURS.pied, margin: [0, s.videAvant, 0, s.videApres] });
   }
-  const nom = s ? nomSignataire(s) : '';
-  if (nom !== '') bloc.push({ text: nom, bold: true, fontSize: 10, color: COULEURS.bleu });
+  if (t.nom !== '') bloc.push({ text: t.nom, bold: true, fontSize: s.nom, color: COULEURS.bleu });
   return bloc;
 }
 
-function placementSignature(doc: DocumentA4, bloc: Content[]): Content {
+function placementSignature(doc: DocumentA4, bloc: Content[], largeur: number): Content {
+  const s = M.signature;
+  const d = s.secondaire;
+  const moitie = (largeur - d.gouttiere) / 2;
   const colonnes: Content = nonVide(doc.mentionSignatureSecondaire)
     ? {
         columns: [
           {
-            width: '*',
+            width: moitie,
             alignment: 'center',
             stack: [
-              { text: doc.mentionSignatureSecondaire, bold: true, fontSize: 9.5, margin: [0, 18, 0, 28] },
-              { text: 'Signature manuscrite après lecture', fontSize: 8, color: COULEURS.note },
+              { text: doc.mentionSignatureSecondaire, bold: true, fontSize: d.mention, margin: [0, d.mentionAvant, 0, d.mentionApres] },
+              { text: 'Signature manuscrite après lecture', fontSize: d.note, color: COULEURS.note },
             ],
           },
-          { width: '*', alignment: 'center', stack: bloc, margin: [0, 14, 0, 0] },
+          { width: moitie, alignment: 'center', stack: bloc, margin: [0, d.blocAvant, 0, 0] },
         ],
-        columnGap: 16,
+        columnGap: d.gouttiere,
       }
-    : { columns: [{ width: '*', text: '' }, { width: 240, alignment: 'center', stack: bloc, margin: [0, 18, 0, 0] }] };
+    : { columns: [{ width: '*', text: '' }, { width: s.largeur, alignment: 'center', stack: bloc, margin: [0, s.avant, 0, 0] }] };
   return { stack: [colonnes], unbreakable: true };
 }
 
@@ -359,41 +332,68 @@ export function informationsTitrePdf(titre: string | undefined): Pick<TDocumentD
   return t === '' ? {} : { info: { title: t }, displayTitle: true };
 }
 
+/** The blocks of one planned block, as pdfmake content. */
+function contenuBloc(doc: DocumentA4, plan: PlanDocument, orientation: Orientation, bloc: BlocPlan): Content[] {
+  const g = geometrieA4(orientation);
+  const largeur = largeurPagePlan(orientation);
+  const { logo, signature, cachet } = imagesStructure(doc.structure ?? ({} as DocumentA4['structure']));
+  switch (bloc.type) {
+    case 'tete':
+      return [
+        bandeauPdf(g.largeurUtilePt, M.bandeau.hauteur, [0, 0, 0, M.bandeau.apres]),
+        entete(doc, logo),
+        filetsPdf(g.largeurUtilePt, [...M.filets.epaisseurs], [0, 0, 0, M.filets.apres]),
+      ];
+    case 'titre': {
+      const aSousTitre = nonVide(doc.sousTitre);
+      const titre: Content = {
+        text: String(doc.titre ?? '').toUpperCase(),
+        style: 'titre',
+        alignment: 'center',
+        margin: [0, 0, 0, aSousTitre ? M.titreApresAvecSousTitre : M.titreApres],
+      };
+      if (!aSousTitre) return [titre];
+      return [titre, { text: doc.sousTitre!, alignment: 'center', fontSize: M.sousTitre.taille, color: COULEURS.libelle, margin: [0, 0, 0, M.sousTitre.apres] }];
+    }
+    case 'boites':
+      return [rangeeBoites(bloc.paires, bloc.pleine, orientation)];
+    case 'tableau':
+      return [partieTableau(doc, plan, orientation, bloc)];
+    case 'section':
+      return [section(bloc.section, largeur, bloc.suite)];
+    case 'somme':
+      return [sommeEnLettres(doc.mentionSommeEnLettres ?? '', largeur)];
+    case 'mention':
+      return [{ text: doc.mentionValidationJuridique ?? '', italics: true, fontSize: M.mention.taille, color: COULEURS.libelle, margin: [0, M.mention.avant, 0, M.mention.apres] }];
+    case 'signature':
+      return [placementSignature(doc, blocSignature(doc, signature, cachet), largeur)];
+  }
+}
+
+/**
+ * The document's PDF definition, page by page as the plan lays it out (web/documents/mise-en-page.ts):
+ * each planned page after the first starts with a page break, so the PDF has the very pages the
+ * viewer shows.
+ */
 export function definitionPdfA4(doc: DocumentA4): TDocumentDefinitions {
   const orientation: Orientation = doc.orientation === 'landscape' ? 'landscape' : 'portrait';
   const g = geometrieA4(orientation);
-  const { logo, signature, cachet } = imagesStructure(doc.structure ?? ({} as DocumentA4['structure']));
-  const aSousTitre = nonVide(doc.sousTitre);
-
-  const contenu: Content[] = [
-    bandeauPdf(g.largeurUtilePt, 5, [0, 0, 0, 10]),
-    entete(doc, logo),
-    filetsPdf(g.largeurUtilePt, [1.5, 0.8], [0, 0, 0, 14]),
-    {
-      text: String(doc.titre ?? '').toUpperCase(),
-      style: 'titre',
-      alignment: 'center',
-      margin: aSousTitre ? [0, 0, 0, 4] : [0, 0, 0, 12],
-    },
-  ];
-  if (aSousTitre) contenu.push({ text: doc.sousTitre!, alignment: 'center', fontSize: 8.5, color: COULEURS.libelle, margin: [0, 0, 0, 12] });
-  if (doc.pairesFiche && doc.pairesFiche.length > 0) contenu.push(...boitesLibelleValeur(doc.pairesFiche, orientation));
-  if (doc.entetes && doc.entetes.length > 0) contenu.push(tableauPrincipal(doc, orientation));
-  for (const s of doc.sections ?? []) contenu.push(section(s, g.largeurUtilePt));
-  if (nonVide(doc.mentionSommeEnLettres)) contenu.push(sommeEnLettres(doc.mentionSommeEnLettres));
-  if (nonVide(doc.mentionValidationJuridique)) {
-    contenu.push({ text: doc.mentionValidationJuridique, italics: true, fontSize: 8, color: COULEURS.libelle, margin: [0, 4, 0, 8] });
-  }
-  if (doc.signable) contenu.push(placementSignature(doc, blocSignature(doc, signature, cachet)));
+  const plan = planDocument({ ...doc, orientation });
+  const contenu: Content[] = plan.pages.map(
+    (blocs, i): Content => ({
+      stack: blocs.flatMap((b) => contenuBloc(doc, plan, orientation, b)),
+      ...(i > 0 && { pageBreak: 'before' as const }),
+    }),
+  );
 
   const format = formatA4(orientation);
   return {
     ...informationsTitrePdf(doc.titre),
     pageSize: 'A4',
     pageOrientation: orientation,
-    pageMargins: [g.margePt, g.margePt, g.margePt, 42],
+    pageMargins: [g.margePt, g.margePt, g.margePt, M.margeBas],
     defaultStyle: { font: policePdf, fontSize: g.taillePolicePt, color: COULEURS.texte },
-    styles: { titre: { fontSize: 13.5, bold: true, color: COULEURS.texte } },
+    styles: { titre: { fontSize: M.titre, bold: true, color: COULEURS.texte } },
     footer: (page: number, total: number, _taille?: ContextPageSize): Content => ({
       margin: [g.margePt, 8, g.margePt, 16],
       columns: [

@@ -97,7 +97,8 @@ describe('définition PDF', () => {
     expect(d).toMatchObject({ pageSize: 'A4', pageOrientation: orientation, pageMargins: [36, 32, 36, 40] });
     expect(d).toMatchObject({ info: { title: 'CERTIFICAT OFFICIEL DE RÉUSSITE DE MODULE' }, displayTitle: true });
     expect(d.defaultStyle).toMatchObject({ fontSize: 10, color: '#111318' });
-    const rects = ((d.content as unknown[])[0] as { canvas: Array<{ w: number; h: number }> }).canvas;
+    // The first page's stack opens with the stripe.
+    const rects = (((d.content as unknown[])[0] as { stack: unknown[] }).stack[0] as { canvas: Array<{ w: number; h: number }> }).canvas;
     expect(rects.map((r) => r.w)).toEqual(bandeau);
     expect(rects[0]!.h).toBe(8);
   });

@@ -1,6 +1,6 @@
-// The A4 viewer's rules, apart from its screen: zoom steps, fitting the sheet to the stage, cutting a
-// long table into pages, and the texts built from the document.
-import { libelleOrientation, type Orientation } from './preferences';
+// The A4 viewer's rules, apart from its screen: zoom steps, fitting the sheet to the stage, the page
+// indicator. The pages themselves are the PDF's (mise-en-page.ts).
+import type { Orientation } from './preferences';
 
 export type ModeAjustement = 'width' | 'page' | 'manual';
 
@@ -12,8 +12,6 @@ const SEUIL_AJUSTEMENT = 0.004;
 /** Room kept around the sheet inside the stage, and the least room a fit works with. */
 const MARGE_SCENE_PX = 20;
 const DISPONIBLE_MIN_PX = 240;
-
-const LIGNES_PAR_PAGE: Readonly<Record<Orientation, number>> = Object.freeze({ portrait: 18, landscape: 12 });
 
 const arrondir = (x: number, decimales: number) => Math.round(x * 10 ** decimales) / 10 ** decimales;
 const borner = (x: number) => Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, x));
@@ -70,36 +68,6 @@ export function hauteurImage(largeurFeuille: number, page: { widthPx: number; he
   return page.widthPx > 0 && page.heightPx > 0 ? Math.round((largeurFeuille * page.heightPx) / page.widthPx) : 0;
 }
 
-interface Pagination {
-  nombre: number;
-  /** Rows of each page, as [first, end) indexes into the whole table. */
-  tranches: Array<[number, number]>;
-}
-
-/**
- * A document with boxes, sections or in certificate mode is one page; otherwise its rows are cut
- * into pages of 18 (portrait) or 12 (landscape).
- */
-export function paginer(
-  nombreLignes: number,
-  orientation: Orientation | undefined,
-  pageUnique: boolean,
-): Pagination {
-  const parPage = LIGNES_PAR_PAGE[orientation === 'landscape' ? 'landscape' : 'portrait'];
-  if (pageUnique || nombreLignes <= parPage) return { nombre: 1, tranches: [[0, nombreLignes]] };
-  const tranches: Array<[number, number]> = [];
-  for (let debut = 0; debut < nombreLignes; debut += parPage) tranches.push([debut, Math.min(nombreLignes, debut + parPage)]);
-  return { nombre: tranches.length, tranches };
-}
-
 export function indicateurPage(page: number, nombre: number): string {
   return `Page ${page} sur ${nombre}`;
-}
-
-/** The line under the title when the document has no subtitle. */
-export function sousTitreParDefaut(orientation: Orientation | undefined, nombreColonnes: number): string {
-  const o = orientation === 'landscape' ? 'landscape' : 'portrait';
-  const dimensions = o === 'landscape' ? '297 × 210 mm' : '210 × 297 mm';
-  const colonnes = nombreColonnes > 0 ? ` · ${nombreColonnes} colonnes` : '';
-  return `Format ${libelleOrientation(o)} (${dimensions})${colonnes}`;
 }

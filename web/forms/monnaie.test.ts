@@ -27,21 +27,25 @@ describe('pays', () => {
   });
 });
 
-describe('formaterMontant', () => {
+describe('formaterMontant : le montant tel qu’il est stocké', () => {
   it.each<[unknown, string | undefined, string]>([
-    [1234567.5, undefined, '1 234 568 FCFA'],
+    [1234567.5, undefined, '1 234 567,5 FCFA'],
     [999, undefined, '999 FCFA'],
     [1000, undefined, '1 000 FCFA'],
-    [-0.4, undefined, '0 FCFA'],
+    [-0.4, undefined, '-0,4 FCFA'],
     [-15000, 'CDF', '-15 000 CDF'],
-    [2.5, undefined, '3 FCFA'],
-    [-2.5, undefined, '-2 FCFA'],
-    [0.49999999999999994, undefined, '0 FCFA'],
+    [2.5, undefined, '2,5 FCFA'],
+    [1000.5, undefined, '1 000,5 FCFA'],
+    [0.1 + 0.2, undefined, '0,3 FCFA'],
+    [999.9999999, undefined, '1 000 FCFA'],
+    [-0.0000001, undefined, '0 FCFA'],
+    [-2.5, undefined, '-2,5 FCFA'],
+    [0.49999999999999994, undefined, '0,5 FCFA'],
     ['12 500', undefined, '12 500 FCFA'],
-    ['60\u202f000,5', undefined, '60 001 FCFA'],
+    ['60\u202f000,5', undefined, '60 000,5 FCFA'],
     ['1e3', undefined, '0 FCFA'],
     ['12500', undefined, '12 500 FCFA'],
-    [' 42.5 ', 'USD', '43 USD'],
+    [' 42.5 ', 'USD', '42,5 USD'],
     ['0x10', undefined, '0 FCFA'],
     ['abc', undefined, '0 FCFA'],
     ['', undefined, '0 FCFA'],

@@ -79,12 +79,6 @@ export function lireNombre(valeur: unknown): number {
   return analyserNombre(valeur) ?? 0;
 }
 
-/** An amount as the nearest whole number, halves upwards (2.5 → 3, -2.5 → -2); unreadable → 0. */
-export function arrondirMontant(valeur: unknown): number {
-  // Math.round rounds halves towards +∞; adding 0 turns -0 (from -0.4) into 0.
-  return Math.round(lireNombre(valeur)) + 0;
-}
-
 /** Digits grouped by three with an ordinary blank (U+0020), as documents and lists print them. */
 export function grouperMilliers(entier: number): string {
   // BigInt gives every digit of a whole double, where String() would switch to exponent notation.
@@ -93,9 +87,39 @@ export function grouperMilliers(entier: number): string {
     .replace(/\B(?=(\d{3})+(?!\d))/g, ' ');
 }
 
+/** At most this many decimals are written: the binary remainder of 1000.1 is not a digit anyone typed. */
+const DECIMALES_ECRITES = 6;
+
+/** The digits after the decimal comma of a finite number ("" for a whole one), trailing zeros dropped. */
+export function decimalesDe(n: number): string {
+  const absolu = Math.abs(n);
+  const fraction = (absolu - Math.trunc(absolu)).toFixed(DECIMALES_ECRITES);
+  // toFixed may round 0.9999999 up to "1.000000": the integer part is then written one higher.
+  return fraction.startsWith('0.') ? fraction.slice(2).replace(/0+$/, '') : '';
+}
+
+/**
+ * A number as it is stored, in French: grouped digits and, when it has a fraction, a decimal comma
+ * ("1 000,5", "-0,4", "3"). Nothing is rounded away, so what a list, a sheet or a document shows is
+ * what the record holds.
+ */
+export function ecrireNombre(valeur: number, grouper = true): string {
+  if (!Number.isFinite(valeur)) return '0';
+  const decimales = decimalesDe(valeur);
+  // A fraction that rounds to six zeros, or up to the next unit, is written as that whole number.
+  const entier = decimales === '' ? Math.round(Math.abs(valeur)) : Math.trunc(Math.abs(valeur));
+  const chiffres = grouper ? grouperMilliers(entier) : BigInt(entier).toString();
+  const negatif = valeur < 0 && (entier !== 0 || decimales !== '');
+  return `${negatif ? '-' : ''}${chiffres}${decimales ? `,${decimales}` : ''}`;
+}
+
+/**
+ * An amount in the currency, as stored: "1 000 FCFA", "1 000,5 FCFA". Money fields hold whole
+ * numbers; a fraction that older data or an import left is shown, never rounded into another sum.
+ * Unreadable → 0.
+ */
 export function formaterMontant(valeur: unknown, devise: string = DEVISE_PAR_DEFAUT): string {
-  const n = arrondirMontant(valeur);
-  return `${n < 0 ? '-' : ''}${grouperMilliers(n)} ${devise}`;
+  return `${ecrireNombre(lireNombre(valeur))} ${devise}`;
 }
 
 const formatsFr = new Map<number, Intl.NumberFormat>();

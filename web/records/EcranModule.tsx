@@ -426,9 +426,13 @@ function useMemoireListe(etat: EtatEcranModule, dispatch: (a: ActionEcran) => vo
     return () => window.removeEventListener('scroll', noter);
   }, [suivre]);
 
-  // The row put back in place goes on being corrected for a few frames after the restoration ends.
+  // The row put back in place goes on being corrected after the restoration ends, while the list
+  // shows: leaving it for a record or a form ends the corrections.
   const arreterCorrection = useRef(() => {});
   useEffect(() => () => arreterCorrection.current(), []);
+  useEffect(() => {
+    if (vue !== 'liste') arreterCorrection.current();
+  }, [vue]);
   useEffect(() => {
     if (!defilementARestaurer || chargement || vue !== 'liste') return;
     const image = requestAnimationFrame(() => {

@@ -26,7 +26,7 @@ import { cheminIcone } from '../ui/icones';
 import { estExemple } from './resume-liste';
 import { useDebordeHorizontalement } from './debordement';
 import { useGabaritColonnes } from './useGabaritColonnes';
-import { ATTRIBUT_LIGNE, noterAncre, oublierAncre } from './ancre-liste';
+import { ATTRIBUT_COMPLETE, ATTRIBUT_LIGNE, noterAncre, oublierAncre } from './ancre-liste';
 
 /** Where a cell's content sits in its height: the rows are grids, whose cells align their content. */
 const alignementVertical = { top: 'start', middle: 'center', bottom: 'end' } as const;
@@ -70,6 +70,11 @@ export function TableLarge(p: ProprietesTable) {
   const deborde = useDebordeHorizontalement(boite);
   const marque = useId();
   const feuille = useMemo(() => feuilleAlignements(marque, colonnes, alignements), [marque, colonnes, alignements]);
+  // Each column's alignment, worked out once: a cell without its own says its column's.
+  const alignementsColonnes = useMemo(
+    () => colonnes.map((c) => alignementColonne(alignements, c.cle, c.type)),
+    [colonnes, alignements],
+  );
   const table = useRef<HTMLTableElement>(null);
   useAncreListe(table, etat.moduleId, affichees);
   const dessinees = useMemo(() => affichees.slice(0, lignes.length), [affichees, lignes.length]);
@@ -92,6 +97,7 @@ export function TableLarge(p: ProprietesTable) {
         ref={table}
         role="table"
         data-alignements={marque}
+        {...{ [ATTRIBUT_COMPLETE]: lignes.length === affichees.length ? '1' : '0' }}
         className={classes('zorvel-table', modeAlignement && 'mode-alignement')}
         style={
           {
@@ -157,6 +163,7 @@ export function TableLarge(p: ProprietesTable) {
               colonnes={colonnes}
               moduleId={config.id}
               alignements={alignements}
+              alignementsColonnes={alignementsColonnes}
               colCible={cible && !cible.estEntete && cible.ligneId === base.id ? cible.colCle : null}
             />
           ))}
@@ -205,6 +212,8 @@ interface ProprietesLigne extends ProprietesLigneBase {
   colonnes: readonly ColonneListe[];
   moduleId: string;
   alignements: PreferencesAlignement;
+  /** Each column's alignment, in column order. */
+  alignementsColonnes: readonly AlignementResolu[];
   /** The column of this row's targeted cell, if any. */
   colCible: string | null;
 }
@@ -219,6 +228,8 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
       {p.colonnes.map((c, i) => {
         // The column's alignment comes from the table's style sheet; a cell of its own is styled here.
         const propre = alignementPropreCellule(p.alignements, p.id, c.cle, c.type);
+        // The effective alignment is also said on the cell, for what reads the table (tests, tools).
+        const effectif = propre ?? p.alignementsColonnes[i]!;
         const texte = texteCellule(c, p.fiche[c.cle], p.devise, 'rien');
         const cibler = () => p.onCibler(p.id, c.cle, false, p.rang);
         // In alignment mode the cells are reached with Tab and aimed at with Enter or Space.
@@ -237,6 +248,9 @@ const LigneLarge = memo(function LigneLarge(p: ProprietesLigne) {
             onDoubleClick={cibler}
             onKeyDown={p.modeAlignement ? auClavier : undefined}
             data-cell-key={`${p.id}::${c.cle}`}
+            data-align-h={effectif.h}
+            data-align-v={effectif.v}
+            data-align-pad={effectif.pad}
             className={classes(c.estMontant && 'num', p.colCible === c.cle && 'cell-align-active')}
             style={propre ? styleAlignement(propre) : undefined}
           >

@@ -1,9 +1,9 @@
 // The phone list: three columns with short titles, the money totals under them.
 import { memo, useMemo } from 'react';
-import { estDateOuHeure } from '../documents/insecables';
+import { estValeurInsecable } from '../documents/insecables';
 import { formaterMontant } from '../forms/monnaie';
 import { texteCellule } from './cellules';
-import { colonnesMobile, totauxMobile, type ColonneMobile } from './colonnes-mobile';
+import { cellulesTotaux, colonnesMobile, totauxMobile, type ColonneMobile } from './colonnes-mobile';
 import {
   CaseLigne,
   TexteLimite,
@@ -54,11 +54,16 @@ export function TableMobile(p: ProprietesTable) {
           <tfoot>
             <tr className="zorvel-table-total-row" data-testid={`ligne-totaux-${config.id}`}>
               <td className="zorvel-col-chk" />
-              {colonnes.map((c, i) => (
-                <td key={c.cle} className={c.estMontant ? 'num' : undefined} style={{ textAlign: c.align }}>
-                  {i === 0 ? `Total (${affichees.length})` : totaux[i] === null ? '' : formaterMontant(totaux[i], devise)}
-                </td>
-              ))}
+              <td style={{ textAlign: colonnes[0]?.align }}>{`Total (${affichees.length})`}</td>
+              {cellulesTotaux(totaux).map(({ indice, etendue }) => {
+                const c = colonnes[indice]!;
+                const total = totaux[indice];
+                return (
+                  <td key={c.cle} colSpan={etendue} className={c.estMontant ? 'num' : undefined} style={{ textAlign: c.align }}>
+                    {total === null ? '' : formaterMontant(total, devise)}
+                  </td>
+                );
+              })}
               <td className="zorvel-col-act" />
             </tr>
           </tfoot>
@@ -93,10 +98,11 @@ const LigneMobile = memo(function LigneMobile(p: ProprietesLigne) {
             {c.estMontant ? (
               texte
             ) : (
-              // A phone's three columns are narrow: only dates stay on one line, references may wrap.
+              // A reference, a date or an amount stays whole on one line, so that rows can be told
+              // apart; the text columns give way and wrap.
               <TexteLimite
                 texte={texte}
-                insecable={estDateOuHeure(texte)}
+                insecable={estValeurInsecable(texte)}
                 tagApres={
                   i === 0 &&
                   exemple && (

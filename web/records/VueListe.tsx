@@ -113,7 +113,36 @@ export function VueListe(p: Proprietes) {
   );
 }
 
-function Contenu({
+function Contenu(p: ProprietesContenu) {
+  const { config, etat, dispatch, alignement } = p;
+  // The toolbar shows whenever the mode is on, over an empty search too: without a target only the
+  // margins act, and the density they set is the module's.
+  const barre = etat.modeAlignement && (
+    <BarreAlignement
+      config={config}
+      alignements={etat.alignements}
+      cible={etat.cibleAlignement}
+      portee={etat.porteeAlignement}
+      onPortee={(portee: PorteeAlignement) => dispatch({ type: 'porteeAlignement', portee })}
+      onChoix={alignement.appliquerAlignement}
+      onReinitialiser={alignement.reinitialiserAlignements}
+    />
+  );
+  // A reload keeps the rows in place; the loading card only stands in for rows not read yet.
+  if (etat.chargement && etat.fiches.length === 0) {
+    return <div className="zorvel-card">Chargement des données locales...</div>;
+  }
+  return (
+    <>
+      {barre}
+      <Lignes {...p} />
+    </>
+  );
+}
+
+type ProprietesContenu = Proprietes & { onEffacerFiltres: () => void };
+
+function Lignes({
   config,
   etat,
   affichees,
@@ -125,11 +154,7 @@ function Contenu({
   onNouvelle,
   alignement,
   onEffacerFiltres,
-}: Proprietes & { onEffacerFiltres: () => void }) {
-  // A reload keeps the rows in place; the loading card only stands in for rows not read yet.
-  if (etat.chargement && etat.fiches.length === 0) {
-    return <div className="zorvel-card">Chargement des données locales...</div>;
-  }
+}: ProprietesContenu) {
   if (affichees.length === 0) {
     // After a failed read the information card says so: an empty table is not claimed.
     if (etat.echecLecture && etat.fiches.length === 0) return null;
@@ -159,20 +184,5 @@ function Contenu({
   const defilement = etat.defilementARestaurer ? etat.scrollY : window.scrollY;
   const tableau = { config, etat, affichees, devise, defilement, dispatch, actions, peutEcrire, onCibler: alignement.cibler };
   if (telephone && !etat.modeAlignement) return <TableMobile {...tableau} />;
-  return (
-    <>
-      {etat.modeAlignement && (
-        <BarreAlignement
-          config={config}
-          alignements={etat.alignements}
-          cible={etat.cibleAlignement}
-          portee={etat.porteeAlignement}
-          onPortee={(portee: PorteeAlignement) => dispatch({ type: 'porteeAlignement', portee })}
-          onChoix={alignement.appliquerAlignement}
-          onReinitialiser={alignement.reinitialiserAlignements}
-        />
-      )}
-      <TableLarge {...tableau} />
-    </>
-  );
+  return <TableLarge {...tableau} />;
 }

@@ -40,33 +40,55 @@ export function oublierAncre(moduleId: string): void {
   ancres.delete(moduleId);
 }
 
-/** Frames during which the noted row is put back in place, while the rows around it are drawn. */
-const IMAGES_DE_CORRECTION = 12;
+/** The wide list's table says, with this attribute at "1", that every row of its list is drawn. */
+export const ATTRIBUT_COMPLETE = 'data-lignes-completes';
+
+/** Frames the row must be seen in place, once nothing is left to draw, before the watch ends. */
+const IMAGES_EN_PLACE = 3;
+
+/** What the user does to scroll or act: any of them ends the corrections at once. */
+const GESTES_UTILISATEUR = ['wheel', 'touchstart', 'keydown', 'pointerdown'] as const;
 
 /**
  * Scrolls the window back to `scrollY`, or, when a row was noted at that position and is in the
- * page, so that the row is back where it was. Drawing the rows that come into view changes the
- * heights above it, so the row is put back again at each of the next frames. Gives the
- * function that stops the corrections.
+ * page, so that the row is back where it was. Drawing the rows that come into view, the rest of the
+ * list arriving and the columns' widths worked out from every record all change the heights above
+ * it, however long they take on a slow device: the row is put back at every frame until the list is
+ * whole, the fonts are in and the row has stayed in place, or until the user scrolls or acts. Gives
+ * the function that stops the corrections.
  */
 export function ramenerDefilement(moduleId: string, scrollY: number): () => void {
   const noteeIci = ancres.get(moduleId);
   const ancre = noteeIci && noteeIci.scrollY === scrollY ? noteeIci : null;
-  const cible = (): number | null => {
-    const ligne = ancre && document.querySelector(`tr[${ATTRIBUT_LIGNE}="${CSS.escape(ancre.id)}"]`);
-    return ligne ? Math.max(0, window.scrollY + ligne.getBoundingClientRect().top - ancre.haut) : null;
-  };
-  window.scrollTo({ top: cible() ?? scrollY, left: 0, behavior: 'instant' });
+  const ligneAncre = () => (ancre ? document.querySelector<HTMLElement>(`tr[${ATTRIBUT_LIGNE}="${CSS.escape(ancre.id)}"]`) : null);
+  const cible = (ligne: HTMLElement): number => Math.max(0, window.scrollY + ligne.getBoundingClientRect().top - ancre!.haut);
+  const premiere = ligneAncre();
+  window.scrollTo({ top: premiere ? cible(premiere) : scrollY, left: 0, behavior: 'instant' });
+  if (!ancre || !premiere) return () => {};
+
   let image = 0;
-  let restantes = IMAGES_DE_CORRECTION;
-  // Every frame for a while, not until the first still one: rows are drawn a frame or two after
-  // they come into view.
-  const corriger = () => {
-    const y = cible();
-    if (y === null) return;
-    if (Math.abs(y - window.scrollY) >= 1) window.scrollTo({ top: y, left: 0, behavior: 'instant' });
-    if (--restantes > 0) image = requestAnimationFrame(corriger);
+  let enPlace = 0;
+  const arreter = () => {
+    cancelAnimationFrame(image);
+    for (const geste of GESTES_UTILISATEUR) window.removeEventListener(geste, arreter, true);
   };
-  if (ancre) image = requestAnimationFrame(corriger);
-  return () => cancelAnimationFrame(image);
+  const toutEstLa = (ligne: HTMLElement) =>
+    ligne.closest('table')?.getAttribute(ATTRIBUT_COMPLETE) === '1' && (document.fonts?.status ?? 'loaded') === 'loaded';
+  const corriger = () => {
+    const ligne = ligneAncre();
+    // The row is gone (another list, another module): nothing to bring back any more.
+    if (!ligne) return arreter();
+    const y = cible(ligne);
+    if (Math.abs(y - window.scrollY) >= 1) {
+      window.scrollTo({ top: y, left: 0, behavior: 'instant' });
+      enPlace = 0;
+    } else if (toutEstLa(ligne)) {
+      enPlace += 1;
+    }
+    if (enPlace >= IMAGES_EN_PLACE) return arreter();
+    image = requestAnimationFrame(corriger);
+  };
+  for (const geste of GESTES_UTILISATEUR) window.addEventListener(geste, arreter, { capture: true, passive: true });
+  image = requestAnimationFrame(corriger);
+  return arreter;
 }

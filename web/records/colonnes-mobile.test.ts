@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { modulesMetier, MODULE_MENTORAT, MODULE_SOLIDARITE } from '../modules/definitions';
-import { colonnesMobile, libelleCourtMobile, totauxMobile } from './colonnes-mobile';
+import { cellulesTotaux, colonnesMobile, libelleCourtMobile, totauxMobile } from './colonnes-mobile';
 
 describe('colonnesMobile', () => {
   it.each([
@@ -68,5 +68,15 @@ describe('totauxMobile', () => {
     ['sans colonne d’argent (module3)', MODULE_MENTORAT, [{ frais_logistique: 5 }]],
   ])('aucun total %s', (_nom, config, fiches) => {
     expect(totauxMobile(colonnesMobile(config), fiches)).toBeNull();
+  });
+});
+
+describe('cellulesTotaux', () => {
+  it.each<[string, (number | null)[], { indice: number; etendue: number }[]]>([
+    ['le total couvre la colonne vide avant lui', [null, null, 840000], [{ indice: 2, etendue: 2 }]],
+    ['total en deuxième colonne, troisième vide', [null, 5, null], [{ indice: 1, etendue: 1 }, { indice: 2, etendue: 1 }]],
+    ['deux totaux côte à côte', [null, 5, 7], [{ indice: 1, etendue: 1 }, { indice: 2, etendue: 1 }]],
+  ])('%s', (_nom, totaux, attendu) => {
+    expect(cellulesTotaux(totaux)).toEqual(attendu);
   });
 });

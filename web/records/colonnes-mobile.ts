@@ -78,3 +78,23 @@ export function totauxMobile(
     return Math.round(somme * 100) / 100;
   });
 }
+
+/**
+ * The cells of the totals row after its first ("Total (n)"): a total spreads over the empty columns
+ * before it, so that a large sum stays whole on a phone; trailing empty columns keep a cell each.
+ * `indice` is the column the cell belongs to, `etendue` how many columns it covers.
+ */
+export function cellulesTotaux(totaux: readonly (number | null)[]): { indice: number; etendue: number }[] {
+  const cellules: { indice: number; etendue: number }[] = [];
+  let vides = 0;
+  for (let i = 1; i < totaux.length; i++) {
+    if (totaux[i] === null) {
+      vides += 1;
+      continue;
+    }
+    cellules.push({ indice: i, etendue: vides + 1 });
+    vides = 0;
+  }
+  for (let i = totaux.length - vides; i < totaux.length; i++) cellules.push({ indice: i, etendue: 1 });
+  return cellules;
+}

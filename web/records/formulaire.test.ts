@@ -159,9 +159,15 @@ describe('validation', () => {
     ...['12,5,3', '1,5,0', '12a', '--3', '1 000,5,2', '60 000 FCFA', '1e3', ','].map((texte): [string, Record<string, unknown>, Record<string, string>] => [
       `« ${texte} » n’est pas un nombre`,
       { cotisation_annuelle: texte },
-      { cotisation_annuelle: 'Le champ « Cotisation annuelle » doit contenir un seul nombre, par exemple 45 000 ou 1 000,50.' },
+      { cotisation_annuelle: 'Le champ « Cotisation annuelle » doit contenir un seul nombre, par exemple 45 000.' },
     ]),
-    ['« 1 000,50 » se lit', { cotisation_annuelle: '1 000,50' }, {}],
+    // A decimal mark in an amount is refused, never read: "60.000" is how many write sixty thousand.
+    ...['1 000,50', '3,5', '2.5', '60.000', '1 000,00', 1000.5].map((valeur): [string, Record<string, unknown>, Record<string, string>] => [
+      `« ${valeur} » : montant entier seulement`,
+      { cotisation_annuelle: valeur },
+      { cotisation_annuelle: "Le champ « Cotisation annuelle » n'accepte que des montants entiers, sans virgule ni point (par exemple 45 000)." },
+    ]),
+    ['« 1 000 » avec des blancs se lit', { cotisation_annuelle: '1\u00a0000' }, {}],
     ['cotisation vide : obligatoire', { cotisation_annuelle: '' }, { cotisation_annuelle: 'Le champ « Cotisation annuelle » est obligatoire.' }],
     ['plusieurs champs, un message chacun', { num_membre: '', cotisation_annuelle: -1 }, {
       num_membre: 'Le champ « N° carte membre » est obligatoire.',
@@ -170,4 +176,22 @@ describe('validation', () => {
   ])('%s', (_nom, changement, attendu) => {
     expect(validerFormulaire(MODULE_MEMBRES, { ...valide(), ...changement })).toEqual(attendu);
   });
+});
+
+describe('nombres entiers et montants de chaque module', () => {
+  // Every amount and count field of the five modules refuses a fraction with its own label.
+  const champs = modulesMetier.flatMap((m) =>
+    m.champs.filter((c) => c.type === 'montant' || c.type === 'entier').map((c) => [m, c] as const),
+  );
+  it.each(champs.flatMap(([m, c]) => ['3,5', '1 000,50', '2.5'].map((saisie) => [m.id, c.cle, saisie, m, c] as const)))(
+    '%s %s « %s » est refusé',
+    (_module, _cle, saisie, m, c) => {
+      const erreurs = validerFormulaire(m, { ...valeursParDefaut(m), [c.cle]: saisie });
+      expect(erreurs[c.cle]).toBe(
+        c.type === 'montant'
+          ? `Le champ « ${c.libelle} » n'accepte que des montants entiers, sans virgule ni point (par exemple 45 000).`
+          : `Le champ « ${c.libelle} » n'accepte que des nombres entiers, sans virgule ni point (par exemple 12).`,
+      );
+    },
+  );
 });

@@ -118,8 +118,8 @@ export function valeursCalculees(config: Pick<DefinitionModule, 'champs'>, valeu
 }
 
 // Number entry. The field holds the text as typed; it is read by the one number reader when the form
-// is validated and written, so a slip ("12,5,3", "12a") is said under the field instead of being
-// saved as another number. Without the focus the field shows the number grouped by thousands.
+// is validated and written, so a slip ("12,5,3", "12a", "3,5") is said under the field instead of
+// being saved as another number. Without the focus the field shows the number grouped by thousands.
 
 const estNombreSaisi = (champ: Pick<DefinitionChamp, 'type'>) => champ.type === 'montant' || champ.type === 'entier';
 
@@ -145,7 +145,18 @@ const estVide = (v: unknown) => v === undefined || v === null || String(v).trim(
 const messageObligatoire = (libelle: string) => `Le champ « ${libelle} » est obligatoire.`;
 const messageNegatif = (libelle: string) => `Le champ « ${libelle} » ne peut pas être négatif.`;
 const messageNombreIllisible = (libelle: string) =>
-  `Le champ « ${libelle} » doit contenir un seul nombre, par exemple 45 000 ou 1 000,50.`;
+  `Le champ « ${libelle} » doit contenir un seul nombre, par exemple 45 000.`;
+const messageFraction = (champ: Pick<DefinitionChamp, 'libelle' | 'type'>) =>
+  champ.type === 'montant'
+    ? `Le champ « ${champ.libelle} » n'accepte que des montants entiers, sans virgule ni point (par exemple 45 000).`
+    : `Le champ « ${champ.libelle} » n'accepte que des nombres entiers, sans virgule ni point (par exemple 12).`;
+
+/**
+ * Amounts and counts hold whole numbers. A decimal mark is refused rather than read: "3,5" would be
+ * stored as a fraction the lists round into another count, and "60.000", written as many write sixty
+ * thousand, would be read as 60.
+ */
+const porteUneFraction = (valeur: unknown, n: number) => !Number.isInteger(n) || (typeof valeur === 'string' && /[.,]/.test(valeur));
 
 /** At most one error per field, in field order, over the computed values. */
 export function validerFormulaire(config: Pick<DefinitionModule, 'champs'>, valeurs: ValeursFormulaire): ErreursFormulaire {
@@ -161,6 +172,7 @@ export function validerFormulaire(config: Pick<DefinitionModule, 'champs'>, vale
       const n = analyserNombre(v);
       if (n === null) erreurs[champ.cle] = messageNombreIllisible(champ.libelle);
       else if (n < 0) erreurs[champ.cle] = messageNegatif(champ.libelle);
+      else if (porteUneFraction(v, n)) erreurs[champ.cle] = messageFraction(champ);
     }
   }
   return erreurs;

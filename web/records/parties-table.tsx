@@ -143,8 +143,19 @@ export function TitreTriable(p: {
       {...p.donnees}
     >
       {p.children}
-      {p.trie ? p.marques[p.sens === 'asc' ? 0 : 1] : ''}
+      {p.trie && <MarqueTri marque={p.marques[p.sens === 'asc' ? 0 : 1]} />}
     </th>
+  );
+}
+
+/** The sort mark, kept whole: "[Z-A]" must not break at its hyphen. The blank before it may. */
+function MarqueTri({ marque }: { marque: string }) {
+  const texte = marque.trimStart();
+  return (
+    <>
+      {texte.length < marque.length && ' '}
+      <span className="zorvel-marque-tri">{texte}</span>
+    </>
   );
 }
 

@@ -94,7 +94,7 @@ function mesureur(policeCellule: string, policeTitre: string): MesureTexte {
 
 /**
  * The style the wide list's table takes: `--zorvel-colonnes`, the tracks every row is laid out on,
- * and `--zorvel-largeur-min`, below which the table scrolls sideways. The widths come from every
+ * and `--zorvel-largeur-min`, below which the table scrolls sideways, at `--zorvel-largeur-mots`. The widths come from every
  * record of the module (`fiches`), so that a search or a sort moves no column; while a new list
  * still arrives in two steps and they are not worked out yet, the rows drawn first (`dessinees`) give
  * them, as a table's own layout would, and the first screenful waits for no more.
@@ -139,20 +139,22 @@ export function useGabaritColonnes(
     [policeCellule, policeTitre],
   );
   // Worked out once per module's records and fonts, on first need.
+  // The ticks and the actions: the room the list columns do not have.
+  const autour = LARGEUR_CASE_PX + (mesures?.actions ?? 0);
   const complet = useMemo(() => {
     if (mesurer === null) return null;
     let gabarit: GabaritColonnes | null = null;
     return {
       pret: () => gabarit !== null,
-      lire: () => (gabarit ??= gabaritColonnes(colonnes, fiches, devise, alignements, mesurer)),
+      lire: () => (gabarit ??= gabaritColonnes(colonnes, fiches, devise, alignements, mesurer, autour)),
     };
-  }, [colonnes, fiches, devise, alignements, mesurer]);
+  }, [colonnes, fiches, devise, alignements, mesurer, autour]);
   const partiel = useMemo(
     () =>
       mesurer === null || complet === null || toutDessine || complet.pret()
         ? null
-        : gabaritColonnes(colonnes, dessinees, devise, alignements, mesurer),
-    [mesurer, toutDessine, complet, colonnes, dessinees, devise, alignements],
+        : gabaritColonnes(colonnes, dessinees, devise, alignements, mesurer, autour),
+    [mesurer, toutDessine, complet, colonnes, dessinees, devise, alignements, autour],
   );
   const gabarit = complet === null ? null : (partiel ?? complet.lire());
   // Until the page is measured (before the first paint), each row's own content sizes it.
@@ -162,6 +164,7 @@ export function useGabaritColonnes(
   return {
     '--zorvel-colonnes': `${LARGEUR_CASE_PX}px ${gabarit.pistes.join(' ')} ${mesures.actions}px`,
     '--zorvel-largeur-min': `${LARGEUR_CASE_PX + gabarit.largeurMin + mesures.actions}px`,
+    '--zorvel-largeur-mots': `${LARGEUR_CASE_PX + gabarit.largeurMots + mesures.actions}px`,
     ...(mesures.hauteurLigne > 0 && { '--zorvel-hauteur-ligne': `${mesures.hauteurLigne}px` }),
   } as CSSProperties;
 }

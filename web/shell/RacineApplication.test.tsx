@@ -74,13 +74,15 @@ describe('le premier écran', () => {
 });
 
 describe('verrouiller et déverrouiller', () => {
-  it('Aide, verrouiller, déverrouiller → accueil ; puis retour → Aide', async () => {
+  it('Aide, Formation, verrouiller, déverrouiller → accueil, la pile gardée ; puis retour → Aide', async () => {
     await baseLocale.comptes.put(compte('chef', 'proprietaire') as never);
     sessionStorage.setItem('zorvel-session-uid', 'id-chef');
     monter();
     await cadre();
     fireEvent.click(screen.getByTestId('nav-aide'));
     expect(ecranCourant()).toBe('aide');
+    fireEvent.click(screen.getByTestId('nav-formation'));
+    expect(ecranCourant()).toBe('formation');
 
     fireEvent.click(screen.getByTestId('bouton-verrouiller'));
     await porte('verrouillage');

@@ -43,17 +43,9 @@ export default function VisualiseurShell({
   };
 
   return (
+    // The whole document: the sheet shows every part its PDF has (sections, widths, mentions…).
     <VisualiseurA4
-      titre={doc.titre}
-      sousTitre={doc.sousTitre}
-      reference={doc.reference}
-      dateDocument={doc.dateDocument}
-      pairesFiche={doc.pairesFiche}
-      entetes={doc.entetes}
-      lignes={doc.lignes}
-      ligneTotaux={doc.ligneTotaux}
-      alignements={doc.alignements}
-      signable={doc.signable}
+      {...doc}
       structure={structure}
       orientation={doc.orientation}
       typeDocument={doc.typeDocument}

@@ -91,7 +91,7 @@ describe('le retour', () => {
     act(() => nav().ouvrirEcran('equipe'));
     rerender({ droits: droitsDuRole('lecteur'), modeSecondaire: false });
     act(() => nav().afficherAccueil());
-    expect(nav().pileNavigation).toEqual([{ ecran: 'accueil' }, { ecran: 'aide' }, { ecran: 'journal' }, { ecran: 'equipe' }]);
+    expect(nav().pileNavigation).toEqual([{ ecran: 'accueil' }, { ecran: 'aide' }, { ecran: 'journal' }]);
     retour();
     expect(nav().ecranCourant).toBe('aide');
   });

@@ -6,8 +6,6 @@ import { estIdModule } from '../modules/catalogue';
 import { ecouterBoutonRetourMobile } from '../pont';
 import type { DroitsRole } from '../team/roles';
 import {
-  emplacementCourant,
-  empilerNavigation,
   etatNavigationInitial,
   reculer,
   versEcran,
@@ -59,8 +57,9 @@ export interface Navigation extends EtatNavigation {
   /** Shows another module without a navigation (training from a form). */
   choisirModuleCourant(moduleId: string): void;
   /**
-   * Home after an unlock or a join: a held navigation is dropped and the screen left is pushed, so
-   * that back returns to where the user was when the session ended.
+   * Home after an unlock or a join: a held navigation is dropped and the back stack is left as it
+   * was, so back goes where it would have gone from home before the session ended (the screen shown
+   * at the lock is not pushed: it was never left by a navigation).
    */
   afficherAccueil(): void;
   /** "Continuer la saisie": the held navigation is dropped, the form stays. */
@@ -255,7 +254,6 @@ export function useNavigation(options: OptionsNavigation): Navigation {
       tenir(null);
       changer((x) => ({
         ...x,
-        pileNavigation: empilerNavigation(x.pileNavigation, emplacementCourant(x), { ecran: 'accueil' }),
         ecranCourant: 'accueil',
         vueModuleCourante: 'liste',
         formulaireModuleModifie: false,

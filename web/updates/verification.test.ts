@@ -104,6 +104,19 @@ describe('verifierMisesAJour', () => {
     expect(init.signal).toBeInstanceOf(AbortSignal);
   });
 
+  it.each([
+    ['sans route', 'Aucune route réseau vers Internet sur cet appareil.'],
+    ['nom introuvable', 'curl: (6) Could not resolve host: www.zorvel-farnolt.example'],
+    ['rien ne répond', 'curl: (28) Connection timed out after 6001 milliseconds'],
+  ])('%s : le réseau ne mène pas au service, la vérification s’arrête là, sans fetch', async (_nom, erreur) => {
+    const appels = installerBureauFactice(() => JSON.stringify({ body: '', error: erreur, status: 0 }));
+    const adresses: number[] = [];
+    expect((await verifierMisesAJour((n) => adresses.push(n))).message).toBe(MESSAGE_HORS_LIGNE);
+    expect(appels).toHaveLength(1);
+    expect(adresses).toEqual([1]);
+    expect(fetchFactice).not.toHaveBeenCalled();
+  });
+
   it('les deux adresses en échec : la phrase hors ligne, rien de noté', async () => {
     installerBureauFactice(() => {
       throw 'Tâche interrompue : annulée';

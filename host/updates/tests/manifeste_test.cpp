@@ -61,9 +61,14 @@ class ManifesteCommande : public ::testing::Test {
 protected:
     void SetUp() override {
         zorvel::remplacer_hote_editeur(kHote);
+        // The machine's own routes are not the test's business: a route out, unless a test says not.
+        zorvel::plateforme::remplacer_route_vers_l_exterieur([] { return true; });
         zorvel::enregistrer_commandes_mises_a_jour(table);
     }
-    void TearDown() override { zorvel::remplacer_hote_editeur(std::nullopt); }
+    void TearDown() override {
+        zorvel::remplacer_hote_editeur(std::nullopt);
+        zorvel::plateforme::remplacer_route_vers_l_exterieur({});
+    }
 
     Environnement env;
     zorvel::TableCommandes table;
@@ -79,6 +84,8 @@ TEST_F(ManifesteCommande, CurlRecoitExactementSesArguments) {
                                                "--silent",
                                                "--show-error",
                                                "--location",
+                                               "--connect-timeout",
+                                               "6",
                                                "--max-time",
                                                "12",
                                                "--user-agent",
@@ -108,6 +115,30 @@ TEST_F(ManifesteCommande, SansCurlSurLeChemin) {
     const auto r = appeler(table, "verifier_manifeste_maj_http", {{"url", kUrl}});
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_EQ(**r, R"j({"body":"","error":"curl.exe: No such file or directory (os error 2)","status":0})j");
+}
+
+TEST_F(ManifesteCommande, SansRouteVersLExterieurRienNEstLance) {
+    CurlFactice curl(env);
+    zorvel::plateforme::remplacer_route_vers_l_exterieur([] { return false; });
+    const auto r = appeler(table, "verifier_manifeste_maj_http", {{"url", kUrl}});
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(**r,
+              R"j({"body":"","error":"Aucune route réseau vers Internet sur cet appareil.","status":0})j");
+    EXPECT_FALSE(curl.a_ete_lance());
+}
+
+TEST_F(ManifesteCommande, UnServiceSurCetteMachineSePasseDeRoute) {
+    CurlFactice curl(env);
+    curl.repondre("sortie", "{}\n200");
+    zorvel::plateforme::remplacer_route_vers_l_exterieur([] { return false; });
+    for (const std::string hote : {"localhost:8443", "www.localhost", "127.0.0.1:9", "[::1]:8443"}) {
+        zorvel::remplacer_hote_editeur(hote);
+        const auto r =
+            appeler(table, "verifier_manifeste_maj_http",
+                    {{"url", "https://" + hote + "/wp-json/zorvel/v2/update/manifest?app=farnolt"}});
+        ASSERT_TRUE(r.has_value()) << r.error();
+        EXPECT_EQ(**r, R"j({"body":"{}","error":"","status":200})j") << hote;
+    }
 }
 
 TEST_F(ManifesteCommande, DestinationRefuseeAvantToutLancement) {

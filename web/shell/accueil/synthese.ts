@@ -5,7 +5,7 @@
 import type { DocumentA4, StructureOrganisation } from '../../documents/modele';
 import type { Orientation } from '../../documents/preferences';
 import { dateDuJour } from '../../forms/dates';
-import { formaterMontant } from '../../forms/monnaie';
+import { ecrireNombre, formaterMontant } from '../../forms/monnaie';
 import { identiteApplication } from '../../identite';
 import { modulesMetier } from '../../modules/definitions';
 import type { DefinitionModule, Indicateur, ValeursFiche } from '../../modules/types';
@@ -32,7 +32,8 @@ function baseIndicateurs(lignes: readonly ValeursFiche[]): readonly ValeursFiche
 function valeurIndicateur(indicateur: Indicateur, base: readonly ValeursFiche[], devise: string): string {
   const valeur = indicateur.formule(base);
   if (indicateur.estMontant) return formaterMontant(valeur, devise);
-  return indicateur.unite ? `${valeur} ${indicateur.unite}` : String(valeur);
+  const texte = ecrireNombre(valeur, false);
+  return indicateur.unite ? `${texte} ${indicateur.unite}` : texte;
 }
 
 /** "Libellé : valeur" for each figure, joined by " · "; "—" for a module without figures. */

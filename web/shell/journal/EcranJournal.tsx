@@ -20,6 +20,7 @@ import {
 import type { DocumentShell } from '../document-shell';
 import { useCopieMarquee } from './useCopieMarquee';
 import { useResultatVerificationJournal } from './useResultatVerification';
+import { IdentifiantCoupable } from '../../ui/identifiant';
 
 interface ProprietesEcranJournal {
   structure: StructureOrganisation;
@@ -174,7 +175,9 @@ export function EcranJournal(p: ProprietesEcranJournal) {
                   </td>
                   <td data-libelle="Utilisateur">{champTexte(e.utilisateur)}</td>
                   <td data-libelle="Action">{champTexte(e.action)}</td>
-                  <td data-libelle="Cible">{champTexte(e.cible)}</td>
+                  <td data-libelle="Cible">
+                    <IdentifiantCoupable texte={champTexte(e.cible)} />
+                  </td>
                   <td data-libelle="Empreinte" className="centre">
                     <button
                       type="button"
