@@ -573,14 +573,17 @@ describe('la fenêtre de bureau (WebKitGTK) : la sauvegarde chiffrée garde le c
       return true;`);
     await f.taper('Return');
     expect(await f.executer(`await trouver('input-phrase-sauvegarde'); await attendre(100); ${actif}`)).toMatchObject({ testId: 'input-phrase-sauvegarde' });
+    // A key reaches the page in its own time: each read waits until the focus has left where it was.
+    const deplacer = async (touche: string) => {
+      await f.executer(`window.focusAvant = document.activeElement; return true;`);
+      await f.taper(touche);
+      return (await f.executer<{ nom: string }>(`await jusqua(() => document.activeElement !== window.focusAvant, 'focus déplacé'); ${actif}`)).nom;
+    };
     const tour = [];
-    for (let i = 0; i < 4; i++) {
-      await f.taper('Tab');
-      tour.push((await f.executer<{ nom: string }>(actif)).nom);
-    }
+    for (let i = 0; i < 4; i++) tour.push(await deplacer('Tab'));
     expect(tour).toEqual(['Annuler', 'Chiffrer et enregistrer', 'Phrase secrète *', 'Annuler']);
-    await f.taper('shift+Tab', 'shift+Tab');
-    expect((await f.executer<{ nom: string }>(actif)).nom).toBe('Chiffrer et enregistrer');
+    await deplacer('shift+Tab');
+    expect(await deplacer('shift+Tab')).toBe('Chiffrer et enregistrer');
     // A click on the dialog's text, then Escape: the dialog still hears it.
     await f.executer(`el('modal-sauvegarde').querySelector('p').dispatchEvent(new MouseEvent('mousedown', { bubbles: true })); el('modal-sauvegarde').focus(); return true;`);
     await f.taper('Escape');

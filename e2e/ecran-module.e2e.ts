@@ -309,7 +309,9 @@ describe('liste de téléphone', () => {
     await sonder(() => entetes('module2')).toEqual(['', 'Réf.', 'Date ▼', 'Chiffre', '⋮']);
     expect(await liste('module2').getAttribute('data-mobile-table')).toBe('1');
     const totaux = page.getByTestId('ligne-totaux-module2');
-    expect(await totaux.locator('td').allTextContents()).toEqual(['', 'Total (2)', '', '1 250 001 FCFA', '']);
+    // The amount spreads over the date before it, which has no total of its own.
+    expect(await totaux.locator('td').allTextContents()).toEqual(['', 'Total (2)', '1 250 001 FCFA', '']);
+    expect(await totaux.locator('td').nth(2).getAttribute('colspan')).toBe('2');
 
     await page.setViewportSize({ width: 640, height: 800 });
     await sonder(() => entetes('module2')).toEqual([

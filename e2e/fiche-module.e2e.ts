@@ -114,7 +114,8 @@ describe('formulaire', () => {
     await champ('num_operation').focus();
     expect(await champ('montant_attendu').inputValue()).toBe('1 250 000');
     expect(await champ('montant_verse').inputValue()).toBe('12,5');
-    expect(await champ('reste_a_payer').inputValue()).toBe('1 249 988 FCFA');
+    // Shown as computed, not rounded: the save refuses the fraction, under its field.
+    expect(await champ('reste_a_payer').inputValue()).toBe('1 249 987,5 FCFA');
     expect(await champ('reste_a_payer').getAttribute('readonly')).not.toBeNull();
     await champ('montant_attendu').focus();
     expect(await champ('montant_attendu').inputValue()).toBe('1 250 000');

@@ -44,7 +44,9 @@ describe('le harnais natif', () => {
     expect(reponse.status).toBe(200);
     expect(reponse.headers.get('content-type')).toBe('text/html');
     expect(reponse.headers.get('content-security-policy')).toMatch(/^default-src 'self' .*; script-src .*('sha256-[A-Za-z0-9+/]{43}=' ?){3}$/);
-    expect(await nav.page.title()).toBe('ZORVEL Farnolt Pro — Application hors ligne ZORVEL');
+    // The served page's own title, until the application names the screen it draws.
+    expect(await reponse.text()).toContain('<title>ZORVEL Farnolt Pro — Application hors ligne ZORVEL</title>');
+    expect(await nav.page.title()).toMatch(/^(ZORVEL Farnolt Pro — Application hors ligne ZORVEL|.+ — ZORVEL Farnolt Pro)$/);
   });
 
   it("etat_serveur_wifi répond une chaîne JSON aux valeurs de démarrage", async () => {

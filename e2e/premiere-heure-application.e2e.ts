@@ -116,7 +116,7 @@ describe('montants saisis par-dessus une valeur enregistrée', () => {
     }
   });
 
-  it('un texte qui n’est pas un seul nombre est refusé sous son champ; « 1 000,50 » et « -5 000 » se lisent', async () => {
+  it('un texte qui n’est pas un seul nombre, un montant négatif ou fractionnaire sont refusés sous leur champ; « 1 000 » se lit', async () => {
     const id = await modifierPremiere('module1');
     const champ = page.getByTestId('champ-cotisation_annuelle');
     const erreur = champ.locator('xpath=..').locator('.zorvel-error');
@@ -126,7 +126,7 @@ describe('montants saisis par-dessus une valeur enregistrée', () => {
       await champ.fill(texte);
       await page.getByTestId('bouton-enregistrer').click();
       await sonder(() => erreur.textContent()).toBe(
-        'Le champ « Cotisation annuelle » doit contenir un seul nombre, par exemple 45 000 ou 1 000,50.',
+        'Le champ « Cotisation annuelle » doit contenir un seul nombre, par exemple 45 000.',
       );
       // Left as typed, so the user sees what to mend.
       expect(await champ.inputValue()).toBe(texte);
@@ -150,7 +150,14 @@ describe('montants saisis par-dessus une valeur enregistrée', () => {
 
     await champ.fill('1 000,50');
     await page.getByTestId('bouton-enregistrer').click();
-    await sonder(() => lireStore(page, 'membres_farnolt').then((l) => l.find((f) => f.id === id)?.cotisation_annuelle)).toBe(1000.5);
+    await sonder(() => erreur.textContent()).toBe(
+      'Le champ « Cotisation annuelle » n\'accepte que des montants entiers, sans virgule ni point (par exemple 45 000).',
+    );
+    expect(await version()).toBe(avant);
+
+    await champ.fill('1 000');
+    await page.getByTestId('bouton-enregistrer').click();
+    await sonder(() => lireStore(page, 'membres_farnolt').then((l) => l.find((f) => f.id === id)?.cotisation_annuelle)).toBe(1000);
   });
 });
 

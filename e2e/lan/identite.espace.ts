@@ -52,14 +52,41 @@ const enregistreur: EnregistreurAppels = {
   },
 };
 const nombreAppels = (nom: string) => enregistreur.appels.filter((a) => a.nom === nom).length;
+/** The row of record `id` in a pushed snapshot (a tombstone carries no version), or undefined. */
+function rangeePubliee(snapshotJson: string, id: string): Record<string, unknown> | undefined {
+  const chercher = (v: unknown): Record<string, unknown> | undefined => {
+    if (Array.isArray(v)) {
+      for (const x of v) {
+        const r = chercher(x);
+        if (r) return r;
+      }
+    } else if (v !== null && typeof v === 'object') {
+      const o = v as Record<string, unknown>;
+      if (o.id === id && 'version_enregistrement' in o) return o;
+      for (const x of Object.values(o)) {
+        const r = chercher(x);
+        if (r) return r;
+      }
+    }
+    return undefined;
+  };
+  return chercher(JSON.parse(snapshotJson));
+}
 /**
  * Runs the owner's `action` (a change of its own data), then waits until its cycle has pushed to the
- * real host since the action began: the push may come at any moment after the write.
+ * real host a snapshot where record `id` reads `titre`, or is gone (`null`): a push that started
+ * while the action was still writing carries an earlier state.
  */
-async function publieApres(action: () => Promise<unknown>) {
-  const avant = nombreAppels('maj_snapshot_wifi');
+async function publieApres(action: () => Promise<unknown>, id: string, titre: string | null) {
+  const avant = enregistreur.appels.length;
   await action();
-  await expect.poll(() => nombreAppels('maj_snapshot_wifi'), { timeout: 15_000 }).toBeGreaterThan(avant);
+  const publie = () =>
+    enregistreur.appels.slice(avant).some((a) => {
+      if (a.nom !== 'maj_snapshot_wifi') return false;
+      const rangee = rangeePubliee(String(a.args.snapshotJson), id);
+      return titre === null ? rangee === undefined : rangee?.titre_rencontre === titre;
+    });
+  await expect.poll(publie, { timeout: 15_000 }).toBe(true);
 }
 /** Waits until the owner's cycle has run once more, whole, against the real host. */
 async function cycleReel() {
@@ -133,9 +160,13 @@ describe('un collaborateur hors ligne face aux modifications du patron', () => {
       }
     }
     expect(await fileCollaborateur(collab)).toHaveLength(kadi.length);
-    await publieApres(async () => {
-      for (const titre of patron) await modifierRencontre(proprio, n, titre);
-    });
+    await publieApres(
+      async () => {
+        for (const titre of patron) await modifierRencontre(proprio, n, titre);
+      },
+      `rencontre-${n}`,
+      patron[patron.length - 1],
+    );
 
     await reseauCollab(true);
     await dialogueConflit(collab).waitFor({ timeout: 20_000 });
@@ -166,7 +197,7 @@ describe('le patron supprime une fiche qu’un collaborateur modifie', () => {
   it('une modification en file : un conflit qui dit qui l’a supprimée ; jamais la fiche ne revient seule', async () => {
     await reseauCollab(false);
     await modifierRencontre(collab, 3, 'Kadi hors ligne');
-    await publieApres(() => supprimerRencontre(proprio, 3));
+    await publieApres(() => supprimerRencontre(proprio, 3), 'rencontre-3', null);
 
     await reseauCollab(true);
     await dialogueConflit(collab).waitFor({ timeout: 20_000 });
@@ -186,7 +217,7 @@ describe('le patron supprime une fiche qu’un collaborateur modifie', () => {
 
   it('un formulaire ouvert avant la suppression : un conflit ; « Garder ma version locale » la ramène, par choix', async () => {
     await modifierRencontre(collab, 4, 'Kadi dans le formulaire', false);
-    await publieApres(() => supprimerRencontre(proprio, 4));
+    await publieApres(() => supprimerRencontre(proprio, 4), 'rencontre-4', null);
     await collab.getByTestId('bouton-enregistrer').click();
     await dialogueConflit(collab).waitFor({ timeout: 20_000 });
     expect(await colonnesConflit(collab, 'Thème de la rencontre')).toEqual(['Kadi dans le formulaire', '—']);
@@ -232,10 +263,14 @@ it('une sauvegarde restaurée entre la lecture du collaborateur et sa modificati
   await reseauCollab(false);
   await modifierRencontre(collab, 6, 'Kadi après sa lecture');
 
-  await publieApres(async () => {
-    await proprio.evaluate(() => window.equipe.magasin.restaurerSauvegarde((window as unknown as { sauvegarde: unknown }).sauvegarde, 'chef'));
-    await modifierRencontre(proprio, 6, 'Patron après la restauration');
-  });
+  await publieApres(
+    async () => {
+      await proprio.evaluate(() => window.equipe.magasin.restaurerSauvegarde((window as unknown as { sauvegarde: unknown }).sauvegarde, 'chef'));
+      await modifierRencontre(proprio, 6, 'Patron après la restauration');
+    },
+    'rencontre-6',
+    'Patron après la restauration',
+  );
   const patron = await ligneProprietaire(proprio, 'rencontre-6');
   // The same version number as the row the collaborator read: only its identity tells them apart.
   expect(patron).toMatchObject({ titre_rencontre: 'Patron après la restauration', version_enregistrement: 2 });

@@ -19,7 +19,8 @@ export async function demarrerXvfb(): Promise<ServeurX> {
   try {
     const numero = await new Promise<string>((ok, echec) => {
       let lu = '';
-      const minuterie = setTimeout(() => echec(new Error('Xvfb ne démarre pas')), 10_000);
+      // A deadline, not a wait: on two busy cores the server may take several seconds to say its number.
+      const minuterie = setTimeout(() => echec(new Error('Xvfb ne démarre pas')), 30_000);
       xvfb.stdio[3]!.on('data', (morceau: Buffer) => {
         lu += morceau.toString();
         if (lu.includes('\n')) {
