@@ -15,7 +15,6 @@ import { compterFichesSnapshot, type ComptagesModules, type TablesSnapshot } fro
 import type { DemarrageCollaborateur } from './demarrage';
 import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
 import { conflitsDeLaFile, estConflitDeFile } from '../lan/conflits-file';
-import { TEXTES_REJOINDRE } from '../lan/rejoindre-regles';
 import { memoriserCompte, memoriserJetonWifi, memoriserModeSecondaire } from '../lan/stockage-collaborateur';
 import { lireCompteHote } from './compte-hote';
 import { superposerStructure } from '../documents/structure';
@@ -207,8 +206,10 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
         onConnecteWifi(reponse);
         return null;
       }
-      // A refusal says why (the record is then gone, and so is the offer); anything else is the host out of reach.
-      return (reponse.revoque === true && texte(reponse.erreur)) || TEXTES_REJOINDRE.repriseHorsLigne;
+      // A refusal says why (the record is then gone, and so is the offer); anything else is the host
+      // out of reach. The join screen that asks has loaded the texts already.
+      if (reponse.revoque === true && texte(reponse.erreur)) return texte(reponse.erreur);
+      return (await import('../lan/rejoindre-regles')).TEXTES_REJOINDRE.repriseHorsLigne;
     }, [onConnecteWifi]),
     rafraichirSnapshot,
     soumettreMutationExterne: pilote.soumettreMutationExterne,
