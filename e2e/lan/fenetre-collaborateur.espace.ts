@@ -116,7 +116,11 @@ it('redémarrée pendant l’absence du patron, la fenêtre garde sa session et 
   await expect
     .poll(() => proprio.evaluate((t) => window.lan.magasin.baseLocale.table(t).get('rencontre-1'), T).then((f) => f?.titre_rencontre), { timeout: 30_000 })
     .toBe('Rencontre du bureau, hors ligne');
-  expect(await fenetre.executer<string | null>(`await jusqua(() => el('compteur-brouillons-wifi') === null, 'file vide', 20000); return texte('statut-wifi-secondaire');`)).toBe('Connecté');
+  // The queue empties, then the refresh that follows ends: the banner settles on « Connecté ».
+  await fenetre.executer(`await jusqua(() => el('compteur-brouillons-wifi') === null, 'file vide', 20000); return true;`);
+  expect(
+    await fenetre.executer<string | null>(`await jusqua(() => texte('statut-wifi-secondaire') === 'Connecté', 'connecté', 20000).catch(() => undefined); return texte('statut-wifi-secondaire');`),
+  ).toBe('Connecté');
 });
 
 it('après la déconnexion (comme au verrouillage d’inactivité), une fenêtre entrée par code seul reprend sa session sans code PIN', async () => {

@@ -8,7 +8,9 @@ export default defineConfig({
     include: ['e2e/**/*.espace.ts'],
     environment: 'node',
     testTimeout: 90_000,
-    hookTimeout: 60_000,
+    // A deadline, not a wait: opening the owner's station (harness, a cold Vite server, two browsers)
+    // takes more than a minute on two busy cores.
+    hookTimeout: 120_000,
     fileParallelism: false,
     env: { TZ: 'Africa/Brazzaville' },
   },
