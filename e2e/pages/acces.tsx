@@ -7,7 +7,8 @@ import * as magasin from '../../web/store';
 import { AssistantPremierDemarrage } from '../../web/team/AssistantPremierDemarrage';
 import { EcranVerrouillage } from '../../web/team/EcranVerrouillage';
 import { creerProprietaire } from '../../web/team/proprietaire';
-import { hacherPbkdf2, type CompteUtilisateur } from '../../web/team/roles';
+import { hacherPbkdf2 } from '../../web/team/hachage-pin';
+import type { CompteUtilisateur } from '../../web/team/roles';
 import {
   expirerSession,
   lireSessionUid,

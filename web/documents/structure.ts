@@ -3,7 +3,7 @@
 // field is taken only when it has its default's type: a hand-edited file cannot put a number where
 // every document expects a text.
 import type { StructureOrganisation } from './modele';
-import { trouverPays, type PaysDevise } from '../forms/monnaie';
+import { trouverPays, type PaysDevise } from '../forms/pays';
 
 /** The header notes of a country: its name, then its currency label with the ISO code. */
 function mentionsPays(pays: PaysDevise): string {

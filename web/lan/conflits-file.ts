@@ -35,5 +35,4 @@ export function baseDuChoix(conflit: Pick<ConflitSync, 'distant'>): string | nul
   return estLigneAbsente(conflit.distant) ? null : opDeLigne(conflit.distant);
 }
 
-/** A conflict of the collaborator's queue (settled through the host), not a package's or the owner's. */
-export const estConflitDeFile = (c: Pick<ConflitSync, 'source' | 'enBase'>): boolean => c.source === 'wifi' && c.enBase !== true;
+export { estConflitDeFile } from './source-conflit';

@@ -3,7 +3,7 @@
 // where that is refused: two to four hashes one after the other would still keep the screen waiting.
 // There, each hash runs in a worker of its own, on its own core; with Web Crypto (or without
 // workers) they run here.
-import { hacherPbkdf2 } from '../team/roles';
+import { hacherPbkdf2 } from '../team/hachage-pin';
 import type { DemandeHachage, ReponseHachage } from './hachage.worker';
 
 function hacherDansUnWorker(demande: DemandeHachage): Promise<string> {

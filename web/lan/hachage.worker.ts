@@ -1,5 +1,5 @@
 // One PBKDF2 hash off the page's thread, through the application's one hashing function.
-import { hacherPbkdf2 } from '../team/roles';
+import { hacherPbkdf2 } from '../team/hachage-pin';
 
 export interface DemandeHachage {
   secret: string;

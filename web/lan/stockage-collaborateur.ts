@@ -2,7 +2,7 @@
 // the reconnection record in local storage; the session token in session storage, so that closing
 // the tab ends it.
 import { estShellNatif } from '../pont';
-import { aleatoireHex } from '../store/aleatoire';
+import { aleatoireHex } from '../store/hasard';
 import { ecrireStockage, lireStockage } from './stockage';
 import { estObjet } from '../valeurs';
 

@@ -2,6 +2,7 @@
 // own program, but what it hands back holds collaborators' input: every reader below checks types
 // rather than trusting the shape.
 import { estObjet } from '../valeurs';
+import { etatWifiInactif } from './etat-wifi-inactif';
 
 /** A collaborator's live session as the host lists it (tokens included: only the owner sees them). */
 export interface SessionWifi {
@@ -79,19 +80,7 @@ export interface ReponseTirage {
   invitations_gen?: number;
 }
 
-/** The status the wrappers give where there is no host; also the root's status before any answer. */
-export const etatWifiInactif: EtatServeurWifi = Object.freeze({
-  actif: false,
-  ip: '127.0.0.1',
-  port: 47820,
-  url_base: '',
-  sessions: Object.freeze([]) as readonly SessionWifi[],
-  demandes: Object.freeze([]) as readonly DemandeRejoindre[],
-  revision: 0,
-});
-
-/** The root's initial host status: the same value. */
-export const etatServeurWifiParDefaut: EtatServeurWifi = etatWifiInactif;
+export { etatServeurWifiParDefaut, etatWifiInactif } from './etat-wifi-inactif';
 
 export const texteNonVide = (v: unknown): v is string => typeof v === 'string' && v !== '';
 

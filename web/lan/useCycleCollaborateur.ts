@@ -3,7 +3,7 @@
 // runs the pilot: its code loads as soon as the device is in collaborator mode (while the host that
 // served the page is still in reach), or at the first call.
 import { useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
-import { estConflitDeFile } from './conflits-file';
+import { estConflitDeFile } from './source-conflit';
 import { lireReconnexion } from './stockage-collaborateur';
 import type { ConflitSync } from '../store/paquet-sync';
 import type { TablesTravail } from './copie-travail';

@@ -10,7 +10,7 @@ import { EnteteGarde } from './cadre/EnteteGarde';
 import { LimiteErreur } from './LimiteErreur';
 import { MarquePremierEcran } from './MarquePremierEcran';
 import type { PremierEcran } from './premier-ecran';
-import { titreDocumentPorte, type Porte as NomPorte } from './titre-document';
+import { titreDocumentPorte, type Porte as NomPorte } from './titre-porte';
 
 // Without a session start-up ends on a gate, on an owner's device the lock screen, or the first-run
 // assistant on a device never set up (which start-up's reads tell): both are small, and their code

@@ -4,7 +4,8 @@
 import { lazy, Suspense, useCallback, useRef, useState } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
 import { lireReconnexion, pageServieParHote } from '../lan/stockage-collaborateur';
-import { etatServeurWifiParDefaut, type EtatServeurWifi } from '../lan/types';
+import { etatServeurWifiParDefaut } from '../lan/etat-wifi-inactif';
+import type { EtatServeurWifi } from '../lan/types';
 import type { CycleProprietaire, EntreesCycleProprietaire } from '../lan/useCycleProprietaire';
 import { estShellNatif } from '../pont';
 import { ajouterConflitsSansDoublon } from '../store/cotes-conflit';

@@ -2,7 +2,7 @@
 // owner's or as a collaborator's, and read what the first screen needs. A plain async function of
 // its services, so that the root applies one finished result and tests give their own services.
 import type { StructureOrganisation } from '../documents/modele';
-import { trouverPays } from '../forms/monnaie';
+import { trouverPays } from '../forms/pays';
 import { estShellNatif } from '../pont';
 import { lireDonneesDemarrage, type DonneesDemarrage } from '../store/lecture-demarrage';
 import { lireSessionUid, RAISON_DEMARRAGE } from '../team/session';

@@ -24,6 +24,8 @@ export const CODE_COLLABORATEUR: readonly (() => Promise<unknown>)[] = [
   () => import('../lan/pilote-collaborateur'),
   () => import('../lan/envoi-mutation'),
   () => import('../lan/connexion-collaborateur'),
+  () => import('../lan/file-session'),
+  () => import('../lan/rejoindre-regles'),
   () => import('../lan/conflits-regles'),
   () => import('../store'),
   () => import('../store/empreinte-synchrone'),

@@ -5,8 +5,8 @@
 // device.
 import { useCallback, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import type { StructureOrganisation } from '../documents/modele';
-import { copieDeTravail } from '../lan/copie-travail';
-import { fileDuCompte, lireFileHorsLigne, type MutationWifi } from '../lan/file-hors-ligne';
+import type { MutationWifi } from '../lan/file-hors-ligne';
+import type { FileSession } from '../lan/file-session';
 import type { PiloteCollaborateur } from '../lan/pilote-collaborateur';
 import { useCycleCollaborateur } from '../lan/useCycleCollaborateur';
 import type { ConflitSync } from '../store/paquet-sync';
@@ -14,14 +14,22 @@ import type { CompteUtilisateur } from '../team/roles';
 import { compterFichesSnapshot, type ComptagesModules, type TablesSnapshot } from '../store/comptages';
 import type { DemarrageCollaborateur } from './demarrage';
 import type { DetectionSecondaire, ReponseHote } from '../lan/connexion-collaborateur';
-import { conflitsDeLaFile, estConflitDeFile } from '../lan/conflits-file';
-import { TEXTES_REJOINDRE } from '../lan/rejoindre-regles';
+import { estConflitDeFile } from '../lan/source-conflit';
 import { memoriserCompte, memoriserJetonWifi, memoriserModeSecondaire } from '../lan/stockage-collaborateur';
 import { lireCompteHote } from './compte-hote';
 import { superposerStructure } from '../documents/structure';
 import { estObjet } from '../valeurs';
 
 const connexion = () => import('../lan/connexion-collaborateur');
+/**
+ * The queue's reading, loaded when a session opens (on a collaborator's start, beside the frame's
+ * code). Code that cannot be fetched shows no queue until the next opening; the queue stays stored.
+ */
+const lireFileSession = (identifiant: string | null | undefined, tablesHote?: unknown): Promise<FileSession | null> =>
+  import('../lan/file-session').then(
+    (m) => m.lireFileSession(identifiant, tablesHote),
+    () => null,
+  );
 
 /** What the collaborator's side changes in the rest of the root's state. */
 interface LiensModeCollaborateur {
@@ -104,7 +112,10 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
   );
 
   /** `tablesSnapshot` := the tables, and `comptagesModules` := their counts. */
+  // Counts the tables shown, so that a queue read late never hides newer tables.
+  const sessionTables = useRef(0);
   const montrerTables = useCallback((tables: TablesSnapshot) => {
+    sessionTables.current++;
     setTablesSnapshot(tables);
     l.current.setComptagesModules(compterFichesSnapshot(tables));
   }, []);
@@ -144,10 +155,13 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
       l.current.setUtilisateurCourant(compte);
       if (estObjet(reponse.compte)) memoriserCompte(reponse.compte);
       setMessageRejoindre('');
-      const file = fileDuCompte(lireFileHorsLigne(), compte.identifiant);
-      setFileHorsLigneCourante(file);
-      const conflits = conflitsDeLaFile(file, compte.identifiant);
-      if (conflits.length > 0) l.current.setConflitsEnAttente((liste) => [...liste.filter((c) => !estConflitDeFile(c)), ...conflits]);
+      void lireFileSession(compte.identifiant).then((lue) => {
+        // A session ended meanwhile shows nothing of it.
+        if (!lue || jeton.current !== jetonRecu) return;
+        setFileHorsLigneCourante(lue.file);
+        const { conflits } = lue;
+        if (conflits.length > 0) l.current.setConflitsEnAttente((liste) => [...liste.filter((c) => !estConflitDeFile(c)), ...conflits]);
+      });
       if (estObjet(reponse.structure)) l.current.setStructureCourante(superposerStructure(reponse.structure));
       l.current.marquerActivite();
       l.current.afficherAccueil();
@@ -172,14 +186,19 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
         changerJeton(r.jeton);
         setWifiJoignable(r.wifiJoignable);
         setMessageRejoindre(r.messageRejoindre);
-        // The account's changes still queued from a former visit show on the host's tables at once,
+        // The account's changes still queued from a former visit show on the host's tables once read,
         // and those held for a choice bring their dialog back.
-        const file = fileDuCompte(lireFileHorsLigne(), r.utilisateur?.identifiant);
-        setFileHorsLigneCourante(file);
-        if (r.tablesSnapshot) montrerTables(copieDeTravail(r.tablesSnapshot, file));
         if (r.wifiJoignable && r.utilisateur) memoriserCompte({ ...r.utilisateur });
-        const conflits = conflitsDeLaFile(file, r.utilisateur?.identifiant);
-        if (conflits.length > 0) l.current.setConflitsEnAttente((liste) => [...liste, ...conflits]);
+        if (r.tablesSnapshot) montrerTables(r.tablesSnapshot);
+        const tablesMontrees = sessionTables.current;
+        void lireFileSession(r.utilisateur?.identifiant, r.tablesSnapshot).then((lue) => {
+          if (!lue || jeton.current !== r.jeton) return;
+          setFileHorsLigneCourante(lue.file);
+          // Tables read from the host meanwhile already carry the queue: they stay.
+          if (lue.tables && tablesMontrees === sessionTables.current) montrerTables(lue.tables);
+          const { conflits } = lue;
+          if (conflits.length > 0) l.current.setConflitsEnAttente((liste) => [...liste, ...conflits]);
+        });
       },
       [changerJeton, montrerTables],
     ),
@@ -207,8 +226,10 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
         onConnecteWifi(reponse);
         return null;
       }
-      // A refusal says why (the record is then gone, and so is the offer); anything else is the host out of reach.
-      return (reponse.revoque === true && texte(reponse.erreur)) || TEXTES_REJOINDRE.repriseHorsLigne;
+      // A refusal says why (the record is then gone, and so is the offer); anything else is the host
+      // out of reach. The join screen that asks has loaded the texts already.
+      if (reponse.revoque === true && texte(reponse.erreur)) return texte(reponse.erreur);
+      return (await import('../lan/rejoindre-regles')).TEXTES_REJOINDRE.repriseHorsLigne;
     }, [onConnecteWifi]),
     rafraichirSnapshot,
     soumettreMutationExterne: pilote.soumettreMutationExterne,

@@ -9,34 +9,16 @@
 // script does without them); the synchronous SHA-256 the journal needs is in empreinte-synchrone.ts
 // for the same reason.
 
+import { octetsAleatoires } from './hasard';
 import { enOctets, octetsVersHex } from './octets';
 
 export { enOctets, hexVersOctets, octetsVersHex } from './octets';
+export { aleatoireHex, octetsAleatoires } from './hasard';
 
 /** Web Crypto's SubtleCrypto when this page may use it, else null (read at each call, not cached). */
 function subtil(): SubtleCrypto | null {
   const c = globalThis.crypto as Crypto | undefined;
   return c && typeof c.subtle === 'object' && c.subtle !== null ? c.subtle : null;
-}
-
-/** `n` bytes from the system's cryptographic random source. */
-export function octetsAleatoires(n: number): Uint8Array {
-  const c = globalThis.crypto as Crypto | undefined;
-  if (!c || typeof c.getRandomValues !== 'function') {
-    // Math.random is predictable; salts and identifiers must not fall back to it.
-    throw new Error('Aucune source aléatoire cryptographique disponible.');
-  }
-  const octets = new Uint8Array(n);
-  // getRandomValues fills at most 65,536 bytes per call.
-  for (let debut = 0; debut < n; debut += 65536) {
-    c.getRandomValues(octets.subarray(debut, Math.min(n, debut + 65536)));
-  }
-  return octets;
-}
-
-/** `nbOctets` random bytes as lower-case hexadecimal text (twice as many digits). */
-export function aleatoireHex(nbOctets = 16): string {
-  return octetsVersHex(octetsAleatoires(nbOctets));
 }
 
 /** A random (version 4, RFC 9562) UUID in its lower-case 36-character form. */

@@ -14,8 +14,8 @@ import { nomsPontBureau } from '../identite';
 import { heureActivite } from './ecran-equipe';
 
 // One PBKDF2 round instead of 600,000: these tests are about the screen, not the cost of hashing.
-vi.mock('./roles', async (original) => {
-  const vrai = await original<typeof import('./roles')>();
+vi.mock('./hachage-pin', async (original) => {
+  const vrai = await original<typeof import('./hachage-pin')>();
   return { ...vrai, hacherPbkdf2: (secret: string, sel: string) => vrai.hacherPbkdf2(secret, sel, 1) };
 });
 vi.mock('../ui/presse-papiers', () => ({ copierTexte: vi.fn(async () => true) }));

@@ -1,7 +1,8 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { EcranVerrouillage } from './EcranVerrouillage';
-import { hacherPbkdf2, type CompteUtilisateur } from './roles';
+import { hacherPbkdf2 } from './hachage-pin';
+import type { CompteUtilisateur } from './roles';
 
 const SEL = '000102030405060708090a0b0c0d0e0f';
 let hash123456 = '';

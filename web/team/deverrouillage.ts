@@ -1,6 +1,7 @@
 // The lock screen's rules: which accounts it offers, the unlock check and the PIN status line.
 // The check runs on the device alone, against the account's salted PBKDF2 hash.
-import { hacherPbkdf2, type CompteUtilisateur } from './roles';
+import { hacherPbkdf2 } from './hachage-pin';
+import type { CompteUtilisateur } from './roles';
 
 export const LONGUEUR_PIN = 6;
 export const RAISON_PAR_DEFAUT = 'Session verrouillée — Déverrouillage local par PIN';

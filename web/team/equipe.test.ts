@@ -18,8 +18,8 @@ import type { InvitationEquipe } from './invitations';
 import type { CompteUtilisateur } from './roles';
 
 // One PBKDF2 round instead of 600,000: the tests check which secret and salt are hashed, not the cost.
-vi.mock('./roles', async (original) => {
-  const vrai = await original<typeof import('./roles')>();
+vi.mock('./hachage-pin', async (original) => {
+  const vrai = await original<typeof import('./hachage-pin')>();
   return { ...vrai, hacherPbkdf2: (secret: string, sel: string) => vrai.hacherPbkdf2(secret, sel, 1) };
 });
 const pbkdf2Un = (secret: string, sel: string) => pbkdf2Sync(secret, Buffer.from(sel, 'hex'), 1, 32, 'sha256').toString('hex');

@@ -27,7 +27,8 @@ import {
   type EtatHoteInvitation,
   type InvitationEquipe,
 } from './invitations';
-import { aleatoireHex, hacherPbkdf2, type CompteUtilisateur } from './roles';
+import { hacherPbkdf2 } from './hachage-pin';
+import { aleatoireHex, type CompteUtilisateur } from './roles';
 
 /** What the team actions read of the host's status (a part of the host's `EtatServeurWifi`). */
 export interface EtatHoteEquipe extends EtatHoteInvitation {

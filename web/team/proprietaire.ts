@@ -2,7 +2,8 @@
 // journal's first entry, then the unlocked session.
 import { isoMaintenant, uuidV4 } from '../store';
 import { enregistrerPremierProprietaire } from '../store/comptes';
-import { aleatoireHex, hacherPbkdf2, type CompteUtilisateur } from './roles';
+import { hacherPbkdf2 } from './hachage-pin';
+import { aleatoireHex, type CompteUtilisateur } from './roles';
 import { memoriserSessionUid } from './session';
 import type { StructureOrganisation } from '../documents/modele';
 

@@ -2,13 +2,13 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   aleatoireHex,
   droitsDuRole,
-  hacherPbkdf2,
   inactiviteDepassee,
   libelleRole,
   motDePasseValide,
   pinValide,
   type DroitsRole,
 } from './roles';
+import { hacherPbkdf2 } from './hachage-pin';
 
 describe('droits et libellés des rôles', () => {
   const droits = (e: number, s: number, eq: number, p: number, a: number): DroitsRole => ({

@@ -1,7 +1,8 @@
-// Roles, the rights each one opens, credential hashing and the time constants of accounts and locking.
-import { aleatoireHex, hexVersOctets, octetsVersHex, pbkdf2Sha256Hex } from '../store/aleatoire';
-
-export { aleatoireHex, hexVersOctets, octetsVersHex };
+// Roles, the rights each one opens and the time constants of accounts and locking. Credential
+// hashing is in hachage-pin.ts: start-up reads rights, and the hashing code loads with the screens
+// that check a PIN.
+export { aleatoireHex } from '../store/hasard';
+export { hexVersOctets, octetsVersHex } from '../store/octets';
 
 export type Role = 'proprietaire' | 'gestionnaire' | 'operateur' | 'lecteur';
 
@@ -32,7 +33,7 @@ export interface CompteUtilisateur {
 }
 
 /** PBKDF2 iterations of PIN and password hashes and of the backup key. */
-const iterationsPbkdf2 = 600_000;
+export const iterationsPbkdf2 = 600_000;
 /** Idle or background time after which the owner's device locks. */
 export const delaiVerrouillageMs = 900_000;
 /** Life of a team invitation. */
@@ -97,15 +98,6 @@ export function pinValide(pin: string): boolean {
 /** A collaborator's password has at least 6 characters, counted as UTF-16 code units. */
 export function motDePasseValide(motDePasse: string): boolean {
   return motDePasse.length >= 6;
-}
-
-/**
- * PBKDF2-HMAC-SHA-256 of the secret's UTF-8 bytes exactly as given, 32 bytes, as 64 lower-case
- * hexadecimal digits. Goes through the shared crypto module so that a collaborator's page, which is
- * not a secure context, hashes the same way without Web Crypto.
- */
-export async function hacherPbkdf2(secret: string, selHex: string, iterations = iterationsPbkdf2): Promise<string> {
-  return pbkdf2Sha256Hex(secret, hexVersOctets(selHex), iterations, 32);
 }
 
 /** True when a time is given and at least `delaiVerrouillageMs` has passed since it. */

@@ -2,7 +2,8 @@
 // the Équipe screen store them, each one unlocking with the PIN "123456".
 import { vi } from 'vitest';
 import { baseLocale } from '../store';
-import { hacherPbkdf2, type CompteUtilisateur } from '../team/roles';
+import { hacherPbkdf2 } from '../team/hachage-pin';
+import type { CompteUtilisateur } from '../team/roles';
 
 /** Storage, history and database emptied; jsdom's missing scroll stood in for. */
 export async function viderAppareil(): Promise<void> {
