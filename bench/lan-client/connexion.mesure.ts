@@ -64,7 +64,7 @@ it('connexion ordinaire et premier accès avec mot de passe, sans Web Crypto', a
   // dev server's module address alone).
   // The median of three, after one that loads the code.
   const unHash = (await page.evaluate(`(async () => {
-    const { hacherPbkdf2 } = await import('/web/team/roles.ts');
+    const { hacherPbkdf2 } = await import('/web/team/hachage-pin.ts');
     await hacherPbkdf2('123456', '00112233445566778899aabbccddeeff', 1);
     const durees = [];
     for (let i = 0; i < 3; i++) {
