@@ -1,8 +1,14 @@
 // What the owner's application and a collaborator's page do on the meetings' list, as a user does it,
 // and what the tests read back from them: shared by the LAN tests that put the two actors at work on
 // the same records.
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { allerEquipe } from '../outils/application-equipe';
+import { ouvrirChromium } from '../outils/chromium';
+import { demarrerHarnais, type EnregistreurAppels } from '../outils/harnais';
+import { demarrerViteDev } from '../outils/vite-dev';
 
 export const T_RENCONTRES = 'rencontres_club_entrepreneurs';
 type Ligne = Record<string, unknown>;
@@ -88,4 +94,36 @@ export async function inviter(proprio: Page, nom: string, role?: string): Promis
     texte = await code.textContent({ timeout: 100 }).catch(() => avant);
   }
   return (texte ?? '').replace(/\D/g, '');
+}
+
+/**
+ * A recorder of the owner's bridge calls that answers `tirer_mutations_wifi` and `maj_snapshot_wifi`
+ * in the harness's place while they are listed in `retenues`: the host then keeps what it holds.
+ * `observer` sees each call's name first.
+ */
+export function enregistreurRetenant(observer?: (nom: string) => void): { retenues: Set<string>; enregistreur: EnregistreurAppels } {
+  const retenues = new Set<string>();
+  const enregistreur: EnregistreurAppels = {
+    appels: [],
+    repondre(nom) {
+      observer?.(nom);
+      if (!retenues.has(nom)) return undefined;
+      if (nom === 'tirer_mutations_wifi') return JSON.stringify({ comptes_maj: null, invitations_maj: null, mutations: [] });
+      if (nom === 'maj_snapshot_wifi') return '{"ok":true,"revision":0}';
+      return undefined;
+    },
+  };
+  return { retenues, enregistreur };
+}
+
+/** The owner's harness in a home folder of its own, a Vite server, and two browsers: the owner's and a collaborator's. */
+export async function ouvrirDeuxActeurs(nom: string) {
+  const maison = mkdtempSync(join(tmpdir(), `zorvel-${nom}-`));
+  const [harnais, vite, navProprio, navCollab] = await Promise.all([
+    demarrerHarnais({ env: { HOME: maison, LOCALAPPDATA: join(maison, 'local') } }),
+    demarrerViteDev(),
+    ouvrirChromium({ largeur: 1280, hauteur: 900 }),
+    ouvrirChromium({ largeur: 1280, hauteur: 900 }),
+  ]);
+  return { maison, harnais, vite, navProprio, navCollab };
 }

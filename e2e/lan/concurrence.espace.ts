@@ -6,18 +6,18 @@
 // Runs inside a private network namespace only (lan-concurrence.e2e.ts starts it).
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { randomBytes } from 'node:crypto';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { allerEquipe, ouvrirApplicationEquipe } from '../outils/application-equipe';
-import { ouvrirChromium, type Navigateur } from '../outils/chromium';
-import { demarrerHarnais, installerPontBureau, type EnregistreurAppels, type Harnais } from '../outils/harnais';
-import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
+import type { Navigateur } from '../outils/chromium';
+import { installerPontBureau, type Harnais } from '../outils/harnais';
+import type { ServeurDev } from '../outils/vite-dev';
 import { hacher, premierAcces, requete } from './collaborateur-node';
 import { capturerPage } from './page-collaborateur';
 import { ADRESSE_PRIVEE } from './espace';
 import { rencontre } from './poste-proprietaire';
+import { enregistreurRetenant, ouvrirDeuxActeurs } from './acteurs';
 
 const T = 'rencontres_club_entrepreneurs';
 const DEPLACE = 'Cette fiche a encore changé pendant votre choix : la version enregistrée maintenant est affichée, choisissez à nouveau.';
@@ -31,16 +31,7 @@ let proprio: Page;
 let collab: Page;
 
 /** Bridge commands answered in the harness's place while listed: the host keeps what it holds. */
-const retenues = new Set<string>();
-const enregistreur: EnregistreurAppels = {
-  appels: [],
-  repondre(nom) {
-    if (!retenues.has(nom)) return undefined;
-    if (nom === 'tirer_mutations_wifi') return JSON.stringify({ comptes_maj: null, invitations_maj: null, mutations: [] });
-    if (nom === 'maj_snapshot_wifi') return '{"ok":true,"revision":0}';
-    return undefined;
-  },
-};
+const { retenues, enregistreur } = enregistreurRetenant();
 const retenir = (...noms: string[]) => noms.forEach((n) => retenues.add(n));
 const relacher = () => retenues.clear();
 const nombreAppels = (nom: string) => enregistreur.appels.filter((a) => a.nom === nom).length;
@@ -125,13 +116,7 @@ async function inviter(nom: string, acces: { identifiant: string; pin: string; m
 }
 
 beforeAll(async () => {
-  maison = mkdtempSync(join(tmpdir(), 'zorvel-concurrence-'));
-  [harnais, vite, navProprio, navCollab] = await Promise.all([
-    demarrerHarnais({ env: { HOME: maison, LOCALAPPDATA: join(maison, 'local') } }),
-    demarrerViteDev(),
-    ouvrirChromium({ largeur: 1280, hauteur: 900 }),
-    ouvrirChromium({ largeur: 1280, hauteur: 900 }),
-  ]);
+  ({ maison, harnais, vite, navProprio, navCollab } = await ouvrirDeuxActeurs('concurrence'));
   proprio = navProprio.page;
   collab = navCollab.page;
   await installerPontBureau(proprio, harnais.url, enregistreur);

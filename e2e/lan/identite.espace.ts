@@ -6,14 +6,12 @@
 // an edit, a restore between a read and a change, a form's values put off.
 // Runs inside a private network namespace only (lan-identite.e2e.ts starts it).
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { allerEquipe, ouvrirApplicationEquipe } from '../outils/application-equipe';
-import { ouvrirChromium, type Navigateur } from '../outils/chromium';
-import { demarrerHarnais, installerPontBureau, type EnregistreurAppels, type Harnais } from '../outils/harnais';
-import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
+import type { Navigateur } from '../outils/chromium';
+import { installerPontBureau, type Harnais } from '../outils/harnais';
+import type { ServeurDev } from '../outils/vite-dev';
 import {
   attendreQue,
   colonnesConflit,
@@ -27,6 +25,8 @@ import {
   supprimerRencontre,
   T_RENCONTRES as T,
   texteRangee,
+  enregistreurRetenant,
+  ouvrirDeuxActeurs,
 } from './acteurs';
 import { capturerPage } from './page-collaborateur';
 import { ADRESSE_PRIVEE } from './espace';
@@ -41,16 +41,7 @@ let proprio: Page;
 let collab: Page;
 
 /** Bridge commands answered in the harness's place while listed: the host keeps what it holds. */
-const retenues = new Set<string>();
-const enregistreur: EnregistreurAppels = {
-  appels: [],
-  repondre(nom) {
-    if (!retenues.has(nom)) return undefined;
-    if (nom === 'tirer_mutations_wifi') return JSON.stringify({ comptes_maj: null, invitations_maj: null, mutations: [] });
-    if (nom === 'maj_snapshot_wifi') return '{"ok":true,"revision":0}';
-    return undefined;
-  },
-};
+const { retenues, enregistreur } = enregistreurRetenant();
 const nombreAppels = (nom: string) => enregistreur.appels.filter((a) => a.nom === nom).length;
 /** The row of record `id` in a pushed snapshot (a tombstone carries no version), or undefined. */
 function rangeePubliee(snapshotJson: string, id: string): Record<string, unknown> | undefined {
@@ -99,13 +90,7 @@ const reseauCollab = (present: boolean) => navCollab.contexte.setOffline(!presen
 const messageCollab = async () => (await collab.getByTestId('message-info-module').locator('span').first().textContent({ timeout: 10_000 })) ?? '';
 
 beforeAll(async () => {
-  maison = mkdtempSync(join(tmpdir(), 'zorvel-identite-'));
-  [harnais, vite, navProprio, navCollab] = await Promise.all([
-    demarrerHarnais({ env: { HOME: maison, LOCALAPPDATA: join(maison, 'local') } }),
-    demarrerViteDev(),
-    ouvrirChromium({ largeur: 1280, hauteur: 900 }),
-    ouvrirChromium({ largeur: 1280, hauteur: 900 }),
-  ]);
+  ({ maison, harnais, vite, navProprio, navCollab } = await ouvrirDeuxActeurs('identite'));
   proprio = navProprio.page;
   collab = navCollab.page;
   await installerPontBureau(proprio, harnais.url, enregistreur);

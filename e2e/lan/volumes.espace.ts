@@ -6,16 +6,14 @@
 // Runs inside a private network namespace only (lan-volumes.e2e.ts starts it).
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { randomUUID } from 'node:crypto';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { allerEquipe, ouvrirApplicationEquipe } from '../outils/application-equipe';
-import { ouvrirChromium, type Navigateur } from '../outils/chromium';
-import { demarrerHarnais, installerPontBureau, type EnregistreurAppels, type Harnais } from '../outils/harnais';
-import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
+import type { Navigateur } from '../outils/chromium';
+import { installerPontBureau, type Harnais } from '../outils/harnais';
+import type { ServeurDev } from '../outils/vite-dev';
 import { hacher, requete, SEL } from './collaborateur-node';
-import { fileCollaborateur, inviter, T_RENCONTRES as T } from './acteurs';
+import { enregistreurRetenant, fileCollaborateur, inviter, ouvrirDeuxActeurs, T_RENCONTRES as T } from './acteurs';
 import { ADRESSE_PRIVEE } from './espace';
 import { rencontre } from './poste-proprietaire';
 
@@ -28,17 +26,8 @@ let navCollab: Navigateur;
 let proprio: Page;
 
 /** Bridge commands held back while listed (the host keeps its log); `apres` runs on each call seen. */
-const retenues = new Set<string>();
 let apres: ((nom: string) => void) | null = null;
-const enregistreur: EnregistreurAppels = {
-  appels: [],
-  repondre(nom) {
-    apres?.(nom);
-    if (!retenues.has(nom)) return undefined;
-    if (nom === 'tirer_mutations_wifi') return JSON.stringify({ comptes_maj: null, invitations_maj: null, mutations: [] });
-    return undefined;
-  },
-};
+const { retenues, enregistreur } = enregistreurRetenant((nom) => apres?.(nom));
 
 type Ligne = Record<string, unknown>;
 /** Rows of the owner's database whose id starts with `prefixe`, and the journal's entries by `utilisateur`. */
@@ -73,13 +62,7 @@ async function ouvrirProprietaire(page: Page) {
 }
 
 beforeAll(async () => {
-  maison = mkdtempSync(join(tmpdir(), 'zorvel-volumes-'));
-  [harnais, vite, navProprio, navCollab] = await Promise.all([
-    demarrerHarnais({ env: { HOME: maison, LOCALAPPDATA: join(maison, 'local') } }),
-    demarrerViteDev(),
-    ouvrirChromium({ largeur: 1280, hauteur: 900 }),
-    ouvrirChromium({ largeur: 1280, hauteur: 900 }),
-  ]);
+  ({ maison, harnais, vite, navProprio, navCollab } = await ouvrirDeuxActeurs('volumes'));
   proprio = navProprio.page;
   await ouvrirProprietaire(proprio);
   await ouvrirApplicationEquipe(
