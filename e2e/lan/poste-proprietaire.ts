@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium, type Navigateur } from '../outils/chromium';
-import { demarrerHarnais, installerPontBureau, type Harnais } from '../outils/harnais';
+import { demarrerHarnais, installerPontBureau, type EnregistreurAppels, type Harnais } from '../outils/harnais';
 import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
 import type { EtatServeurWifi } from '../../web/lan/types';
 import { hacher, SEL } from './collaborateur-node';
@@ -72,7 +72,8 @@ export function invitation(code: string, collaborateurId: string, nom: string, e
   };
 }
 
-export async function ouvrirPosteProprietaire(donnees: DonneesProprietaire): Promise<PosteProprietaire> {
+/** `enregistreur`, when given, sees (and may answer in place of the harness) each native command the page calls. */
+export async function ouvrirPosteProprietaire(donnees: DonneesProprietaire, enregistreur?: EnregistreurAppels): Promise<PosteProprietaire> {
   const dossier = await mkdtemp(join(tmpdir(), 'zorvel-lan-proprio-'));
   let harnais: Harnais | undefined;
   let vite: ServeurDev | undefined;
@@ -88,7 +89,7 @@ export async function ouvrirPosteProprietaire(donnees: DonneesProprietaire): Pro
     vite = await demarrerViteDev();
     nav = await ouvrirChromium();
     const page = nav.page;
-    await installerPontBureau(page, harnais.url);
+    await installerPontBureau(page, harnais.url, enregistreur);
     await page.goto(`${vite.url}/e2e/pages/lan-proprietaire.html`);
     await page.waitForSelector('body[data-pret="1"]', { state: 'attached', timeout: 30_000 });
     await page.evaluate(async (d) => {

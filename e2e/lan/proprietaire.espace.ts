@@ -5,12 +5,16 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import type { Page } from 'playwright-core';
 import { connecter, HOTE, requete } from './collaborateur-node';
+import { enregistreurRetenant } from './acteurs';
 import { compte, invitation, ouvrirPosteProprietaire, type PosteProprietaire } from './poste-proprietaire';
 
 const TABLE = 'membres_farnolt';
 
 let poste: PosteProprietaire;
 let page: Page;
+// While 'tirer_mutations_wifi' is held, the owner's cycle pulls nothing: the tests decide which
+// writes one pull hands over together, whatever the machine's speed.
+const { retenues, enregistreur } = enregistreurRetenant();
 
 const ligne = (id: string) => page.evaluate((a) => window.lan.magasin.baseLocale.table(a.table).get(a.id), { table: TABLE, id });
 const journal = () =>
@@ -53,7 +57,7 @@ beforeAll(async () => {
         },
       ],
     },
-  });
+  }, enregistreur);
   page = poste.page;
   expect(poste.etat).toMatchObject({ actif: true, port: 47820 });
 });
@@ -146,11 +150,8 @@ describe('le cycle du propriétaire avec le vrai hôte', () => {
         return put.call(this, valeur, cle);
       };
     });
-    // Sent between two cycles: one pull hands the three over together.
-    const avant = await page.evaluate(() => window.lan.commandes.length);
-    await expect
-      .poll(() => page.evaluate((n) => window.lan.commandes.slice(n).includes('tirer_mutations_wifi'), avant), { timeout: 4000, interval: 20 })
-      .toBe(true);
+    // Sent while the pull is held: the next pull hands the three over together.
+    retenues.add('tirer_mutations_wifi');
     for (const id of ['p1', 'p2', 'p3']) {
       const r = await requete('POST', '/api/wifi/mutate', {
         jeton: awa,
@@ -158,6 +159,7 @@ describe('le cycle du propriétaire avec le vrai hôte', () => {
       });
       expect(r.statut).toBe(200);
     }
+    retenues.delete('tirer_mutations_wifi');
     const revision = await revisionHote();
     // The batch's transaction is undone whole: nothing of it is stored, nothing confirmed.
     await expect.poll(() => page.getByTestId('message-equipe').textContent(), { timeout: 9000 }).toMatch(
@@ -185,12 +187,8 @@ describe('le cycle du propriétaire avec le vrai hôte', () => {
 
   it('arreterPartageWifi 100 ms après une écriture acquittée : la ligne est dans la base du propriétaire', async () => {
     const awa = await connecter('awa', 'pin-awa');
-    // Just after a cycle's pull, so that no ordinary cycle takes the write first.
-    const avant = await page.evaluate(() => window.lan.commandes.length);
-    await expect
-      .poll(() => page.evaluate((n) => window.lan.commandes.slice(n).includes('tirer_mutations_wifi'), avant), { timeout: 4000, interval: 20 })
-      .toBe(true);
-    await attendre(200);
+    // Held, so that no ordinary cycle takes the write first; released just before stopping, whose last pull takes it.
+    retenues.add('tirer_mutations_wifi');
     const r = await requete('POST', '/api/wifi/mutate', {
       jeton: awa,
       corps: { type: 'upsert', table: TABLE, op_uuid: 'op-dernier', record: { id: 'dernier', nom_entrepreneur: 'Dernière écriture' } },
@@ -198,6 +196,7 @@ describe('le cycle du propriétaire avec le vrai hôte', () => {
     expect(r.statut).toBe(200);
     await attendre(100);
     expect(await ligne('dernier')).toBeUndefined();
+    retenues.delete('tirer_mutations_wifi');
     await page.evaluate(() => window.lan.arreter());
     expect(await ligne('dernier')).toMatchObject({ nom_entrepreneur: 'Dernière écriture' });
     expect(await page.evaluate(() => window.lan.etat().actif)).toBe(false);
