@@ -72,6 +72,31 @@ describe('montants et nombres entiers', () => {
     }
   }, 120_000);
 
+  it('un refus montre la saisie telle quelle : « 1.000 », « 12,00 », un nombre trop grand pour être gardé exact', async () => {
+    const cas = [
+      { saisie: '1.000', message: (c: (typeof modulesMetier)[number]['champs'][number]) => `Le champ « ${c.libelle} » n'accepte que des ${c.type === 'montant' ? 'montants' : 'nombres'} entiers` },
+      { saisie: '12,00', message: (c: (typeof modulesMetier)[number]['champs'][number]) => `Le champ « ${c.libelle} » n'accepte que des ${c.type === 'montant' ? 'montants' : 'nombres'} entiers` },
+      { saisie: '9007199254740993', message: (c: { libelle: string }) => `Le champ « ${c.libelle} » n'accepte pas un nombre aussi grand` },
+    ];
+    for (const module of modulesMetier) {
+      const nombres = module.champs.filter((c) => c.type === 'montant' || c.type === 'entier');
+      await page.getByTestId(`nav-${module.id}`).click();
+      await page.getByTestId(`ajouter-${module.id}`).click();
+      for (const { saisie, message } of cas) {
+        for (const c of nombres) await page.getByTestId(`champ-${c.cle}`).fill(saisie);
+        await page.getByTestId('bouton-enregistrer').click();
+        for (const c of nombres) {
+          await sonder(() => page.locator(`#erreur-${c.cle}`).textContent()).toContain(message(c));
+          expect(await page.getByTestId(`champ-${c.cle}`).inputValue(), `${module.id} ${c.cle}`).toBe(saisie);
+        }
+      }
+      expect(await lireStore(page, module.table), module.id).toEqual([]);
+      await page.getByTestId('btn-retour-vue-module').click();
+      await page.getByTestId('btn-abandonner-saisie').click();
+      await page.getByTestId(`ajouter-${module.id}`).waitFor();
+    }
+  }, 120_000);
+
   it('une fraction déjà stockée se montre telle quelle : liste, fiche, CSV et PDF', async () => {
     await ecrireLignes(page, 'rencontres_club_entrepreneurs', [
       {
