@@ -6,6 +6,9 @@ namespace zorvel {
 
 namespace {
 
+/// Below the 255 bytes every common file system allows, with room for a " (2)" the system may add.
+constexpr std::size_t LONGUEUR_NOM_MAX = 200;
+
 bool garde_tel_quel(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
            c == '_' || c == '-' || c == '.';
@@ -61,7 +64,15 @@ std::string assainir_nom_fichier(std::string_view texte, std::string_view defaut
         reste.find("..") != std::string_view::npos) {
         return std::string(defaut);
     }
-    return std::string(reste);
+    if (reste.size() <= LONGUEUR_NOM_MAX) return std::string(reste);
+    // File systems refuse names past 255 bytes: a long reference keeps its start and its extension.
+    const auto point = reste.rfind('.');
+    const std::string_view extension =
+        point != std::string_view::npos && point > 0 && reste.size() - point <= 16 ? reste.substr(point)
+                                                                                   : std::string_view{};
+    std::string_view tronc = reste.substr(0, LONGUEUR_NOM_MAX - extension.size());
+    while (!tronc.empty() && (tronc.back() == ' ' || tronc.back() == '.')) tronc.remove_suffix(1);
+    return std::string(tronc) + std::string(extension);
 }
 
 }  // namespace zorvel

@@ -42,6 +42,19 @@ TEST(TraverseeChemins, NomDeFichierAssainiEtCaracteresHorsAscii) {
     }
 }
 
+TEST(AssainirNomFichier, UnNomTropLongGardeSonDebutEtSonExtension) {
+    const std::string reference(300, 'R');
+    EXPECT_EQ(assainir_nom_fichier("Certificat_" + reference + ".pdf", "d.pdf"),
+              "Certificat_" + std::string(200 - 11 - 4, 'R') + ".pdf");
+    // Cut where blanks and dots end the start: no ".." before the extension.
+    const std::string points = std::string(195, 'a') + " . . " + std::string(100, 'b') + ".pdf";
+    EXPECT_EQ(assainir_nom_fichier(points, "d.pdf"), std::string(195, 'a') + ".pdf");
+    // No extension to keep: the start alone.
+    EXPECT_EQ(assainir_nom_fichier(std::string(400, 'x'), "d"), std::string(200, 'x'));
+    EXPECT_EQ(assainir_nom_fichier(std::string(250, 'x') + "." + std::string(40, 'y'), "d"),
+              std::string(200, 'x'));
+}
+
 TEST(AssainirNomFichier, LeDefautEstRenduTelQuel) {
     EXPECT_EQ(assainir_nom_fichier("../x", "com.zorvel.app"), "_x");
     EXPECT_EQ(assainir_nom_fichier("..", "défaut/é"), "défaut/é");
