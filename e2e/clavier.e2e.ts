@@ -547,6 +547,69 @@ describe('chaque action rend le focus à un élément nommé, jamais au corps de
   });
 });
 
+describe('une action qui retire ou désactive le contrôle focalisé ne perd pas le focus', () => {
+  it.for([
+    { largeur: 1280, hauteur: 800 },
+    { largeur: 390, hauteur: 844 },
+  ])('$largeur px : suppression depuis la liste, boutons qui attendent, message fermé, bannière quittée', { timeout: 120_000 }, async ({ largeur, hauteur }) => {
+    const telephone = largeur < 640;
+    await avecNavigateur(
+      largeur,
+      hauteur,
+      async (page) => {
+        await ouvrirEnProprietaire(page, harnais.url);
+        await page.getByTestId('charger-exemples-accueil').press('Enter');
+        await page.getByTestId('kpi-total-fiches').filter({ hasNotText: /^0$/ }).waitFor();
+
+        // A deletion confirmed from the list: the row and what opened the dialog are gone; the
+        // message that says what was deleted takes the focus.
+        if (telephone) await page.getByTestId('barre-navigation-bas').getByRole('button').first().press('Enter');
+        else await page.getByTestId('nav-module1').press('Enter');
+        await page.getByTestId('module-module1').and(page.locator(':not([aria-busy])')).waitFor();
+        if (telephone) {
+          await page.getByTestId('btn-actions-ligne-module1').first().press('Enter');
+          await page.getByTestId('menu-actions-ligne-module1').getByRole('button', { name: 'Supprimer' }).press('Enter');
+        } else {
+          await page.getByTestId('liste-module1').locator('tbody input[type="checkbox"]').first().press('Space');
+          await page.getByRole('button', { name: 'Supprimer (1)' }).press('Enter');
+        }
+        await page.getByTestId('confirmer-suppression').press('Enter');
+        await sonder(() => focus(page)).toMatchObject({ testId: 'message-info-module', nom: expect.stringContaining('supprimé(s) définitivement') });
+
+        // Buttons disabled while their work runs take the focus back once it is done.
+        await allerAuClavier(page, telephone, 'parametres');
+        await page.getByTestId('btn-sauver-structure').press('Enter');
+        await page.getByTestId('message-parametres').waitFor();
+        await sonder(() => focus(page)).toMatchObject({ testId: 'btn-sauver-structure' });
+        // The settings' message closed: the screen's heading (or its main area), never the body.
+        await page.getByTestId('message-parametres').getByRole('button').first().press('Enter');
+        await page.getByTestId('message-parametres').waitFor({ state: 'detached' });
+        await sonder(() => focus(page)).not.toMatchObject({ balise: 'body' });
+        await focusNomme(page);
+
+        await page.getByTestId('param-ouvrir-mises-a-jour').press('Enter');
+        await page.getByTestId('btn-verifier-mises-a-jour').press('Enter');
+        await page.getByTestId('statut-verification-maj').waitFor();
+        await sonder(() => focus(page)).toMatchObject({ testId: 'btn-verifier-mises-a-jour' });
+
+        await allerAuClavier(page, telephone, 'equipe');
+        await page.getByTestId('collab-nom').fill('Brice Mavoungou');
+        await page.getByTestId('btn-creer-collab').press('Enter');
+        await page.getByTestId('code-invitation-genere').waitFor();
+        await sonder(() => focus(page)).toMatchObject({ testId: 'btn-creer-collab' });
+
+        // The training banner's button goes with the banner: the screen's heading.
+        await allerAuClavier(page, telephone, 'formation');
+        await page.getByRole('button', { name: "S'entraîner en mode formation" }).first().press('Enter');
+        await page.getByTestId('btn-quitter-formation').press('Enter');
+        await page.getByTestId('banniere-formation').waitFor({ state: 'detached' });
+        await sonder(() => focus(page)).toMatchObject({ balise: 'h2' });
+      },
+      telephone,
+    );
+  });
+});
+
 describe('la fenêtre de bureau (WebKitGTK) : la sauvegarde chiffrée garde le clavier', () => {
   const aNettoyer: Array<() => void | Promise<void>> = [];
   afterEach(async () => {
