@@ -551,7 +551,7 @@ describe('une action qui retire ou désactive le contrôle focalisé ne perd pas
   it.for([
     { largeur: 1280, hauteur: 800 },
     { largeur: 390, hauteur: 844 },
-  ])('$largeur px : suppression depuis la liste, boutons qui attendent, message fermé, bannière quittée', { timeout: 120_000 }, async ({ largeur, hauteur }) => {
+  ])('$largeur px : suppression depuis la liste, boutons qui attendent, message fermé, bannière quittée, calendrier refermé', { timeout: 120_000 }, async ({ largeur, hauteur }) => {
     const telephone = largeur < 640;
     await avecNavigateur(
       largeur,
@@ -604,6 +604,23 @@ describe('une action qui retire ou désactive le contrôle focalisé ne perd pas
         await page.getByTestId('btn-quitter-formation').press('Enter');
         await page.getByTestId('banniere-formation').waitFor({ state: 'detached' });
         await sonder(() => focus(page)).toMatchObject({ balise: 'h2' });
+
+        // A form's calendar: a day chosen, or Escape, gives the keyboard back to the calendar's button;
+        // each day is named with its month and year.
+        await page.getByTestId('ajouter-module1').press('Enter');
+        const calendrier = page.getByTestId('calendrier-date_adhesion');
+        await calendrier.press('Enter');
+        const jour = page.getByTestId('calendrier-popover-date_adhesion').getByRole('button', { name: /^12 [a-zéû]+ \d{4}$/ });
+        await jour.focus();
+        await page.keyboard.press('Enter');
+        await page.getByTestId('calendrier-popover-date_adhesion').waitFor({ state: 'detached' });
+        await sonder(() => focus(page)).toMatchObject({ testId: 'calendrier-date_adhesion' });
+        expect(await page.getByTestId('champ-date_adhesion').inputValue()).toMatch(/^12\//);
+        await calendrier.press('Enter');
+        await page.getByTestId('cal-mois-date_adhesion').focus();
+        await page.keyboard.press('Escape');
+        await page.getByTestId('calendrier-popover-date_adhesion').waitFor({ state: 'detached' });
+        await sonder(() => focus(page)).toMatchObject({ testId: 'calendrier-date_adhesion' });
       },
       telephone,
     );

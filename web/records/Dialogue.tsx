@@ -28,7 +28,9 @@ export function Dialogue({ libelle, testId, classeFeuille, style, onFermer, ferm
     return () => {
       // To what the dialog did when it says so, else back to the control that opened it when it is
       // still there (else the screen's heading).
-      rendreFocus(apres.current?.() ?? null, avant);
+      const resultat = apres.current?.() ?? null;
+      if (!resultat && avant?.isConnected) avant.focus();
+      rendreFocus(resultat, avant);
     };
   }, []);
 
