@@ -254,12 +254,14 @@ const ENTREES_TELEPHONE: Record<string, string> = {
   journal: 'Audit SHA-256',
   formation: 'Formation',
   equipe: 'Équipe & Wi-Fi',
+  aide: 'Aide',
 };
 const ENTREES_BUREAU: Record<string, string> = {
   parametres: 'bouton-parametres',
   journal: 'nav-journal',
   formation: 'nav-formation',
   equipe: 'nav-equipe',
+  aide: 'nav-aide',
 };
 
 /** The way to a screen from the keyboard: the sidebar (or header) on a desktop, the "Plus" drawer on a phone. */
@@ -551,7 +553,7 @@ describe('une action qui retire ou désactive le contrôle focalisé ne perd pas
   it.for([
     { largeur: 1280, hauteur: 800 },
     { largeur: 390, hauteur: 844 },
-  ])('$largeur px : suppression depuis la liste, boutons qui attendent, message fermé, bannière quittée, calendrier refermé', { timeout: 120_000 }, async ({ largeur, hauteur }) => {
+  ])('$largeur px : suppression depuis la liste, boutons qui attendent, message fermé, bannière quittée, dernière page du visualiseur, calendrier refermé', { timeout: 120_000 }, async ({ largeur, hauteur }) => {
     const telephone = largeur < 640;
     await avecNavigateur(
       largeur,
@@ -597,6 +599,16 @@ describe('une action qui retire ou désactive le contrôle focalisé ne perd pas
         await page.getByTestId('btn-creer-collab').press('Enter');
         await page.getByTestId('code-invitation-genere').waitFor();
         await sonder(() => focus(page)).toMatchObject({ testId: 'btn-creer-collab' });
+
+        // The viewer's "Suiv." disabled on the last page: the focus stays in the viewer, on "Préc.".
+        await allerAuClavier(page, telephone, 'aide');
+        await page.getByTestId('btn-pdf-aide').press('Enter');
+        const suivante = page.getByTestId('doc-page-suiv');
+        await suivante.focus();
+        while (await suivante.isEnabled()) await page.keyboard.press('Enter');
+        await sonder(() => focus(page)).toMatchObject({ testId: 'doc-page-prec' });
+        await page.keyboard.press('Escape');
+        await page.getByTestId('apercu-feuille-a4').waitFor({ state: 'detached' });
 
         // The training banner's button goes with the banner: the screen's heading.
         await allerAuClavier(page, telephone, 'formation');

@@ -17,15 +17,44 @@ function repli(): HTMLElement | null {
   return repereEcran();
 }
 
+/** The control next to a disabled `bouton` in the keyboard's order (in its modal, if any), else `repli()`. */
+function voisin(bouton: HTMLElement): HTMLElement | null {
+  const portee = bouton.closest<HTMLElement>('[aria-modal="true"]') ?? bouton.closest('main') ?? document.body;
+  const controles = [...portee.querySelectorAll<HTMLElement>(FOCALISABLES)].filter((e) => estVisible(e) && e.closest('[inert]') === null);
+  const avant = controles.filter((e) => bouton.compareDocumentPosition(e) & Node.DOCUMENT_POSITION_PRECEDING);
+  return avant[avant.length - 1] ?? controles.find((e) => !avant.includes(e)) ?? repli();
+}
+
 /** After the screens' own effects and the next frame: they go first. */
 const apresLesEcrans = (f: () => void) => requestAnimationFrame(() => setTimeout(f, 0));
 
 export function installerFocusJamaisPerdu(): () => void {
-  // The button waiting for its work to end: it takes the focus back when enabled again.
-  let enAttente: { bouton: HTMLElement; observateur: MutationObserver } | null = null;
+  // The button disabled by what it did: the focus waits on the control before it meanwhile (a button
+  // may stay disabled, the last page's "next"), and goes back to the button when it is enabled again.
+  let enAttente: { bouton: HTMLElement; garde: HTMLElement | null; observateur: MutationObserver } | null = null;
   const oublier = () => {
     enAttente?.observateur.disconnect();
     enAttente = null;
+  };
+  const placer = (cible: HTMLElement | null) => cible && focaliserRepere(cible, { preventScroll: false });
+
+  const attendre = (bouton: HTMLElement) => {
+    oublier();
+    const garde = voisin(bouton);
+    const observateur = new MutationObserver(() => {
+      const surGarde = perdu() || document.activeElement === garde;
+      if (!bouton.isConnected) {
+        oublier();
+        if (perdu()) placer(repli());
+      } else if (!(bouton as HTMLButtonElement).disabled) {
+        oublier();
+        // The screen may have placed the focus on the work's result meanwhile.
+        apresLesEcrans(() => surGarde && (perdu() || document.activeElement === garde) && bouton.focus());
+      }
+    });
+    observateur.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['disabled'] });
+    enAttente = { bouton, garde, observateur };
+    placer(garde);
   };
 
   const auDepart = (e: FocusEvent) => {
@@ -37,36 +66,19 @@ export function installerFocusJamaisPerdu(): () => void {
     const desactive = (quitte as HTMLButtonElement).disabled === true;
     apresLesEcrans(() => {
       if (!perdu()) return;
-      if (desactive && quitte.isConnected && !(quitte as HTMLButtonElement).disabled) {
-        quitte.focus();
-        return;
-      }
       if (desactive && quitte.isConnected) {
-        oublier();
-        const observateur = new MutationObserver(() => {
-          if (!quitte.isConnected) {
-            oublier();
-            const cible = perdu() ? repli() : null;
-            if (cible) focaliserRepere(cible, { preventScroll: false });
-          } else if (!(quitte as HTMLButtonElement).disabled) {
-            oublier();
-            // The screen may have placed the focus on the work's result meanwhile.
-            apresLesEcrans(() => perdu() && quitte.isConnected && quitte.focus());
-          }
-        });
-        observateur.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['disabled'] });
-        enAttente = { bouton: quitte, observateur };
+        if ((quitte as HTMLButtonElement).disabled) attendre(quitte);
+        else quitte.focus();
         return;
       }
       // Clicked away onto the page itself: the user's choice, still on screen.
       if (quitte.isConnected && estVisible(quitte)) return;
-      const cible = repli();
-      if (cible) focaliserRepere(cible, { preventScroll: false });
+      placer(repli());
     });
   };
   // Any focus placed elsewhere ends the wait.
   const alArrivee = (e: FocusEvent) => {
-    if (enAttente && e.target !== enAttente.bouton) oublier();
+    if (enAttente && e.target !== enAttente.bouton && e.target !== enAttente.garde) oublier();
   };
 
   document.addEventListener('focusout', auDepart, true);
