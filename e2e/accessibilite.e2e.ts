@@ -289,8 +289,10 @@ async function parcourir(page: Page, lot: Lot): Promise<Violation[]> {
   return violations;
 }
 
+// The four walks run side by side, each through some thirty screens: on two busy cores one takes
+// several minutes, and its deadline allows for that.
 describe.concurrent('accessibilité de chaque écran (axe-core, WCAG 2.0 A/AA, 2.1 AA et 2.2 AA)', () => {
-  it.for(LOTS)('$largeur px (et la largeur étroite s’il y a lieu), thème $theme : aucune violation', { timeout: 300_000 }, async (lot, { expect }) => {
+  it.for(LOTS)('$largeur px (et la largeur étroite s’il y a lieu), thème $theme : aucune violation', { timeout: 600_000 }, async (lot, { expect }) => {
     const nav = await ouvrirChromium({ largeur: lot.largeur, hauteur: lot.hauteur, tactile: lot.largeur < 640 });
     try {
       await nav.page.addInitScript((theme) => {

@@ -217,6 +217,56 @@ describe('mots entiers', () => {
     await page.getByTestId('btn-retour-vue-module').click();
   }, 120_000);
 
+  it('liste en portrait : la colonne d’un mot de 2 000 caractères cède la place, la référence et les mots voisins restent entiers, en haut de leur rangée comme dans le PDF', async () => {
+    const reference = 'VLN-2026-BRAZZAVILLE-000001';
+    await ecrireLignes(page, 'membres_farnolt', [
+      {
+        id: 'long-2',
+        op_uuid: 'op-long-2',
+        version_enregistrement: 1,
+        cree_le: '2026-01-01T00:00:00.000Z',
+        modifie_le: '2027-02-01T00:00:00.000Z',
+        est_formation: false,
+        est_exemple: false,
+        num_membre: reference,
+        nom_entrepreneur: `Bonjour ${'Anticonstitutionnellement '.repeat(12)}`,
+        entreprise_activite: 'W'.repeat(2000),
+        secteur_membre: 'Commerce',
+        quartier_ville: 'Poto-Poto',
+        cotisation_annuelle: 60000,
+      },
+    ]);
+    await ouvrirModule('module1', 1280);
+    await page.getByTestId('apercu-module1').click();
+    const avantOrientation = (await page.getByTestId('orientation-apercu-landscape').getAttribute('aria-checked')) === 'true' ? 'landscape' : 'portrait';
+    await page.getByTestId('orientation-apercu-portrait').click();
+    const feuille = page.getByTestId('apercu-feuille-a4');
+    await sonder(() => feuille.textContent()).toContain(reference);
+    await page.evaluate(() => document.fonts.ready);
+    expect((await motsCoupes(feuille)).filter((m) => !/^W+$/.test(m))).toEqual([]);
+    // The reference on one line, and each cell of the row written from the row's top, as the PDF does.
+    const rangee = await feuille.evaluate((f: HTMLElement, ref: string) => {
+      const tr = [...f.querySelectorAll('tbody tr')].find((l) => l.textContent?.includes(ref))!;
+      return [...tr.children].map((td) => {
+        const plage = document.createRange();
+        plage.selectNodeContents(td);
+        const boites = [...plage.getClientRects()].filter((r) => r.width > 0);
+        return { lignes: new Set(boites.map((r) => Math.round(r.top))).size, haut: Math.round(Math.min(...boites.map((r) => r.top))) };
+      });
+    }, reference);
+    expect(rangee[0]!.lignes).toBe(1);
+    expect(new Set(rangee.map((c) => c.haut)).size).toBe(1);
+    const avant = new Set(fichiers());
+    await page.getByTestId('apercu-telecharger-pdf').click();
+    let pdf: string | undefined;
+    await sonder(() => (pdf = fichiers().find((f) => f.endsWith('.pdf') && !avant.has(f)))).toBeDefined();
+    await page.getByTestId(`orientation-apercu-${avantOrientation}`).click();
+    await page.getByTestId('fermer-apercu').click();
+    const mots = execFileSync('pdftotext', ['-raw', join(dossierDocuments(), pdf!), '-'], { encoding: 'utf8' }).split(/\s+/);
+    expect(mots).toContain(reference);
+    expect(mots.filter((m) => m.startsWith('Anticonst') && m !== 'Anticonstitutionnellement')).toEqual([]);
+  }, 120_000);
+
   it('journal à 1200 px : la colonne des empreintes ne couvre pas la fin des cibles', async () => {
     await page.setViewportSize({ width: 1280, height: 900 });
     // A save through the form journals the record's long target ("membres_farnolt:<id>").

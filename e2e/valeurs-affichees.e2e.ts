@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { modulesMetier } from '../web/modules/definitions';
+import type { DefinitionChamp } from '../web/modules/types';
 import { creerProprietaireAwa, ecrireLignes, lireStore } from './outils/application';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
@@ -72,6 +73,32 @@ describe('montants et nombres entiers', () => {
     }
   }, 120_000);
 
+  it('un refus montre la saisie telle quelle : « 1.000 », « 12,00 », un nombre trop grand pour être gardé exact', async () => {
+    const entiers = (c: DefinitionChamp) => `Le champ « ${c.libelle} » n'accepte que des ${c.type === 'montant' ? 'montants' : 'nombres'} entiers`;
+    const cas = [
+      { saisie: '1.000', message: entiers },
+      { saisie: '12,00', message: entiers },
+      { saisie: '9007199254740993', message: (c: DefinitionChamp) => `Le champ « ${c.libelle} » n'accepte pas un nombre aussi grand` },
+    ];
+    for (const module of modulesMetier) {
+      const nombres = module.champs.filter((c) => c.type === 'montant' || c.type === 'entier');
+      await page.getByTestId(`nav-${module.id}`).click();
+      await page.getByTestId(`ajouter-${module.id}`).click();
+      for (const { saisie, message } of cas) {
+        for (const c of nombres) await page.getByTestId(`champ-${c.cle}`).fill(saisie);
+        await page.getByTestId('bouton-enregistrer').click();
+        for (const c of nombres) {
+          await sonder(() => page.locator(`#erreur-${c.cle}`).textContent()).toContain(message(c));
+          expect(await page.getByTestId(`champ-${c.cle}`).inputValue(), `${module.id} ${c.cle}`).toBe(saisie);
+        }
+      }
+      expect(await lireStore(page, module.table), module.id).toEqual([]);
+      await page.getByTestId('btn-retour-vue-module').click();
+      await page.getByTestId('btn-abandonner-saisie').click();
+      await page.getByTestId(`ajouter-${module.id}`).waitFor();
+    }
+  }, 120_000);
+
   it('une fraction déjà stockée se montre telle quelle : liste, fiche, CSV et PDF', async () => {
     await ecrireLignes(page, 'rencontres_club_entrepreneurs', [
       {
@@ -112,6 +139,32 @@ describe('montants et nombres entiers', () => {
     const lignes = readFileSync(csv, 'utf8').split('\r\n');
     expect(lignes[1]).toContain(';3.5;1000.5;');
   }, 120_000);
+
+  it('un reste de calcul binaire stocké (1000.1999999999999) : 1 000,2 dans la liste comme dans le CSV', async () => {
+    await ecrireLignes(page, 'opportunites_affaires_reseau', [
+      {
+        id: 'op-1',
+        op_uuid: 'op-op-1',
+        version_enregistrement: 1,
+        cree_le: '2026-01-01T00:00:00.000Z',
+        modifie_le: '2026-01-01T00:00:00.000Z',
+        est_formation: false,
+        est_exemple: false,
+        ref_opportunite: 'OPP-2026-77',
+        date_partage: '08/11/2026',
+        intitule_affaire: 'Fourniture de bureau',
+        montant_estime: 1000.3 - 0.1,
+        statut: 'Transmise',
+      },
+    ]);
+    await page.getByTestId('nav-module2').click();
+    const liste = page.getByTestId('liste-module2');
+    await sonder(() => liste.locator('tbody tr').first().textContent()).toContain('1 000,2 FCFA');
+    const csv = await nouveauFichier(() => page.getByTestId('csv-export-module2').click(), '.csv');
+    const ligne = readFileSync(csv, 'utf8').split('\r\n')[1];
+    expect(ligne).toContain(';1000.2');
+    expect(ligne).not.toContain('1000.19');
+  }, 60_000);
 });
 
 describe('tableau large et mode alignement', () => {

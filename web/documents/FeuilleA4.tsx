@@ -43,14 +43,16 @@ const coupable = (texte: string, largeur: number, taille: number, gras = false) 
 const pt = (n: number) => `${n}pt`;
 
 /**
- * A main-table cell as the PDF draws it: its horizontal and vertical alignment, the table's
- * paddings, and the margin the PDF adds above or below a cell aligned at the top or the bottom.
+ * A main-table cell as the PDF draws it: its horizontal alignment, the table's paddings, and the
+ * margin the PDF adds above or below a cell aligned at the top or the bottom. The PDF writes every
+ * cell from the top of its row (the margin is its only vertical alignment), so the sheet does too:
+ * centred, the short cells of a tall row would stand lower than in the saved file.
  */
 function styleCellulePdf(reglage: AlignementCellule | undefined, colonne: AlignementHorizontal | undefined, marges: { h: number; v: number }): CSSProperties {
   const m = margeCelluleVerticale(reglage?.v, reglage?.pad) ?? [0, 0, 0, 0];
   return {
     textAlign: reglage?.h ?? colonne ?? 'left',
-    verticalAlign: reglage?.v ?? 'middle',
+    verticalAlign: 'top',
     padding: `${pt(marges.v + m[1])} ${pt(marges.h)} ${pt(marges.v + m[3])}`,
   };
 }

@@ -182,6 +182,12 @@ interface Colonne {
   max: number;
   /** Every value of the column is kept on one line (amounts, dates, references). */
   insecable: boolean;
+  /**
+   * The width the column may give way to when the least widths do not fit: its widest whole value
+   * or fitting word. Below `min` only for a column with a word too long for any room, which is cut
+   * inside wherever it stands.
+   */
+  plancher: number;
 }
 
 /** A word longer than this share of the page is cut inside rather than widening its column. */
@@ -205,6 +211,7 @@ function mesurerColonnes(entetes: readonly string[], lignes: readonly LigneMesur
   return entetes.map((entete, j) => {
     let min = 0;
     let max = 0;
+    let plancher = 0;
     let toutInsecable = true;
     let vide = true;
     const texte = (t: string, gras: boolean) => {
@@ -214,6 +221,7 @@ function mesurerColonnes(entetes: readonly string[], lignes: readonly LigneMesur
       // its line could widen the least width.
       const mot = e.ligne > min && MONTANT_POSSIBLE.test(t) ? largeursExtremes(lierMontants(t), taille, gras).mot : e.mot;
       min = Math.max(min, Math.min(motMax, mot));
+      if (mot <= motMax) plancher = Math.max(plancher, mot);
     };
     texte(entete, true);
     for (const ligne of lignes) {
@@ -224,12 +232,13 @@ function mesurerColonnes(entetes: readonly string[], lignes: readonly LigneMesur
         const l = largeurTexte(t, taille, ligne.gras);
         min = Math.max(min, l);
         max = Math.max(max, l);
+        plancher = Math.max(plancher, l);
       } else {
         toutInsecable = false;
         texte(t, ligne.gras);
       }
     }
-    return { min, max, insecable: toutInsecable && !vide };
+    return { min, max, insecable: toutInsecable && !vide, plancher: Math.min(min, Math.max(plancher, largeurTexte('0000000', taille))) };
   });
 }
 
@@ -242,6 +251,14 @@ function mesurerColonnes(entetes: readonly string[], lignes: readonly LigneMesur
 function largeursColonnes(colonnes: readonly Colonne[], largeurDispo: number, imposees?: readonly (number | string)[]): number[] {
   if (imposees && imposees.length === colonnes.length) return largeursImposees(colonnes, largeurDispo, imposees);
   const sommeMin = colonnes.reduce((s, c) => s + c.min, 0);
+  const sommePlancher = colonnes.reduce((s, c) => s + c.plancher, 0);
+  if (sommeMin > largeurDispo && sommePlancher < largeurDispo) {
+    // A column whose word is cut anyway gives way first, in proportion to what it may give, so a
+    // neighbour's reference or ordinary word is not cut for it.
+    const exces = sommeMin - largeurDispo;
+    const cedable = sommeMin - sommePlancher;
+    return colonnes.map((c) => c.min - ((c.min - c.plancher) / cedable) * exces);
+  }
   if (sommeMin >= largeurDispo) {
     // Too many whole values: each column gets its share of the room by its least width.
     return colonnes.map((c) => (sommeMin === 0 ? largeurDispo / colonnes.length : (c.min / sommeMin) * largeurDispo));

@@ -132,6 +132,24 @@ describe('numéros de séquence', () => {
     expect(prendreSequence()).toBe(13);
   });
 
+  it('stockage remis à une copie plus ancienne : les changements en file depuis prennent des numéros au-dessus de ceux que l’hôte a appliqués', () => {
+    // The device had reached 40 before its storage was put back to an older copy; changes were
+    // queued since (one of them held).
+    ecrireFileHorsLigne([op('a', { seq: 4 }), op('r', { seq: 5, attente: 'conflit' }), op('b', { seq: 6 }), op('c', { seq: 7 })]);
+    localStorage.setItem(CLE_SEQUENCE, '7');
+    continuerSequence(40);
+    expect(lireFileHorsLigne().map((o) => [o.op_uuid, o.seq])).toEqual([
+      ['a', 41],
+      ['r', 5],
+      ['b', 42],
+      ['c', 43],
+    ]);
+    expect(prendreSequence()).toBe(44);
+    // The host's number reached again in order: nothing to renumber.
+    continuerSequence(44);
+    expect(lireFileHorsLigne().map((o) => o.seq)).toEqual([41, 5, 42, 43]);
+  });
+
   it('un compteur refusé par le stockage : aucun numéro, donc aucun changement en file', () => {
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('plein', 'QuotaExceededError');

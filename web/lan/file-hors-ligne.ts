@@ -166,11 +166,26 @@ export function prendreSequence(): number | null {
   return ecrireStockage('local', CLE_SEQUENCE, String(suivant)) ? suivant : null;
 }
 
-/** The host applied changes of this device up to `seqAppareil`: the counter goes on above it. */
+/**
+ * The host applied changes of this device up to `seqAppareil`: the counter goes on above it. A host
+ * that knows a number this device never reached sees a storage put back to an older copy; changes
+ * queued since took numbers the host already applied, and would be answered as resends and dropped
+ * unsent. They take new numbers above it, in their order: one the host did apply before the copy
+ * was put back is then known by its op_uuid or its row, or met as a conflict, never lost.
+ */
 export function continuerSequence(seqAppareil: unknown): void {
   if (!entierPositif(seqAppareil)) return;
   const compteur = Number(lireStockage('local', CLE_SEQUENCE));
-  if (!entierPositif(compteur) || compteur < seqAppareil) ecrireStockage('local', CLE_SEQUENCE, String(seqAppareil));
+  let plusHaut = Math.max(entierPositif(compteur) ? compteur : 0, lireTraitee());
+  for (const op of lireFileBrute()) if (op.seq !== undefined && op.seq > plusHaut) plusHaut = op.seq;
+  if (plusHaut >= seqAppareil) {
+    if (!entierPositif(compteur) || compteur < seqAppareil) ecrireStockage('local', CLE_SEQUENCE, String(seqAppareil));
+    return;
+  }
+  let suivant = seqAppareil;
+  const file = lireFileHorsLigne().map((op) => (op.attente === 'conflit' || op.seq === undefined ? op : { ...op, seq: ++suivant }));
+  // The counter first: a queue written without it could hand out a number twice.
+  if (ecrireStockage('local', CLE_SEQUENCE, String(suivant)) && suivant > seqAppareil) ecrireFileHorsLigne(file);
 }
 
 /** Whether a change of this record by this account is held: later ones wait with it. */

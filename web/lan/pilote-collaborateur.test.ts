@@ -627,6 +627,28 @@ describe('resoudreConflit : conflit « wifi » sur l’appareil d’un collabora
     expect(hote.tables[T].find((l) => l.id === 'r1')).toBeUndefined();
   });
 
+  it('une modification puis une suppression retenues face à une fiche supprimée : la garder n’envoie rien, et ne supprime pas la fiche ramenée depuis', async () => {
+    hote.ouvrir('jeton-kadi', 'kadi', 'gestionnaire');
+    hote.coupe = true;
+    await pilote.soumettreMutationExterne(edition('r1', 1, 'Chez moi'));
+    await pilote.soumettreMutationExterne({ type: 'delete', table: T, id: 'r1', base_op: 'op-r1-Chez moi' });
+    hote.coupe = false;
+    hote.tables[T] = hote.tables[T].filter((l) => l.id !== 'r1');
+    hote.tombstones.set('r1', { deleted_at: '2026-03-02T09:30:00.000Z', deleted_by: 'patron' });
+    await pilote.viderFileHorsLigne();
+    const [c] = e.conflits;
+    expect(c).toMatchObject({ local: { id: 'r1' }, distant: { id: 'r1' }, supprime: { deleted_by: 'patron' } });
+    // The owner restores a backup meanwhile: the record is back, under its own identity.
+    const restauree = fiche('r1', 1, { titre_rencontre: 'Restaurée', op_uuid: 'h-restauree' });
+    hote.tables[T].push(restauree);
+    const avant = hote.recues.length;
+    await pilote.resoudreConflit(c, 'local');
+    expect(hote.recues).toHaveLength(avant);
+    expect(lireFileHorsLigne()).toEqual([]);
+    expect(e.conflits).toEqual([]);
+    expect(hote.tables[T].find((l) => l.id === 'r1')).toEqual(restauree);
+  });
+
   it('hôte injoignable au choix : le choix est gardé dans la file et part au retour', async () => {
     const c = await enAttente();
     hote.coupe = true;

@@ -409,10 +409,12 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     const retenues = retenuesDeFiche(lireFileHorsLigne(), conflit.table, conflit.id, auteur);
     let remplacante: MutationWifi | undefined;
     const derniere = retenues[retenues.length - 1];
-    if (choix === 'local' && derniere) {
+    const base = baseDuChoix(conflit);
+    // A deletion kept against a deletion: both sides agree and there is nothing to send. Sent, it
+    // would name no row, and would delete one brought back since (a restore) without anyone seeing it.
+    if (choix === 'local' && derniere && !(derniere.type === 'delete' && base === null)) {
       const seq = prendreSequence();
       if (seq === null) throw new Error(TEXTES_COLLABORATEUR.choixNonGarde);
-      const base = baseDuChoix(conflit);
       const op_uuid = uuidV4();
       remplacante = {
         op_uuid,

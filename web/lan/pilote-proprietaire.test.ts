@@ -10,6 +10,37 @@ import { etatWifiInactif, type EtatServeurWifi } from './types';
 const TABLE = 'membres_farnolt';
 const g = globalThis as unknown as Record<string, unknown>;
 
+/** Reads of the owner's database for a snapshot, and the host's hand-overs and confirmations, in order. */
+const suivi = vi.hoisted(() => ({ evenements: [] as string[] }));
+vi.mock('./snapshot', async (importOriginal) => {
+  const orig = await importOriginal<typeof import('./snapshot')>();
+  return {
+    ...orig,
+    construireObjetSnapshot: async (...args: Parameters<typeof orig.construireObjetSnapshot>) => {
+      suivi.evenements.push('lecture');
+      try {
+        return await orig.construireObjetSnapshot(...args);
+      } finally {
+        suivi.evenements.push('fin de lecture');
+      }
+    },
+  };
+});
+
+/** Whether a snapshot was being read while the host had entries handed over and not yet confirmed. */
+function lecturePendantUneRemise(evenements: readonly string[]): boolean {
+  let lectures = 0;
+  let remise = false;
+  for (const e of evenements) {
+    if (e === 'lecture') lectures++;
+    else if (e === 'fin de lecture') lectures--;
+    else if (e === 'remise') remise = true;
+    else if (e === 'confirmation') remise = false;
+    if (lectures > 0 && remise) return true;
+  }
+  return false;
+}
+
 /**
  * The LAN host as the bridge shows it, with its two-phase pull: the entries of each prepared answer
  * join its pending log (numbered), a pull hands over the oldest unconfirmed ones, and only a
@@ -37,6 +68,7 @@ class FauxHote {
               const { mutations, ...t } = this.tirages.shift() ?? {};
               for (const m of (mutations ?? []) as Record<string, unknown>[]) this.attente.push({ ...m, numero: ++this.numero });
               const remises = this.attente.slice(0, this.parTirage);
+              if (remises.length > 0) suivi.evenements.push('remise');
               return JSON.stringify({
                 comptes_maj: null,
                 comptes_gen: 0,
@@ -54,6 +86,7 @@ class FauxHote {
             case 'confirmer_mutations_wifi': {
               const jusqua = args.jusqua as number;
               this.confirmations.push(jusqua);
+              suivi.evenements.push('confirmation');
               this.attente = this.attente.filter((e) => (e.numero as number) > jusqua);
               return JSON.stringify({ ok: true, reste: this.attente.length });
             }
@@ -124,11 +157,25 @@ beforeEach(async () => {
   localStorage.clear();
   hote = new FauxHote();
   hote.installer();
+  suivi.evenements = [];
   racine = { etat: { ...etatWifiInactif, actif: true }, comptes: null, invitations: null, message: '', recomptes: 0, identifiant: 'patron', conflits: [] };
 });
 afterEach(() => {
   delete g[nomsPontBureau.global];
   vi.restoreAllMocks();
+});
+
+describe('une publication demandée hors du cycle (nouvelle invitation)', () => {
+  it.each([['avant'], ['pendant']])('%s un cycle qui tire une modification : jamais lue pendant une remise, la dernière publication la porte', async (quand) => {
+    hote.tirages.push({ mutations: [upsert('m9')] });
+    const pilote = creerPiloteProprietaire(ports());
+    const appels =
+      quand === 'avant' ? [pilote.publierSnapshot(), pilote.tirerEtAppliquerMutations()] : [pilote.tirerEtAppliquerMutations(), pilote.publierSnapshot()];
+    await Promise.all(appels);
+    expect(suivi.evenements).toContain('confirmation');
+    expect(lecturePendantUneRemise(suivi.evenements), suivi.evenements.join(', ')).toBe(false);
+    expect((hote.publications.at(-1)?.tables as Record<string, unknown[]>)[TABLE]).toContainEqual(expect.objectContaining({ id: 'm9' }));
+  });
 });
 
 describe('tirerEtAppliquerMutations', () => {

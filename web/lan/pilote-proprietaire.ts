@@ -102,6 +102,10 @@ interface BilanCycle {
 
 export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprietaire {
   let cycleEnCours: Promise<void> | null = null;
+  // A push asked for outside the cycle (a new invitation). It never runs beside a cycle: a snapshot
+  // read before the cycle's commit and pushed after its confirmation would take the confirmed rows
+  // off the host's copy, which lays on a snapshot only the entries not yet confirmed.
+  let publicationEnCours: Promise<void> | null = null;
   let decisionEnCours: Promise<void> | null = null;
   let echecsConsecutifs = 0;
   // Invitations the host is known to have held. The host only ever holds a copy of an earlier owner
@@ -222,6 +226,7 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
   }
 
   async function cycle(): Promise<void> {
+    while (publicationEnCours) await publicationEnCours.catch(() => undefined);
     let tirage: ReponseTirage;
     try {
       tirage = await tirerMutationsWifi();
@@ -359,7 +364,14 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
   }
 
   async function publierSnapshot(): Promise<boolean> {
-    await publier(false);
+    while (cycleEnCours || publicationEnCours) await (cycleEnCours ?? publicationEnCours)?.catch(() => undefined);
+    const p = publier(false);
+    publicationEnCours = p;
+    try {
+      await p;
+    } finally {
+      if (publicationEnCours === p) publicationEnCours = null;
+    }
     return true;
   }
 

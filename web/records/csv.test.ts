@@ -114,6 +114,15 @@ describe('export', () => {
     expect(texte.endsWith('\r\n')).toBe(false);
     expect(texte).not.toContain('id-1');
   });
+  it('écrit un nombre comme les listes : sans exposant ni reste binaire, relu tel quel', () => {
+    const cotisations = [1e21, 1000.1999999999999, 1000.5, -0, 1e-7];
+    const texte = texteExportCsv(MODULE_MEMBRES.champs, cotisations.map((cotisation_annuelle) => ({ num_membre: 'M', cotisation_annuelle })));
+    const colonne = MODULE_MEMBRES.champs.findIndex((c) => c.cle === 'cotisation_annuelle');
+    const ecrits = texte.slice(1).split('\r\n').slice(1).map((l) => l.split(';')[colonne]);
+    expect(ecrits).toEqual(['1000000000000000000000', '1000.2', '1000.5', '0', '0']);
+    const relu = analyserCsv(texte, MODULE_MEMBRES.champs);
+    expect(relu.ok && relu.fiches.map((f) => f.cotisation_annuelle)).toEqual([1e21, 1000.2, 1000.5, 0, 0]);
+  });
   it('nomme le fichier <id>-JJ-MM-AAAA.csv', () => expect(nomFichierCsv('module1', '12/12/2026')).toBe('module1-12-12-2026.csv'));
 });
 

@@ -2,7 +2,7 @@
 // CRLF line ends on the way out (what a French spreadsheet opens as is), and on the way in whatever
 // such a spreadsheet or a hand edit gives back: "," or ";", quoted cells holding separators, quotes
 // and line breaks, a header by field key or by label.
-import { lireNombre } from '../forms/monnaie';
+import { ecrireNombre, lireNombre } from '../forms/monnaie';
 import type { DefinitionChamp, ValeursFiche } from '../modules/types';
 
 const SEPARATEUR_EXPORT = ';';
@@ -32,10 +32,15 @@ export function retablirFormule(texte: string): string {
   return texte.startsWith("'") && estFormule(texte.slice(1)) ? texte.slice(1) : texte;
 }
 
-/** A stored value as plain text: numbers without separators, texts as stored, anything else empty. */
+/**
+ * A stored value as plain text: numbers without separators, texts as stored, anything else empty.
+ * A number is written as the list and the documents write it, with a decimal point: String() would
+ * give "1e+21", which no spreadsheet or import reads back as that sum, or "1000.1999999999999" where
+ * every screen shows 1 000,2.
+ */
 function valeurCsv(valeur: unknown): string {
   if (typeof valeur === 'string') return valeur;
-  if (typeof valeur === 'number') return Number.isFinite(valeur) ? String(valeur) : '';
+  if (typeof valeur === 'number') return Number.isFinite(valeur) ? ecrireNombre(valeur, false).replace(',', '.') : '';
   if (typeof valeur === 'boolean') return String(valeur);
   return '';
 }

@@ -112,6 +112,10 @@ describe('saisie des nombres', () => {
     ['abc', 'abc'],
     ['12,5,3', '12,5,3'],
     [0, '0'],
+    // Whole numbers written with a mark, and numbers past what a double holds, stay as typed.
+    ['1.000', '1.000'],
+    [' 1 000,00 ', '1 000,00'],
+    ['9007199254740993', '9007199254740993'],
   ])('afficherNombreSaisi(%j) = %j', (valeur, attendu) => {
     expect(afficherNombreSaisi(valeur)).toBe(attendu);
   });
@@ -168,6 +172,13 @@ describe('validation', () => {
       { cotisation_annuelle: "Le champ « Cotisation annuelle » n'accepte que des montants entiers, sans virgule ni point (par exemple 45 000)." },
     ]),
     ['« 1 000 » avec des blancs se lit', { cotisation_annuelle: '1\u00a0000' }, {}],
+    // Past 2^53 a double stores another whole number than the one typed.
+    ...['9007199254740993', '99999999999999999999', 1e21].map((valeur): [string, Record<string, unknown>, Record<string, string>] => [
+      `« ${valeur} » : trop grand pour être gardé tel quel`,
+      { cotisation_annuelle: valeur },
+      { cotisation_annuelle: "Le champ « Cotisation annuelle » n'accepte pas un nombre aussi grand (au plus 9 007 199 254 740 991)." },
+    ]),
+    ['le plus grand nombre gardé tel quel passe', { cotisation_annuelle: '9 007 199 254 740 991' }, {}],
     ['cotisation vide : obligatoire', { cotisation_annuelle: '' }, { cotisation_annuelle: 'Le champ « Cotisation annuelle » est obligatoire.' }],
     ['plusieurs champs, un message chacun', { num_membre: '', cotisation_annuelle: -1 }, {
       num_membre: 'Le champ « N° carte membre » est obligatoire.',

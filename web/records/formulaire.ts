@@ -132,6 +132,10 @@ export function afficherNombreSaisi(valeur: unknown): string {
   if (valeur === null || valeur === undefined || valeur === '') return '';
   const n = analyserNombre(valeur);
   if (n === null) return String(valeur);
+  // "1.000" or "12,00" is refused for its mark: shown as "1" or "12", the field would hide what the
+  // message under it names, and "1.000" would read as one where the user meant a thousand.
+  if (typeof valeur === 'string' && Number.isInteger(n) && /[.,]/.test(valeur)) return valeur.trim();
+  if (typeof valeur === 'string' && !Number.isSafeInteger(Math.trunc(n))) return valeur.trim();
   const entier = Math.trunc(Math.abs(n));
   const groupes = grouperMilliers(entier);
   // Six decimals at most: the binary remainder of 1000.1 is not a digit the user typed.
@@ -146,6 +150,8 @@ const messageObligatoire = (libelle: string) => `Le champ « ${libelle} » est o
 const messageNegatif = (libelle: string) => `Le champ « ${libelle} » ne peut pas être négatif.`;
 const messageNombreIllisible = (libelle: string) =>
   `Le champ « ${libelle} » doit contenir un seul nombre, par exemple 45 000.`;
+const messageTropGrand = (libelle: string) =>
+  `Le champ « ${libelle} » n'accepte pas un nombre aussi grand (au plus ${grouperMilliers(Number.MAX_SAFE_INTEGER)}).`;
 const messageFraction = (champ: Pick<DefinitionChamp, 'libelle' | 'type'>) =>
   champ.type === 'montant'
     ? `Le champ « ${champ.libelle} » n'accepte que des montants entiers, sans virgule ni point (par exemple 45 000).`
@@ -173,6 +179,9 @@ export function validerFormulaire(config: Pick<DefinitionModule, 'champs'>, vale
       if (n === null) erreurs[champ.cle] = messageNombreIllisible(champ.libelle);
       else if (n < 0) erreurs[champ.cle] = messageNegatif(champ.libelle);
       else if (porteUneFraction(v, n)) erreurs[champ.cle] = messageFraction(champ);
+      // Past 2^53 a double no longer holds every whole number: "9007199254740993" would be stored
+      // as ...992 and twenty nines as 1 followed by twenty zeros.
+      else if (!Number.isSafeInteger(n)) erreurs[champ.cle] = messageTropGrand(champ.libelle);
     }
   }
   return erreurs;

@@ -1,6 +1,6 @@
 // The root in jsdom over a fake IndexedDB: which gate or frame shows after start-up, what locking and
 // unlocking do to the navigation, a collaborator's frame, and a start-up that cannot read the database.
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseLocale } from '../store';
@@ -142,8 +142,9 @@ describe('le poste d’un collaborateur', () => {
     vi.mocked(lan.lireSnapshotMaitre).mockResolvedValueOnce({ ok: false, erreur: 'Hors du réseau : vos saisies sont gardées sur cet appareil.' });
     monter();
     await cadre();
-    expect(screen.getByTestId('statut-wifi-secondaire').textContent).toBe('Hors du réseau');
-    expect(screen.getByTestId('compteur-brouillons-wifi').textContent).toBe('· 1 opération(s) en attente');
+    await waitFor(() => expect(screen.getByTestId('statut-wifi-secondaire').textContent).toBe('Hors du réseau'), { timeout: 5_000 });
+    // The queue is read by code loaded when the session opens: its count comes just after the frame.
+    expect((await screen.findByTestId('compteur-brouillons-wifi', undefined, { timeout: 5_000 })).textContent).toBe('· 1 opération(s) en attente');
     expect(screen.queryByTestId('porte-rejoindre')).toBeNull();
     expect(sessionStorage.getItem(JETON)).toBe('jeton-valide');
   });

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { baseLocale } from './base';
 import { appliquerChangementsTires, CLE_TIRAGE_ECRIT, type ChangementTire } from './changements-tires';
+import { ecrireResolutionConflit } from './conflits';
 import { lireConflitsStockes } from './conflits-attente';
 import { supprimerFiches } from './fiches';
 import { verifierChaineJournal } from './journal';
@@ -79,6 +80,21 @@ describe('un lot de modifications tirées', () => {
     expect(await appliquerChangementsTires([modif('op-2', null, 'ramenee')])).toMatchObject({ ecrits: 1 });
     expect(await baseLocale.table(T).get('m1')).toMatchObject({ nom_entrepreneur: 'ramenee' });
     expect(await lireTombstones()).toEqual([]);
+  });
+
+  it.each([
+    ['modifiée', () => baseLocale.table(T).put({ id: 'm1', nom_entrepreneur: 'patron', op_uuid: 'op-p', version_enregistrement: 2 })],
+    ['supprimée', () => supprimerFiches(T, ['m1'], 'patron')],
+  ])('une modification en conflit avec une fiche %s, réglée par le patron puis remise par l’hôte (confirmation perdue) : pas de second conflit', async (_, avant) => {
+    await avant();
+    const lot = [modif('op-1', 'op-0', 'de kadi')];
+    const [conflit] = (await appliquerChangementsTires(lot)).conflits;
+    await ecrireResolutionConflit(conflit, { id: 'm1', nom_entrepreneur: 'de kadi', op_uuid: 'op-r', version_enregistrement: 3 }, 'patron', 'CONFLIT_RESOLU_DISTANT', 'version=3');
+    const apres = await journal();
+    expect(await appliquerChangementsTires(lot, lot[0].numero)).toEqual({ ecrits: 0, conflits: [] });
+    expect(await lireConflitsStockes()).toEqual([]);
+    expect(await baseLocale.table(T).get('m1')).toMatchObject({ op_uuid: 'op-r' });
+    expect(await journal()).toEqual(apres);
   });
 
   it('deux conflits sur une fiche restent deux : aucun ne remplace l’autre', async () => {

@@ -3,9 +3,10 @@
 // the conflicts they raise commit together or not at all. The host keeps the batch until the owner
 // confirms it after the commit, so a batch whose confirmation was lost (a crash, a closed window)
 // comes again. A change seen again is written no second time: its row carries its op_uuid, or the
-// owner remembers having written it (meta row "tirage_ecrit") until the host has it confirmed. The
+// owner remembers having decided it (meta row "tirage_ecrit") until the host has it confirmed. The
 // second way matters when a later change of the same person superseded it: read against that row,
-// the first change would look made from another row, a false conflict.
+// the first change would look made from another row, a false conflict; and for a change held as a
+// conflict, which the owner may have settled before the host hands it over again.
 import type { Table } from 'dexie';
 import { baseLocale } from './base';
 import { cleConflit, ligneAbsente } from './cotes-conflit';
@@ -28,7 +29,7 @@ export type ChangementTire = { table: string; op_uuid: string; utilisateur: stri
   | { type: 'delete'; id: string }
 );
 
-/** The meta row of changes written whose confirmation the host may not have received: [numero, op_uuid]. */
+/** The meta row of changes decided (written or held as conflicts) whose confirmation the host may not have received: [numero, op_uuid]. */
 export const CLE_TIRAGE_ECRIT = 'tirage_ecrit';
 
 async function lireTirageEcrit(): Promise<[number, string][]> {
@@ -116,6 +117,11 @@ export async function appliquerChangementsTires(changements: readonly Changement
     const conflits: ConflitSync[] = [];
     let ecrits = 0;
 
+    // A change decided here, written or held as a conflict, is not decided again when the host hands
+    // it over again: a conflict the owner settled meanwhile would come back as a new question.
+    const retenir = (c: ChangementTire) => {
+      if (c.numero !== undefined && c.op_uuid !== '') ecritsMaintenant.push([c.numero, c.op_uuid]);
+    };
     const journaliser = (utilisateur: string, action: ActionJournal, cible: string, details: string) => {
       const { entree, ancre: a } = entreeApres(fin, utilisateur, action, cible, details);
       ecritures.push({ table: 'journal', add: entree });
@@ -148,6 +154,7 @@ export async function appliquerChangementsTires(changements: readonly Changement
                   ...(tombstone && { supprime: suppressionConnue(tombstone) }),
                 },
           );
+          retenir(c);
           continue;
         }
         const ligne = construireLigne(stockee, c.record, { id, opUuid: c.op_uuid, maintenant, formation: false, externe: true });
@@ -160,7 +167,7 @@ export async function appliquerChangementsTires(changements: readonly Changement
           tombstonesModifiees = true;
         }
         journaliser(c.utilisateur, stockee ? 'MODIFICATION' : 'CREATION', `${c.table}:${id}`, `version=${ligne.version_enregistrement}`);
-        if (c.numero !== undefined && c.op_uuid !== '') ecritsMaintenant.push([c.numero, c.op_uuid]);
+        retenir(c);
         ecrits++;
         continue;
       }
@@ -179,6 +186,7 @@ export async function appliquerChangementsTires(changements: readonly Changement
           enBase: true,
           supprime: { deleted_by: c.utilisateur },
         });
+        retenir(c);
         continue;
       }
       if (stockee) {
@@ -191,7 +199,7 @@ export async function appliquerChangementsTires(changements: readonly Changement
       tombstones.set(cle, { table: c.table, id, deleted_at: maintenant, deleted_by: c.utilisateur });
       tombstonesModifiees = true;
       journaliser(c.utilisateur, 'SUPPRESSION_GROUPEE', c.table, 'nb=1');
-      if (c.numero !== undefined && c.op_uuid !== '') ecritsMaintenant.push([c.numero, c.op_uuid]);
+      retenir(c);
       ecrits++;
     }
 
