@@ -254,12 +254,14 @@ const ENTREES_TELEPHONE: Record<string, string> = {
   journal: 'Audit SHA-256',
   formation: 'Formation',
   equipe: 'Équipe & Wi-Fi',
+  aide: 'Aide',
 };
 const ENTREES_BUREAU: Record<string, string> = {
   parametres: 'bouton-parametres',
   journal: 'nav-journal',
   formation: 'nav-formation',
   equipe: 'nav-equipe',
+  aide: 'nav-aide',
 };
 
 /** The way to a screen from the keyboard: the sidebar (or header) on a desktop, the "Plus" drawer on a phone. */
@@ -543,6 +545,96 @@ describe('chaque action rend le focus à un élément nommé, jamais au corps de
         expect(await question.evaluate((e) => e.contains(document.activeElement))).toBe(true);
       },
       true,
+    );
+  });
+});
+
+describe('une action qui retire ou désactive le contrôle focalisé ne perd pas le focus', () => {
+  it.for([
+    { largeur: 1280, hauteur: 800 },
+    { largeur: 390, hauteur: 844 },
+  ])('$largeur px : suppression depuis la liste, boutons qui attendent, message fermé, bannière quittée, dernière page du visualiseur, calendrier refermé', { timeout: 120_000 }, async ({ largeur, hauteur }) => {
+    const telephone = largeur < 640;
+    await avecNavigateur(
+      largeur,
+      hauteur,
+      async (page) => {
+        await ouvrirEnProprietaire(page, harnais.url);
+        await page.getByTestId('charger-exemples-accueil').press('Enter');
+        await page.getByTestId('kpi-total-fiches').filter({ hasNotText: /^0$/ }).waitFor();
+
+        // A deletion confirmed from the list: the row and what opened the dialog are gone; the
+        // message that says what was deleted takes the focus.
+        if (telephone) await page.getByTestId('barre-navigation-bas').getByRole('button').first().press('Enter');
+        else await page.getByTestId('nav-module1').press('Enter');
+        await page.getByTestId('module-module1').and(page.locator(':not([aria-busy])')).waitFor();
+        if (telephone) {
+          await page.getByTestId('btn-actions-ligne-module1').first().press('Enter');
+          await page.getByTestId('menu-actions-ligne-module1').getByRole('button', { name: 'Supprimer' }).press('Enter');
+        } else {
+          await page.getByTestId('liste-module1').locator('tbody input[type="checkbox"]').first().press('Space');
+          await page.getByRole('button', { name: 'Supprimer (1)' }).press('Enter');
+        }
+        await page.getByTestId('confirmer-suppression').press('Enter');
+        await sonder(() => focus(page)).toMatchObject({ testId: 'message-info-module', nom: expect.stringContaining('supprimé(s) définitivement') });
+
+        // Buttons disabled while their work runs take the focus back once it is done.
+        await allerAuClavier(page, telephone, 'parametres');
+        await page.getByTestId('btn-sauver-structure').press('Enter');
+        await page.getByTestId('message-parametres').waitFor();
+        await sonder(() => focus(page)).toMatchObject({ testId: 'btn-sauver-structure' });
+        // The settings' message closed: the screen's heading (or its main area), never the body.
+        await page.getByTestId('message-parametres').getByRole('button').first().press('Enter');
+        await page.getByTestId('message-parametres').waitFor({ state: 'detached' });
+        await sonder(() => focus(page)).not.toMatchObject({ balise: 'body' });
+        await focusNomme(page);
+
+        await page.getByTestId('param-ouvrir-mises-a-jour').press('Enter');
+        await page.getByTestId('btn-verifier-mises-a-jour').press('Enter');
+        await page.getByTestId('statut-verification-maj').waitFor();
+        await sonder(() => focus(page)).toMatchObject({ testId: 'btn-verifier-mises-a-jour' });
+
+        await allerAuClavier(page, telephone, 'equipe');
+        await page.getByTestId('collab-nom').fill('Brice Mavoungou');
+        await page.getByTestId('btn-creer-collab').press('Enter');
+        await page.getByTestId('code-invitation-genere').waitFor();
+        await sonder(() => focus(page)).toMatchObject({ testId: 'btn-creer-collab' });
+
+        // The viewer's "Suiv." disabled on the last page: the focus stays in the viewer, on "Préc.".
+        await allerAuClavier(page, telephone, 'aide');
+        await page.getByTestId('btn-pdf-aide').press('Enter');
+        const suivante = page.getByTestId('doc-page-suiv');
+        await suivante.focus();
+        while (await suivante.isEnabled()) await page.keyboard.press('Enter');
+        await sonder(() => focus(page)).toMatchObject({ testId: 'doc-page-prec' });
+        await page.keyboard.press('Escape');
+        await page.getByTestId('apercu-feuille-a4').waitFor({ state: 'detached' });
+
+        // The training banner's button goes with the banner: the screen's heading.
+        await allerAuClavier(page, telephone, 'formation');
+        await page.getByRole('button', { name: "S'entraîner en mode formation" }).first().press('Enter');
+        await page.getByTestId('btn-quitter-formation').press('Enter');
+        await page.getByTestId('banniere-formation').waitFor({ state: 'detached' });
+        await sonder(() => focus(page)).toMatchObject({ balise: 'h2' });
+
+        // A form's calendar: a day chosen, or Escape, gives the keyboard back to the calendar's button;
+        // each day is named with its month and year.
+        await page.getByTestId('ajouter-module1').press('Enter');
+        const calendrier = page.getByTestId('calendrier-date_adhesion');
+        await calendrier.press('Enter');
+        const jour = page.getByTestId('calendrier-popover-date_adhesion').getByRole('button', { name: /^12 [a-zéû]+ \d{4}$/ });
+        await jour.focus();
+        await page.keyboard.press('Enter');
+        await page.getByTestId('calendrier-popover-date_adhesion').waitFor({ state: 'detached' });
+        await sonder(() => focus(page)).toMatchObject({ testId: 'calendrier-date_adhesion' });
+        expect(await page.getByTestId('champ-date_adhesion').inputValue()).toMatch(/^12\//);
+        await calendrier.press('Enter');
+        await page.getByTestId('cal-mois-date_adhesion').focus();
+        await page.keyboard.press('Escape');
+        await page.getByTestId('calendrier-popover-date_adhesion').waitFor({ state: 'detached' });
+        await sonder(() => focus(page)).toMatchObject({ testId: 'calendrier-date_adhesion' });
+      },
+      telephone,
     );
   });
 });

@@ -20,6 +20,7 @@ import {
 } from './dates';
 import { optimiserLibelleChamp } from './etiquettes';
 import { imageIcone } from '../ui/icones';
+import { useRenduFocus } from '../ui/useRenduFocus';
 
 export type ColonneMobile = 'full' | 'half' | 'third';
 
@@ -67,6 +68,8 @@ export function ChampDateFr({
 }: ProprietesChampDateFr) {
   const [erreur, setErreur] = useState<string | null>(null);
   const [ouvert, setOuvert] = useState(false);
+  // A day chosen, Escape or "Fermer": the keyboard goes back to the calendar's button, not to the page.
+  useRenduFocus(ouvert);
   const [affiche, setAffiche] = useState(() => {
     const { annee, mois } = dateVersCalendrier(valeur);
     return { annee, mois };
@@ -313,6 +316,9 @@ export function ChampDateFr({
                   key={jour}
                   type="button"
                   className={actif ? 'zorvel-cal-day actif' : 'zorvel-cal-day'}
+                  // The number alone says nothing of the month a screen reader is in.
+                  aria-label={`${jour} ${NOMS_MOIS[affiche.mois]?.toLowerCase() ?? ''} ${affiche.annee}`}
+                  aria-current={actif ? 'date' : undefined}
                   onClick={() => choisirJour(jour)}
                 >
                   {jour}

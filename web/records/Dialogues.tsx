@@ -1,4 +1,5 @@
 // The unsaved-changes dialog and the delete confirmation.
+import { useRef } from 'react';
 import { imageIcone } from '../ui/icones';
 import { Dialogue } from './Dialogue';
 
@@ -28,9 +29,21 @@ export function ModaleProtectionSaisie(p: { onContinuer: () => void; onAbandonne
   );
 }
 
-export function ConfirmationSuppression(p: { label: string; onAnnuler: () => void; onConfirmer: () => void }) {
+export function ConfirmationSuppression(p: {
+  label: string;
+  onAnnuler: () => void;
+  onConfirmer: () => void;
+  /** What the deletion left to read (its message): the row that opened the dialog goes with it. */
+  resultat?: () => HTMLElement | null;
+}) {
+  const confirmee = useRef(false);
   return (
-    <Dialogue libelle="Confirmer la suppression" style={LARGEUR} onFermer={p.onAnnuler}>
+    <Dialogue
+      libelle="Confirmer la suppression"
+      style={LARGEUR}
+      onFermer={p.onAnnuler}
+      focusApres={() => (confirmee.current ? (p.resultat?.() ?? null) : null)}
+    >
       <h3>Confirmer la suppression</h3>
       <p>
         Voulez-vous supprimer définitivement <strong>{p.label}</strong> ? Cette opération est enregistrée dans le journal
@@ -40,7 +53,15 @@ export function ConfirmationSuppression(p: { label: string; onAnnuler: () => voi
         <button type="button" className="zorvel-btn" data-focus-initial onClick={p.onAnnuler}>
           Annuler
         </button>
-        <button type="button" className="zorvel-btn destructif" data-testid="confirmer-suppression" onClick={p.onConfirmer}>
+        <button
+          type="button"
+          className="zorvel-btn destructif"
+          data-testid="confirmer-suppression"
+          onClick={() => {
+            confirmee.current = true;
+            p.onConfirmer();
+          }}
+        >
           {imageIcone('corbeille', 18)}
           Confirmer la suppression
         </button>

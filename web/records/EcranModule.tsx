@@ -382,6 +382,7 @@ export function EcranModule(props: ProprietesEcranModule) {
           label={etat.suppression.label}
           onAnnuler={() => dispatch({ type: 'fermerSuppression' })}
           onConfirmer={() => void actions.confirmerSuppression()}
+          resultat={() => section.current?.querySelector<HTMLElement>('[data-testid="message-info-module"]') ?? null}
         />
       )}
       {documents.dialogues}

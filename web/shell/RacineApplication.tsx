@@ -22,6 +22,7 @@ import { CodeCharge, PortesAcces } from './PortesAcces';
 import { choisirPremierEcran } from './premier-ecran';
 import { structureParDefaut, superposerStructure } from '../documents/structure';
 import { useClavierVirtuel } from './useClavierVirtuel';
+import { useFocusJamaisPerdu } from '../ui/useFocusJamaisPerdu';
 import { useComptagesModules } from './useComptagesModules';
 import { useCompteCourant } from './useCompteCourant';
 import { useDemarrage } from './useDemarrage';
@@ -163,6 +164,7 @@ export function RacineApplication() {
     titreRef,
   });
   useClavierVirtuel();
+  useFocusJamaisPerdu();
   const rappelMaj = useRappelMaj(!modeSecondaire);
   const bienvenueMaj = useBienvenueMaj();
   const { fermerDocumentShell } = documentShell;
