@@ -52,7 +52,8 @@ describe('réglages de l’éditeur dans le front-end construit', () => {
     for (const cle of editeur.clesPubliquesBase64Url) expect(scripts).not.toContain(cle);
     expect(page).toContain('https://localhost:4443 https://www.localhost:4443 ');
     expect(page).not.toContain(editeur.hoteEditeur);
-  });
+    // A whole front-end build: a quarter of a minute on a quiet machine, several beside the other browsers on two cores.
+  }, 240_000);
 
   it('un fichier de réglages sans toutes les clés arrête la construction', async () => {
     const reglages = join(dossier, 'incomplet.json');
