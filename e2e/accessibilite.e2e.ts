@@ -6,7 +6,7 @@
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
+import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { ouvrirChromium } from './outils/chromium';
@@ -289,9 +289,10 @@ async function parcourir(page: Page, lot: Lot): Promise<Violation[]> {
   return violations;
 }
 
-// The four walks run side by side, each through some thirty screens: on two busy cores one takes
-// several minutes, and its deadline allows for that.
-describe.concurrent('accessibilité de chaque écran (axe-core, WCAG 2.0 A/AA, 2.1 AA et 2.2 AA)', () => {
+// Four walks through some thirty screens each: side by side where the machine has the cores, one
+// after the other on two, where four browsers at once would starve every other test of the run.
+const ensemble = availableParallelism() >= 4 ? describe.concurrent : describe;
+ensemble('accessibilité de chaque écran (axe-core, WCAG 2.0 A/AA, 2.1 AA et 2.2 AA)', () => {
   it.for(LOTS)('$largeur px (et la largeur étroite s’il y a lieu), thème $theme : aucune violation', { timeout: 600_000 }, async (lot, { expect }) => {
     const nav = await ouvrirChromium({ largeur: lot.largeur, hauteur: lot.hauteur, tactile: lot.largeur < 640 });
     try {

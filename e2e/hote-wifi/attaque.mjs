@@ -152,14 +152,15 @@ async function connexionsLentes() {
   await new Promise((r) => setTimeout(r, 1500));
   assert.equal(lentes.filter((s) => !s.destroyed).length, 16, 'connexions gardées pour une adresse');
 
-  // Meanwhile another device is answered within 100 ms, every time.
+  // Meanwhile another device is answered every time, never held behind the slow ones (which would
+  // cost it seconds). How fast is measured by the benchmarks, not here.
   let pire = 0;
   for (let i = 0; i < 50; i++) {
     const r = await requete({ chemin: '/api/wifi/info' });
     assert.equal(r.statut, 200);
     pire = Math.max(pire, r.duree);
   }
-  assert.ok(pire < 100, `réponse la plus lente : ${pire.toFixed(1)} ms`);
+  assert.ok(pire < 1000, `réponse la plus lente : ${pire.toFixed(1)} ms`);
 
   // The 17th connection of the first address is closed at once, without a reply.
   const dix_septieme = await echanger({ hote: HOTE, source: LENTE, chemin: '/api/wifi/info' });
