@@ -428,6 +428,12 @@ describe('chaque action rend le focus à un élément nommé, jamais au corps de
         // The training: "Passer l'évaluation" brings the first question into view and focuses it;
         // "Corriger et noter" focuses the mark; "Fermer" the screen's heading.
         await allerAuClavier(page, telephone, 'formation');
+        // The five cards' like-named buttons are each described by their module.
+        const descriptions = await page.evaluate(() =>
+          [...document.querySelectorAll('[data-testid^="evaluer-module"]')].map((b) => document.getElementById(b.getAttribute('aria-describedby') ?? '')?.textContent),
+        );
+        expect(new Set(descriptions).size).toBe(5);
+        expect(descriptions).not.toContain(undefined);
         await page.getByTestId('evaluer-module1').press('Enter');
         await sonder(() => focus(page)).toMatchObject({ balise: 'input', nom: expect.stringMatching(/\S/) });
         expect(await page.evaluate(() => document.activeElement?.closest('fieldset')?.querySelector('legend')?.textContent)).toMatch(/^Question 1\/5/);

@@ -243,10 +243,19 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
         const r = resultats[m.id];
         const etat = etatCarte(r?.note);
         const reussi = estReussi(r);
+        // Every card has the same buttons: each is described by its module's name, so a screen
+        // reader's list of buttons tells the five apart.
+        const idNom = `nom-formation-${m.id}`;
         return (
-          <article key={m.id} className="zorvel-card" data-testid={`carte-formation-${m.id}`} style={{ display: 'grid', gap: 10 }}>
+          <article
+            key={m.id}
+            className="zorvel-card"
+            data-testid={`carte-formation-${m.id}`}
+            aria-labelledby={idNom}
+            style={{ display: 'grid', gap: 10 }}
+          >
             <div style={{ ...LIGNE_BOUTONS, justifyContent: 'space-between' }}>
-              <strong>{m.nom}</strong>
+              <strong id={idNom}>{m.nom}</strong>
               <span className={`zorvel-badge ${etat.couleur}`} data-testid={`badge-formation-${m.id}`}>
                 {etat.badge}
               </span>
@@ -256,14 +265,15 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
               <strong data-testid={`note-formation-${m.id}`}>{r?.note !== undefined ? `${r.note}/20` : 'À évaluer'}</strong>
             </p>
             <div style={LIGNE_BOUTONS}>
-              <button type="button" className="zorvel-btn primaire" onClick={() => onDemarrerPratique(m.id)}>
+              <button type="button" aria-describedby={idNom} className="zorvel-btn primaire" onClick={() => onDemarrerPratique(m.id)}>
                 {imageIcone('formation', 16)} S'entraîner en mode formation
               </button>
-              <button type="button" className="zorvel-btn" data-testid={`evaluer-${m.id}`} onClick={() => ouvrirQuiz(m.id)}>
+              <button type="button" aria-describedby={idNom} className="zorvel-btn" data-testid={`evaluer-${m.id}`} onClick={() => ouvrirQuiz(m.id)}>
                 Passer l'évaluation (/20)
               </button>
               <button
                 type="button"
+                aria-describedby={idNom}
                 className="zorvel-btn"
                 data-testid={`sujet-pdf-${m.id}`}
                 onClick={() => ouvrirApercu({ genre: 'sujet', moduleId: m.id })}
@@ -274,6 +284,7 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
                 <>
                   <button
                     type="button"
+                    aria-describedby={idNom}
                     className="zorvel-btn"
                     data-testid={`corrige-pdf-${m.id}`}
                     onClick={() => ouvrirApercu({ genre: 'corrige', moduleId: m.id })}
@@ -282,6 +293,7 @@ export function EcranFormation({ modules, apprenant, structure, onDemarrerPratiq
                   </button>
                   <button
                     type="button"
+                    aria-describedby={idNom}
                     className="zorvel-btn"
                     data-testid={`certificat-${m.id}`}
                     onClick={() => ouvrirApercu({ genre: 'titre', titre: titreCertificat(m, r, apprenant) })}
