@@ -49,6 +49,17 @@ async function nouveauFichier(action: () => Promise<void>, fin: string): Promise
   return join(dossierDocuments(), nom!);
 }
 
+/** What every stored record carries besides its fields: one place for the rows these tests store as older data would. */
+const enregistrement = (id: string) => ({
+  id,
+  op_uuid: `op-${id}`,
+  version_enregistrement: 1,
+  cree_le: '2026-01-01T00:00:00.000Z',
+  modifie_le: '2026-01-01T00:00:00.000Z',
+  est_formation: false,
+  est_exemple: false,
+});
+
 describe('montants et nombres entiers', () => {
   it('chaque champ montant ou entier des cinq modules refuse « 3,5 », « 1 000,50 » et « 2.5 » avec son message ; rien n’est enregistré', async () => {
     for (const module of modulesMetier) {
@@ -102,13 +113,7 @@ describe('montants et nombres entiers', () => {
   it('une fraction déjà stockée se montre telle quelle : liste, fiche, CSV et PDF', async () => {
     await ecrireLignes(page, 'rencontres_club_entrepreneurs', [
       {
-        id: 'rc-1',
-        op_uuid: 'op-rc-1',
-        version_enregistrement: 1,
-        cree_le: '2026-01-01T00:00:00.000Z',
-        modifie_le: '2026-01-01T00:00:00.000Z',
-        est_formation: false,
-        est_exemple: false,
+        ...enregistrement('rc-1'),
         code_rencontre: 'CLB-2026-77',
         date_rencontre: '08/11/2026',
         titre_rencontre: 'Petit-déjeuner des dirigeants',
@@ -143,13 +148,7 @@ describe('montants et nombres entiers', () => {
   it('un reste de calcul binaire stocké (1000.1999999999999) : 1 000,2 dans la liste comme dans le CSV', async () => {
     await ecrireLignes(page, 'opportunites_affaires_reseau', [
       {
-        id: 'op-1',
-        op_uuid: 'op-op-1',
-        version_enregistrement: 1,
-        cree_le: '2026-01-01T00:00:00.000Z',
-        modifie_le: '2026-01-01T00:00:00.000Z',
-        est_formation: false,
-        est_exemple: false,
+        ...enregistrement('op-1'),
         ref_opportunite: 'OPP-2026-77',
         date_partage: '08/11/2026',
         intitule_affaire: 'Fourniture de bureau',
