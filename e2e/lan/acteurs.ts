@@ -97,8 +97,8 @@ export async function inviter(proprio: Page, nom: string, role?: string): Promis
 }
 
 /**
- * A recorder of the owner's bridge calls that answers `tirer_mutations_wifi` and `maj_snapshot_wifi`
- * in the harness's place while they are listed in `retenues`: the host then keeps what it holds.
+ * A recorder of the owner's bridge calls that answers `tirer_mutations_wifi`, `maj_snapshot_wifi` and
+ * `confirmer_mutations_wifi` in the harness's place while they are listed in `retenues`: the host then keeps what it holds.
  * `observer` sees each call's name first.
  */
 export function enregistreurRetenant(observer?: (nom: string) => void): { retenues: Set<string>; enregistreur: EnregistreurAppels } {
@@ -110,6 +110,8 @@ export function enregistreurRetenant(observer?: (nom: string) => void): { retenu
       if (!retenues.has(nom)) return undefined;
       if (nom === 'tirer_mutations_wifi') return JSON.stringify({ comptes_maj: null, invitations_maj: null, mutations: [] });
       if (nom === 'maj_snapshot_wifi') return '{"ok":true,"revision":0}';
+      // A confirmation lost on its way: the owner reads success, the host hands the batch over again.
+      if (nom === 'confirmer_mutations_wifi') return '{"ok":true,"reste":0}';
       return undefined;
     },
   };

@@ -237,6 +237,33 @@ describe('le patron supprime une fiche qu’un collaborateur modifie', () => {
     expect(await ligneProprietaire(proprio, 'rencontre-5')).toMatchObject({ titre_rencontre: 'Kadi avant la suppression' });
     expect((await journalFiche(proprio, 'rencontre-5')).map((e) => e[1])).toEqual(['CONFLIT_RESOLU_DISTANT']);
   });
+
+  it('un conflit réglé par le patron dont la confirmation s’est perdue : l’hôte le remet, personne n’est interrogé deux fois', async () => {
+    retenues.add('tirer_mutations_wifi').add('maj_snapshot_wifi');
+    await modifierRencontre(collab, 8, 'Kadi sur la 8');
+    expect(await fileCollaborateur(collab)).toEqual([]);
+    await modifierRencontre(proprio, 8, 'Patron sur la 8');
+    // Every confirmation is lost from now on: the host keeps handing the collaborator's edit over.
+    retenues.add('confirmer_mutations_wifi');
+    retenues.delete('tirer_mutations_wifi');
+    retenues.delete('maj_snapshot_wifi');
+
+    await dialogueConflit(proprio).waitFor({ timeout: 15_000 });
+    expect(await colonnesConflit(proprio, 'Thème de la rencontre')).toEqual(['Patron sur la 8', 'Kadi sur la 8']);
+    await proprio.getByTestId('conflit-garder-local').click();
+    await dialogueConflit(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+    await cycleReel();
+    await cycleReel();
+    expect(await dialogueConflit(proprio).isVisible()).toBe(false);
+    expect(await ligneProprietaire(proprio, 'rencontre-8')).toMatchObject({ titre_rencontre: 'Patron sur la 8' });
+    expect((await journalFiche(proprio, 'rencontre-8')).map((e) => e[1])).toEqual(['MODIFICATION', 'CONFLIT_RESOLU_LOCAL']);
+
+    // The confirmation goes through at last: still one question, one resolution.
+    retenues.delete('confirmer_mutations_wifi');
+    await cycleReel();
+    expect(await dialogueConflit(proprio).isVisible()).toBe(false);
+    expect((await journalFiche(proprio, 'rencontre-8')).map((e) => e[1])).toEqual(['MODIFICATION', 'CONFLIT_RESOLU_LOCAL']);
+  });
 });
 
 it('une sauvegarde restaurée entre la lecture du collaborateur et sa modification en file, puis une modification du patron : un conflit', async () => {
