@@ -105,15 +105,9 @@ void appliquer_ligne(const json& ligne, json& contenu) {
         const auto compte_id = lire_texte(*it, "compte_id");
         const auto appareil = lire_texte(*it, "appareil");
         const auto seq = lire_entier(*it, "seq");
-        if (seq && est_identifiant_appareil(appareil)) {
-            json& appareils = contenu["appareils"];
-            if (!appareils.is_object()) appareils = json::object();
-            json& compte = appareils[compte_id];
-            if (!compte.is_object()) compte = json::object();
-            json& a = compte[appareil];
-            a = {{"seq", std::max(lire_entier(a, "seq").value_or(0), *seq)},
-                 {"usage", lire_entier(contenu, "numero").value_or(0)}};
-        }
+        if (seq && *seq <= SEQ_APPAREIL_MAX && est_identifiant_appareil(appareil))
+            noter_appareil_json(contenu["appareils"], compte_id, appareil, *seq, lire_texte(*it, "op_uuid"),
+                                lire_entier(contenu, "numero").value_or(0));
     }
     if (const auto it = ligne.find("confirmer"); it != ligne.end() && it->is_object()) {
         const auto jusqua = lire_entier(*it, "jusqua").value_or(0);

@@ -55,6 +55,7 @@ void rejouer_journal(std::map<std::string, TableHote>& tables, std::vector<json>
                     : json{{"deleted_at", horodatage_iso_utc()},
                            {"deleted_by", lire_texte_opt(entree, "utilisateur").value_or("collab")},
                            {"id", id},
+                           {"op_uuid", lire_texte(entree, "op_uuid")},
                            {"table", table}});
         } else if (type == "upsert" && entree.contains("record")) {
             const auto& record = entree["record"];

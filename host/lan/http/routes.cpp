@@ -36,11 +36,13 @@ const std::shared_ptr<const TableRoutes>& table_routes_wifi() {
     return table;
 }
 
-std::expected<nlohmann::json, ReponseWifi> lire_corps_route(std::string_view corps) {
+std::expected<nlohmann::json, ReponseWifi> lire_corps_route(std::string_view corps,
+                                                            std::string_view refus_non_json) {
     auto valeur = lire_json_borne(corps);
     if (valeur) return std::move(*valeur);
     if (valeur.error().nature == ErreurJson::Nature::trop_profond)
         return std::unexpected(reponse_erreur(400, CORPS_TROP_IMBRIQUE));
+    if (!refus_non_json.empty()) return std::unexpected(reponse_erreur(400, refus_non_json));
     return nlohmann::json::object();
 }
 
@@ -152,7 +154,7 @@ ReponseWifi preparer_reponse_wifi(const RequeteWifi& requete, const ContexteHttp
                     taille_max_route(options))
                     return reponse_corps_trop_grand(options);
                 // Read before the lock: parsing must not hold every other device back.
-                auto lu = lire_corps_route(requete.corps);
+                auto lu = lire_corps_route(requete.corps, options.refus_non_json);
                 if (!lu) return std::move(lu.error());
                 corps = std::move(*lu);
             }

@@ -61,6 +61,9 @@ struct OptionsRoute {
     /// or identifier waits): the connection loop gives it itself, without a worker (see
     /// refuser_sans_travailleur). The route's own work must still check the same counts.
     RefusCompteurs refus_compteurs;
+    /// When not empty: a body the JSON reader cannot read (an empty one included) gets 400 with this
+    /// text, instead of reading as {} and being refused for keys it seems to lack.
+    std::string_view refus_non_json;
 };
 
 struct RouteEnregistree {
@@ -95,9 +98,11 @@ inline constexpr std::string_view CORPS_TROP_IMBRIQUE =
     "Requête refusée : le corps JSON dépasse 64 niveaux d'imbrication.";
 
 /// A POST body as the routes read it, through the bounded reader and outside the state lock: a body
-/// that is not JSON (an empty one included) reads as {}; one nested deeper than the reader allows
-/// is refused with 400 and CORPS_TROP_IMBRIQUE.
-std::expected<nlohmann::json, ReponseWifi> lire_corps_route(std::string_view corps);
+/// that is not JSON (an empty one included) reads as {}, or is refused with 400 and `refus_non_json`
+/// when that is given; one nested deeper than the reader allows is refused with 400 and
+/// CORPS_TROP_IMBRIQUE.
+std::expected<nlohmann::json, ReponseWifi> lire_corps_route(std::string_view corps,
+                                                            std::string_view refus_non_json = {});
 
 /// What the connection does with a request's body, decided from its head alone.
 enum class SuiteCorps {

@@ -38,6 +38,12 @@ constexpr std::string_view ATTENTE_PLEINE =
     "Le poste du patron doit d'abord récupérer les modifications en attente.";
 constexpr std::string_view CONFLIT_LIGNE = "Conflit de version : cette fiche a été modifiée ailleurs.";
 constexpr std::string_view CONFLIT_SUPPRIMEE = "Conflit : cette fiche a été supprimée sur un autre appareil.";
+constexpr std::string_view NUMERO_DEJA_PRIS =
+    "Numéro de modification déjà utilisé sur l'appareil maître : la modification repart sous un nouveau "
+    "numéro.";
+/// A mutation's body that the JSON reader could not read (a syntax error, a number too long to hold).
+constexpr std::string_view CORPS_NON_JSON =
+    "Modification illisible : son contenu n'est pas du JSON valide (syntaxe fautive ou nombre trop grand).";
 
 /// Room in the pending log for an entry of `taille` bytes, entries handed to the owner and not yet
 /// confirmed included: past the cap nothing is taken, and the device keeps its write and sends it
@@ -88,6 +94,12 @@ struct DemandeMutation {
     std::string cle_invalide;
 };
 
+/// A number past what a browser holds exactly: a version built on it would wrap or lose its units.
+bool au_dela_du_navigateur(const json& v) {
+    if (const auto n = lire_entier(v)) return *n > SEQ_APPAREIL_MAX;
+    return v.is_number_float() && v.get<double>() > static_cast<double>(SEQ_APPAREIL_MAX);
+}
+
 DemandeMutation lire_demande_mutation(const RequeteWifi& requete, json corps) {
     DemandeMutation d{.jeton = requete.jeton_porteur,
                       .type = lire_texte(corps, "type"),
@@ -95,6 +107,12 @@ DemandeMutation lire_demande_mutation(const RequeteWifi& requete, json corps) {
                       .op_uuid = lire_texte(corps, "op_uuid"),
                       .base = lire_entier(corps, "base_version"),
                       .force = est_vrai(corps, "force")};
+    // Below zero or with a fraction, the base counts as absent, as ever; past 2^53 − 1 the version
+    // written above it would be one no page can read back (and 2^64 − 1 would wrap to 0).
+    if (const auto it = corps.find("base_version"); it != corps.end() && au_dela_du_navigateur(*it)) {
+        d.base.reset();
+        d.cle_invalide = "base_version";
+    }
     if (d.type == "upsert") {
         if (const auto it = corps.find("record"); it != corps.end() && it->is_object()) {
             d.record = std::move(*it);
@@ -130,6 +148,19 @@ ReponseWifi reponse_idempotente(const EtatHoteWifi& etat) {
     return reponse_json(200, json{{"idempotent", true}, {"ok", true}, {"revision", etat.revision}});
 }
 
+/// A number this device used already for another change (its storage went back to an older copy,
+/// or a copied profile numbers from the same counter), or one too old for the host to tell: the
+/// change is not answered as applied. The device learns the host's number, numbers its waiting
+/// changes above it and sends this one again; if it was applied before, its op_uuid or its row
+/// says so then.
+ReponseWifi reponse_numero_pris(const EtatHoteWifi& etat, std::uint64_t seq_appareil) {
+    return reponse_json(409, json{{"erreur", NUMERO_DEJA_PRIS},
+                                  {"ok", false},
+                                  {"renumeroter", true},
+                                  {"revision", etat.revision},
+                                  {"seq_appareil", seq_appareil}});
+}
+
 ReponseWifi conflit_ligne(const EtatHoteWifi& etat, const json& ligne) {
     return reponse_json(409, json{{"conflict", true},
                                   {"current", ligne},
@@ -151,8 +182,10 @@ ReponseWifi conflit_supprimee(const EtatHoteWifi& etat, const json* tombstone) {
             const auto v = lire_texte_opt(*tombstone, cle);
             return v ? json(*v) : json(nullptr);
         };
+        // `op_uuid`: the deletion's identity, which a person's choice to bring the record back names.
         corps["supprime"] = {{"deleted_at", texte_ou_nul("deleted_at")},
-                             {"deleted_by", texte_ou_nul("deleted_by")}};
+                             {"deleted_by", texte_ou_nul("deleted_by")},
+                             {"op_uuid", identite(*tombstone)}};
     }
     return reponse_json(409, std::move(corps));
 }
@@ -183,14 +216,16 @@ ReponseWifi enregistrer_changement(EtatHoteWifi& etat, EntreeAttentePartagee ent
     if (!tombstone.is_null()) changement["tombstone"] = std::move(tombstone);
     const bool par_sequence = d.seq && !auteur.appareil.empty();
     if (par_sequence)
-        changement["appareil"] = {
-            {"appareil", auteur.appareil}, {"compte_id", auteur.compte_id}, {"seq", *d.seq}};
+        changement["appareil"] = {{"appareil", auteur.appareil},
+                                  {"compte_id", auteur.compte_id},
+                                  {"op_uuid", d.op_uuid},
+                                  {"seq", *d.seq}};
     const std::uint64_t numero = entree->numero;
     etat.mutations.ajouter(std::move(entree));
     ++etat.revision;
     marquer_donnees_changees(etat);
     // Last: a number recorded for a change that is not would make its resend look applied.
-    if (par_sequence) etat.appareils.noter(auteur.compte_id, auteur.appareil, *d.seq, numero);
+    if (par_sequence) etat.appareils.noter(auteur.compte_id, auteur.appareil, *d.seq, d.op_uuid, numero);
     ReponseWifi acquittement = reponse_json(200, std::move(reponse));
     acquittement.ecriture_etat = noter_changement_wifi(etat, std::move(changement));
     return acquittement;
@@ -218,17 +253,26 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, DemandeMutation& d, const Auteu
     const std::uint64_t stockee = ligne ? lire_entier(*ligne, "version_enregistrement").value_or(1) : 0;
     if (d.par_identite) {
         // Only over the very row the user saw: a row that moved since is never written over, force
-        // or not. A row that is gone comes back only when a person chose it (force).
+        // or not.
         if (ligne && d.base_op != identite(*ligne)) return conflit_ligne(etat, *ligne);
         const json* tombstone = ligne ? nullptr : trouver_tombstone(etat.tombstones, table, id);
-        if (!ligne && !d.force && (d.base_op || tombstone)) return conflit_supprimee(etat, tombstone);
+        // A record that is gone comes back only when a person chose it (force) over that very
+        // deletion, which the change names by its op_uuid ("" for a deletion the host holds no
+        // identity of). A deletion made since, the same change sent again once the host forgot its
+        // number and op_uuid included, is a new question: never answered by the old choice.
+        if (!ligne && (d.base_op || tombstone) &&
+            !(d.force && d.base_op && *d.base_op == (tombstone ? identite(*tombstone) : std::string{})))
+            return conflit_supprimee(etat, tombstone);
     } else if (ligne && base && !d.force && *base < stockee) {
         return conflit_ligne(etat, *ligne);
     }
     // The number rule of older pages numbers a new id 1 whatever its base; a change by identity is
     // numbered above both, so a record brought back after a deletion does not start again at 1.
-    const std::uint64_t version =
-        ligne || d.par_identite ? std::max(stockee, base.value_or(0)) + 1 : std::uint64_t{1};
+    // Never past what a browser holds: a damaged stored version would otherwise wrap to 0.
+    const std::uint64_t plus_haute = std::max(stockee, base.value_or(0));
+    const std::uint64_t version = !(ligne || d.par_identite)       ? std::uint64_t{1}
+                                  : plus_haute >= SEQ_APPAREIL_MAX ? SEQ_APPAREIL_MAX
+                                                                   : plus_haute + 1;
     const std::string cree_le = ligne ? lire_texte_opt(*ligne, "cree_le").value_or(maintenant) : maintenant;
 
     // This work runs once: the record the device sent is taken, not copied.
@@ -266,8 +310,12 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const DemandeMutation& d, 
     // the same: both sides wanted it gone.
     if (ligne && d.base_op && *d.base_op != identite(*ligne)) return conflit_ligne(etat, *ligne);
 
-    json tombstone = {
-        {"deleted_at", maintenant}, {"deleted_by", auteur.utilisateur}, {"id", id}, {"table", table}};
+    // The deletion's op_uuid is its identity: a choice to bring the record back names it.
+    json tombstone = {{"deleted_at", maintenant},
+                      {"deleted_by", auteur.utilisateur},
+                      {"id", id},
+                      {"op_uuid", op_uuid},
+                      {"table", table}};
     json entree = {{"id", id},
                    {"op_uuid", op_uuid},
                    {"table", table},
@@ -341,14 +389,19 @@ std::string etiquette_snapshot(std::uint64_t generation, std::string_view debut)
     return '"' + hex_minuscules(std::span(resume).first(16)) + '"';
 }
 
-/// The start of a snapshot reply for the account `compte`: {"compte":…,"ok":true,"revision":n, — the
-/// shared end (ecrire_fin_snapshot) follows.
-std::string debut_snapshot(const EtatHoteWifi& etat, const json& compte) {
-    // The device's own keys, which sort before the shared ones: {"compte":…,"ok":true,"revision":n,
+/// The start of a snapshot reply for the account `compte` on the device `appareil` ("" for a session
+/// without one): {"compte":…,"ok":true,"revision":n,"seq_appareil":s, — the shared end
+/// (ecrire_fin_snapshot) follows. `seq_appareil` is the highest change number the host applied for
+/// this device: a page whose storage went back learns it at its next read, not only at a log-in.
+std::string debut_snapshot(const EtatHoteWifi& etat, const json& compte, const std::string& appareil) {
+    // The device's own keys, which sort before the shared ones.
     std::string debut = R"({"compte":)";
     debut += ecrire_json(copier_compte_sans_secrets(compte));
     debut += R"(,"ok":true,"revision":)";
     debut += std::to_string(etat.revision);
+    debut += R"(,"seq_appareil":)";
+    debut +=
+        std::to_string(appareil.empty() ? 0 : etat.appareils.sequence(lire_texte(compte, "id"), appareil));
     debut += ',';
     return debut;
 }
@@ -357,7 +410,8 @@ TravailEtatWifi route_snapshot(const RequeteWifi& requete, json) {
     return [jeton = requete.jeton_porteur, connue = requete.etiquette_connue](EtatHoteWifi& etat) {
         auto porteur = verifier_session_porteur(etat, jeton);
         if (!porteur) return reponse_erreur(401, porteur.error());
-        auto debut = debut_snapshot(etat, porteur->compte);
+        auto debut =
+            debut_snapshot(etat, porteur->compte, lire_identifiant_appareil(etat.sessions[porteur->session]));
         auto etiquette = etiquette_snapshot(etat.generation_donnees, debut);
         // The device holds this very reply already (its account, the revision and the data of this
         // generation): a few bytes instead of the whole copy, which it would only read again.
@@ -408,12 +462,25 @@ TravailEtatWifi route_mutation(const RequeteWifi& requete, json corps) {
         // reach the owner's accounts, settings or journal through the pending log.
         if (!etat.tables.contains(d.table)) return reponse_erreur(403, "Table non autorisée.");
         if (!d.cle_invalide.empty())
-            return reponse_erreur(400, "Paramètres de mutation invalides (" + d.cle_invalide + ").");
+            // `invalide` names the key for the page: a number refused is the page's own, and its
+            // change goes again without one rather than being dropped.
+            return reponse_json(400,
+                                json{{"erreur", "Paramètres de mutation invalides (" + d.cle_invalide + ")."},
+                                     {"invalide", d.cle_invalide},
+                                     {"ok", false}});
         // A device sends its changes in the order of their numbers: one at or below the highest
-        // applied was applied already, whatever happened in between.
-        if (d.seq && !auteur.appareil.empty() &&
-            *d.seq <= etat.appareils.sequence(auteur.compte_id, auteur.appareil))
-            return reponse_idempotente(etat);
+        // applied is a resend only when it is the very change applied under that number.
+        if (d.seq && !auteur.appareil.empty()) {
+            switch (etat.appareils.examiner(auteur.compte_id, auteur.appareil, *d.seq, d.op_uuid)) {
+                case NumeroAppareil::meme_changement:
+                    return reponse_idempotente(etat);
+                case NumeroAppareil::deja_pris:
+                    return reponse_numero_pris(etat,
+                                               etat.appareils.sequence(auteur.compte_id, auteur.appareil));
+                case NumeroAppareil::nouveau:
+                    break;
+            }
+        }
         // Pages that send no number; and a device forgotten past the per-account limit.
         if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), d.op_uuid) !=
             etat.applied_op_uuids.end())
@@ -436,7 +503,8 @@ void enregistrer_routes_donnees(TableRoutes& table) {
                   {.engagement = EngagementRoute::en_place,
                    .corps_anonyme = limites_http::TAILLE_MAX_CORPS_ANONYME,
                    .corps_porteur = limites_http::TAILLE_MAX_CORPS,
-                   .porteur = refus_porteur_ecriture});
+                   .porteur = refus_porteur_ecriture,
+                   .refus_non_json = CORPS_NON_JSON});
 }
 
 }  // namespace zorvel

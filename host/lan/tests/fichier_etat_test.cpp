@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -505,11 +506,20 @@ TEST_F(FichierEtatAbime, NumerosEtAppareilsLusAvecPrudence) {
         if (!numero.is_null()) e["numero"] = numero;
         return e;
     };
-    json appareils = {{"c1",
-                       {{"ZZ", {{"seq", 5}}},
-                        {std::string(32, 'a'), {{"seq", "5"}}},
-                        {std::string(32, 'b'), {{"seq", 7}, {"usage", 3}}}}},
-                      {"c2", 5}};
+    json appareils = json::parse(R"({
+      "c1": {
+        "ZZ": {"seq": 5},
+        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa": {"seq": "5"},
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb": {"seq": 7, "usage": 3,
+          "recents": [[6, "op-6"], [7, "op-7"], [9, "op-9"], [5, 5], ["4", "op-4"], [3, ""], 12]},
+        "cccccccccccccccccccccccccccccccc": {"seq": 18446744073709551615},
+        "dddddddddddddddddddddddddddddddd": {"seq": 9007199254740992},
+        "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee": {"seq": 1e300},
+        "ffffffffffffffffffffffffffffffff": {"seq": 9007199254740991}
+      },
+      "c2": 5
+    })");
+    // c, d and e: numbers no browser holds, damage: those devices start again from 0.
     for (int i = 0; i < 70; ++i) {
         char appareil[33];
         std::snprintf(appareil, sizeof appareil, "%032x", i);
@@ -530,7 +540,16 @@ TEST_F(FichierEtatAbime, NumerosEtAppareilsLusAvecPrudence) {
     EXPECT_EQ(e.mutations.prochain_numero(), 41u);
     EXPECT_EQ(e.appareils.sequence("c1", std::string(32, 'b')), 7u);
     EXPECT_EQ(e.appareils.sequence("c1", std::string(32, 'a')), 0u);
-    EXPECT_EQ(e.appareils.par_compte.at("c1").size(), 1u);
+    for (const char c : {'c', 'd', 'e'}) EXPECT_EQ(e.appareils.sequence("c1", std::string(32, c)), 0u) << c;
+    EXPECT_EQ(e.appareils.sequence("c1", std::string(32, 'f')), 9007199254740991u);
+    EXPECT_EQ(e.appareils.par_compte.at("c1").size(), 2u);
+    // The op_uuids of the last numbers: only whole pairs up to the device's number.
+    const auto& b =
+        *std::find_if(e.appareils.par_compte.at("c1").begin(), e.appareils.par_compte.at("c1").end(),
+                      [](const auto& a) { return a.appareil == std::string(32, 'b'); });
+    EXPECT_EQ(b.recents, (std::vector<std::pair<std::uint64_t, std::string>>{{6, "op-6"}, {7, "op-7"}}));
+    EXPECT_EQ(e.appareils.examiner("c1", std::string(32, 'b'), 7, "op-7"), NumeroAppareil::meme_changement);
+    EXPECT_EQ(e.appareils.examiner("c1", std::string(32, 'b'), 5, "op-5"), NumeroAppareil::deja_pris);
     EXPECT_FALSE(e.appareils.par_compte.contains("c2"));
     EXPECT_EQ(e.appareils.par_compte.at("c3").size(), APPAREILS_PAR_COMPTE_MAX);
     EXPECT_EQ(e.appareils.sequence("c3", std::string(31, '0') + "5"), 0u)

@@ -41,6 +41,7 @@ TEST_F(Donnees, SnapshotEcritCommeLaBibliothequeJson) {
         return reponse_json(200, {{"compte", copier_compte_sans_secrets(etat().comptes[0])},
                                   {"ok", true},
                                   {"revision", etat().revision},
+                                  {"seq_appareil", 0},
                                   {"structure", etat().structure},
                                   {"tables", tables},
                                   {"tombstones", etat().tombstones}})
@@ -297,8 +298,12 @@ TEST_F(Donnees, SuppressionEtTombstones) {
     ASSERT_EQ(r.statut, 200);
     EXPECT_EQ(r.corps, (json{{"ok", true}, {"revision", 2}}));
     EXPECT_TRUE(ligne("m1").is_null());
-    const json tombstone = {
-        {"deleted_at", "2026-03-07T09:05:01.042Z"}, {"deleted_by", "awa"}, {"id", "m1"}, {"table", TABLE}};
+    // The deletion's op_uuid is the tombstone's identity.
+    const json tombstone = {{"deleted_at", "2026-03-07T09:05:01.042Z"},
+                            {"deleted_by", "awa"},
+                            {"id", "m1"},
+                            {"op_uuid", "op-1"},
+                            {"table", TABLE}};
     EXPECT_EQ(etat().tombstones, std::vector<json>{tombstone});
 
     // An id the table does not hold: still a tombstone, still a new revision; one per table and id.

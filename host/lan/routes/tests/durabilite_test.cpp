@@ -246,12 +246,16 @@ TEST_F(Durabilite, RedemarrageAvecDesEntreesNonConfirmees) {
     const auto encore = json::parse(tirer_mutations_wifi(rt)->value());
     EXPECT_EQ(encore["mutations"], json(std::vector<json>{tirage["mutations"][1], tirage["mutations"][2]}));
     EXPECT_EQ(etat().appareils.sequence("c1", appareil), 3u);
-    json renvoi = {{"type", "upsert"},
-                   {"table", TABLE},
-                   {"op_uuid", "op-autre"},
-                   {"record", {{"id", "m9"}}},
-                   {"seq", 2}};
+    // The op_uuids applied under the last numbers came back too: the very change is a resend, another
+    // one under its number is told to take a new number.
+    json renvoi = {
+        {"type", "upsert"}, {"table", TABLE}, {"op_uuid", "op-2"}, {"record", {{"id", "m2"}}}, {"seq", 2}};
     EXPECT_EQ(appeler("POST", "/api/wifi/mutate", renvoi, jeton).corps["idempotent"], true);
+    renvoi["op_uuid"] = "op-autre";
+    renvoi["record"]["id"] = "m9";
+    const auto pris = appeler("POST", "/api/wifi/mutate", renvoi, jeton);
+    EXPECT_EQ(pris.statut, 409);
+    EXPECT_EQ(pris.corps["seq_appareil"], 3);
     renvoi["seq"] = 4;
     ASSERT_EQ(appeler("POST", "/api/wifi/mutate", renvoi, jeton).statut, 200);
     EXPECT_EQ(etat().mutations.back()["numero"], 4);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "lan/commandes_wifi.hpp"
@@ -39,22 +40,27 @@ json avec_seq(json corps, json seq) {
     return corps;
 }
 
-/// The row m1 made by the operation o-m1; m2 is old data, without op_uuid; m9 was deleted by bakary.
+/// The row m1 made by the operation o-m1; m2 is old data, without op_uuid; m9 was deleted by bakary
+/// with the operation o-sup-m9.
 void poser_identites(EtatHoteWifi& etat) {
     etat.tables.at(TABLE).ecrire(
         "m1", json{{"id", "m1"}, {"nom", "Diallo"}, {"op_uuid", "o-m1"}, {"version_enregistrement", 3}});
     etat.tombstones = {{{"deleted_at", "2026-03-01T08:00:00.000Z"},
                         {"deleted_by", "bakary"},
                         {"id", "m9"},
+                        {"op_uuid", "o-sup-m9"},
                         {"table", TABLE}}};
 }
 
-// Every case from the same state: the row m1 made by o-m1, m2 without op_uuid, m9 deleted, m8 never
-// seen. A conflict changes nothing; an applied change logs the body's base_op (and force when a
-// person chose to write over a deletion) so that the owner applies the same rule.
+// Every case from the same state: the row m1 made by o-m1, m2 without op_uuid, m9 deleted by
+// o-sup-m9, m8 never seen. A record that is gone comes back only by force over the very deletion
+// the person saw (its op_uuid; "" for a deletion the host holds no identity of). A conflict changes
+// nothing; an applied change logs the body's base_op (and force when a person chose to write over a
+// deletion) so that the owner applies the same rule.
 TEST_F(EcritureObsolete, ReglesDIdentite) {
     poser_identites(etat());
-    const json supprime = {{"deleted_at", "2026-03-01T08:00:00.000Z"}, {"deleted_by", "bakary"}};
+    const json supprime = {
+        {"deleted_at", "2026-03-01T08:00:00.000Z"}, {"deleted_by", "bakary"}, {"op_uuid", "o-sup-m9"}};
     struct Cas {
         const char* nom;
         json corps;
@@ -71,13 +77,23 @@ TEST_F(EcritureObsolete, ReglesDIdentite) {
         {"fiche sans op_uuid, base vide", par_identite(upsert("op", "m2"), ""), 200},
         {"fiche sans op_uuid, base autre", par_identite(upsert("op", "m2"), "o-m2"), 409, CONFLIT_LIGNE},
         {"fiche supprimée", par_identite(upsert("op", "m9"), "o-m9"), 409, CONFLIT_SUPPRIMEE, supprime},
-        {"fiche supprimée, force", par_identite(upsert("op", "m9"), "o-m9", true), 200},
+        {"fiche supprimée, force sur la suppression", par_identite(upsert("op", "m9"), "o-sup-m9", true),
+         200},
+        {"fiche supprimée, force sur la ligne d'avant", par_identite(upsert("op", "m9"), "o-m9", true), 409,
+         CONFLIT_SUPPRIMEE, supprime},
+        {"fiche supprimée, base de la suppression sans force", par_identite(upsert("op", "m9"), "o-sup-m9"),
+         409, CONFLIT_SUPPRIMEE, supprime},
         {"création sur une tombe", par_identite(upsert("op", "m9"), nullptr), 409, CONFLIT_SUPPRIMEE,
          supprime},
-        {"création sur une tombe, force", par_identite(upsert("op", "m9"), nullptr, true), 200},
+        {"création sur une tombe, force", par_identite(upsert("op", "m9"), nullptr, true), 409,
+         CONFLIT_SUPPRIMEE, supprime},
         {"création", par_identite(upsert("op", "m8"), nullptr), 200},
         {"base d'une fiche disparue sans tombe", par_identite(upsert("op", "m8"), "o-m8"), 409,
          CONFLIT_SUPPRIMEE},
+        {"fiche disparue sans tombe, force sur une suppression inconnue",
+         par_identite(upsert("op", "m8"), "", true), 200},
+        {"fiche disparue sans tombe, force sur une autre", par_identite(upsert("op", "m8"), "o-sup-m8", true),
+         409, CONFLIT_SUPPRIMEE},
         {"suppression, base égale", par_identite(suppression("op", "m1"), "o-m1"), 200},
         {"suppression, base autre", par_identite(suppression("op", "m1"), "o-vieux"), 409, CONFLIT_LIGNE},
         {"suppression, base autre, force", par_identite(suppression("op", "m1"), "o-vieux", true), 409,
@@ -123,7 +139,7 @@ TEST_F(EcritureObsolete, ReglesDIdentite) {
 // the number rule of older pages is unchanged.
 TEST_F(EcritureObsolete, VersionAuDessusDeLaBaseApresUneSuppression) {
     poser_identites(etat());
-    auto r = muter(par_identite(upsert("op-1", "m9", 6), "o-m9", true));
+    auto r = muter(par_identite(upsert("op-1", "m9", 6), "o-sup-m9", true));
     ASSERT_EQ(r.statut, 200);
     EXPECT_EQ(r.corps["record"]["version_enregistrement"], 7);
     EXPECT_TRUE(etat().tombstones.empty());
@@ -147,10 +163,12 @@ TEST_F(Rejeu, LaLigneQuiPorteLOperationEstDejaAppliquee) {
     EXPECT_EQ(etat().mutations.size(), 1u);
 }
 
-// The device's queue holds thousands of changes: the host remembers one number per device, not the
-// operations, so a resend is recognised however many changes came between (here more than the
-// memory of operations holds).
-TEST_F(Rejeu, RenvoiReconnuQuelQueSoitLeNombreDeChangementsEntreDeux) {
+// A device's storage went back (an older copy restored, a profile copied with its identifier): it
+// numbers new changes with numbers the host applied already. Only the very change applied under a
+// number (same op_uuid) is a resend; any other is never answered as applied: the device is told the
+// host's number and sends it again under a new one. The host keeps the op_uuids of the last numbers;
+// an older number is told to take a new one too, and is then known by its row.
+TEST_F(Rejeu, SeulLeMemeChangementSousSonNumeroEstUnRenvoi) {
     ecrire_depuis(APPAREIL_A);
     sans_fichier_etat(env);  // writes without their fsync
     constexpr int DERNIER = OP_UUIDS_MAX + 500;
@@ -163,15 +181,40 @@ TEST_F(Rejeu, RenvoiReconnuQuelQueSoitLeNombreDeChangementsEntreDeux) {
         << "long forgotten by the memory of operations";
     const auto avant = etat().tables;
     const auto revision = etat().revision;
-    // The same change again, and even a body that differs: the number decides.
-    for (const json& corps : {avec_seq(upsert("op-1", "m1"), 1), avec_seq(upsert("op-autre", "m2"), 2),
-                              avec_seq(suppression("op-x", "m2"), DERNIER)}) {
-        const auto r = muter(corps);
-        EXPECT_EQ(r.corps, (json{{"idempotent", true}, {"ok", true}, {"revision", revision}})) << corps;
+    const json idempotent = {{"idempotent", true}, {"ok", true}, {"revision", revision}};
+    const json numero_pris = {
+        {"erreur",
+         "Numéro de modification déjà utilisé sur l'appareil maître : la modification repart sous un nouveau "
+         "numéro."},
+        {"ok", false},
+        {"renumeroter", true},
+        {"revision", revision},
+        {"seq_appareil", DERNIER}};
+    // The last numbers: each one's own change is a resend.
+    for (int i = DERNIER - static_cast<int>(NUMEROS_RETENUS_PAR_APPAREIL) + 1; i <= DERNIER; ++i)
+        EXPECT_EQ(muter(avec_seq(upsert("op-" + std::to_string(i), "m2"), i)).corps, idempotent) << i;
+    struct Cas {
+        const char* nom;
+        json corps;
+    };
+    const Cas cas[] = {
+        {"dernier numéro, autre opération", avec_seq(upsert("op-neuve", "m1"), DERNIER)},
+        {"numéro d'une copie remise en place", avec_seq(upsert("op-neuve", "m1"), 1)},
+        {"suppression sous un numéro pris", avec_seq(suppression("op-sup", "m2"), 3)},
+        {"même opération, numéro trop ancien", avec_seq(upsert("op-1", "m1"), 1)},
+    };
+    for (const auto& c : cas) {
+        const auto r = muter(c.corps);
+        EXPECT_EQ(r.statut, 409) << c.nom;
+        EXPECT_EQ(r.corps, numero_pris) << c.nom;
     }
     EXPECT_EQ(etat().tables, avant);
     EXPECT_EQ(etat().mutations.size(), static_cast<std::size_t>(DERNIER));
-    EXPECT_EQ(muter(avec_seq(upsert("op-suivante", "m1"), DERNIER + 1)).statut, 200);
+    // Sent again above the host's number: a new change is applied; the old one is known by its row.
+    EXPECT_EQ(muter(avec_seq(upsert("op-1", "m1"), DERNIER + 1)).corps, idempotent);
+    ASSERT_EQ(muter(avec_seq(upsert("op-neuve", "m1"), DERNIER + 2)).statut, 200);
+    EXPECT_EQ(ligne("m1")["nom"], "op-neuve");
+    EXPECT_EQ(etat().appareils.sequence("c1", APPAREIL_A), static_cast<std::uint64_t>(DERNIER + 2));
 }
 
 // One number per account and device: another device, or another account on a device with the same
@@ -190,7 +233,7 @@ TEST_F(Rejeu, ParCompteEtParAppareil) {
         bool idempotent;
     };
     const Cas cas[] = {
-        {"même appareil, numéro plus bas, autre opération", jeton, avec_seq(upsert("op-a3", "m2"), 3), true},
+        {"même appareil, même numéro, même opération", jeton, avec_seq(upsert("op-a5", "m1"), 5), true},
         {"autre appareil du même compte", b.corps["token"], avec_seq(upsert("op-b5", "m2"), 5), false},
         {"même appareil, autre compte", bakary_a.corps["token"], avec_seq(upsert("op-k5", "m2"), 5), false},
         {"session sans appareil", sans.corps["token"], avec_seq(upsert("op-s5", "m2"), 5), false},
@@ -217,6 +260,38 @@ TEST_F(Rejeu, ParCompteEtParAppareil) {
         "POST", "/api/wifi/reconnexion",
         {{"identifiant", "bakary"}, {"reconnect_secret", std::string(64, 'c')}, {"appareil", APPAREIL_A}});
     EXPECT_EQ(r.corps["seq_appareil"], 5);
+    // So does every snapshot read, so that a page whose storage went back learns it without a log-in.
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).corps["seq_appareil"], 6);
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, b.corps["token"]).corps["seq_appareil"], 5);
+    EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, sans.corps["token"]).corps["seq_appareil"], 0);
+}
+
+// "Garder ma version locale" over a deletion names that deletion. Sent again once the host forgot
+// the device's number and the op_uuid, after a colleague deleted the record once more, it meets
+// that newer deletion as a conflict: the record never comes back without anyone choosing.
+TEST_F(Rejeu, UnChoixForceNEstJamaisAppliqueDeuxFois) {
+    poser_identites(etat());
+    ecrire_depuis(APPAREIL_A);
+    const json choix = avec_seq(par_identite(upsert("op-choix", "m9"), "o-sup-m9", true), 1);
+    ASSERT_EQ(muter(choix).statut, 200);
+    ASSERT_EQ(ligne("m9")["op_uuid"], "op-choix");
+    const auto collegue = connecter_depuis("awa", APPAREIL_B);
+    ASSERT_EQ(muter(par_identite(suppression("op-sup-2", "m9"), "op-choix"), collegue.corps["token"]).statut,
+              200);
+    etat().appareils = {};
+    etat().applied_op_uuids.clear();
+    const auto mutations = etat().mutations.size();
+
+    json ancien = choix;  // as pages sent it before a choice named the deletion
+    ancien["base_op"] = nullptr;
+    for (const json& renvoi : {choix, ancien}) {
+        const auto r = muter(renvoi);
+        EXPECT_EQ(r.statut, 409) << renvoi;
+        EXPECT_EQ(r.corps["current"], nullptr);
+        EXPECT_EQ(r.corps["supprime"]["op_uuid"], "op-sup-2");
+    }
+    EXPECT_TRUE(ligne("m9").is_null());
+    EXPECT_EQ(etat().mutations.size(), mutations);
 }
 
 // A conflict records nothing, its number included: the device never sends that number again, and
@@ -242,26 +317,69 @@ TEST_F(Rejeu, IdentifiantDAppareilMalFormeIgnore) {
     }
 }
 
-// `seq` and `base_op` of the wrong kind: refused, nothing recorded.
+// `seq`, `base_op` and `base_version` of the wrong kind or past what a browser holds exactly:
+// refused, nothing recorded.
 TEST_F(Rejeu, NumeroOuBaseIllisibles) {
     ecrire_depuis(APPAREIL_A);
-    const json cas[] = {avec_seq(upsert("op-1", "m1"), 0),
-                        avec_seq(upsert("op-1", "m1"), -1),
-                        avec_seq(upsert("op-1", "m1"), 2.5),
-                        avec_seq(upsert("op-1", "m1"), "3"),
-                        avec_seq(upsert("op-1", "m1"), 9007199254740992u),
-                        par_identite(upsert("op-1", "m1"), 5),
-                        par_identite(suppression("op-1", "m1"), json::object())};
-    for (const auto& corps : cas) {
+    const struct {
+        json corps;
+        const char* cle;
+    } cas[] = {{avec_seq(upsert("op-1", "m1"), 0), "seq"},
+               {avec_seq(upsert("op-1", "m1"), -1), "seq"},
+               {avec_seq(upsert("op-1", "m1"), 2.5), "seq"},
+               {avec_seq(upsert("op-1", "m1"), "3"), "seq"},
+               {avec_seq(upsert("op-1", "m1"), 9007199254740992u), "seq"},
+               {par_identite(upsert("op-1", "m1"), 5), "base_op"},
+               {par_identite(suppression("op-1", "m1"), json::object()), "base_op"},
+               {upsert("op-1", "m1", std::numeric_limits<std::uint64_t>::max()), "base_version"},
+               {upsert("op-1", "m1", 9007199254740992u), "base_version"},
+               {upsert("op-1", "m1", 1e300), "base_version"},
+               {par_identite(upsert("op-1", "m9", 18446744073709551615u), nullptr), "base_version"},
+               {suppression("op-1", "m1", 9007199254740993u), "base_version"}};
+    for (const auto& [corps, cle] : cas) {
         const auto r = muter(corps);
         EXPECT_EQ(r.statut, 400) << corps;
-        const std::string cle = corps.contains("seq") ? "seq" : "base_op";
-        EXPECT_EQ(r.corps,
-                  (json{{"erreur", "Paramètres de mutation invalides (" + cle + ")."}, {"ok", false}}))
+        EXPECT_EQ(r.corps, (json{{"erreur", std::string("Paramètres de mutation invalides (") + cle + ")."},
+                                 {"invalide", cle},
+                                 {"ok", false}}))
             << corps;
     }
     EXPECT_TRUE(etat().mutations.empty());
     EXPECT_EQ(muter(avec_seq(upsert("op-1", "m1"), nullptr)).statut, 200) << "null: no number";
+}
+
+// A body the JSON reader cannot read is said to be so, not refused for the keys it seems to lack: a
+// number of 400 digits, a cut body, an empty one.
+TEST_F(Rejeu, CorpsQuiNEstPasDuJson) {
+    ecrire_depuis(APPAREIL_A);
+    const std::string corps = upsert("op-1", "m1").dump();
+    const std::string cas[] = {corps.substr(0, corps.size() - 1) + R"(,"seq":)" + std::string(400, '9') + "}",
+                               corps.substr(0, corps.size() / 2), "", "du texte"};
+    for (const auto& octets : cas) {
+        const auto r = muter_brut(octets);
+        EXPECT_EQ(r.statut, 400) << octets;
+        EXPECT_EQ(r.corps, (json{{"erreur",
+                                  "Modification illisible : son contenu n'est pas du JSON valide (syntaxe "
+                                  "fautive ou nombre trop grand)."},
+                                 {"ok", false}}))
+            << octets;
+    }
+    EXPECT_TRUE(etat().mutations.empty());
+}
+
+// Versions never pass what a browser holds: a base up to 2^53 − 1 is taken, and a stored version
+// at or past it (owner's data damaged) stays there instead of wrapping to 0.
+TEST_F(EcritureObsolete, VersionsBorneesAuNavigateur) {
+    etat().tables.at(TABLE).ecrire(
+        "m1", json{{"id", "m1"},
+                   {"op_uuid", "o-m1"},
+                   {"version_enregistrement", std::numeric_limits<std::uint64_t>::max()}});
+    auto r = muter(par_identite(upsert("op-1", "m1"), "o-m1"));
+    ASSERT_EQ(r.statut, 200) << r.corps.dump();
+    EXPECT_EQ(r.corps["record"]["version_enregistrement"], SEQ_APPAREIL_MAX);
+    r = muter(par_identite(upsert("op-2", "m2", SEQ_APPAREIL_MAX), ""));
+    ASSERT_EQ(r.statut, 200) << r.corps.dump();
+    EXPECT_EQ(r.corps["record"]["version_enregistrement"], SEQ_APPAREIL_MAX);
 }
 
 // A collaborator with a session may claim a new device identifier at every log-in: the host keeps

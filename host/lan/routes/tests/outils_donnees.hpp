@@ -33,6 +33,14 @@ protected:
     Reponse muter(json corps, const std::string& avec = "") {
         return appeler("POST", "/api/wifi/mutate", corps, avec.empty() ? jeton : avec);
     }
+    /// A write whose body is these very bytes, JSON or not.
+    Reponse muter_brut(std::string octets) {
+        RequeteWifi r = requete("POST", "/api/wifi/mutate", nullptr, jeton);
+        r.corps = std::move(octets);
+        const ContexteHttp contexte{rt, table_routes_wifi(), {}};
+        const ReponseWifi reponse = repondre_requete_wifi(r, contexte);
+        return Reponse{reponse.statut, json::parse(corps_entier(reponse)), reponse.reessayer_apres_s};
+    }
     static json upsert(const std::string& op, const std::string& id, json base = nullptr,
                        bool force = false) {
         json corps = {
