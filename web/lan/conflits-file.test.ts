@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { baseDuChoix, conflitsDeLaFile, estConflitDeFile } from './conflits-file';
+import { choixSurLigne, conflitsDeLaFile, estConflitDeFile } from './conflits-file';
 import type { MutationWifi } from './file-hors-ligne';
 
 const T = 'rencontres_club_entrepreneurs';
@@ -37,10 +37,13 @@ describe('conflitsDeLaFile', () => {
     ]);
   });
 
-  it('« Garder » part de la ligne montrée : son op_uuid, ou rien (création choisie) sur une fiche supprimée', () => {
-    expect(baseDuChoix({ distant: hote })).toBe('h-2');
-    expect(baseDuChoix({ distant: { id: 'r1' } })).toBeNull();
-    expect(baseDuChoix({ distant: { id: 'r1', titre_rencontre: 'sans op' } })).toBe('');
+  it('« Garder » part de la ligne montrée : son op_uuid ; sur une fiche supprimée, l’op_uuid de cette suppression', () => {
+    expect(choixSurLigne({ distant: hote })).toEqual({ base: 'h-2', supprimee: false });
+    expect(choixSurLigne({ distant: { id: 'r1', titre_rencontre: 'sans op' } })).toEqual({ base: '', supprimee: false });
+    expect(choixSurLigne({ distant: { id: 'r1' }, supprime: { deleted_by: 'patron', op_uuid: 'sup-1' } })).toEqual({ base: 'sup-1', supprimee: true });
+    // A deletion the host gave no identity of (an older host, or no tombstone held): "".
+    expect(choixSurLigne({ distant: { id: 'r1' }, supprime: { deleted_by: 'patron' } })).toEqual({ base: '', supprimee: true });
+    expect(choixSurLigne({ distant: { id: 'r1' } })).toEqual({ base: '', supprimee: true });
   });
 
   it('seuls les conflits Wi-Fi du collaborateur sont ceux de sa file', () => {

@@ -30,9 +30,15 @@ export function conflitsDeLaFile(file: readonly MutationWifi[], auteur: string |
   });
 }
 
-/** The change "keep mine" sends for a record: the base it names is the row the dialog showed. */
-export function baseDuChoix(conflit: Pick<ConflitSync, 'distant'>): string | null {
-  return estLigneAbsente(conflit.distant) ? null : opDeLigne(conflit.distant);
+/**
+ * What "keep mine" names for a record: the row the dialog showed (its op_uuid), or when the record
+ * was deleted there (`supprimee`), that deletion's op_uuid as the host gave it ("" when it gave none).
+ * Naming the deletion, not "a new record", is what keeps the choice from being applied again over a
+ * deletion made after it.
+ */
+export function choixSurLigne(conflit: Pick<ConflitSync, 'distant' | 'supprime'>): { base: string; supprimee: boolean } {
+  if (!estLigneAbsente(conflit.distant)) return { base: opDeLigne(conflit.distant), supprimee: false };
+  return { base: conflit.supprime?.op_uuid ?? '', supprimee: true };
 }
 
 export { estConflitDeFile } from './source-conflit';

@@ -262,6 +262,7 @@ async function jouer(etapes: readonly Etape[]): Promise<{ m: Monde; collab: Pilo
     remplacerConflit: () => undefined,
     recompterFiches: () => undefined,
     setMessageEquipe: () => undefined,
+    marquerActivite: () => undefined,
   });
   const stockee = () => baseLocale.table(T).get(ID) as Promise<Ligne | undefined>;
   const copieCollab = () => (tables[T] ?? []).find((l) => (l as Ligne).id === ID) as Ligne | undefined;

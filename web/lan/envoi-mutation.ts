@@ -25,7 +25,10 @@ const TAILLE_MAX_MODIFICATION = 4 * 1024 * 1024;
  * of {ok: false, revoque: true, erreur}, {ok: false, erreur} (403), {ok: false, refuse: true,
  * erreur, taille_max} (413: final, the change is too large to be sent again), {ok: false, conflit:
  * true, current, supprime, revision, erreur} (409; `current` null and `supprime` for a deleted
- * record) or {ok: false, horsLigne: true, erreur}.
+ * record), {ok: false, renumeroter: true, seq_appareil, erreur} (409: the number was the host's
+ * for another change of this device; the change goes again under a new one), {ok: false,
+ * numeroRefuse: true, erreur} (400 about the change's own number: it goes again without one) or
+ * {ok: false, horsLigne: true, erreur}.
  */
 export type ReponseMutation = ReponseHote;
 
@@ -89,6 +92,11 @@ function interpreter({ statut, corps }: Reponse): ReponseMutation {
       ...(typeof corps.taille_max === 'number' ? { taille_max: corps.taille_max } : {}),
     };
   }
+  if (statut === 409 && corps.renumeroter === true) {
+    return { ok: false, renumeroter: true, seq_appareil: corps.seq_appareil, erreur: texteOu(corps.erreur, TEXTES_MUTATION.conflit) };
+  }
+  // The number itself refused: this device's fault, never the change's; dropping it would lose it.
+  if (statut === 400 && corps.invalide === 'seq') return { ok: false, numeroRefuse: true, erreur: texteOu(corps.erreur, TEXTES_MUTATION.conflit) };
   if (statut === 409) {
     return {
       ok: false,

@@ -10,9 +10,12 @@ import {
   fileDuCompte,
   lireFileHorsLigne,
   marquerTraitee,
+  numeroterAnciennes,
   prendreSequence,
   reglerFiche,
+  renumeroterFile,
   retenuesDeFiche,
+  retirerNumero,
   tenirOperation,
   type MutationWifi,
 } from './file-hors-ligne';
@@ -148,6 +151,62 @@ describe('numéros de séquence', () => {
     // The host's number reached again in order: nothing to renumber.
     continuerSequence(44);
     expect(lireFileHorsLigne().map((o) => o.seq)).toEqual([41, 5, 42, 43]);
+  });
+
+  it('renumeroterFile : l’hôte refuse un numéro déjà pris ; les changements en attente repartent au-dessus de tout, dans leur ordre', () => {
+    // Storage put back to an older copy while the tab kept its session: counter and queue went back.
+    ecrireFileHorsLigne([op('a', { seq: 2 }), op('r', { seq: 3, attente: 'conflit' }), op('b', { seq: 4 }), op('c')]);
+    localStorage.setItem(CLE_SEQUENCE, '4');
+    expect(renumeroterFile(40)).toBe(true);
+    expect(lireFileHorsLigne().map((o) => [o.op_uuid, o.seq])).toEqual([
+      ['a', 41],
+      ['r', 3],
+      ['b', 42],
+      ['c', 43],
+    ]);
+    expect(localStorage.getItem(CLE_SEQUENCE)).toBe('43');
+    // A second refusal of a number given before (a run that read the queue earlier): nothing moves.
+    expect(renumeroterFile(40)).toBe(true);
+    expect(lireFileHorsLigne().map((o) => o.seq)).toEqual([41, 3, 42, 43]);
+    // The host's number above the page's own, though the page's counter is not below it.
+    localStorage.setItem(CLE_SEQUENCE, '100');
+    expect(renumeroterFile(42)).toBe(true);
+    expect(lireFileHorsLigne().map((o) => o.seq)).toEqual([101, 3, 102, 103]);
+  });
+
+  it('plus aucun numéro qu’un navigateur tienne : les changements partent sans numéro, jugés par leur op_uuid et leur ligne', () => {
+    ecrireFileHorsLigne([op('a', { seq: 2 }), op('b', { seq: 3 })]);
+    continuerSequence(2 ** 64 - 1);
+    expect(lireFileHorsLigne().map((o) => o.seq)).toEqual([undefined, undefined]);
+    expect(localStorage.getItem(CLE_SEQUENCE)).toBe(String(Number.MAX_SAFE_INTEGER));
+    expect(prendreSequence()).toBeUndefined();
+    localStorage.setItem(CLE_SEQUENCE, String(Number.MAX_SAFE_INTEGER - 1));
+    ecrireFileHorsLigne([op('c', { seq: Number.MAX_SAFE_INTEGER - 1 }), op('d', { seq: 5 })]);
+    expect(renumeroterFile(Number.MAX_SAFE_INTEGER - 1)).toBe(true);
+    expect(lireFileHorsLigne().map((o) => o.seq)).toEqual([Number.MAX_SAFE_INTEGER, undefined]);
+  });
+
+  it('numeroterAnciennes : une file d’une page d’avant (sans numéros) est numérotée une fois, avec ce qui la suit', () => {
+    localStorage.setItem(CLE_SEQUENCE, '5');
+    ecrireFileHorsLigne([op('v1'), op('v2'), op('r', { attente: 'conflit' }), op('n', { seq: 5 })]);
+    expect(numeroterAnciennes()).toBe(true);
+    expect(lireFileHorsLigne().map((o) => [o.op_uuid, o.seq])).toEqual([
+      ['v1', 6],
+      ['v2', 7],
+      ['r', undefined],
+      ['n', 8],
+    ]);
+    expect(numeroterAnciennes()).toBe(false);
+    expect(prendreSequence()).toBe(9);
+  });
+
+  it('retirerNumero : un numéro refusé en tant que tel ; le changement reste, sans numéro', () => {
+    ecrireFileHorsLigne([op('a', { seq: 1 }), op('b', { seq: 2 })]);
+    expect(retirerNumero(lireFileHorsLigne()[1])).toBe(true);
+    expect(lireFileHorsLigne().map((o) => [o.op_uuid, o.seq])).toEqual([
+      ['a', 1],
+      ['b', undefined],
+    ]);
   });
 
   it('un compteur refusé par le stockage : aucun numéro, donc aucun changement en file', () => {

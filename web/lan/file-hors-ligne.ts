@@ -19,6 +19,8 @@ export const CLE_SEQUENCE = 'zorvel-wifi-sequence';
 export interface SuppressionHote {
   deleted_at?: string;
   deleted_by?: string;
+  /** The deletion's op_uuid ("" when the host holds none): a choice to bring the record back names it. */
+  op_uuid?: string;
 }
 
 /** One change for POST /api/wifi/mutate, as queued. */
@@ -30,11 +32,17 @@ export interface MutationWifi {
   record?: Readonly<Record<string, unknown>>;
   /** The id of the record to delete (delete). */
   id?: string;
-  /** The op_uuid of the row the change was made from; null for a new record. Absent on changes queued by an older page. */
+  /**
+   * The op_uuid of the row the change was made from; null for a new record; over a deletion a person
+   * chose to undo (`force`), the deletion's op_uuid. Absent on changes queued by an older page.
+   */
   base_op?: string | null;
   /** The version the change was made from (display only). */
   base_version?: number;
-  /** The device's sequence number of this change; absent on changes queued by an older page. */
+  /**
+   * The device's sequence number of this change; absent on changes queued by an older page (numbered
+   * at the next run) and once the device has no number left (never in practice: 2^53 − 1 changes).
+   */
   seq?: number;
   /** A person chose to bring a deleted record back. */
   force?: boolean;
@@ -82,14 +90,18 @@ function lireMutation(v: unknown): MutationWifi | null {
   if (attente === 'conflit') {
     op.attente = 'conflit';
     if (estObjet(current) || current === null) op.current = current;
-    if (estObjet(supprime)) {
-      op.supprime = {
-        ...(typeof supprime.deleted_at === 'string' && { deleted_at: supprime.deleted_at }),
-        ...(typeof supprime.deleted_by === 'string' && { deleted_by: supprime.deleted_by }),
-      };
-    }
+    if (estObjet(supprime)) op.supprime = lireSuppressionHote(supprime);
   }
   return op;
+}
+
+/** What a 409 says of a deleted record, read loosely (it came over the network, or from storage). */
+export function lireSuppressionHote(v: Readonly<Record<string, unknown>>): SuppressionHote {
+  return {
+    ...(typeof v.deleted_at === 'string' && { deleted_at: v.deleted_at }),
+    ...(typeof v.deleted_by === 'string' && { deleted_by: v.deleted_by }),
+    ...(typeof v.op_uuid === 'string' && { op_uuid: v.op_uuid }),
+  };
 }
 
 /** The record a change is about: its table and id. */
@@ -152,40 +164,102 @@ export function ecrireFileHorsLigne(file: readonly MutationWifi[]): boolean {
   return ok;
 }
 
+/** The highest number this device has given: its counter, the acknowledged mark, its queue. */
+function plusHautNumero(): number {
+  const compteur = Number(lireStockage('local', CLE_SEQUENCE));
+  let max = Math.max(entierPositif(compteur) ? compteur : 0, lireTraitee());
+  for (const op of lireFileBrute()) if (op.seq !== undefined && op.seq > max) max = op.seq;
+  return max;
+}
+
 /**
  * The next sequence number of this device, written before the change that takes it is queued and
  * never given again: above the stored counter, the queue and the acknowledged mark, so that a
  * counter lost or rolled back does not hand out a number the host already applied. Null when the
- * storage refuses the counter (the change cannot then be queued).
+ * storage refuses the counter (the change cannot then be queued); undefined when no number a
+ * browser holds exactly is left (the change goes without one, decided by its op_uuid and its row).
  */
-export function prendreSequence(): number | null {
-  const compteur = Number(lireStockage('local', CLE_SEQUENCE));
-  let max = Math.max(entierPositif(compteur) ? compteur : 0, lireTraitee());
-  for (const op of lireFileBrute()) if (op.seq !== undefined && op.seq > max) max = op.seq;
-  const suivant = max + 1;
+export function prendreSequence(): number | null | undefined {
+  const suivant = plusHautNumero() + 1;
+  if (!Number.isSafeInteger(suivant)) return undefined;
   return ecrireStockage('local', CLE_SEQUENCE, String(suivant)) ? suivant : null;
 }
 
 /**
- * The host applied changes of this device up to `seqAppareil`: the counter goes on above it. A host
- * that knows a number this device never reached sees a storage put back to an older copy; changes
- * queued since took numbers the host already applied, and would be answered as resends and dropped
- * unsent. They take new numbers above it, in their order: one the host did apply before the copy
- * was put back is then known by its op_uuid or its row, or met as a conflict, never lost.
+ * Numbers the waiting changes again, in their order, above `depuis` and above every number this
+ * device has given: those the host said are taken, or changes queued by an older page that have
+ * none. Held changes keep theirs (they are never sent with it). Past the last number a browser holds
+ * exactly, a change goes without one. The counter is written first: a queue written without it
+ * could hand out a number twice. Answers whether the storage took both.
+ */
+function renumeroter(depuis: number): boolean {
+  let suivant = Math.min(Math.max(depuis, plusHautNumero()), Number.MAX_SAFE_INTEGER);
+  const file = lireFileHorsLigne().map((op) => {
+    if (op.attente === 'conflit') return op;
+    const { seq: _ancien, ...sans } = op;
+    return Number.isSafeInteger(suivant + 1) ? { ...sans, seq: ++suivant } : sans;
+  });
+  return ecrireStockage('local', CLE_SEQUENCE, String(suivant)) && ecrireFileHorsLigne(file);
+}
+
+/**
+ * A number the host gives for this device: a whole number from 0, or null. One past what a browser
+ * holds exactly (a damaged host file) stands for the last such number: nothing is numbered above it,
+ * and changes go without a number.
+ */
+const numeroHote = (v: unknown): number | null =>
+  typeof v === 'number' && Number.isInteger(v) && v >= 0 ? Math.min(v, Number.MAX_SAFE_INTEGER) : null;
+
+/**
+ * The host applied changes of this device up to `seqAppareil` (its log-in, reconnection and snapshot
+ * answers say so): the counter goes on above it. A host that knows a number this device never
+ * reached sees a storage put back to an older copy; changes queued since took numbers the host
+ * already applied. They take new numbers above it, in their order: one the host did apply before the
+ * copy was put back is then known by its op_uuid or its row, or met as a conflict, never lost.
  */
 export function continuerSequence(seqAppareil: unknown): void {
-  if (!entierPositif(seqAppareil)) return;
-  const compteur = Number(lireStockage('local', CLE_SEQUENCE));
-  let plusHaut = Math.max(entierPositif(compteur) ? compteur : 0, lireTraitee());
-  for (const op of lireFileBrute()) if (op.seq !== undefined && op.seq > plusHaut) plusHaut = op.seq;
-  if (plusHaut >= seqAppareil) {
-    if (!entierPositif(compteur) || compteur < seqAppareil) ecrireStockage('local', CLE_SEQUENCE, String(seqAppareil));
+  const hote = numeroHote(seqAppareil);
+  if (hote === null || hote === 0) return;
+  if (plusHautNumero() < hote) {
+    renumeroter(hote);
     return;
   }
-  let suivant = seqAppareil;
-  const file = lireFileHorsLigne().map((op) => (op.attente === 'conflit' || op.seq === undefined ? op : { ...op, seq: ++suivant }));
-  // The counter first: a queue written without it could hand out a number twice.
-  if (ecrireStockage('local', CLE_SEQUENCE, String(suivant)) && suivant > seqAppareil) ecrireFileHorsLigne(file);
+  const compteur = Number(lireStockage('local', CLE_SEQUENCE));
+  if (!entierPositif(compteur) || compteur < hote) ecrireStockage('local', CLE_SEQUENCE, String(hote));
+}
+
+/**
+ * The host refused a change under a number it applied for another change of this device (storage
+ * put back, a copied profile), or too old for it to tell: the waiting changes are numbered again
+ * above the host's number and everything this device gave, and go again. Answers whether the new
+ * numbers were stored.
+ */
+export function renumeroterFile(seqAppareil: unknown): boolean {
+  const hote = numeroHote(seqAppareil) ?? 0;
+  // Numbered again already (by a read, or another tab): the queue stays as it is.
+  const aRenumeroter = lireFileHorsLigne().some((op) => op.attente !== 'conflit' && op.seq !== undefined && op.seq <= hote);
+  return aRenumeroter ? renumeroter(hote) : true;
+}
+
+/**
+ * Changes queued by an older page have no number: each answer to one would rewrite the whole stored
+ * queue. They are numbered once, with the changes after them, so that acknowledging each moves a
+ * mark. Answers whether anything was to number (and the storage took it).
+ */
+export function numeroterAnciennes(): boolean {
+  if (!lireFileHorsLigne().some((op) => op.attente !== 'conflit' && op.seq === undefined)) return false;
+  return renumeroter(0);
+}
+
+/** The change sent again without its number (the host refused the number itself): decided by its op_uuid and its row. */
+export function retirerNumero(op: MutationWifi): boolean {
+  return ecrireFileHorsLigne(
+    lireFileHorsLigne().map((o) => {
+      if (o.op_uuid !== op.op_uuid) return o;
+      const { seq: _s, ...sans } = o;
+      return sans;
+    }),
+  );
 }
 
 /** Whether a change of this record by this account is held: later ones wait with it. */

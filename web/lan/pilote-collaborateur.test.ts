@@ -31,6 +31,8 @@ class HoteFactice {
   tombstones = new Map<string, Ligne>();
   private op_uuids = new Set<string>();
   private seqMax = new Map<string, number>();
+  /** Per account: the op_uuid applied under each number. */
+  private parNumero = new Map<string, Map<number, string>>();
   private numero = 0;
 
   constructor() {
@@ -53,7 +55,14 @@ class HoteFactice {
     const session = this.sessions.get(jeton);
     if (url.endsWith('/api/wifi/snapshot')) {
       if (!session) return json({ ok: false, erreur: 'Session inconnue.' }, 401);
-      return json({ ok: true, compte: session, structure: { nomOrganisme: 'Club' }, tables: structuredClone(this.tables), revision: 1 });
+      return json({
+        ok: true,
+        compte: session,
+        structure: { nomOrganisme: 'Club' },
+        tables: structuredClone(this.tables),
+        revision: 1,
+        seq_appareil: this.seqMax.get(session.identifiant) ?? 0,
+      });
     }
     if (url.endsWith('/api/wifi/mutate')) {
       const corps = JSON.parse(String(init.body)) as Ligne;
@@ -82,7 +91,12 @@ class HoteFactice {
     }
     const op = String(c.op_uuid);
     const seq = typeof c.seq === 'number' ? c.seq : null;
-    if (seq !== null ? seq <= (this.seqMax.get(utilisateur) ?? 0) : this.op_uuids.has(op)) return json({ ok: true, idempotent: true });
+    const max = this.seqMax.get(utilisateur) ?? 0;
+    if (seq !== null && seq <= max) {
+      if (this.parNumero.get(utilisateur)?.get(seq) === op) return json({ ok: true, idempotent: true });
+      return json({ ok: false, renumeroter: true, seq_appareil: max, erreur: 'Numéro de modification déjà utilisé.' }, 409);
+    }
+    if (this.op_uuids.has(op)) return json({ ok: true, idempotent: true });
     const lignes = this.tables[String(c.table)];
     const id = String(c.type === 'delete' ? c.id : (c.record as Ligne).id);
     const i = lignes.findIndex((l) => l.id === id);
@@ -95,7 +109,7 @@ class HoteFactice {
     if (c.type === 'delete') {
       if (ligne && typeof c.base_op === 'string' && ligne.op_uuid !== c.base_op) return conflit(ligne);
       this.tables[String(c.table)] = lignes.filter((l) => l.id !== id);
-      this.tombstones.set(id, { deleted_at: '2026-03-02T09:30:00.000Z', deleted_by: utilisateur });
+      this.tombstones.set(id, { deleted_at: '2026-03-02T09:30:00.000Z', deleted_by: utilisateur, op_uuid: op });
     } else {
       const record = c.record as Ligne;
       const stockee = ligne ? Number(ligne.version_enregistrement ?? 1) : 0;
@@ -103,7 +117,9 @@ class HoteFactice {
       if (ligne && ligne.op_uuid === op) return json({ ok: true, idempotent: true });
       if ('base_op' in c) {
         if (ligne && (c.base_op === null || ligne.op_uuid !== c.base_op)) return conflit(ligne);
-        if (!ligne && c.force !== true && (c.base_op !== null || this.tombstones.has(id))) return conflit(null);
+        const tombe = this.tombstones.get(id);
+        const suppression = typeof tombe?.op_uuid === 'string' ? tombe.op_uuid : '';
+        if (!ligne && (c.base_op !== null || tombe) && !(c.force === true && c.base_op === suppression)) return conflit(null);
       } else if (ligne && base !== undefined && c.force !== true && base < stockee) {
         return conflit(ligne);
       }
@@ -113,7 +129,10 @@ class HoteFactice {
       this.tombstones.delete(id);
     }
     this.op_uuids.add(op);
-    if (seq !== null) this.seqMax.set(utilisateur, seq);
+    if (seq !== null) {
+      this.seqMax.set(utilisateur, seq);
+      (this.parNumero.get(utilisateur) ?? this.parNumero.set(utilisateur, new Map()).get(utilisateur)!).set(seq, op);
+    }
     this.appliquees.push({ op_uuid: op, utilisateur, id, force: c.force === true });
     return json({ ok: true, record: c.type === 'upsert' ? this.tables[String(c.table)].find((l) => l.id === id) : undefined });
   }
@@ -141,6 +160,7 @@ function racine() {
     conflits: [] as ConflitSync[],
     messageEquipe: '',
     messageRejoindre: '',
+    activites: 0,
     structure: null as Ligne | null,
     recomptes: 0,
   };
@@ -173,6 +193,7 @@ function racine() {
     remplacerConflit: (a, n) => (e.conflits = e.conflits.map((x) => (x === a ? n : x))),
     recompterFiches: () => void e.recomptes++,
     setMessageEquipe: (m) => (e.messageEquipe = m),
+    marquerActivite: () => void e.activites++,
   };
   return { e, ports };
 }
@@ -521,6 +542,76 @@ describe('viderFileHorsLigne', () => {
   });
 });
 
+describe('numéros de l’appareil', () => {
+  const CLES = ['zorvel-wifi-sequence', 'zorvel-wifi-offline-queue', 'zorvel-wifi-file-traitee'];
+  const copier = () => Object.fromEntries(CLES.map((c) => [c, localStorage.getItem(c)]));
+  const remettre = (copie: Record<string, string | null>) => {
+    for (const [c, v] of Object.entries(copie)) {
+      if (v === null) localStorage.removeItem(c);
+      else localStorage.setItem(c, v);
+    }
+  };
+  const appliquee = (op: string) => hote.appliquees.filter((a) => a.op_uuid === op);
+
+  it('stockage remis à une copie plus ancienne, session gardée : la modification suivante n’est jamais tenue pour déjà appliquée', async () => {
+    await pilote.soumettreMutationExterne(edition('r1', 1, 'A'));
+    const ancienne = copier();
+    await pilote.soumettreMutationExterne(edition('r2', 1, 'B'));
+    await pilote.soumettreMutationExterne(edition('r3', 1, 'C'));
+    remettre(ancienne);
+    const r = await pilote.soumettreMutationExterne(edition('r4', 1, 'D'));
+    expect(r).toMatchObject({ ok: true, record: { titre_rencontre: 'D' } });
+    expect(r).not.toHaveProperty('horsLigne');
+    expect(appliquee('op-r4-D')).toHaveLength(1);
+    // Refused once under the number the host had applied for B, then sent above its number.
+    expect(hote.recues.filter((c) => c.op_uuid === 'op-r4-D').map((c) => c.seq)).toEqual([2, 4]);
+    expect(lireFileHorsLigne()).toEqual([]);
+  });
+
+  it('la lecture suivante dit où en sont les numéros : la modification part au-dessus, du premier coup', async () => {
+    await pilote.soumettreMutationExterne(edition('r1', 1, 'A'));
+    const ancienne = copier();
+    await pilote.soumettreMutationExterne(edition('r2', 1, 'B'));
+    remettre(ancienne);
+    await pilote.rafraichirSnapshot();
+    await pilote.soumettreMutationExterne(edition('r4', 1, 'D'));
+    expect(hote.recues.filter((c) => c.op_uuid === 'op-r4-D').map((c) => c.seq)).toEqual([3]);
+  });
+
+  it('un 400 sur le numéro lui-même : la modification repart sans numéro, jamais abandonnée', async () => {
+    const repondre = hote.repondre;
+    vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
+      const corps = url.endsWith('/mutate') ? (JSON.parse(String(init?.body)) as Ligne) : {};
+      if (typeof corps.seq === 'number') return json({ ok: false, erreur: 'Paramètres de mutation invalides (seq).', invalide: 'seq' }, 400);
+      return repondre(url, init);
+    });
+    const r = await pilote.soumettreMutationExterne(edition('r1', 1, 'A'));
+    expect(r).toMatchObject({ ok: true });
+    expect(appliquee('op-r1-A')).toHaveLength(1);
+  });
+
+  it('une file d’une page d’avant, sans numéros : numérotée une fois ; chaque réponse ne déplace qu’une marque', async () => {
+    ecrireFileHorsLigne(Array.from({ length: 300 }, (_, i) => operation(i, { record: fiche(`n${i}`, 1, { texte: 'x'.repeat(3000) }) })));
+    const ecrit = vi.spyOn(Storage.prototype, 'setItem');
+    await pilote.viderFileHorsLigne();
+    expect(hote.appliquees).toHaveLength(300);
+    expect(hote.recues.map((c) => c.seq)).toEqual(Array.from({ length: 300 }, (_, i) => i + 1));
+    expect(ecrit.mock.calls.filter(([cle]) => cle === 'zorvel-wifi-offline-queue').length).toBeLessThan(4);
+    expect(lireFileHorsLigne()).toEqual([]);
+  });
+
+  it('chaque modification que l’hôte prend compte comme une activité : une longue file n’est pas une session inactive', async () => {
+    ecrireFileHorsLigne([operation(1), operation(2), operation(3)]);
+    await pilote.viderFileHorsLigne();
+    expect(e.activites).toBe(3);
+    // A host out of reach is no activity.
+    ecrireFileHorsLigne([operation(4)]);
+    hote.coupe = true;
+    await pilote.viderFileHorsLigne();
+    expect(e.activites).toBe(3);
+  });
+});
+
 describe('passages qui se chevauchent', () => {
   it('un battement pendant un passage rend ce passage : chaque opération n’est envoyée qu’une fois', async () => {
     ecrireFileHorsLigne([operation(1), operation(2)]);
@@ -604,12 +695,13 @@ describe('resoudreConflit : conflit « wifi » sur l’appareil d’un collabora
     await pilote.soumettreMutationExterne(edition('r5', 1, 'Malgré tout'));
     hote.coupe = false;
     hote.tables[T] = hote.tables[T].filter((l) => l.id !== 'r5');
-    hote.tombstones.set('r5', { deleted_at: '2026-03-02T09:30:00.000Z', deleted_by: 'patron' });
+    hote.tombstones.set('r5', { deleted_at: '2026-03-02T09:30:00.000Z', deleted_by: 'patron', op_uuid: 'sup-r5' });
     await pilote.viderFileHorsLigne();
     const [c] = e.conflits;
     expect(c).toMatchObject({ distant: { id: 'r5' }, supprime: { deleted_at: '2026-03-02T09:30:00.000Z', deleted_by: 'patron' } });
     await pilote.resoudreConflit(c, 'local');
-    expect(hote.recues.at(-1)).toMatchObject({ base_op: null, force: true });
+    // The choice names the deletion it undoes.
+    expect(hote.recues.at(-1)).toMatchObject({ base_op: 'sup-r5', force: true });
     expect(hote.tables[T].find((l) => l.id === 'r5')).toMatchObject({ titre_rencontre: 'Malgré tout' });
   });
 

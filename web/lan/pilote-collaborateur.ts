@@ -11,7 +11,7 @@ import { uuidV4 } from '../store/aleatoire';
 import type { ConflitSync } from '../store/paquet-sync';
 import { isoMaintenant } from '../store/types';
 import type { ChoixConflit } from './conflits-regles';
-import { baseDuChoix, conflitsDeLaFile } from './conflits-file';
+import { choixSurLigne, conflitsDeLaFile } from './conflits-file';
 import { appliquerOperation, copieDeTravail, type TablesTravail } from './copie-travail';
 import type { ReponseHote } from './connexion-collaborateur';
 import type { ReponseMutation } from './envoi-mutation';
@@ -19,17 +19,21 @@ import {
   ajouterFileHorsLigne,
   cleFicheOperation,
   compacterFile,
+  continuerSequence,
   fileDuCompte,
   autreCompteEnAttente,
   lireFileHorsLigne,
+  lireSuppressionHote,
   marquerSequenceTraitee,
   marquerTraitee,
+  numeroterAnciennes,
   prendreSequence,
   reglerFiche,
+  renumeroterFile,
   retenuesDeFiche,
+  retirerNumero,
   tenirOperation,
   type MutationWifi,
-  type SuppressionHote,
 } from './file-hors-ligne';
 import { lireJetonWifi, lireReconnexion } from './stockage-collaborateur';
 import { estObjet } from '../valeurs';
@@ -68,6 +72,8 @@ export const TEXTES_COLLABORATEUR = {
   conflit: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.',
   refus: "Action refusée par l'appareil maître.",
   choixNonGarde: "Cet appareil n'a pas pu garder ce choix (mémoire du navigateur pleine ou refusée) : le conflit reste en attente.",
+  numerosNonGardes:
+    "Cet appareil n'a pas pu renuméroter ses modifications (mémoire du navigateur pleine ou refusée) : elles restent gardées ici et repartiront.",
   enFile: 'Modification gardée sur cet appareil : elle partira après les modifications déjà en attente.',
 } as const;
 
@@ -117,6 +123,11 @@ export interface PortsCollaborateur {
   remplacerConflit(ancien: ConflitSync, nouveau: ConflitSync): void;
   recompterFiches(): Promise<void> | void;
   setMessageEquipe(message: string): void;
+  /**
+   * The host took one of the device's changes: the session is in use, even with nobody touching the
+   * screen while a long queue goes out, and must not end as idle meanwhile.
+   */
+  marquerActivite(): void;
 }
 
 export interface PiloteCollaborateur {
@@ -192,6 +203,9 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
         return;
       }
       ports.setWifiJoignable(true);
+      // Where the host's numbers for this device stand: a storage put back to an older copy while
+      // the tab kept its session is seen here, before its next change takes a number already used.
+      continuerSequence(reponse.seq_appareil);
       if (numero < derniereMontree) return;
       derniereMontree = numero;
       const identifiant = estObjet(reponse.compte) && estTexte(reponse.compte.identifiant) ? reponse.compte.identifiant : ports.identifiantCourant();
@@ -247,6 +261,8 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     let arret: IssueEnvoi | null = null;
     let appliquees = 0;
     let nouvellesRetenues = false;
+    // Numbers the host refused in a row: renumbering that keeps failing stops the run, never loops.
+    let refusNumeros = 0;
     const envoyees = new Set<string>();
     // Records whose change met 409 in this run: their later changes are held, not sent.
     const retenues = new Set<string>();
@@ -256,6 +272,9 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
       jeton = reprise.jeton;
       arret = reprise.arret ?? null;
     }
+    // Changes an older page queued without a number are numbered once, so each answer moves a mark
+    // instead of rewriting the whole stored queue.
+    if (arret === null) numeroterAnciennes();
     try {
       // Read again once a pass is done: a change queued meanwhile goes in the same run, after the
       // ones before it, so the host sees this device's numbers rising.
@@ -288,9 +307,23 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
           }
           ports.setWifiJoignable(true);
           horsLigneConnu = false;
+          ports.marquerActivite();
+          if (r.renumeroter === true || r.numeroRefuse === true) {
+            // The number was the host's for another change of this device (its storage went back),
+            // or refused as a number: the change is not acknowledged, it goes again under a new
+            // number (or none), with the changes after it, read again from the queue.
+            const gardes = r.renumeroter === true ? renumeroterFile(r.seq_appareil) : retirerNumero(op);
+            if (!gardes || ++refusNumeros > 3) {
+              arret = { type: 'horsLigne', message: TEXTES_COLLABORATEUR.numerosNonGardes };
+              return;
+            }
+            envoyees.delete(op.op_uuid);
+            break;
+          }
+          refusNumeros = 0;
           if (r.conflit === true) {
             // Held, never sent again with its number; its record's later changes wait with it.
-            tenirOperation(op, estObjet(r.current) ? r.current : null, lireSuppression(r.supprime));
+            tenirOperation(op, estObjet(r.current) ? r.current : null, estObjet(r.supprime) ? lireSuppressionHote(r.supprime) : undefined);
             retenues.add(cleFicheOperation(op));
             nouvellesRetenues = true;
             regler(op, { type: 'conflit' });
@@ -355,6 +388,7 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     const session = ports.session();
     const seq = prendreSequence();
     if (seq === null) return { ok: false, message: TEXTES_COLLABORATEUR.fileNonGardee };
+    // No number left (undefined): queued without one, decided by its op_uuid and its row.
     // Queued before it is sent, with its number: a crash, a closed tab or a lost answer from here on
     // ends in a resend the host recognises, never in a change lost or applied twice.
     const { file, stockee } = ajouterFileHorsLigne(operationDuChangement(changement, auteur, seq));
@@ -386,7 +420,7 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
       case 'applique':
         return { ok: true, record: r.record ?? op.record };
       case 'horsLigne':
-        return { ok: true, horsLigne: true, record: op.record, message: TEXTES_COLLABORATEUR.horsLigne };
+        return { ok: true, horsLigne: true, record: op.record, message: r.message ?? TEXTES_COLLABORATEUR.horsLigne };
       case 'conflit':
         return { ok: false, conflit: true, message: TEXTES_COLLABORATEUR.conflit };
       case 'revoque':
@@ -409,10 +443,10 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     const retenues = retenuesDeFiche(lireFileHorsLigne(), conflit.table, conflit.id, auteur);
     let remplacante: MutationWifi | undefined;
     const derniere = retenues[retenues.length - 1];
-    const base = baseDuChoix(conflit);
+    const { base, supprimee } = choixSurLigne(conflit);
     // A deletion kept against a deletion: both sides agree and there is nothing to send. Sent, it
     // would name no row, and would delete one brought back since (a restore) without anyone seeing it.
-    if (choix === 'local' && derniere && !(derniere.type === 'delete' && base === null)) {
+    if (choix === 'local' && derniere && !(derniere.type === 'delete' && supprimee)) {
       const seq = prendreSequence();
       if (seq === null) throw new Error(TEXTES_COLLABORATEUR.choixNonGarde);
       const op_uuid = uuidV4();
@@ -421,10 +455,12 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
         type: derniere.type,
         table: conflit.table,
         ...(derniere.type === 'upsert' ? { record: { ...derniere.record, op_uuid } } : { id: derniere.id }),
+        // Over a deletion, the deletion itself is named: sent again after the host forgot this
+        // change, it meets a deletion made since as a new conflict, never as this old choice.
         base_op: base,
-        ...(base === null && derniere.type === 'upsert' && { force: true }),
+        ...(supprimee && derniere.type === 'upsert' && { force: true }),
         base_version: (await regles()).versionDe(conflit.distant),
-        seq,
+        ...(seq !== undefined && { seq }),
         cree_le: isoMaintenant(),
         auteur,
       };
@@ -483,20 +519,20 @@ type IssueEnvoi =
   | { type: 'applique'; record?: Readonly<Record<string, unknown>> }
   | { type: 'refus'; message: string }
   | { type: 'conflit' }
-  | { type: 'horsLigne' }
+  | { type: 'horsLigne'; message?: string }
   | { type: 'revoque'; message: string };
 
 /**
  * The queued form of a change: the record's own op_uuid when it has one (the record screen gives
  * every save a new one), the device's sequence number, and the row it was made from.
  */
-function operationDuChangement(c: ChangementExterne, auteur: string, seq: number): MutationWifi {
+function operationDuChangement(c: ChangementExterne, auteur: string, seq: number | undefined): MutationWifi {
   const opRecord = c.record?.op_uuid;
   const op: MutationWifi = {
     op_uuid: estTexte(opRecord) && opRecord !== '' ? opRecord : uuidV4(),
     type: c.type,
     table: c.table,
-    seq,
+    ...(seq !== undefined && { seq }),
     cree_le: isoMaintenant(),
     auteur,
   };
@@ -508,13 +544,4 @@ function operationDuChangement(c: ChangementExterne, auteur: string, seq: number
   if (c.id !== undefined) op.id = c.id;
   if (c.base_version !== undefined) op.base_version = c.base_version;
   return op;
-}
-
-/** What a 409 says of a deleted record, read loosely (it came over the network). */
-function lireSuppression(v: unknown): SuppressionHote | undefined {
-  if (!estObjet(v)) return undefined;
-  return {
-    ...(estTexte(v.deleted_at) && { deleted_at: v.deleted_at }),
-    ...(estTexte(v.deleted_by) && { deleted_by: v.deleted_by }),
-  };
 }

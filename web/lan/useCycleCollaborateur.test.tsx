@@ -47,6 +47,7 @@ function entrees(plus: Partial<EntreesCycleCollaborateur> = {}): EntreesCycleCol
     setConflitsEnAttente: () => {},
     recompterFiches: () => {},
     setMessageEquipe: () => {},
+    marquerActivite: () => {},
     ...plus,
   };
 }

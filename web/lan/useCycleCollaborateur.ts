@@ -40,6 +40,8 @@ export interface EntreesCycleCollaborateur {
   setConflitsEnAttente: Dispatch<SetStateAction<ConflitSync[]>>;
   recompterFiches(): Promise<void> | void;
   setMessageEquipe(message: string): void;
+  /** The host took one of the device's changes: the idle clock starts again. */
+  marquerActivite(): void;
 }
 
 const identifiantDe = (compte: { identifiant?: unknown } | null | undefined): string | null =>
@@ -111,6 +113,7 @@ export function useCycleCollaborateur(entrees: EntreesCycleCollaborateur): Pilot
         d().setConflitsEnAttente((liste) => liste.map((c) => (c === ancien ? nouveau : c))),
       recompterFiches: () => d().recompterFiches(),
       setMessageEquipe: (message) => d().setMessageEquipe(message),
+      marquerActivite: () => d().marquerActivite(),
     };
     let reel: PiloteCollaborateur | null = null;
     let chargement: Promise<PiloteCollaborateur> | null = null;

@@ -143,6 +143,8 @@ export function useModeCollaborateur(liens: LiensModeCollaborateur): ModeCollabo
     setConflitsEnAttente: liens.setConflitsEnAttente,
     recompterFiches: () => l.current.recompterFiches(),
     setMessageEquipe: (m) => l.current.setMessageEquipe(m),
+    // A long queue going out is the session in use: it must not end as idle while nobody touches the screen.
+    marquerActivite: () => l.current.marquerActivite(),
   });
   const { rafraichirSnapshot } = pilote;
   const onConnecteWifi = useCallback(

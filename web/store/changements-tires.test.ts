@@ -76,10 +76,29 @@ describe('un lot de modifications tirées', () => {
       },
     ]);
     expect(await baseLocale.table(T).get('m1')).toBeUndefined();
-    // A creation a person chose over the deletion ("keep mine" over it) brings it back.
-    expect(await appliquerChangementsTires([modif('op-2', null, 'ramenee')])).toMatchObject({ ecrits: 1 });
+    // A person's choice over the deletion ("keep mine") names that deletion, and brings the record
+    // back; a creation forced over it, as pages sent before, names none and is a question again.
+    const [tombe] = await lireTombstones();
+    expect(tombe.op_uuid).toMatch(/^[0-9a-f-]{36}$/);
+    const force = (op: string, base: string | null): ChangementTire => ({ ...modif(op, base, 'ramenee'), base: { regle: 'identite', op: base, force: true } });
+    expect(await appliquerChangementsTires([force('op-2', null)])).toMatchObject({ ecrits: 0 });
+    expect(await appliquerChangementsTires([force('op-3', tombe.op_uuid!)])).toMatchObject({ ecrits: 1 });
     expect(await baseLocale.table(T).get('m1')).toMatchObject({ nom_entrepreneur: 'ramenee' });
     expect(await lireTombstones()).toEqual([]);
+  });
+
+  it('un choix « garder » déjà écrit, remis après une nouvelle suppression (l’hôte l’avait oublié) : un conflit, la fiche ne revient pas', async () => {
+    await appliquerChangementsTires([suppr('op-sup-1', 'op-0')]);
+    const choix: ChangementTire = { ...modif('op-choix', 'op-sup-1', 'ramenee'), base: { regle: 'identite', op: 'op-sup-1', force: true } };
+    expect(await appliquerChangementsTires([choix])).toMatchObject({ ecrits: 1 });
+    // The owner deletes the record again, then the same choice comes once more under a new number,
+    // the first one long confirmed.
+    await supprimerFiches(T, ['m1'], 'patron');
+    const encore = { ...choix, numero: ++numero };
+    const { ecrits, conflits } = await appliquerChangementsTires([encore], encore.numero);
+    expect(ecrits).toBe(0);
+    expect(conflits).toMatchObject([{ id: 'm1', local: { id: 'm1' }, supprime: { deleted_by: 'patron' } }]);
+    expect(await baseLocale.table(T).get('m1')).toBeUndefined();
   });
 
   it.each([

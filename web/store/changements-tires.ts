@@ -138,7 +138,7 @@ export async function appliquerChangementsTires(changements: readonly Changement
       const tombstone = tombstones?.get(cle);
 
       if (c.type === 'upsert') {
-        const decision = decisionEcriture(stockee, c.op_uuid, c.base);
+        const decision = decisionEcriture(stockee, c.op_uuid, c.base, tombstone);
         if (decision === 'deja') continue;
         if (decision === 'conflit') {
           conflits.push(
@@ -195,8 +195,9 @@ export async function appliquerChangementsTires(changements: readonly Changement
       }
       lignes.set(cle, { ligne: undefined, cleHeritee: null });
       tombstones ??= new Map();
-      // A pair already marked keeps its place in the list and takes the new content.
-      tombstones.set(cle, { table: c.table, id, deleted_at: maintenant, deleted_by: c.utilisateur });
+      // A pair already marked keeps its place in the list and takes the new content; the deletion's
+      // op_uuid is the mark's identity, as on the host.
+      tombstones.set(cle, { table: c.table, id, deleted_at: maintenant, deleted_by: c.utilisateur, ...(c.op_uuid !== '' && { op_uuid: c.op_uuid }) });
       tombstonesModifiees = true;
       journaliser(c.utilisateur, 'SUPPRESSION_GROUPEE', c.table, 'nb=1');
       retenir(c);

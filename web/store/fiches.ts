@@ -214,7 +214,8 @@ export async function effacerAvecTombstones(nomTable: string, ids: readonly stri
   }
   await table.bulkDelete(cles as string[]);
   const deleted_at = isoMaintenant();
-  const nouvelles = ids.map((id) => ({ table: nomTable, id, deleted_at, deleted_by: String(utilisateur) }));
+  // Each deletion gets an identity of its own, which a choice to bring the record back names.
+  const nouvelles = ids.map((id) => ({ table: nomTable, id, deleted_at, deleted_by: String(utilisateur), op_uuid: uuidV4() }));
   await baseLocale.meta.put({ cle: CLE_TOMBSTONES, valeur: fusionnerListes((await lireListeStockee()) ?? [], nouvelles) });
 }
 

@@ -48,6 +48,8 @@ export interface ConflitSync {
 export interface SuppressionConnue {
   deleted_at?: string;
   deleted_by?: string;
+  /** The deletion's op_uuid, as the host gave it ("" when it holds none). */
+  op_uuid?: string;
 }
 
 /** The file, keys in this order. */

@@ -16,7 +16,6 @@ describe('decisionEcriture', () => {
     // A version number that came back (a restore, a deletion) decides nothing.
     ['la ligne a bougé, même numéro de version', ligne('op-b', 3), identite('op-a'), 'conflit'],
     ['fiche supprimée depuis', undefined, identite('op-a'), 'conflit'],
-    ['fiche supprimée depuis, ramenée par un choix (force)', undefined, { regle: 'identite', op: 'op-a', force: true }, 'appliquer'],
     ['force ne passe jamais sur une ligne qui a bougé', ligne('op-b'), { regle: 'identite', op: 'op-a', force: true }, 'conflit'],
     ['création d’un id neuf', undefined, identite(null), 'appliquer'],
     ['création sur un id déjà écrit ailleurs', ligne('op-b'), identite(null), 'conflit'],
@@ -29,6 +28,25 @@ describe('decisionEcriture', () => {
     ['sans base_op, fiche absente', undefined, numero(5), 'appliquer'],
   ] as const)('%s → %s', (_cas, stockee, base, attendu) => {
     expect(decisionEcriture(stockee, 'op-c', base)).toBe(attendu);
+  });
+});
+
+describe('decisionEcriture sur une fiche supprimée ici', () => {
+  const tombe = (op?: string) => ({ table: 't', id: 'm1', deleted_at: '', deleted_by: 'chef', ...(op !== undefined && { op_uuid: op }) });
+  const force = (op: string | null): BaseChangement => ({ regle: 'identite', op, force: true });
+  it.each([
+    // A person chose to bring the record back over this very deletion.
+    ['ramenée par un choix sur cette suppression', tombe('sup-1'), force('sup-1'), 'appliquer'],
+    ['une suppression sans identité connue, nommée ""', tombe(), force(''), 'appliquer'],
+    ['aucune pierre tombale ici, suppression sans identité', undefined, force(''), 'appliquer'],
+    // The same choice seen again after another deletion: a new question, never the old answer.
+    ['supprimée de nouveau depuis le choix', tombe('sup-2'), force('sup-1'), 'conflit'],
+    ['un choix qui nomme la ligne d’avant, pas la suppression', tombe('sup-1'), force('op-a'), 'conflit'],
+    ['la suppression nommée sans force', tombe('sup-1'), identite('sup-1'), 'conflit'],
+    ['création sur une pierre tombale', tombe('sup-1'), identite(null), 'conflit'],
+    ['création forcée sur une pierre tombale, comme les pages d’avant', tombe('sup-1'), force(null), 'conflit'],
+  ] as const)('%s → %s', (_cas, tombstone, base, attendu) => {
+    expect(decisionEcriture(undefined, 'op-c', base, tombstone)).toBe(attendu);
   });
 });
 

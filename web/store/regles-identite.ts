@@ -26,15 +26,28 @@ const lireVersionLigne = (ligne: Readonly<Record<string, unknown>>): number => l
 
 /**
  * An upsert carrying `op` made from `base`, against the stored row (none: the record is not here,
- * deleted or never received). A text base over a missing row is a deleted record: it never comes
- * back without a person choosing, which `force` says (a choice made in the dialog). A null base is
- * a creation: written where no row is, a conflict over another write's row. The number rule writes
- * over a missing row and over a row no newer than the base, as older peers expect.
+ * deleted or never received) and the record's tombstone here, if any. A text base over a missing
+ * row is a deleted record: it never comes back without a person choosing, which `force` says (a
+ * choice made in the dialog), and only over the very deletion that person saw, which the base then
+ * names (the tombstone's op_uuid; "" for a deletion known without one). A deletion made since, here
+ * or seen again after a host forgot the change, is a new question for a person. A null base is a
+ * creation: written where no row and no deletion is, a conflict over another write's row or a
+ * tombstone. The number rule writes over a missing row and over a row no newer than the base, as
+ * older peers expect.
  */
-export function decisionEcriture(stockee: Readonly<Record<string, unknown>> | undefined, op: string, base: BaseChangement): DecisionChangement {
+export function decisionEcriture(
+  stockee: Readonly<Record<string, unknown>> | undefined,
+  op: string,
+  base: BaseChangement,
+  tombstone?: { readonly op_uuid?: unknown },
+): DecisionChangement {
   if (stockee && op !== '' && opDeLigne(stockee) === op) return 'deja';
   if (base.regle === 'identite') {
-    if (!stockee) return base.op === null || base.force === true ? 'appliquer' : 'conflit';
+    if (!stockee) {
+      if (base.op === null) return tombstone ? 'conflit' : 'appliquer';
+      const suppression = typeof tombstone?.op_uuid === 'string' ? tombstone.op_uuid : '';
+      return base.force === true && base.op === suppression ? 'appliquer' : 'conflit';
+    }
     return base.op !== null && opDeLigne(stockee) === base.op ? 'appliquer' : 'conflit';
   }
   if (!stockee || base.version === null) return 'appliquer';

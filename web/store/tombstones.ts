@@ -28,7 +28,9 @@ function normaliser(t: unknown): Tombstone | null {
   if (typeof t !== 'object' || t === null) return null;
   const o = t as Record<string, unknown>;
   const texte = (v: unknown) => (v === undefined || v === null ? '' : String(v));
-  return { table: texte(o.table), id: texte(o.id), deleted_at: texte(o.deleted_at), deleted_by: texte(o.deleted_by) };
+  const n: Tombstone = { table: texte(o.table), id: texte(o.id), deleted_at: texte(o.deleted_at), deleted_by: texte(o.deleted_by) };
+  if (typeof o.op_uuid === 'string' && o.op_uuid !== '') n.op_uuid = o.op_uuid;
+  return n;
 }
 
 /**

@@ -27,6 +27,11 @@ export interface Tombstone {
   id: string;
   deleted_at: string;
   deleted_by: string;
+  /**
+   * The deletion's own op_uuid, its identity: a choice to bring the record back names it, so the same
+   * choice seen again never undoes a later deletion. Absent on marks left before deletions had one.
+   */
+  op_uuid?: string;
 }
 
 /** One link of the audit journal's hash chain. */
