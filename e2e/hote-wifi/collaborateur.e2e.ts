@@ -10,6 +10,7 @@ it('un collaborateur se connecte, écrit, rejoint et survit au redémarrage de l
     'ok sel et connexion',
     'ok snapshot',
     'ok versions 3 → 4, conflit 409, force → 5',
+    'ok corps illisible et version hors de portée d’un navigateur refusés',
     'ok lecteur, opérateur qui supprime et table comptes refusés',
     'ok déconnexion',
     'ok tirage du propriétaire',

@@ -25,10 +25,12 @@ function hacher(secret, sel = SEL) {
   return empreintes.get(cle);
 }
 
-function curl(methode, chemin, { corps, jeton } = {}) {
+/** `brut`: the body's very bytes, for what JSON.stringify cannot write (a number past 2^53, a cut body). */
+function curl(methode, chemin, { corps, jeton, brut } = {}) {
   const args = ['-s', '-X', methode, '-w', '\n%{http_code}', '-H', 'Content-Type: application/json'];
   if (jeton) args.push('-H', `Authorization: Bearer ${jeton}`);
   if (corps !== undefined) args.push('--data-binary', JSON.stringify(corps));
+  if (brut !== undefined) args.push('--data-binary', brut);
   const sortie = execFileSync('curl', [...args, `${HOTE}${chemin}`], { encoding: 'utf8' });
   const saut = sortie.lastIndexOf('\n');
   return { statut: Number(sortie.slice(saut + 1)), corps: JSON.parse(sortie.slice(0, saut)) };
@@ -108,6 +110,27 @@ async function principal() {
     assert.equal(r.statut, 200);
     assert.equal(r.corps.record.version_enregistrement, 5);
     etape('versions 3 → 4, conflit 409, force → 5');
+
+    // A body the JSON reader cannot read says so; a base no browser holds exactly is refused, and
+    // never wraps the row's version round to 0.
+    const illisible = curl('POST', '/api/wifi/mutate', {
+      jeton,
+      brut: `{"type":"upsert","table":"${TABLE}","op_uuid":"op-long","seq":${'9'.repeat(400)},"record":{"id":"m1"}}`,
+    });
+    assert.deepEqual(illisible, {
+      statut: 400,
+      corps: { erreur: "Modification illisible : son contenu n'est pas du JSON valide (syntaxe fautive ou nombre trop grand).", ok: false },
+    });
+    const geante = curl('POST', '/api/wifi/mutate', {
+      jeton,
+      brut: `{"type":"upsert","table":"${TABLE}","op_uuid":"op-geante","base_version":18446744073709551615,"record":{"id":"m1","nom":"x"}}`,
+    });
+    assert.deepEqual(geante, {
+      statut: 400,
+      corps: { erreur: 'Paramètres de mutation invalides (base_version).', invalide: 'base_version', ok: false },
+    });
+    assert.equal(curl('GET', '/api/wifi/snapshot', { jeton }).corps.tables[TABLE][0].version_enregistrement, 5);
+    etape('corps illisible et version hors de portée d’un navigateur refusés');
 
     const lecteur = connexion('coumba').corps.token;
     r = curl('POST', '/api/wifi/mutate', { jeton: lecteur, corps: upsert('op-3', 5) });

@@ -6,7 +6,7 @@ import { verifierScenario } from './scenario';
 
 it('chaque écriture acquittée arrive une fois, reconnue par son numéro et vérifiée par identité', () => {
   verifierScenario('durabilite.mjs', [
-    'ok règle d’identité par HTTP : fiche déplacée ou supprimée en conflit, force seulement sur une suppression',
+    'ok règle d’identité par HTTP : fiche déplacée ou supprimée en conflit, force seulement sur la suppression nommée',
     'ok 8 appareils, hôte tué par SIGKILL au milieu',
     'ok tirage perdu dans un plantage du patron : mêmes entrées, mêmes numéros au démarrage suivant',
     /^ok après redémarrage et renvois : chaque écriture acquittée tirée une fois \(\d+ lot\(s\) confirmés\)$/,

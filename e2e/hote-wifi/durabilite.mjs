@@ -117,7 +117,11 @@ async function regleDIdentite(jeton) {
   assert.equal(r.corps.current, null);
   assert.equal(r.corps.supprime.deleted_by, 'collab0');
   assert.match(r.corps.supprime.deleted_at, /^\d{4}-\d\d-\d\dT/);
+  // The deletion's identity: a person's choice to bring the record back names it.
+  assert.equal(r.corps.supprime.op_uuid, 'id-4');
   r = await muter(jeton, { type: 'upsert', table: TABLE, op_uuid: 'id-6', base_op: null, force: true, base_version: 4, record: { id: 'm1', nom: 'revenue' } });
+  assert.deepEqual([r.statut, r.corps.supprime?.op_uuid], [409, 'id-4'], 'a creation forced over a deletion names none');
+  r = await muter(jeton, { type: 'upsert', table: TABLE, op_uuid: 'id-7', base_op: 'id-4', force: true, base_version: 4, record: { id: 'm1', nom: 'revenue' } });
   assert.equal(r.statut, 200);
   assert.equal(r.corps.record.version_enregistrement, 5);
 }
@@ -140,7 +144,7 @@ async function principal() {
       appareils.push(appareilEcrivain(n, r.corps.token));
     }
     await regleDIdentite(appareils[0].jeton);
-    etape('règle d’identité par HTTP : fiche déplacée ou supprimée en conflit, force seulement sur une suppression');
+    etape('règle d’identité par HTTP : fiche déplacée ou supprimée en conflit, force seulement sur la suppression nommée');
 
     const debut = performance.now();
     let tue = false;

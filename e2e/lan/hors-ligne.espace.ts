@@ -4,6 +4,8 @@
 // are replayed in order once the host is back. Once straight after the log-in, once after a reload.
 // Runs inside a private network namespace only (lan-hors-ligne.e2e.ts starts it).
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { appendFileSync, existsSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { modulesMetier } from '../../web/modules/definitions';
 import { EXEMPLES_MODULES } from '../../web/modules/exemples';
@@ -184,6 +186,32 @@ describe.each([
   });
 });
 
+it('un numéro d’appareil abîmé dans le fichier d’état de l’hôte : l’appareil repart de zéro, sa modification arrive chez le patron', async () => {
+  await ouvrirModule('module4');
+  await modifierTheme('Avant le fichier abîmé');
+  await expect.poll(async () => (await lignesPatron()).find((f) => f.id === rencontre.id)?.titre_rencontre, { timeout: 15_000 }).toBe('Avant le fichier abîmé');
+  await arreterHote();
+  // The state file's journal, hand-edited: this device's number set past what a browser holds.
+  const racine = join(poste.dossier, 'ZORVEL');
+  const fichier = readdirSync(racine).map((d) => join(racine, d, 'wifi_state.json')).find((f) => existsSync(f));
+  expect(fichier).toBeDefined();
+  const journal = fichier!.replace(/\.json$/, '.journal');
+  const lignes = existsSync(journal) ? readFileSync(journal, 'utf8').split('\n').filter(Boolean) : [];
+  const numeros = [JSON.parse(readFileSync(fichier!, 'utf8')).sequence as number, ...lignes.map((l) => JSON.parse(l).seq as number)];
+  const appareil = await page.evaluate(() => localStorage.getItem('zorvel-wifi-appareil'));
+  expect(appareil).toMatch(/^[0-9a-f]{32}$/);
+  appendFileSync(
+    journal,
+    `{"remplacer":{"appareils":{"c-kadi":{"${appareil}":{"seq":18446744073709551615,"usage":1}}}},"seq":${Math.max(...numeros) + 1}}\n`,
+  );
+  await demarrerHote();
+
+  // The tab kept its session: its next change must not be taken as one the host applied already.
+  await modifierTheme('Après le fichier abîmé');
+  await expect.poll(async () => (await lignesPatron()).find((f) => f.id === rencontre.id)?.titre_rencontre, { timeout: 20_000 }).toBe('Après le fichier abîmé');
+  await expect.poll(() => id('compteur-brouillons-wifi').count(), { timeout: 15_000 }).toBe(0);
+});
+
 it('après une mise à jour, la carte de bienvenue du collaborateur n’offre que « Fermer »', async () => {
   await page.evaluate(() => localStorage.setItem('zorvel-last-seen-app-version', '2.1.0'));
   await page.reload();
@@ -193,4 +221,63 @@ it('après une mise à jour, la carte de bienvenue du collaborateur n’offre qu
   await capturerPage(page, 'bienvenue-collaborateur', 1280, false);
   await carte.getByRole('button', { name: 'Fermer' }).click();
   await carte.waitFor({ state: 'detached' });
+});
+
+it('une longue file envoyée sans que personne ne touche l’écran : la session reste ouverte ; inactive une fois la file partie, elle se ferme', async () => {
+  // The page's clock is simulated from here on (the host's is real): minutes pass in a few seconds.
+  await page.clock.install();
+  await page.reload();
+  await id('statut-wifi-secondaire').filter({ hasText: /^Connecté$/ }).waitFor({ timeout: 30_000 });
+  // The host takes changes only as the test lets them through: the queue goes out slowly.
+  let permises = 0;
+  const attentes: (() => void)[] = [];
+  const laisser = (n: number) => {
+    permises += n;
+    attentes.splice(0).forEach((r) => r());
+  };
+  await page.route('**/api/wifi/mutate', async (route) => {
+    while (permises <= 0) await new Promise<void>((r) => attentes.push(r));
+    permises--;
+    await route.continue();
+  });
+  const N = 30;
+  await page.evaluate(
+    ({ n, t }) => {
+      const compteur = Number(localStorage.getItem('zorvel-wifi-sequence') ?? 0);
+      const file = Array.from({ length: n }, (_, i) => {
+        const opUuid = `00000000-0000-4000-8000-${String(700000 + i).padStart(12, '0')}`;
+        return {
+          op_uuid: opUuid,
+          type: 'upsert',
+          table: t,
+          record: { id: `longue-file-${i}`, code_rencontre: `LF-${i}`, titre_rencontre: `Longue file ${i}`, op_uuid: opUuid },
+          base_op: null,
+          seq: compteur + 1 + i,
+          cree_le: new Date().toISOString(),
+          auteur: 'kadi',
+        };
+      });
+      localStorage.setItem('zorvel-wifi-sequence', String(compteur + n));
+      localStorage.setItem('zorvel-wifi-offline-queue', JSON.stringify(file));
+    },
+    { n: N, t: T },
+  );
+  const traitee = () => page.evaluate(() => Number(localStorage.getItem('zorvel-wifi-file-traitee') ?? 0));
+  const depart = await traitee();
+  // Six minutes without a touch, each with two changes taken by the host.
+  for (let minute = 1; minute <= 6; minute++) {
+    laisser(2);
+    await expect.poll(traitee, { timeout: 20_000 }).toBeGreaterThanOrEqual(depart + 2 * minute);
+    await page.clock.fastForward(60_000);
+    expect(await id('ecran-rejoindre-equipe').count(), `minute ${minute}`).toBe(0);
+  }
+  await id('statut-wifi-secondaire').filter({ hasText: /^Connecté$/ }).waitFor({ timeout: 5_000 });
+  laisser(N);
+  await expect.poll(() => id('compteur-brouillons-wifi').count(), { timeout: 30_000 }).toBe(0);
+  await expect.poll(async () => (await lignesPatron()).filter((f) => String(f.id).startsWith('longue-file-')).length, { timeout: 20_000 }).toBe(N);
+  await page.unroute('**/api/wifi/mutate');
+
+  // The queue gone and nobody there: the idle lock still closes the session after five minutes.
+  await page.clock.fastForward(5 * 60_000 + 15_000);
+  await page.getByText("Session Wi-Fi expirée après 5 minutes d'inactivité.").waitFor({ timeout: 15_000 });
 });

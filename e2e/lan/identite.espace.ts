@@ -31,6 +31,7 @@ import {
 import { capturerPage } from './page-collaborateur';
 import { ADRESSE_PRIVEE } from './espace';
 import { rencontre } from './poste-proprietaire';
+import { requete } from './collaborateur-node';
 
 let maison: string;
 let harnais: Harnais;
@@ -314,4 +315,89 @@ it('« Reporter » sur un conflit du formulaire du patron garde les valeurs tap�
   await proprio.getByTestId('conflit-garder-local').click();
   await dialogueConflit(proprio).waitFor({ state: 'detached', timeout: 10_000 });
   expect(await ligneProprietaire(proprio, 'rencontre-7')).toMatchObject({ titre_rencontre: 'Patron, tapé avant' });
+});
+
+describe('les numéros d’un appareil dont le stockage revient en arrière', () => {
+  const CLES = ['zorvel-wifi-sequence', 'zorvel-wifi-offline-queue', 'zorvel-wifi-file-traitee'];
+  const modificationsKadi = async (id: string) => (await journalFiche(proprio, id)).filter((e) => e[0] !== 'chef').length;
+
+  it('stockage remis à une copie plus ancienne, l’onglet gardant sa session : la modification en file est reconnue, la suivante arrive chez le patron', async () => {
+    const [avant1, avant6] = [await modificationsKadi('rencontre-1'), await modificationsKadi('rencontre-6')];
+    await reseauCollab(false);
+    await modifierRencontre(collab, 1, 'Kadi, dans la copie');
+    // The copy an older backup of the browser profile would put back: this change still queued.
+    const copie = await collab.evaluate((cles) => Object.fromEntries(cles.map((c) => [c, localStorage.getItem(c)])), CLES);
+    await reseauCollab(true);
+    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-1'), { timeout: 20_000 }).toMatchObject({ titre_rencontre: 'Kadi, dans la copie' });
+    await modifierRencontre(collab, 2, 'Kadi, après la copie');
+    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-2'), { timeout: 20_000 }).toMatchObject({ titre_rencontre: 'Kadi, après la copie' });
+
+    await collab.evaluate((c) => {
+      for (const [cle, valeur] of Object.entries(c)) {
+        if (valeur === null) localStorage.removeItem(cle);
+        else localStorage.setItem(cle, valeur);
+      }
+    }, copie);
+    // The next change takes a number the host applied for another: it must still reach the owner.
+    await modifierRencontre(collab, 6, 'Kadi, après la remise en place');
+    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-6'), { timeout: 20_000 }).toMatchObject({ titre_rencontre: 'Kadi, après la remise en place' });
+    await expect.poll(() => fileCollaborateur(collab), { timeout: 15_000 }).toEqual([]);
+    await cycleReel();
+    // The change the copy held queued was applied once, not twice.
+    expect(await modificationsKadi('rencontre-1')).toBe(avant1 + 1);
+    expect(await modificationsKadi('rencontre-6')).toBe(avant6 + 1);
+    expect(await ligneProprietaire(proprio, 'rencontre-1')).toMatchObject({ titre_rencontre: 'Kadi, dans la copie' });
+  });
+
+  it('« Garder ma version locale » sur une suppression, renvoyé quand l’hôte a oublié l’appareil et l’opération : face à une nouvelle suppression, un conflit ; la fiche ne revient pas seule', async () => {
+    await modifierRencontre(collab, 9, 'Kadi garde la 9', false);
+    await publieApres(() => supprimerRencontre(proprio, 9), 'rencontre-9', null);
+    await collab.getByTestId('bouton-enregistrer').click();
+    await dialogueConflit(collab).waitFor({ timeout: 20_000 });
+
+    // The choice reaches the host, which applies it; its answer is lost as the phone leaves the Wi-Fi.
+    await collab.route('**/api/wifi/mutate', async (route) => {
+      if ((route.request().postDataJSON() as { force?: boolean } | null)?.force !== true) return route.continue();
+      await route.fetch();
+      await reseauCollab(false);
+      await route.abort('internetdisconnected');
+    });
+    await collab.getByTestId('conflit-garder-local').click();
+    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 10_000 });
+    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-9'), { timeout: 15_000 }).toMatchObject({ titre_rencontre: 'Kadi garde la 9' });
+    await collab.unroute('**/api/wifi/mutate');
+    expect((await fileCollaborateur(collab)).map((o) => [o.force, typeof o.base_op])).toEqual([[true, 'string']]);
+
+    // A colleague deletes the record again.
+    await publieApres(() => supprimerRencontre(proprio, 9), 'rencontre-9', null);
+    // Then the host forgets the phone's number and the choice's op_uuid: 64 other devices of the same
+    // account write since (the host keeps 64 per account), 1,024 changes in all (it keeps 1,000 op_uuids).
+    const { identifiant, reconnect_secret } = await collab.evaluate(() => JSON.parse(localStorage.getItem('zorvel-wifi-reconnect-v2') ?? '{}') as Record<string, string>);
+    await Promise.all(
+      Array.from({ length: 8 }, async (_, groupe) => {
+        for (let n = groupe; n < 64; n += 8) {
+          const appareil = n.toString(16).padStart(32, '0');
+          const r = await requete('POST', '/api/wifi/reconnexion', { corps: { identifiant, reconnect_secret, appareil } });
+          expect(r.statut, JSON.stringify(r.corps)).toBe(200);
+          for (let seq = 1; seq <= 16; seq++) {
+            const corps = { type: 'delete', table: T, op_uuid: `oubli-${n}-${seq}`, id: `absente-${n}-${seq}`, base_op: null, seq };
+            const m = await requete('POST', '/api/wifi/mutate', { corps, jeton: String(r.corps.token) });
+            expect(m.statut, JSON.stringify(m.corps)).toBe(200);
+          }
+        }
+      }),
+    );
+
+    // The phone comes back: its choice goes again under its number, and meets the newer deletion.
+    await reseauCollab(true);
+    await dialogueConflit(collab).waitFor({ timeout: 30_000 });
+    expect(await colonnesConflit(collab, 'Thème de la rencontre')).toEqual(['Kadi garde la 9', '—']);
+    await cycleReel();
+    expect(await ligneProprietaire(proprio, 'rencontre-9')).toBeUndefined();
+    await collab.getByTestId('conflit-prendre-distant').click();
+    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 10_000 });
+    await cycleReel();
+    expect(await ligneProprietaire(proprio, 'rencontre-9')).toBeUndefined();
+    expect(await fileCollaborateur(collab)).toEqual([]);
+  });
 });

@@ -20,6 +20,8 @@ export interface DonneesProprietaire {
 export interface PosteProprietaire {
   page: Page;
   etat: EtatServeurWifi;
+  /** The owner's LOCALAPPDATA: the host's state file is under ZORVEL/<package id>/. */
+  dossier: string;
   fermer(): Promise<void>;
 }
 
@@ -99,7 +101,7 @@ export async function ouvrirPosteProprietaire(donnees: DonneesProprietaire, enre
       for (const [table, lignes] of Object.entries(d.lignes ?? {})) await base.table(table).bulkPut(lignes);
     }, donnees);
     const etat = await page.evaluate(() => window.lan.demarrer());
-    return { page, etat, fermer };
+    return { page, etat, dossier, fermer };
   } catch (e) {
     await fermer();
     throw e;
