@@ -384,6 +384,8 @@ describe('les numéros d’un appareil dont le stockage revient en arrière', ()
             const m = await requete('POST', '/api/wifi/mutate', { corps, jeton: String(r.corps.token) });
             expect(m.statut, JSON.stringify(m.corps)).toBe(200);
           }
+          // Done: its session goes, so that the account's ten live sessions never revoke a group's in use.
+          await requete('POST', '/api/wifi/logout', { jeton: String(r.corps.token) });
         }
       }),
     );
