@@ -1,7 +1,7 @@
 // Honest devices keep the LAN host against a hostile machine on the same Wi-Fi (partage.mjs, in a
 // network namespace of its own): anonymous 4 MiB bodies, idle connections from forty addresses,
 // bodies trickled on every place, more addresses than places, a reader's token sending 4 MiB writes,
-// wrong PINs meant to lock a colleague out.
+// wrong PINs meant to lock a colleague out of her own phone.
 import { it } from 'vitest';
 import { verifierScenario } from './scenario';
 
@@ -12,6 +12,6 @@ it('corps anonymes ou goutte à goutte, connexions inactives, jeton de lecteur e
     'ok 32 adresses × 16 corps envoyés goutte à goutte : les 100 requêtes de l’appareil honnête servies',
     'ok 600 adresses, plus que de places : les 20 têtes en trois morceaux de l’appareil honnête servies',
     'ok jeton de lecteur, écritures de 4 Mio depuis 4 adresses × 16 : refusées dès la tête, lectures servies, pic sous 200 Mio',
-    'ok 30 PIN faux de 6 adresses : son appareil entre ; les essais des appareils sains épuisés, le patron voit le compte bloqué, le débloque, elle entre',
+    /^ok \d+ PIN faux de 16 adresses à la fois, dont son identifiant d’appareil : le patron voit le compte bloqué, son téléphone entre à chaque fois, encore après « Débloquer » ; 60 de 20 adresses, bloqué partout, elle entre$/,
   ]);
 });

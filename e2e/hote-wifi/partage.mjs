@@ -246,7 +246,7 @@ async function jetonDeLecteur(harnais) {
 }
 
 async function verrouillageDUnCollegue(harnais) {
-  const adresses = Array.from({ length: 31 }, (_, i) => `10.50.0.${i + 1}`);
+  const adresses = ['10.50.0.1'];
   ajouterAdresses(adresses);
   // Wrong PINs from one address lock that address, never the colleague's device.
   for (let i = 0; i < 5; i++) assert.equal((await connecter(adresses[0], `faux-${i}`)).statut, 401);
@@ -260,27 +260,59 @@ async function verrouillageDUnCollegue(harnais) {
   const r = await connecter(HONNETE);
   assert.equal(r.statut, 200, JSON.stringify(r.corps));
 
-  // Thirty wrong PINs for one colleague from six addresses: the identifier met its ceiling. Those
-  // addresses wait for it, right PIN or not; her own device, which never failed, is let in.
+  // Her phone logged in to her account before. Sixteen fresh addresses then guess her PIN at once,
+  // half of them with her phone's device id read off the Wi-Fi, each until the host stops it, while
+  // her phone logs in again and again: her account waits for them, the owner sees it, her phone
+  // is let in every time; her device id sent from elsewhere is not.
   const sesAppareil = '0123456789abcdef0123456789abcdef';
-  for (let i = 0; i < 30; i++) assert.equal((await connecter(adresses[1 + (i % 6)], 'faux', 'bakary')).statut, 401, i);
-  assert.equal((await connecter(adresses[1], 'pin-bakary', 'bakary')).statut, 429);
   assert.equal((await connecter(HONNETE, 'pin-bakary', 'bakary', sesAppareil)).statut, 200);
-  // Fresh addresses spend what healthy devices keep: then she waits too, and the owner sees it.
-  for (let i = 7; i < 31; i++) for (let j = 0; j < 2; j++) await connecter(adresses[i], 'faux', 'bakary');
-  const bloquee = await connecter(HONNETE, 'pin-bakary', 'bakary', sesAppareil);
-  assert.equal(bloquee.statut, 429);
-  assert.match(bloquee.corps.erreur, /^Trop de tentatives\. Réessayez dans \d+ s\.$/);
-  const statut = await invoquer(harnais, 'etat_serveur_wifi');
-  assert.deepEqual(statut.comptes_bloques?.map((c) => [c.identifiant, c.partout]), [['bakary', true]], JSON.stringify(statut));
-  assert.ok(statut.comptes_bloques[0].jusqua_ms > Date.now() + 3_500_000);
+  const assaut = async (premiere, nombre = 16, sonId = true) => {
+    let devines = 0;
+    let fini = false;
+    const sesConnexions = (async () => {
+      const statuts = [];
+      do statuts.push((await connecter(HONNETE, 'pin-bakary', 'bakary', sesAppareil)).statut);
+      while (!fini);
+      return statuts;
+    })();
+    // In rounds: every address the host still lets guess sends one wrong PIN, all at once.
+    for (let restantes = [...Array(nombre).keys()]; restantes.length > 0;) {
+      const statuts = await Promise.all(restantes.map((i) =>
+        connecter(adresseSuivante(premiere, i), 'faux', 'bakary', sonId && i % 2 ? sesAppareil : undefined)));
+      restantes = restantes.filter((_, j) => statuts[j].statut === 401);
+      devines += restantes.length;
+    }
+    fini = true;
+    const statuts = await sesConnexions;
+    assert.deepEqual(new Set(statuts), new Set([200]), `ses connexions pendant l'assaut : ${statuts}`);
+    assert.ok(devines >= 30, `PIN essayés : ${devines}`);
+    const statut = await invoquer(harnais, 'etat_serveur_wifi');
+    assert.deepEqual(statut.comptes_bloques?.map((c) => c.identifiant), ['bakary'], JSON.stringify(statut));
+    assert.ok(statut.comptes_bloques[0].jusqua_ms > Date.now() + 3_500_000);
+    assert.equal((await connecter(premiere, 'pin-bakary', 'bakary')).statut, 429, 'a guessing address');
+    assert.equal((await connecter(HONNETE, 'pin-bakary', 'bakary', sesAppareil)).statut, 200, 'her phone');
+    return { devines, partout: statut.comptes_bloques[0].partout };
+  };
+  const adressesAssaut = ['10.50.1.1', '10.50.2.1', '10.50.4.1'].flatMap((a) => Array.from({ length: 20 }, (_, i) => adresseSuivante(a, i)));
+  ajouterAdresses([...adressesAssaut, '10.50.3.1', '10.50.3.2']);
+  const { devines } = await assaut('10.50.1.1');
+  const refus = await connecter('10.50.3.1', 'pin-bakary', 'bakary', sesAppareil);
+  assert.equal(refus.statut, 429, 'her device id from elsewhere, spent by the guesses');
+  assert.match(refus.corps.erreur, /^Trop de tentatives\. Réessayez dans \d+ s\.$/);
   assert.equal((await connecter(HONNETE)).statut, 200, 'another identifier is unaffected');
-  // One action of the owner, and she is let in; the addresses that guessed still wait.
+
+  // The owner clears the wait; the guesses start again at once: her phone still logs in.
   const apres = await invoquer(harnais, 'debloquer_compte_wifi', { identifiant: 'bakary' });
   assert.equal(apres.comptes_bloques, undefined);
-  assert.equal((await connecter(HONNETE, 'pin-bakary', 'bakary', sesAppareil)).statut, 200);
+  await assaut('10.50.2.1');
   assert.equal((await connecter(adresses[0], 'pin-bakary', 'bakary')).statut, 429);
-  etape('30 PIN faux de 6 adresses : son appareil entre ; les essais des appareils sains épuisés, le patron voit le compte bloqué, le débloque, elle entre');
+  // Twenty addresses spend the tries that devices without failures keep too: the account waits
+  // everywhere, for an unknown device that never failed as well; her phone is still let in.
+  await invoquer(harnais, 'debloquer_compte_wifi', { identifiant: 'bakary' });
+  const partout = await assaut('10.50.4.1', 20, false);
+  assert.deepEqual(partout, { devines: 60, partout: true });
+  assert.equal((await connecter('10.50.3.2', 'pin-bakary', 'bakary', 'fedcba9876543210fedcba9876543210')).statut, 429);
+  etape(`${devines} PIN faux de 16 adresses à la fois, dont son identifiant d’appareil : le patron voit le compte bloqué, son téléphone entre à chaque fois, encore après « Débloquer » ; 60 de 20 adresses, bloqué partout, elle entre`);
 }
 
 async function principal() {
