@@ -1,6 +1,6 @@
 // A hostile device on the club's Wi-Fi against the LAN host, through the native harness: bodies
 // built to overflow the stack, a damaged state file, slow connections held open from one address
-// while another device works. Run inside a network namespace of its own (unshare -n); the host is
+// while another device works, wrong PINs meant to lock a colleague out of her own phone. Run inside a network namespace of its own (unshare -n); the host is
 // reached on private addresses added to its loopback. Prints "ok <step>" for each step passed; the
 // first failed check ends it with status 1.
 //
@@ -11,19 +11,31 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import net from 'node:net';
 import assert from 'node:assert/strict';
-import { demarrerHarnais, echanger, echangerJson, invoquer, invoquerBrut } from './outils-pair.mjs';
+import {
+  adresseSuivante,
+  ajouterAdresses,
+  demarrerHarnais,
+  echanger,
+  echangerJson,
+  invoquer,
+  invoquerBrut,
+} from './outils-pair.mjs';
 
 const chemin = process.argv[2];
 const HOTE = '10.47.0.1';
 const LENTE = '10.47.0.2';  // the device that holds connections open
 const AUTRE = '10.47.0.3';  // a device that works meanwhile
+const TELEPHONE = '10.47.0.4';  // a colleague's phone
 const TABLE = 'membres_farnolt';
 const etape = (nom) => console.log(`ok ${nom}`);
 
 const snapshot = {
   identifiant_paquet: 'com.zorvel.essai',
   structure: { nomOrganisme: 'Club Ndiaye' },
-  comptes: [{ id: 'c1', identifiant: 'awa', role: 'gestionnaire', actif: true, sel_hex: '00', pin_hash_hex: 'pin-awa' }],
+  comptes: [
+    { id: 'c1', identifiant: 'awa', role: 'gestionnaire', actif: true, sel_hex: '00', pin_hash_hex: 'pin-awa' },
+    { id: 'c2', identifiant: 'bakary', role: 'operateur', actif: true, sel_hex: '00', pin_hash_hex: 'pin-bakary' },
+  ],
   invitations: [],
   tables: { [TABLE]: [{ id: 'm1', nom: 'Diallo', version_enregistrement: 1 }] },
   tombstones: [],
@@ -94,6 +106,82 @@ async function corpsHostiles(harnais) {
   assert.equal(r.corps.revision, revision);
   assert.equal(r.corps.structure_nom, 'Club Ndiaye');
   etape('snapshot du patron trop imbriqué refusé en français, hôte inchangé');
+}
+
+const connecter = async (source, pin = 'pin-awa', identifiant = 'awa', appareil = undefined) =>
+  echangerJson({
+    hote: HOTE, source, methode: 'POST', chemin: '/api/wifi/login',
+    corps: JSON.stringify({ identifiant, pin_hash_hex: pin, ...(appareil ? { appareil } : {}) }),
+  });
+
+async function verrouillageDUnCollegue(harnais) {
+  const adresses = ['10.50.0.1'];
+  ajouterAdresses(adresses);
+  // Wrong PINs from one address lock that address, never the colleague's device.
+  for (let i = 0; i < 5; i++) assert.equal((await connecter(adresses[0], `faux-${i}`)).statut, 401);
+  // The waiting address is refused the route's own 429, right PIN or not, with its wait.
+  const attend = await connecter(adresses[0]);
+  assert.equal(attend.statut, 429);
+  const secondes = /^Trop de tentatives\. Réessayez dans (\d+) s\.$/.exec(attend.corps.erreur)?.[1];
+  assert.ok(Number(secondes) > 25 && Number(secondes) <= 30, attend.corps.erreur);
+  assert.deepEqual(attend.corps, { erreur: attend.corps.erreur, ok: false });
+  assert.ok(attend.entetes.includes(`Retry-After: ${secondes}`), attend.entetes.join(' | '));
+  const r = await connecter(AUTRE);
+  assert.equal(r.statut, 200, JSON.stringify(r.corps));
+
+  // Her phone logged in to her account before. Sixteen fresh addresses then guess her PIN at once,
+  // half of them with her phone's device id read off the Wi-Fi, each until the host stops it, while
+  // her phone logs in again and again: her account waits for them, the owner sees it, her phone
+  // is let in every time; her device id sent from elsewhere is not.
+  const sesAppareil = '0123456789abcdef0123456789abcdef';
+  assert.equal((await connecter(TELEPHONE, 'pin-bakary', 'bakary', sesAppareil)).statut, 200);
+  const assaut = async (premiere, nombre = 16, sonId = true) => {
+    let devines = 0;
+    let fini = false;
+    const sesConnexions = (async () => {
+      const statuts = [];
+      do statuts.push((await connecter(TELEPHONE, 'pin-bakary', 'bakary', sesAppareil)).statut);
+      while (!fini);
+      return statuts;
+    })();
+    // In rounds: every address the host still lets guess sends one wrong PIN, all at once.
+    for (let restantes = [...Array(nombre).keys()]; restantes.length > 0;) {
+      const statuts = await Promise.all(restantes.map((i) =>
+        connecter(adresseSuivante(premiere, i), 'faux', 'bakary', sonId && i % 2 ? sesAppareil : undefined)));
+      restantes = restantes.filter((_, j) => statuts[j].statut === 401);
+      devines += restantes.length;
+    }
+    fini = true;
+    const statuts = await sesConnexions;
+    assert.deepEqual(new Set(statuts), new Set([200]), `ses connexions pendant l'assaut : ${statuts}`);
+    assert.ok(devines >= 30, `PIN essayés : ${devines}`);
+    const statut = await invoquer(harnais, 'etat_serveur_wifi');
+    assert.deepEqual(statut.comptes_bloques?.map((c) => c.identifiant), ['bakary'], JSON.stringify(statut));
+    assert.ok(statut.comptes_bloques[0].jusqua_ms > Date.now() + 3_500_000);
+    assert.equal((await connecter(premiere, 'pin-bakary', 'bakary')).statut, 429, 'a guessing address');
+    assert.equal((await connecter(TELEPHONE, 'pin-bakary', 'bakary', sesAppareil)).statut, 200, 'her phone');
+    return { devines, partout: statut.comptes_bloques[0].partout };
+  };
+  const adressesAssaut = ['10.50.1.1', '10.50.2.1', '10.50.4.1'].flatMap((a) => Array.from({ length: 20 }, (_, i) => adresseSuivante(a, i)));
+  ajouterAdresses([...adressesAssaut, '10.50.3.1', '10.50.3.2']);
+  const { devines } = await assaut('10.50.1.1');
+  const refus = await connecter('10.50.3.1', 'pin-bakary', 'bakary', sesAppareil);
+  assert.equal(refus.statut, 429, 'her device id from elsewhere, spent by the guesses');
+  assert.match(refus.corps.erreur, /^Trop de tentatives\. Réessayez dans \d+ s\.$/);
+  assert.equal((await connecter(AUTRE)).statut, 200, 'another identifier is unaffected');
+
+  // The owner clears the wait; the guesses start again at once: her phone still logs in.
+  const apres = await invoquer(harnais, 'debloquer_compte_wifi', { identifiant: 'bakary' });
+  assert.equal(apres.comptes_bloques, undefined);
+  await assaut('10.50.2.1');
+  assert.equal((await connecter(adresses[0], 'pin-bakary', 'bakary')).statut, 429);
+  // Twenty addresses spend the tries that devices without failures keep too: the account waits
+  // everywhere, for an unknown device that never failed as well; her phone is still let in.
+  await invoquer(harnais, 'debloquer_compte_wifi', { identifiant: 'bakary' });
+  const partout = await assaut('10.50.4.1', 20, false);
+  assert.deepEqual(partout, { devines: 60, partout: true });
+  assert.equal((await connecter('10.50.3.2', 'pin-bakary', 'bakary', 'fedcba9876543210fedcba9876543210')).statut, 429);
+  etape(`${devines} PIN faux de 16 adresses à la fois, dont son identifiant d’appareil : le patron voit le compte bloqué, son téléphone entre à chaque fois, encore après « Débloquer » ; 60 de 20 adresses, bloqué partout, elle entre`);
 }
 
 /** Raw bytes to the host from AUTRE; resolves {statut, corps, ferme} once the host closes. */
@@ -212,7 +300,7 @@ async function fichierEtatAbime(harnaisChemin, dossier) {
 
 async function principal() {
   execFileSync('ip', ['link', 'set', 'lo', 'up']);
-  for (const adresse of [HOTE, LENTE, AUTRE]) execFileSync('ip', ['addr', 'add', `${adresse}/24`, 'dev', 'lo']);
+  for (const adresse of [HOTE, LENTE, AUTRE, TELEPHONE]) execFileSync('ip', ['addr', 'add', `${adresse}/24`, 'dev', 'lo']);
   const dossier = mkdtempSync(join(tmpdir(), 'zorvel-attaque-'));
   const harnais = await demarrerHarnais(chemin, { LOCALAPPDATA: join(dossier, 'a') });
   try {
@@ -220,6 +308,7 @@ async function principal() {
     await corpsHostiles(harnais);
     await connexionsLentes();
     await cadrage();
+    await verrouillageDUnCollegue(harnais);
     assert.equal(harnais.processus.exitCode, null, "l'hôte a tenu");
   } finally {
     await harnais.arreter();

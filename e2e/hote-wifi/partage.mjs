@@ -1,8 +1,8 @@
 // Ways to take the LAN host from honest devices, tried through the native harness from scripted
 // peers (assaillant.mjs, a process of its own): anonymous 4 MiB bodies on every connection one
 // address may hold, idle connections from forty addresses that fill the host's table, bodies
-// trickled on every place of the table, more addresses than places, a reader's token sending 4 MiB
-// writes from several addresses, and wrong PINs meant to keep a colleague's account locked. Run
+// trickled on every place of the table, more addresses than places, and a reader's token sending
+// 4 MiB writes from several addresses. Run
 // inside a network namespace of its own (unshare -n); the host is reached on private addresses added
 // to its loopback. Prints "ok <step>" for each step passed; the first failed check ends it with
 // status 1.
@@ -245,44 +245,6 @@ async function jetonDeLecteur(harnais) {
   etape('jeton de lecteur, écritures de 4 Mio depuis 4 adresses × 16 : refusées dès la tête, lectures servies, pic sous 200 Mio');
 }
 
-async function verrouillageDUnCollegue(harnais) {
-  const adresses = Array.from({ length: 31 }, (_, i) => `10.50.0.${i + 1}`);
-  ajouterAdresses(adresses);
-  // Wrong PINs from one address lock that address, never the colleague's device.
-  for (let i = 0; i < 5; i++) assert.equal((await connecter(adresses[0], `faux-${i}`)).statut, 401);
-  // The waiting address is refused the route's own 429, right PIN or not, with its wait.
-  const attend = await connecter(adresses[0]);
-  assert.equal(attend.statut, 429);
-  const secondes = /^Trop de tentatives\. Réessayez dans (\d+) s\.$/.exec(attend.corps.erreur)?.[1];
-  assert.ok(Number(secondes) > 25 && Number(secondes) <= 30, attend.corps.erreur);
-  assert.deepEqual(attend.corps, { erreur: attend.corps.erreur, ok: false });
-  assert.ok(attend.entetes.includes(`Retry-After: ${secondes}`), attend.entetes.join(' | '));
-  const r = await connecter(HONNETE);
-  assert.equal(r.statut, 200, JSON.stringify(r.corps));
-
-  // Thirty wrong PINs for one colleague from six addresses: the identifier met its ceiling. Those
-  // addresses wait for it, right PIN or not; her own device, which never failed, is let in.
-  const sesAppareil = '0123456789abcdef0123456789abcdef';
-  for (let i = 0; i < 30; i++) assert.equal((await connecter(adresses[1 + (i % 6)], 'faux', 'bakary')).statut, 401, i);
-  assert.equal((await connecter(adresses[1], 'pin-bakary', 'bakary')).statut, 429);
-  assert.equal((await connecter(HONNETE, 'pin-bakary', 'bakary', sesAppareil)).statut, 200);
-  // Fresh addresses spend what healthy devices keep: then she waits too, and the owner sees it.
-  for (let i = 7; i < 31; i++) for (let j = 0; j < 2; j++) await connecter(adresses[i], 'faux', 'bakary');
-  const bloquee = await connecter(HONNETE, 'pin-bakary', 'bakary', sesAppareil);
-  assert.equal(bloquee.statut, 429);
-  assert.match(bloquee.corps.erreur, /^Trop de tentatives\. Réessayez dans \d+ s\.$/);
-  const statut = await invoquer(harnais, 'etat_serveur_wifi');
-  assert.deepEqual(statut.comptes_bloques?.map((c) => [c.identifiant, c.partout]), [['bakary', true]], JSON.stringify(statut));
-  assert.ok(statut.comptes_bloques[0].jusqua_ms > Date.now() + 3_500_000);
-  assert.equal((await connecter(HONNETE)).statut, 200, 'another identifier is unaffected');
-  // One action of the owner, and she is let in; the addresses that guessed still wait.
-  const apres = await invoquer(harnais, 'debloquer_compte_wifi', { identifiant: 'bakary' });
-  assert.equal(apres.comptes_bloques, undefined);
-  assert.equal((await connecter(HONNETE, 'pin-bakary', 'bakary', sesAppareil)).statut, 200);
-  assert.equal((await connecter(adresses[0], 'pin-bakary', 'bakary')).statut, 429);
-  etape('30 PIN faux de 6 adresses : son appareil entre ; les essais des appareils sains épuisés, le patron voit le compte bloqué, le débloque, elle entre');
-}
-
 async function principal() {
   execFileSync('ip', ['link', 'set', 'lo', 'up']);
   for (const adresse of [HOTE, HONNETE, ATTAQUANT, LECTRICE]) execFileSync('ip', ['addr', 'add', `${adresse}/24`, 'dev', 'lo']);
@@ -295,7 +257,6 @@ async function principal() {
     await corpsGoutteAGoutte(harnais);
     await plusDAdressesQueDePlaces(harnais);
     await jetonDeLecteur(harnais);
-    await verrouillageDUnCollegue(harnais);
     assert.equal(harnais.processus.exitCode, null, "l'hôte a tenu");
   } finally {
     await harnais.arreter();

@@ -124,6 +124,52 @@ bool purger_identifiant(Tentatives::Identifiant& i, std::uint64_t maintenant) {
     return i.echecs.empty() && i.reserve.empty();
 }
 
+Tentatives::SourceConnue* trouver_source(std::vector<Tentatives::SourceConnue>& sources,
+                                         std::string_view cle) {
+    const auto it = std::find_if(sources.begin(), sources.end(),
+                                 [&](const Tentatives::SourceConnue& s) { return s.cle == cle; });
+    return it == sources.end() ? nullptr : &*it;
+}
+
+/// `cle` logged in: remembered, or its last log-in moved; when the list is full, the source whose
+/// last log-in is the oldest makes room.
+void retenir_source(std::vector<Tentatives::SourceConnue>& sources, const std::string& cle,
+                    std::uint64_t maintenant) {
+    if (cle.empty()) return;
+    if (auto* s = trouver_source(sources, cle)) {
+        s->reussite = maintenant;
+        return;
+    }
+    if (sources.size() >= SOURCES_CONNUES_PAR_COMPTE)
+        sources.erase(std::min_element(sources.begin(), sources.end(),
+                                       [](const auto& a, const auto& b) { return a.reussite < b.reussite; }));
+    sources.push_back({cle, maintenant, {}});
+}
+
+/// A failure for the account from `cle`, counted when `cle` is one of the account's known sources.
+void noter_echec_source(std::vector<Tentatives::SourceConnue>& sources, std::string_view cle,
+                        std::uint64_t maintenant) {
+    if (auto* s = cle.empty() ? nullptr : trouver_source(sources, cle))
+        noter(s->echecs, maintenant, FENETRE_IDENTIFIANT_MS, ESSAIS_SOURCE_SAINE);
+}
+
+bool source_connue_saine(std::vector<Tentatives::SourceConnue>& sources, std::string_view cle,
+                         std::uint64_t maintenant) {
+    auto* s = cle.empty() ? nullptr : trouver_source(sources, cle);
+    return s && recents(s->echecs, maintenant) < ESSAIS_SOURCE_SAINE;
+}
+
+/// The device or the address logged in to this account before and has failed it fewer than
+/// ESSAIS_SOURCE_SAINE times since, within the window: the colleague's own phone. Either one will
+/// do, so that an attacker who spends one (a device id read off the Wi-Fi, an address taken over)
+/// does not shut her out with it; each still has only its own few tries.
+bool source_reconnue(Tentatives& t, const SourceConnexion& s, std::uint64_t maintenant) {
+    const auto it = t.connues.find(s.cle);
+    if (it == t.connues.end()) return false;
+    return source_connue_saine(it->second.appareils, s.appareil, maintenant) ||
+           source_connue_saine(it->second.adresses, s.adresse, maintenant);
+}
+
 /// When the identifier is open again for every device: its first ceiling lifts.
 std::uint64_t fin_plafond(const Tentatives::Identifiant& i) {
     return i.echecs.front() + FENETRE_IDENTIFIANT_MS;
@@ -146,7 +192,7 @@ std::optional<unsigned> attente_connexion(Tentatives& t, const SourceConnexion& 
         auto& i = it->second;
         if (purger_identifiant(i, maintenant)) {
             t.identifiants.erase(it);
-        } else if (au_plafond(i)) {
+        } else if (au_plafond(i) && !source_reconnue(t, s, maintenant)) {
             const bool reserve_ouverte = i.reserve.size() < RESERVE_IDENTIFIANT_MAX;
             if (!reserve_ouverte || !source_saine(t, s, maintenant)) {
                 // Open again when the first ceiling lifts, or for healthy devices when the second does.
@@ -179,11 +225,26 @@ std::optional<unsigned> noter_echec_connexion(Tentatives& t, const SourceConnexi
                 i.echecs.push_back(maintenant);
         }
     }
+    if (const auto c = t.connues.find(s.cle); c != t.connues.end()) {
+        noter_echec_source(c->second.appareils, s.appareil, maintenant);
+        noter_echec_source(c->second.adresses, s.adresse, maintenant);
+    }
     if (!s.appareil.empty())
         noter_dans_fenetre(t.appareils, s.appareil, maintenant, FENETRE_IDENTIFIANT_MS, ESSAIS_SOURCE_SAINE);
     const auto attente = echec_adresse(t, s.adresse, maintenant);
     if (!attente) return std::nullopt;
     return secondes(*attente);
+}
+
+void noter_reussite_connexion(Tentatives& t, const SourceConnexion& s, std::uint64_t maintenant) {
+    auto it = t.connues.find(s.cle);
+    if (it == t.connues.end()) {
+        faire_place(t.connues, [](const Tentatives::SourcesConnues& c) { return c.derniere; });
+        it = t.connues.emplace(s.cle, Tentatives::SourcesConnues{}).first;
+    }
+    it->second.derniere = maintenant;
+    retenir_source(it->second.appareils, s.appareil, maintenant);
+    retenir_source(it->second.adresses, s.adresse, maintenant);
 }
 
 bool oublier_echecs_identifiant(Tentatives& t, std::string_view identifiant) {

@@ -1,8 +1,8 @@
 #pragma once
 // Guessing slowed: a six-digit PIN has a million values and the host answers thousands of requests
 // a second, so failed log-ins and unknown join codes are counted and, past a threshold, refused
-// for a while. Counts live in memory only; they concern the devices of the local network, not the
-// owner's own lock screen.
+// for a while. Counts live in memory only, like the devices and addresses remembered as having
+// logged in; they concern the devices of the local network, not the owner's own lock screen.
 
 #include <cstdint>
 #include <deque>
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace zorvel {
 
@@ -32,6 +33,10 @@ inline constexpr std::uint64_t FENETRE_IDENTIFIANT_MS = 3'600'000;
 /// ceiling an hour.
 inline constexpr unsigned ESSAIS_SOURCE_SAINE = 3;
 inline constexpr unsigned RESERVE_IDENTIFIANT_MAX = 30;
+/// Devices, and addresses, remembered per account as having logged in to it: past this many, the
+/// one whose last log-in is the oldest is forgotten. Only a log-in that succeeds adds one, so no
+/// guess can push a colleague's phone out.
+inline constexpr std::size_t SOURCES_CONNUES_PAR_COMPTE = 16;
 /// Unknown join codes or request ids one address may present in FENETRE_CODES_MS.
 inline constexpr unsigned CODES_INCONNUS_MAX = 10;
 inline constexpr std::uint64_t FENETRE_CODES_MS = 60'000;
@@ -41,7 +46,8 @@ inline constexpr std::size_t CLES_SUIVIES_MAX = 10'000;
 
 /// A wrong guess makes its own address wait, never a colleague's: the address's failures in a row
 /// lock that address alone; the identifier's failures from all addresses only meet a far slower
-/// ceiling, and even then a device that did not fail keeps its few tries.
+/// ceiling, and even then a device that did not fail keeps its few tries, and a device or address
+/// that logged in to the account before keeps logging in whatever others guess.
 struct Tentatives {
     struct Echecs {
         unsigned consecutifs = 0;
@@ -67,6 +73,21 @@ struct Tentatives {
     std::unordered_map<std::string, Identifiant> identifiants;
     /// Per peer address: times of its unknown codes within the last FENETRE_CODES_MS.
     std::unordered_map<std::string, std::deque<std::uint64_t>> codes;
+
+    /// A device id or an address that logged in to an account: when it last did, and its own
+    /// failures for that account within FENETRE_IDENTIFIANT_MS (the last ESSAIS_SOURCE_SAINE).
+    struct SourceConnue {
+        std::string cle;
+        std::uint64_t reussite = 0;
+        std::deque<std::uint64_t> echecs;
+    };
+    struct SourcesConnues {
+        std::vector<SourceConnue> appareils;  ///< at most SOURCES_CONNUES_PAR_COMPTE
+        std::vector<SourceConnue> adresses;   ///< at most SOURCES_CONNUES_PAR_COMPTE
+        std::uint64_t derniere = 0;           ///< the account's last log-in
+    };
+    /// Keyed by cle_identifiant: the devices and addresses that logged in to that account.
+    std::unordered_map<std::string, SourcesConnues> connues;
 };
 
 /// Who tries a log-in: the name's key (cle_identifiant), the peer's address, and the device id the
@@ -86,7 +107,8 @@ std::string cle_identifiant(std::string_view identifiant);
 
 /// Seconds before this log-in may be tried: the address's own wait, or the identifier's once it met
 /// its ceiling (unless the address and the device are healthy and the identifier's second ceiling
-/// is not met); nothing when now.
+/// is not met, or the device or the address logged in to that account before and has failed it
+/// fewer than ESSAIS_SOURCE_SAINE times within the window); nothing when now.
 std::optional<unsigned> attente_connexion(Tentatives& t, const SourceConnexion& source,
                                           std::uint64_t maintenant);
 /// A failed log-in (unknown identifier, wrong PIN or password). From the ECHECS_AVANT_ATTENTE-th
@@ -96,6 +118,11 @@ std::optional<unsigned> attente_connexion(Tentatives& t, const SourceConnexion& 
 /// for the device, and toward the identifier's ceilings when `nom` is an account's identifier.
 std::optional<unsigned> noter_echec_connexion(Tentatives& t, const SourceConnexion& source,
                                               std::optional<std::string_view> nom, std::uint64_t maintenant);
+/// A log-in that succeeded (by PIN or by reconnection secret): its device and its address are
+/// remembered for that account. Whoever guesses it from elsewhere then never keeps them out; what
+/// they fail themselves still counts, so a device id read off the Wi-Fi or a borrowed address
+/// gives an attacker at most ESSAIS_SOURCE_SAINE more guesses an hour, not a way round the ceiling.
+void noter_reussite_connexion(Tentatives& t, const SourceConnexion& source, std::uint64_t maintenant);
 /// The owner made the account active again, or cleared its wait: its identifier's failures are
 /// forgotten. True when it was counted.
 bool oublier_echecs_identifiant(Tentatives& t, std::string_view identifiant);

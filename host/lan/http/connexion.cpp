@@ -1,10 +1,12 @@
 #include "lan/http/connexion.hpp"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -255,10 +257,14 @@ struct Connexion {
     Phase phase = Phase::lecture;
     LecteurRequete lecteur{true};
     Horloge::time_point ouverture;  ///< when it was accepted
-    /// The last byte received from the peer or taken by its socket: how long it has kept the place
-    /// without using it.
+    /// The last byte received from the peer, or taken by its socket or acknowledged by the peer
+    /// while the reply goes out: how long it has kept the place without using it.
     Horloge::time_point progres;
     Horloge::time_point echeance;
+    /// The reply's whole time (its size at the minimum rate): past it, progress no longer counts.
+    Horloge::time_point fin_ecriture;
+    /// Bytes of the reply the peer had acknowledged when last looked at.
+    std::size_t acquittes = 0;
     /// The body is one anyone may send: it must keep the minimum rate from `debut_corps` on.
     bool corps_anonyme = false;
     Horloge::time_point debut_corps;
@@ -455,10 +461,10 @@ private:
 
     /// One connection makes room, in whatever phase, from the address holding the most (and more than
     /// the newcomer's `tenues`): of those, the address whose connections lately closed most often
-    /// before their request was whole, then the connection that has gone longest without sending or
-    /// taking a byte (one with a worker is busy, not idle), then the oldest. A peer trickling a head
-    /// or a body, or holding idle connections and reopening them as they close, thus gives up its
-    /// places before a device whose requests arrive at the pace of a network, however many it makes.
+    /// before their request was whole, then the connection that has gone longest without sending,
+    /// taking or acknowledging a byte (one with a worker is busy, not idle), then the oldest. A peer
+    /// trickling a head or a body, or holding idle connections and reopening them as they close, thus gives
+    /// up its places before a device whose requests arrive at the pace of a network, however many it makes.
     /// False when no address holds more.
     bool evincer(std::size_t tenues) {
         struct Rang {
@@ -476,10 +482,12 @@ private:
         };
         const auto maintenant = Horloge::now();
         std::optional<Rang> victime;
-        for (const auto& [id, c] : connexions_) {
+        for (auto& [id, c] : connexions_) {
             const auto a = par_adresse_.find(c.adresse);
             const std::size_t detenues = a == par_adresse_.end() ? 0 : a->second;
             if (detenues <= tenues) continue;
+            // A slow reader whose socket takes nothing is not idle while its peer acknowledges.
+            if (c.phase == Connexion::Phase::ecriture) noter_acquittement(c, maintenant);
             const auto o = improductives_.find(c.adresse);
             const Rang rang{detenues, o == improductives_.end() ? 0 : o->second.recentes(),
                             en_travail(c) ? Horloge::duration::zero() : maintenant - c.progres, id};
@@ -647,7 +655,12 @@ private:
         c.phase = Connexion::Phase::ecriture;
         c.reponse = std::move(reponse);
         c.tete = tete_reponse_http(c.reponse);
-        c.echeance = Horloge::now() + parametres_.delai_ecriture;
+        const auto maintenant = Horloge::now();
+        const std::uint64_t taille = c.tete.size() + (c.reponse.sans_corps ? 0 : c.reponse.taille_corps());
+        const std::uint64_t debit = std::max<std::uint64_t>(parametres_.debit_min_ecriture, 1);
+        c.fin_ecriture = maintenant + parametres_.delai_ecriture +
+                         std::chrono::milliseconds(taille / debit * 1000 + taille % debit * 1000 / debit);
+        c.echeance = maintenant + parametres_.delai_ecriture;
         ecrire(id, c, surveillee);
         if (!connexions_.contains(id) || c.phase == Connexion::Phase::vidange) return;
         epoll_event e{};
@@ -694,13 +707,17 @@ private:
             }
             if (n < 0) {
                 if (errno == EINTR) continue;
-                if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    // The socket is full: from here on, only what the peer acknowledges is progress.
+                    if (const auto a = octets_acquittes(c)) c.acquittes = *a;
+                    return;
+                }
                 return fermer(id, false, surveillee);
             }
             if (n == 0) return fermer(id, false, surveillee);  // the file ended early: never
             c.envoye += static_cast<std::size_t>(n);
             c.progres = Horloge::now();
-            c.echeance = c.progres + parametres_.delai_ecriture;
+            c.echeance = std::min(c.progres + parametres_.delai_ecriture, c.fin_ecriture);
         }
         if (c.corps_non_lu) return vidanger(id, c, surveillee);
         fermer(id, true, surveillee);
@@ -756,6 +773,10 @@ private:
             if (!en_travail(c) && maintenant >= c.echeance) echues.push_back(id);
         for (const auto id : echues) {
             Connexion& c = connexions_.at(id);
+            // A reply whose peer still acknowledges bytes goes on, within its whole time.
+            if (c.phase == Connexion::Phase::ecriture && maintenant < c.fin_ecriture &&
+                noter_acquittement(c, maintenant))
+                continue;
             // A body that stops arriving goes on with what arrived; a head never does.
             if (c.phase == Connexion::Phase::lecture &&
                 c.lecteur.terminer() == LecteurRequete::Etat::complete)
@@ -763,6 +784,28 @@ private:
             else
                 fermer(id, false);
         }
+    }
+
+    /// Bytes of the reply the peer has acknowledged: what the socket took, less what it still holds
+    /// unacknowledged (SIOCOUTQ). Nothing when the system does not say.
+    static std::optional<std::size_t> octets_acquittes(const Connexion& c) {
+        int non_acquittes = 0;
+        if (::ioctl(c.fd, SIOCOUTQ, &non_acquittes) != 0 || non_acquittes < 0) return std::nullopt;
+        const auto en_attente = static_cast<std::size_t>(non_acquittes);
+        return c.envoye > en_attente ? c.envoye - en_attente : 0;
+    }
+
+    /// The peer acknowledged bytes of the reply since the last look: that is progress, as much as
+    /// bytes the socket takes. The socket takes none while its buffer is full, for as long as the
+    /// peer needs to read a third of it, however steadily it reads; what the peer acknowledged
+    /// tells a slow reader from one that stopped.
+    bool noter_acquittement(Connexion& c, Horloge::time_point maintenant) {
+        const auto acquittes = octets_acquittes(c);
+        if (!acquittes || *acquittes <= c.acquittes) return false;
+        c.acquittes = *acquittes;
+        c.progres = maintenant;
+        c.echeance = std::min(maintenant + parametres_.delai_ecriture, c.fin_ecriture);
+        return true;
     }
 
     /// `propre`: after a whole reply, the peer's unread bytes are discarded first, so the close does

@@ -23,8 +23,10 @@ namespace zorvel {
 
 struct ParametresConnexions {
     DelaisLecture delais;
-    /// A reply that makes no progress for this long is abandoned (a peer that stopped reading).
+    /// A reply whose peer acknowledges nothing for this long is abandoned (a peer that stopped
+    /// reading); its whole time is this plus its size at `debit_min_ecriture` bytes a second.
     std::chrono::milliseconds delai_ecriture = limites_http::DELAI_ECRITURE;
+    std::uint64_t debit_min_ecriture = limites_http::DEBIT_MIN_ECRITURE;
     std::size_t par_adresse = limites_http::CONNEXIONS_PAR_ADRESSE;
     std::size_t maximum = limites_http::CONNEXIONS_MAX;
     std::size_t fils_travail = limites_http::FILS_TRAVAIL;

@@ -36,8 +36,14 @@ inline constexpr std::chrono::milliseconds DELAI_CORPS = 5s;
 inline constexpr std::chrono::milliseconds DELAI_CORPS_ANONYME = 2s;
 inline constexpr std::chrono::milliseconds GRACE_DEBIT_CORPS = 500ms;
 inline constexpr std::uint64_t DEBIT_MIN_CORPS_ANONYME = 1024;  ///< bytes a second
-/// A write that makes no progress for this long is abandoned (a peer that stopped reading).
+/// A reply the peer acknowledges no byte of for this long is abandoned (a peer that stopped
+/// reading). Progress is what the peer acknowledged, not what the socket took: once the socket's
+/// buffer is full it takes nothing until a third of it has drained, which a phone reading a
+/// large club's copy at a few hundred kB/s takes longer than this to do.
 inline constexpr std::chrono::milliseconds DELAI_ECRITURE = 5s;
+/// A reply's whole time is DELAI_ECRITURE plus its size at this rate: a peer that acknowledges a
+/// trickle, just enough to keep its connection alive, is cut once that time is spent.
+inline constexpr std::uint64_t DEBIT_MIN_ECRITURE = 32 * 1024;  ///< bytes a second
 /// Connections one peer address may hold at once; further ones are closed as soon as they are
 /// accepted, so one device cannot take the host from the others.
 inline constexpr std::size_t CONNEXIONS_PAR_ADRESSE = 16;

@@ -203,8 +203,11 @@ TravailEtatWifi route_connexion(const RequeteWifi& requete, json corps) {
         ReponseWifi reponse = connecter(d, etat);
         // Every 401 is a failed guess (identifier, PIN or password); a refusal for another reason is
         // not. A success clears nothing: the identifier's ceiling bounds guessing however often its
-        // owner logs in, and an address's count is its own. Only a name an account bears counts
-        // toward an identifier's ceiling: invented names must not crowd out the counts that matter.
+        // owner logs in, and an address's count is its own; it makes the device and the address
+        // known to the account, which then pass its ceiling while they do not fail it themselves.
+        // Only a name an account bears counts toward an identifier's ceiling: invented names must
+        // not crowd out the counts that matter.
+        if (reponse.statut == 200) noter_reussite_connexion(etat.tentatives, d.source, maintenant);
         if (reponse.statut == 401) {
             const bool compte = trouver_compte_par_identifiant(etat.comptes, d.identifiant) != nullptr;
             const auto nom = compte ? std::optional<std::string_view>(d.identifiant) : std::nullopt;
@@ -235,8 +238,9 @@ TravailEtatWifi route_deconnexion(const RequeteWifi& requete, json) {
     };
 }
 
-TravailEtatWifi route_reconnexion(const RequeteWifi&, json corps) {
-    return [identifiant = normaliser_identifiant(lire_texte(corps, "identifiant")),
+TravailEtatWifi route_reconnexion(const RequeteWifi& requete, json corps) {
+    const auto identifiant = normaliser_identifiant(lire_texte(corps, "identifiant"));
+    return [identifiant, source = source_connexion(requete, corps, identifiant),
             secret = rogner_espaces_unicode(lire_texte(corps, "reconnect_secret")),
             appareil = lire_libelle_appareil(corps),
             id_appareil = lire_identifiant_appareil(corps)](EtatHoteWifi& etat) {
@@ -250,7 +254,10 @@ TravailEtatWifi route_reconnexion(const RequeteWifi&, json corps) {
         if (attendu.empty() || !secrets_egaux(secret, attendu) || secret_refuse(etat, attendu))
             return refus_reconnexion(
                 "Votre session a été révoquée : saisissez un nouveau code à 6 chiffres.");
-        return ouvrir_session(etat, *compte, appareil, id_appareil);
+        ReponseWifi reponse = ouvrir_session(etat, *compte, appareil, id_appareil);
+        // The secret proves the device as well as a PIN does: it is known to the account from now.
+        noter_reussite_connexion(etat.tentatives, source, maintenant_ms());
+        return reponse;
     };
 }
 

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -405,14 +406,62 @@ TEST_F(ContrebandeRequetes, CadrageAmbiguRefuseEtConnexionFermee) {
     EXPECT_NE(echanger(47820, "GET /index.html HTTP/1.1\r\n\r\n").find(META_HOTE_WIFI), std::string::npos);
 }
 
-/// 3 MiB that no two offsets of a reply could confuse.
-std::shared_ptr<const std::string> octets_partages() {
-    static const auto octets = [] {
+/// `taille` bytes (3 MiB unless told) that no two offsets of a reply could confuse, made once per size.
+std::shared_ptr<const std::string> octets_partages(std::size_t taille = 3u << 20) {
+    static std::mutex verrou;
+    static std::map<std::size_t, std::shared_ptr<const std::string>> faits;
+    std::lock_guard garde(verrou);
+    auto& octets = faits[taille];
+    if (!octets) {
         std::string t;
-        for (std::uint32_t i = 0; t.size() < (3u << 20); ++i) t += std::to_string(i) + ',';
-        return std::make_shared<const std::string>(std::move(t));
-    }();
+        for (std::uint32_t i = 0; t.size() < taille; ++i) t += std::to_string(i) + ',';
+        t.resize(taille);
+        octets = std::make_shared<const std::string>(std::move(t));
+    }
     return octets;
+}
+
+struct Lecture {
+    std::string recu;
+    bool ferme = false;  ///< the host closed
+};
+
+/// Reads what arrives at `debit` bytes a second at most (read again at each turn, so a test may
+/// change it), until the host closes or `delai` passes.
+Lecture lire_au_rythme(ClientTcp& client, const std::atomic<std::uint64_t>& debit,
+                       std::chrono::milliseconds delai) {
+    const int fd = client.fd();
+    Lecture l;
+    const auto debut = std::chrono::steady_clock::now();
+    std::size_t permis = 0;  ///< bytes the rate allowed so far
+    auto tour = debut;
+    std::string tampon(4096, '\0');
+    while (std::chrono::steady_clock::now() - debut < delai) {
+        const auto maintenant = std::chrono::steady_clock::now();
+        permis += static_cast<std::size_t>(std::chrono::duration<double>(maintenant - tour).count() *
+                                           static_cast<double>(debit.load()));
+        tour = maintenant;
+        if (permis <= l.recu.size()) {
+            std::this_thread::sleep_for(5ms);
+            continue;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        const ssize_t n = ::recv(fd, tampon.data(), std::min(tampon.size(), permis - l.recu.size()), 0);
+        if (n <= 0) {
+            l.ferme = true;
+            break;
+        }
+        l.recu.append(tampon.data(), static_cast<std::size_t>(n));
+        permis = std::min(permis, l.recu.size() + 64 * 1024);  // no burst after a pause
+    }
+    return l;
+}
+
+/// The body of a whole reply, or "" when it is not one.
+std::string corps_de(const std::string& reponse) {
+    const auto fin_tete = reponse.find("\r\n\r\n");
+    return fin_tete == std::string::npos ? "" : reponse.substr(fin_tete + 4);
 }
 
 // The loop on a listener of its own, with short deadlines and one worker.
@@ -458,6 +507,14 @@ protected:
             return TravailEtatWifi([](EtatHoteWifi&) {
                 ReponseWifi r = reponse_http(200, TYPE_TEXTE, "debut:");
                 r.suite = octets_partages();
+                return r;
+            });
+        });
+        // Larger than what the socket takes at once (a few MiB on loopback), as a large club's copy is.
+        routes->ajouter("GET", "/api/wifi/partage-8mio", [](const RequeteWifi&, json) {
+            return TravailEtatWifi([](EtatHoteWifi&) {
+                ReponseWifi r = reponse_http(200, TYPE_TEXTE, "");
+                r.suite = octets_partages(8u << 20);
                 return r;
             });
         });
@@ -737,6 +794,67 @@ TEST_F(PairsLentsSurLaBoucle, CorpsAnonymeSousLeDebitMinimumFermeSansReponse) {
         ASSERT_TRUE(regulier.envoyer(std::string(100, 'a')));
     }
     EXPECT_TRUE(regulier.lire_tout(3s).ends_with("\r\n\r\n1000 127.0.0.1"));
+}
+
+/// Waits until the loop holds at most `n` connections; false when it still holds more after `delai`.
+bool attendre_connexions(std::size_t n, std::chrono::milliseconds delai) {
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    while (connexions_ouvertes() > n)
+        if (std::chrono::steady_clock::now() > fin)
+            return false;
+        else
+            std::this_thread::sleep_for(10ms);
+    return true;
+}
+
+// A phone reads a large reply steadily, too slowly for its socket's full buffer to drain a third
+// within the write deadline (the socket takes nothing meanwhile): it gets every byte, since what
+// counts is what it acknowledges. A peer that stops reading is still dropped at the deadline.
+TEST_F(PairsLentsSurLaBoucle, LecteurLentToutRecuLecteurArreteCoupe) {
+    lancer({.delai_ecriture = 300ms});
+    const std::string requete = "GET /api/wifi/partage-8mio HTTP/1.1\r\n\r\n";
+    const std::atomic<std::uint64_t> lent_debit{1'500'000};
+    ClientTcp lent(port_);
+    ASSERT_TRUE(lent.envoyer(requete));
+    auto lecture = std::async(std::launch::async, [&] { return lire_au_rythme(lent, lent_debit, 30s); });
+
+    ClientTcp arrete(port_);
+    ASSERT_TRUE(arrete.envoyer(requete));
+    pollfd p{arrete.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5'000), 1) << "the reply started";
+    // It reads nothing more: the host lets it go while the slow reader still reads.
+    EXPECT_TRUE(attendre_connexions(1, 3s)) << connexions_ouvertes() << " connexions";
+    EXPECT_EQ(lecture.wait_for(0s), std::future_status::timeout) << "the slow reader still reads";
+    const std::atomic<std::uint64_t> vite{1'000'000'000};
+    const auto coupee = lire_au_rythme(arrete, vite, 5s);
+    EXPECT_TRUE(coupee.ferme);
+    EXPECT_LT(corps_de(coupee.recu).size(), 8u << 20) << "cut before the end";
+
+    const auto lu = lecture.get();
+    EXPECT_TRUE(lu.ferme);
+    EXPECT_EQ(corps_de(lu.recu).size(), 8u << 20);
+    EXPECT_TRUE(corps_de(lu.recu) == *octets_partages(8u << 20)) << "bytes differ";
+}
+
+// A peer that acknowledges a trickle, enough to count as reading, holds the connection no longer
+// than its reply takes at the minimum rate.
+TEST_F(PairsLentsSurLaBoucle, LecteurAuGoutteAGoutteCoupeAuTempsDeSaReponse) {
+    lancer({.delai_ecriture = 300ms, .debit_min_ecriture = 2u << 20});  // 8 MiB: 4.3 s at most
+    std::atomic<std::uint64_t> debit{400'000};
+    ClientTcp goutte(port_);
+    const auto debut = std::chrono::steady_clock::now();
+    ASSERT_TRUE(goutte.envoyer("GET /api/wifi/partage-8mio HTTP/1.1\r\n\r\n"));
+    pollfd p{goutte.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5'000), 1) << "the reply started";
+    auto lecture = std::async(std::launch::async, [&] { return lire_au_rythme(goutte, debit, 30s); });
+    EXPECT_TRUE(attendre_connexions(0, 15s));
+    const auto duree = std::chrono::steady_clock::now() - debut;
+    EXPECT_GE(duree, 4s) << "kept while it read";
+    EXPECT_LT(duree, 7s) << "cut at the reply's whole time";
+    debit = 1'000'000'000;  // what the host's socket still holds arrives, then the close
+    const auto lu = lecture.get();
+    EXPECT_TRUE(lu.ferme);
+    EXPECT_LT(corps_de(lu.recu).size(), 8u << 20);
 }
 
 // One address with many slow requests holds at most a quarter of the workers while another waits:
