@@ -14,7 +14,7 @@ import { styleCellule, type StyleCellule } from './cellules';
 import { estValeurInsecable, morceauxInsecables } from './insecables';
 import { imageSure, imagesStructure, ligneAuFormat, type DocumentA4, type SectionDocument } from './modele';
 import { formatA4, type Orientation } from './preferences';
-import { indicateurPage, sousTitreParDefaut } from './visualiseur';
+import { indicateurPage, motTropLongApercu, sousTitreParDefaut, type ColonnesApercu } from './visualiseur';
 
 export interface ModeOfficielZorvel {
   apprenant: string;
@@ -28,8 +28,8 @@ interface ProprietesFeuilleA4 {
   date: string;
   /** Rows of this page, as [first, end) indexes into the whole table. */
   tranche: [number, number];
-  /** The main table's column widths in pixels (`largeursColonnesApercu`), the same on every page. */
-  largeurs: readonly number[];
+  /** The main table's columns (`colonnesApercu`), the same on every page. */
+  colonnes: ColonnesApercu;
   page: number;
   nombrePages: number;
   modeOfficiel?: ModeOfficielZorvel;
@@ -122,30 +122,35 @@ function TexteCellule({ texte }: { texte: string }) {
 
 function Tableau({
   document: d,
+  orientation,
   tranche,
   derniere,
-  largeurs,
+  colonnes,
 }: {
   document: DocumentA4;
+  orientation: Orientation;
   tranche: [number, number];
   derniere: boolean;
-  largeurs: readonly number[];
+  colonnes: ColonnesApercu;
 }) {
   const n = d.entetes.length;
   const alignements = d.alignements ?? [];
   const fiche = d.typeDocument === 'fiche';
   const lignes = (d.lignes ?? []).slice(tranche[0], tranche[1]);
+  /** `classe`, with the class that lets the cell's words break inside when one is wider than its column. */
+  const coupable = (texte: string, j: number, gras: boolean, classe?: string) =>
+    motTropLongApercu(texte, colonnes.contenus[j] ?? 0, orientation, gras) ? [classe, 'zorvel-doc-a4-coupable'].filter(Boolean).join(' ') : classe;
   return (
     <table className="zorvel-doc-a4-table zorvel-doc-a4-principal">
       <colgroup>
-        {largeurs.map((l, j) => (
+        {colonnes.largeurs.map((l, j) => (
           <col key={j} style={{ width: `${l}px` }} />
         ))}
       </colgroup>
       <thead>
         <tr>
           {ligneAuFormat(d.entetes, n).map((t, j) => (
-            <th key={j} style={styleReact(styleCellule(d.alignementsEntetes?.[j], alignements[j], d.densiteTableau))}>
+            <th key={j} className={coupable(t, j, true)} style={styleReact(styleCellule(d.alignementsEntetes?.[j], alignements[j], d.densiteTableau))}>
               {t}
             </th>
           ))}
@@ -159,7 +164,7 @@ function Tableau({
               {ligneAuFormat(ligne, n).map((t, j) => (
                 <td
                   key={j}
-                  className={fiche && j % 2 === 0 ? 'zorvel-doc-a4-cle' : undefined}
+                  className={fiche && j % 2 === 0 ? coupable(t, j, true, 'zorvel-doc-a4-cle') : coupable(t, j, false)}
                   style={styleReact(styleCellule(d.alignementsCellules?.[i]?.[j], alignements[j], d.densiteTableau))}
                 >
                   <TexteCellule texte={t} />
@@ -173,7 +178,7 @@ function Tableau({
         <tfoot>
           <tr>
             {ligneAuFormat(d.ligneTotaux, n).map((t, j) => (
-              <td key={j} style={styleReact(styleCellule(undefined, alignements[j] ?? (j === 0 ? 'left' : 'right'), d.densiteTableau))}>
+              <td key={j} className={coupable(t, j, true)} style={styleReact(styleCellule(undefined, alignements[j] ?? (j === 0 ? 'left' : 'right'), d.densiteTableau))}>
                 <TexteCellule texte={t} />
               </td>
             ))}
@@ -295,7 +300,7 @@ function Signature({ document: d, date, modeOfficiel }: { document: DocumentA4; 
 }
 
 export function FeuilleA4(props: ProprietesFeuilleA4) {
-  const { document: d, orientation, date, tranche, largeurs, page, nombrePages, modeOfficiel } = props;
+  const { document: d, orientation, date, tranche, colonnes, page, nombrePages, modeOfficiel } = props;
   const derniere = page === nombrePages;
   const sousTitre = d.sousTitre && d.sousTitre.trim() !== '' ? d.sousTitre : sousTitreParDefaut(orientation, d.entetes.length);
   return (
@@ -312,7 +317,7 @@ export function FeuilleA4(props: ProprietesFeuilleA4) {
         </div>
       )}
       {d.pairesFiche && d.pairesFiche.length > 0 && <Boites document={d} />}
-      {d.entetes.length > 0 && <Tableau document={d} tranche={tranche} derniere={derniere} largeurs={largeurs} />}
+      {d.entetes.length > 0 && <Tableau document={d} orientation={orientation} tranche={tranche} derniere={derniere} colonnes={colonnes} />}
       {derniere && d.mentionSommeEnLettres && d.mentionSommeEnLettres.trim() !== '' && (
         <div className="zorvel-doc-a4-somme" data-testid="doc-a4-somme-lettres">
           <strong>Arrêté le présent document à la somme de :</strong> {d.mentionSommeEnLettres}.

@@ -88,6 +88,16 @@ describe('pages', () => {
     // Padding 12 px each side: the third column keeps room for "Anticonstitutionnellement" at 12 px.
     expect(largeurs[2]! - 24).toBeGreaterThan(largeurTexte('Anticonstitutionnellement', 12));
     expect(largeurs.reduce((s, l) => s + l, 0)).toBeLessThanOrEqual(714);
+    // No cell of this page may break a word inside.
+    expect(screen.getByTestId('apercu-feuille-a4').querySelectorAll('.zorvel-doc-a4-coupable')).toHaveLength(0);
+  });
+
+  it('un mot plus large que toute colonne : sa cellule seule peut le couper, les autres gardent leurs mots', () => {
+    const doc = documentListe(5, 'portrait', 4);
+    doc.lignes[1]![1] = 'W'.repeat(400);
+    monter(doc);
+    const coupables = [...screen.getByTestId('apercu-feuille-a4').querySelectorAll('.zorvel-doc-a4-coupable')].map((c) => c.textContent);
+    expect(coupables).toEqual(['W'.repeat(400)]);
   });
 
   it('sans sous-titre : le format, l’orientation et le nombre de colonnes ; en-tête et feuille', () => {

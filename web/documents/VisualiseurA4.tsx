@@ -16,7 +16,7 @@ import {
   calculerAjustement,
   hauteurImage,
   indicateurPage,
-  largeursColonnesApercu,
+  colonnesApercu,
   paginer,
   pourcentageZoom,
   tailleFeuille,
@@ -116,8 +116,8 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
   const imagePage = pagesPdf[page];
   // The table's columns, found again only when what they are measured over changes.
   const p = props;
-  const largeurs = useMemo(
-    () => largeursColonnesApercu(doc, orientation),
+  const colonnes = useMemo(
+    () => colonnesApercu(doc, orientation),
     // eslint-disable-next-line react-hooks/exhaustive-deps -- `doc` is rebuilt at each render from these very props
     [orientation, p.typeDocument, p.entetes, p.lignes, p.ligneTotaux, p.alignements, p.alignementsEntetes, p.alignementsCellules, p.largeursColonnes, p.densiteTableau],
   );
@@ -136,8 +136,9 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
 
   useEffect(() => {
     monte.current = true;
-    // The sheet wraps as the PDF does once it has the PDF's font; until then the system's draws it.
-    // Fetched after the first page is on screen, so that opening waits for nothing.
+    // The sheet is written in the documents' font, whose widths its table's columns are measured
+    // with; until it is in, the system's draws it. Fetched after the first page is on screen, so
+    // that opening waits for nothing.
     const image = requestAnimationFrame(() => void installerPolicesPdfDansLaPage());
     return () => {
       monte.current = false;
@@ -464,7 +465,7 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
                   orientation={orientation}
                   date={date}
                   tranche={tranche}
-                  largeurs={largeurs}
+                  colonnes={colonnes}
                   page={page + 1}
                   nombrePages={nombrePages}
                   modeOfficiel={props.modeOfficielZorvel}

@@ -187,6 +187,8 @@ interface Colonne {
    * inside wherever it stands.
    */
   plancher: number;
+  /** Content width of its widest whole value (an amount, a date, a reference), 0 without any. */
+  entier: number;
 }
 
 /** A word longer than this share of the page is cut inside rather than widening its column. */
@@ -211,6 +213,7 @@ function mesurerColonnes(entetes: readonly string[], lignes: readonly LigneMesur
     let min = 0;
     let max = 0;
     let plancher = 0;
+    let entier = 0;
     let toutInsecable = true;
     let vide = true;
     const texte = (t: string, gras: boolean) => {
@@ -232,12 +235,13 @@ function mesurerColonnes(entetes: readonly string[], lignes: readonly LigneMesur
         min = Math.max(min, l);
         max = Math.max(max, l);
         plancher = Math.max(plancher, l);
+        entier = Math.max(entier, l);
       } else {
         toutInsecable = false;
         texte(t, ligne.gras);
       }
     }
-    return { min, max, insecable: toutInsecable && !vide, plancher: Math.min(min, Math.max(plancher, largeurTexte('0000000', taille))) };
+    return { min, max, insecable: toutInsecable && !vide, plancher: Math.min(min, Math.max(plancher, largeurTexte('0000000', taille))), entier };
   });
 }
 
@@ -257,6 +261,15 @@ function largeursColonnes(colonnes: readonly Colonne[], largeurDispo: number, im
     const exces = sommeMin - largeurDispo;
     const cedable = sommeMin - sommePlancher;
     return colonnes.map((c) => c.min - ((c.min - c.plancher) / cedable) * exces);
+  }
+  const sommeEntier = colonnes.reduce((s, c) => s + c.entier, 0);
+  if (sommeMin >= largeurDispo && sommeEntier < largeurDispo) {
+    // Not every word fits whole: the whole values keep their width, and the room left goes to the
+    // words in proportion to what each column still needs, so a cut falls inside a word, never
+    // inside an amount, a date or a reference.
+    const reste = largeurDispo - sommeEntier;
+    const besoin = colonnes.reduce((s, c) => s + (c.min - c.entier), 0);
+    return colonnes.map((c) => c.entier + (besoin === 0 ? reste / colonnes.length : ((c.min - c.entier) / besoin) * reste));
   }
   if (sommeMin >= largeurDispo) {
     // Too many whole values: each column gets its share of the room by its least width.

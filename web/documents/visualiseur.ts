@@ -1,9 +1,11 @@
 // The A4 viewer's rules, apart from its screen: zoom steps, fitting the sheet to the stage, cutting a
 // long table into pages, the table's columns, and the texts built from the document.
 import { styleCellule } from './cellules';
+import { lierMontants } from './insecables';
 import { largeursColonnesTableau } from './mise-en-page';
 import type { DocumentA4 } from './modele';
 import { libelleOrientation, type Orientation } from './preferences';
+import { largeursExtremes } from './texte-pdf';
 
 export type ModeAjustement = 'width' | 'page' | 'manual';
 
@@ -117,15 +119,21 @@ const TRAIT_PX = 1;
 /** The horizontal padding of a CSS padding ("10px 12px"), in pixels. */
 const paddingHorizontal = (padding: string) => Number.parseFloat(padding.split(' ')[1] ?? padding) || 0;
 
+/** The sheet's main table columns: each column's width and the room its cells' text has, in pixels. */
+export interface ColonnesApercu {
+  largeurs: number[];
+  contenus: number[];
+}
+
 /**
- * The sheet's main table columns, in pixels, found once over every row so that they stay put from
- * page to page: each as wide as its longest word and its whole values (an amount, a date, a
- * reference) where the sheet's width allows, by the rule of the PDF's columns, so that a word is cut
- * inside only when it is wider than any room. Each column keeps room for its widest cell padding.
+ * The sheet's main table columns, found once over every row so that they stay put from page to
+ * page: each as wide as its longest word and its whole values (an amount, a date, a reference) where
+ * the sheet's width allows, by the rule of the PDF's columns, so that a word is cut inside only when
+ * it is wider than any room. Each column keeps room for its widest cell padding.
  */
-export function largeursColonnesApercu(doc: DocumentA4, orientation: Orientation): number[] {
+export function colonnesApercu(doc: DocumentA4, orientation: Orientation): ColonnesApercu {
   const n = doc.entetes.length;
-  if (n === 0) return [];
+  if (n === 0) return { largeurs: [], contenus: [] };
   const alignements = doc.alignements ?? [];
   const paddings = Array.from({ length: n }, (_, j) => {
     let p = paddingHorizontal(styleCellule(doc.alignementsEntetes?.[j], alignements[j], doc.densiteTableau).padding);
@@ -135,5 +143,13 @@ export function largeursColonnesApercu(doc: DocumentA4, orientation: Orientation
   const dispo = LARGEUR_CONTENU_PX[orientation] - paddings.reduce((s, p) => s + 2 * p, 0) - (n + 1) * TRAIT_PX;
   // A record sheet's table writes every other column in bold: measured bold, it never runs short.
   const contenus = largeursColonnesTableau(doc, TAILLE_TABLEAU_PX[orientation], Math.max(dispo, n), doc.typeDocument === 'fiche');
-  return contenus.map((l, j) => l + 2 * paddings[j]! + TRAIT_PX);
+  return { largeurs: contenus.map((l, j) => l + 2 * paddings[j]! + TRAIT_PX), contenus };
+}
+
+/**
+ * Whether a main-table cell's text holds a word wider than `contenu` pixels (its column's room): the
+ * one cell whose words may be cut inside. Its amounts count as one word each, as they are kept whole.
+ */
+export function motTropLongApercu(texte: string, contenu: number, orientation: Orientation, gras = false): boolean {
+  return largeursExtremes(lierMontants(texte), TAILLE_TABLEAU_PX[orientation], gras).mot > contenu;
 }
