@@ -1,9 +1,8 @@
 // axe-core over every screen and dialog of the built application, on the narrowest phone (320 px), a
 // phone (390 px) and a desktop, in both themes: WCAG 2.0 A/AA, 2.1 AA and 2.2 AA, no violation
 // allowed, and one h1 on each (the header's); at 320 px every screen also reflows, nothing cut at the
-// window's edge (WCAG 1.4.10). The
-// page's security policy refuses injected script tags, so axe's source is evaluated in the page
-// through the driver.
+// window's edge (WCAG 1.4.10). The page's security policy refuses injected script tags, so axe's
+// source is evaluated in the page through the driver.
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
