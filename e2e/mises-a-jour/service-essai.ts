@@ -1,6 +1,7 @@
 // The maker's update service as a test plays it, on 127.0.0.1 only: an https server with a
 // certificate made for the run (localhost and www.localhost), a manifest signed with an Ed25519 key
-// made for the run, and the installer's bytes. Nothing leaves the loopback interface.
+// made for the run at both manifest addresses, and the installer's bytes. Nothing leaves the
+// loopback interface.
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -51,8 +52,9 @@ export async function demarrerServiceEssai(dossier: string): Promise<ServiceEssa
   const serveur: Server = createServer({ key: readFileSync(cle), cert: readFileSync(certificat) }, (req, res) => {
     const chemin = req.url ?? '/';
     requetes.push({ chemin, agent: req.headers['user-agent'] ?? '' });
-    if (chemin.startsWith('/wp-json/zorvel/v2/update/manifest?')) {
-      res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(manifeste));
+    if (chemin.startsWith('/wp-json/zorvel/v2/update/manifest?') || chemin.startsWith('/index.php?rest_route=/zorvel/v2/update/manifest&')) {
+      // Readable by a page of another origin too: the web view's own fetch is the check's fallback.
+      res.writeHead(200, { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': '*' }).end(JSON.stringify(manifeste));
     } else if (chemin === '/telechargements/ZORVEL-Setup-2.3.0.exe') {
       res.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(servi);
     } else {
