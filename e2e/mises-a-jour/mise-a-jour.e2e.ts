@@ -11,7 +11,7 @@ import { afterAll, beforeAll, expect, it } from 'vitest';
 import { ouvrirChromium, type Navigateur } from '../outils/chromium';
 import { demarrerHarnais, installerPontBureau, type Harnais } from '../outils/harnais';
 import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
-import { demarrerServiceEssai, type ServiceEssai } from './service-essai';
+import { demarrerServiceEssai, environnementCurl, type ServiceEssai } from './service-essai';
 
 let dossier: string;
 let service: ServiceEssai;
@@ -19,17 +19,11 @@ let vite: ServeurDev;
 let harnais: Harnais;
 let nav: Navigateur;
 
-/** The harness's environment: the test's host, no proxy, no ~/.curlrc of the machine; launches recorded. */
+/** The harness's environment: curl's, the test's host, launches recorded. */
 const environnement = (): Record<string, string> => ({
+  ...environnementCurl(dossier),
   ZORVEL_HARNAIS_HOTE_EDITEUR: service.hote,
   ZORVEL_HARNAIS_LANCEMENTS: join(dossier, 'lancements'),
-  LOCALAPPDATA: join(dossier, 'locales'),
-  HOME: dossier,
-  http_proxy: '',
-  https_proxy: '',
-  HTTPS_PROXY: '',
-  all_proxy: '',
-  ALL_PROXY: '',
 });
 
 beforeAll(async () => {

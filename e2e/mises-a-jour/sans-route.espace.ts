@@ -10,7 +10,7 @@ import { MESSAGE_HORS_LIGNE } from '../../web/updates/textes';
 import { ouvrirChromium, type Navigateur } from '../outils/chromium';
 import { demarrerHarnais, installerPontBureau, type Harnais } from '../outils/harnais';
 import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
-import { demarrerServiceEssai, type ServiceEssai } from './service-essai';
+import { demarrerServiceEssai, environnementCurl, type ServiceEssai } from './service-essai';
 
 let dossier: string;
 const aFermer: { fermer(): Promise<void> }[] = [];
@@ -23,17 +23,8 @@ afterAll(async () => {
   rmSync(dossier, { recursive: true, force: true });
 });
 
-/** The environment the harness runs curl in: the test's certificate, no proxy, no ~/.curlrc. */
-const environnement = (supplement: Record<string, string>) => ({
-  LOCALAPPDATA: join(dossier, 'locales'),
-  HOME: dossier,
-  http_proxy: '',
-  https_proxy: '',
-  HTTPS_PROXY: '',
-  all_proxy: '',
-  ALL_PROXY: '',
-  ...supplement,
-});
+/** The environment the harness runs curl in, with `supplement`. */
+const environnement = (supplement: Record<string, string>) => ({ ...environnementCurl(dossier), ...supplement });
 
 /** The updates screen built with `reglages` (or the repository's settings), bridged to a harness of `env`. */
 async function ecranMisesAJour(reglages: string | undefined, env: Record<string, string>): Promise<Navigateur> {

@@ -11,6 +11,20 @@ import { join } from 'node:path';
 import nacl from 'tweetnacl';
 import editeur from '../../config/editeur.json';
 
+/**
+ * The environment a test's harness runs curl in: no proxy, no ~/.curlrc of the machine (HOME is the
+ * test's folder), installers kept under that folder.
+ */
+export const environnementCurl = (dossier: string): Record<string, string> => ({
+  LOCALAPPDATA: join(dossier, 'locales'),
+  HOME: dossier,
+  http_proxy: '',
+  https_proxy: '',
+  HTTPS_PROXY: '',
+  all_proxy: '',
+  ALL_PROXY: '',
+});
+
 export interface ServiceEssai {
   /** "localhost:<port>": the maker's host of the test build and of the harness. */
   hote: string;
