@@ -1,8 +1,8 @@
 // axe-core over every screen and dialog of the built application, on the narrowest phone (320 px), a
 // phone (390 px) and a desktop, in both themes: WCAG 2.0 A/AA, 2.1 AA and 2.2 AA, no violation
-// allowed; at 320 px every screen also reflows, nothing cut at the window's edge (WCAG 1.4.10). The
-// page's security policy refuses injected script tags, so axe's source is evaluated in the page
-// through the driver.
+// allowed, and one h1 on each (the header's); at 320 px every screen also reflows, nothing cut at the
+// window's edge (WCAG 1.4.10). The page's security policy refuses injected script tags, so axe's
+// source is evaluated in the page through the driver.
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -54,6 +54,17 @@ function debordements(page: Page, ecran: string): Promise<Violation[]> {
           },
         ];
   }, ecran);
+}
+
+/**
+ * One heading of level 1 on every screen and gate: the header's application name. A second one (a
+ * card repeating the name) makes a screen reader's list of headings start twice.
+ */
+async function titresNiveau1(page: Page, ecran: string): Promise<Violation[]> {
+  const titres = await page.locator('h1').evaluateAll((h) => h.map((e) => `${e.className} « ${e.textContent?.trim()} »`));
+  return titres.length === 1 && titres[0]!.startsWith('zorvel-header-title')
+    ? []
+    : [{ ecran, regle: 'un seul h1', cibles: titres.slice(0, 4), resume: `${titres.length} titre(s) h1` }];
 }
 
 /** Runs axe on the page as it stands; one line per rule broken, with the elements that break it. */
@@ -148,7 +159,7 @@ async function parcourir(page: Page, lot: Lot): Promise<Violation[]> {
   const telephone = lot.largeur < 640;
   const violations: Violation[] = [];
   const auditerEcran = async (ecran: string) => {
-    violations.push(...(await auditer(page, ecran)));
+    violations.push(...(await auditer(page, ecran)), ...(await titresNiveau1(page, ecran)));
     if (!lot.etroite) return;
     // The same screen at 320 px: audited again, and nothing may be cut at the window's edge.
     const { largeur, hauteur } = lot.etroite;

@@ -8,7 +8,7 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { BASE_APPLICATION, ecrireLigne, ouvrirEnProprietaire } from './outils/application';
+import { BASE_APPLICATION, ecrireLigne, ecrireLignes, ouvrirEnProprietaire } from './outils/application';
 import { ouvrirChromium, type Navigateur } from './outils/chromium';
 import { ouvrirFenetre, PROGRAMME_ESSAI } from './outils/fenetre-essai';
 import { demarrerHarnais, installerPontBureau, type Harnais } from './outils/harnais';
@@ -465,6 +465,22 @@ describe('chaque action rend le focus à un élément nommé, jamais au corps de
         await page.keyboard.press('Escape');
         await page.getByTestId('modal-sauvegarde').waitFor({ state: 'detached' });
         await sonder(() => focus(page)).toMatchObject({ testId: 'btn-exporter-sauvegarde' });
+        // A backup made: its button gets the keyboard back, in sight (the outcome is said by the message
+        // box). Opened by a click that leaves the focus on the page's body, as WebKit's does, and
+        // confirmed by a click on the button that waits while the file is made.
+        await page.evaluate(() => {
+          (document.activeElement as HTMLElement | null)?.blur();
+          document.querySelector<HTMLElement>('[data-testid="btn-exporter-sauvegarde"]')!.click();
+        });
+        await page.getByTestId('input-phrase-sauvegarde').fill('phrase secrète du club');
+        await page.getByTestId('confirmer-sauvegarde').click();
+        await page.getByTestId('modal-sauvegarde').waitFor({ state: 'detached', timeout: 30_000 });
+        expect(await page.getByTestId('message-parametres').getAttribute('role')).toBe('status');
+        expect(await page.getByTestId('message-parametres').textContent()).toContain('Sauvegarde chiffrée AES-256-GCM créée.');
+        // Once the page's last guard of the focus has had its turn (a frame, then a task), the focus is still there.
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(r), 0))));
+        expect(await focus(page)).toMatchObject({ testId: 'btn-exporter-sauvegarde' });
+        expect(await focusEntierementVisible(page, 'main', '.zorvel-header')).toBe(true);
 
         // A conflict waiting since the last session: Escape puts it off, and the focus is not lost.
         // A collaborator whose identifier is one long word: the accounts table no longer fits a phone.
@@ -486,9 +502,36 @@ describe('chaque action rend le focus à un élément nommé, jamais au corps de
               table: 'membres_farnolt',
               id: 'id-conflit',
               source: 'wifi',
-              // A link is one word that cannot wrap: the comparison scrolls sideways on a phone.
-              local: { id: 'id-conflit', num_membre: 'M-1', observations: 'https://kouba-entreprises.cg/adhesions/2026', version_enregistrement: 2 },
-              distant: { id: 'id-conflit', num_membre: 'M-1', observations: 'https://kouba-entreprises.cg/cotisations/2026', version_enregistrement: 3 },
+              // A link is one word that cannot wrap: the comparison scrolls sideways on a phone; ten
+              // fields make it taller than the phone's screen.
+              local: {
+                id: 'id-conflit',
+                num_membre: 'M-1',
+                date_adhesion: '01/02/2026',
+                nom_entrepreneur: 'Awa Kouba',
+                entreprise_activite: 'Kouba Couture et Confection SARL',
+                secteur_membre: 'Artisanat',
+                quartier_ville: 'Poto-Poto',
+                telephone_membre: '+242 06 123 45 67',
+                cotisation_annuelle: 60000,
+                statut: 'Membre actif à jour',
+                observations: 'https://kouba-entreprises.cg/adhesions/2026',
+                version_enregistrement: 2,
+              },
+              distant: {
+                id: 'id-conflit',
+                num_membre: 'M-1',
+                date_adhesion: '03/02/2026',
+                nom_entrepreneur: 'Awa Kouba-Nkounkou',
+                entreprise_activite: 'Kouba Couture, Confection et Broderie',
+                secteur_membre: 'Artisanat',
+                quartier_ville: 'Moungali',
+                telephone_membre: '+242 05 765 43 21',
+                cotisation_annuelle: 65000,
+                statut: 'Membre actif à jour',
+                observations: 'https://kouba-entreprises.cg/cotisations/2026',
+                version_enregistrement: 3,
+              },
             },
           ],
         });
@@ -501,6 +544,40 @@ describe('chaque action rend le focus à un élément nommé, jamais au corps de
           const zone = conflit.getByRole('region', { name: 'Comparaison des deux versions' });
           for (let i = 0; i < 6 && !(await zone.evaluate((e) => e === document.activeElement)); i++) await page.keyboard.press('Tab');
           expect(await zone.evaluate((e) => e === document.activeElement)).toBe(true);
+          // Scrolled to its end, the comparison shows the third column's heading whole inside its frame.
+          const entete = await zone.evaluate((w) => {
+            w.scrollLeft = w.scrollWidth;
+            const r = w.querySelectorAll('thead th')[2]!.getBoundingClientRect();
+            const b = w.getBoundingClientRect();
+            return { deborde: w.scrollWidth > w.clientWidth, entier: r.left >= b.left - 0.5 && r.right <= b.right + 0.5 };
+          });
+          expect(entete).toEqual({ deborde: true, entier: true });
+          // The sheet is taller than the screen and scrolls; its three buttons are each reached by Tab
+          // and then stand whole on the screen; the two choices are in sight wherever the sheet stands.
+          const visibles = () =>
+            conflit.evaluate((d) => {
+              const feuille = d.querySelector('.zorvel-modal-sheet')!.getBoundingClientRect();
+              return [...d.querySelectorAll('button')].map((b) => {
+                const r = b.getBoundingClientRect();
+                const entier = r.height > 0 && r.top >= Math.max(0, feuille.top) - 0.5 && r.bottom <= Math.min(innerHeight, feuille.bottom) + 0.5;
+                return `${b.textContent!.trim()} : ${entier ? 'visible' : 'caché'}`;
+              });
+            });
+          expect(await conflit.locator('.zorvel-modal-sheet').evaluate((f) => f.scrollHeight > f.clientHeight)).toBe(true);
+          await conflit.locator('.zorvel-modal-sheet').evaluate((f) => f.scrollTo(0, 0));
+          expect(await visibles()).toEqual(['Reporter : visible', 'Prendre la version distante : visible', 'Garder ma version locale : visible']);
+          await conflit.locator('.zorvel-modal-sheet').evaluate((f) => f.scrollTo(0, f.scrollHeight));
+          expect((await visibles()).slice(1)).toEqual(['Prendre la version distante : visible', 'Garder ma version locale : visible']);
+          const atteints = new Set<string>();
+          for (let i = 0; i < 8; i++) {
+            await page.keyboard.press('Tab');
+            const f = await focus(page);
+            if (f.balise === 'button') {
+              const etat = (await visibles()).find((v) => v.startsWith(f.nom));
+              if (etat) atteints.add(etat);
+            }
+          }
+          expect([...atteints].sort()).toEqual(['Garder ma version locale : visible', 'Prendre la version distante : visible', 'Reporter : visible']);
         }
         await page.keyboard.press('Escape');
         await conflit.waitFor({ state: 'detached' });
@@ -607,9 +684,37 @@ describe('une action qui retire ou désactive le contrôle focalisé ne perd pas
         await sonder(() => focus(page)).toMatchObject({ testId: 'btn-creer-collab' });
 
         // The viewer's "Suiv." disabled on the last page: the focus stays in the viewer, on "Préc.".
-        await allerAuClavier(page, telephone, 'aide');
-        await page.getByTestId('btn-pdf-aide').press('Enter');
+        // Twenty more members make the list's report two pages long.
+        await ecrireLignes(
+          page,
+          'membres_farnolt',
+          Array.from({ length: 20 }, (_, i) => ({
+            id: `id-page-${i}`,
+            op_uuid: `op-page-${i}`,
+            version_enregistrement: 1,
+            cree_le: '2026-01-01T00:00:00.000Z',
+            modifie_le: '2026-01-01T00:00:00.000Z',
+            est_formation: false,
+            est_exemple: false,
+            num_membre: `VLN-2026-${String(i + 100)}`,
+            nom_entrepreneur: `Membre ${i + 1}`,
+            cotisation_annuelle: 60000,
+          })),
+        );
+        if (telephone) {
+          const accueil = page.getByTestId('btn-accueil-contextuel');
+          if (await accueil.isVisible()) await accueil.press('Enter');
+          await page.getByTestId('barre-navigation-bas').getByRole('button').first().press('Enter');
+          await page.getByTestId('module-module1').and(page.locator(':not([aria-busy])')).waitFor();
+          await page.getByTestId('btn-outils-mobile').press('Enter');
+          await page.getByTestId('pdf-liste-mobile-module1').press('Enter');
+        } else {
+          await page.getByTestId('nav-module1').press('Enter');
+          await page.getByTestId('module-module1').and(page.locator(':not([aria-busy])')).waitFor();
+          await page.getByTestId('apercu-module1').press('Enter');
+        }
         const suivante = page.getByTestId('doc-page-suiv');
+        await sonder(() => page.getByTestId('doc-page-ind').textContent()).toMatch(/^Page 1 sur [2-9]/);
         await suivante.focus();
         while (await suivante.isEnabled()) await page.keyboard.press('Enter');
         await sonder(() => focus(page)).toMatchObject({ testId: 'doc-page-prec' });
@@ -651,7 +756,7 @@ describe('la fenêtre de bureau (WebKitGTK) : la sauvegarde chiffrée garde le c
     while (aNettoyer.length > 0) await aNettoyer.pop()!();
   });
 
-  it.skipIf(!existsSync(PROGRAMME_ESSAI))('Tab tourne dans la boîte, Échap la ferme de partout et rend le focus au bouton', async () => {
+  it.skipIf(!existsSync(PROGRAMME_ESSAI))('Tab tourne dans la boîte, Échap la ferme de partout et rend le focus au bouton ; une sauvegarde faite au pointeur aussi', async () => {
     const donnees = mkdtempSync(join(tmpdir(), 'zorvel-clavier-fenetre-'));
     aNettoyer.push(() => rmSync(donnees, { recursive: true, force: true }));
     const x = await demarrerXvfb();
@@ -689,6 +794,19 @@ describe('la fenêtre de bureau (WebKitGTK) : la sauvegarde chiffrée garde le c
       await f.executer(`
         await jusqua(() => el('modal-sauvegarde') === null, 'boîte fermée');
         await attendre(100);
+        ${actif}`),
+    ).toMatchObject({ testId: 'btn-exporter-sauvegarde', balise: 'button' });
+    // A backup made with the pointer, which leaves no focus on a clicked button here: the keyboard
+    // comes back to « Exporter sauvegarde » all the same.
+    expect(
+      await f.executer(`
+        document.activeElement?.blur();
+        el('btn-exporter-sauvegarde').click();
+        await remplir('input-phrase-sauvegarde', 'phrase secrète du club');
+        el('confirmer-sauvegarde').click();
+        await jusqua(() => el('modal-sauvegarde') === null, 'sauvegarde faite', 60000);
+        await jusqua(() => el('message-parametres'), 'message');
+        await new Promise((r) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(r), 0)));
         ${actif}`),
     ).toMatchObject({ testId: 'btn-exporter-sauvegarde', balise: 'button' });
   }, 180_000);

@@ -310,7 +310,8 @@ describe('liste de téléphone', () => {
     expect(await liste('module2').getAttribute('data-mobile-table')).toBe('1');
     const totaux = page.getByTestId('ligne-totaux-module2');
     // The amount spreads over the date before it, which has no total of its own.
-    expect(await totaux.locator('td').allTextContents()).toEqual(['', 'Total (2)', '1 250 000,5 FCFA', '']);
+    // 1 000 000 + 250 000.5, rounded as money is.
+    expect(await totaux.locator('td').allTextContents()).toEqual(['', 'Total (2)', '1 250 001 FCFA', '']);
     expect(await totaux.locator('td').nth(2).getAttribute('colspan')).toBe('2');
 
     await page.setViewportSize({ width: 640, height: 800 });

@@ -114,8 +114,9 @@ describe('formulaire', () => {
     await champ('num_operation').focus();
     expect(await champ('montant_attendu').inputValue()).toBe('1 250 000');
     expect(await champ('montant_verse').inputValue()).toBe('12,5');
-    // Shown as computed, not rounded: the save refuses the fraction, under its field.
-    expect(await champ('reste_a_payer').inputValue()).toBe('1 249 987,5 FCFA');
+    // The computed amount as money is shown, the nearest whole number (the save refuses the
+    // fraction, under its field).
+    expect(await champ('reste_a_payer').inputValue()).toBe('1 249 988 FCFA');
     expect(await champ('reste_a_payer').getAttribute('readonly')).not.toBeNull();
     await champ('montant_attendu').focus();
     expect(await champ('montant_attendu').inputValue()).toBe('1 250 000');

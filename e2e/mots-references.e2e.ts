@@ -104,6 +104,11 @@ describe('références entières sur un téléphone', () => {
     const attendues = EXEMPLES_MODULES[id]!.map((e) => String(e[module.colonnes[0]!]));
     expect(refs.map((r) => r.texte).sort()).toEqual([...attendues].sort());
     expect(refs.filter((r) => !r.entiere)).toEqual([]);
+    // The key figures' labels whole too: two cards to a row, a long label runs onto a second line.
+    const libelles = await page.getByTestId(`module-${id}`).locator('.zorvel-kpi-label').evaluateAll((l) =>
+      l.map((e) => ({ texte: e.textContent, coupe: e.scrollWidth > e.clientWidth + 1 || getComputedStyle(e).textOverflow === 'ellipsis' })),
+    );
+    expect(libelles).toEqual(module.indicateurs.map((i) => ({ texte: i.libelle, coupe: false })));
   });
 
   it('à 390 px, un module de 2 000 fiches : références, dates et montants entiers, le total aussi', async () => {
@@ -217,7 +222,7 @@ describe('mots entiers', () => {
     await page.getByTestId('btn-retour-vue-module').click();
   }, 120_000);
 
-  it('liste en portrait : la colonne d’un mot de 2 000 caractères cède la place, la référence et les mots voisins restent entiers, en haut de leur rangée comme dans le PDF', async () => {
+  it('liste en portrait : la référence reste entière dans sa cellule, un mot ne se coupe que là où la feuille ne peut pas le tenir, le PDF garde les mots voisins entiers', async () => {
     const reference = 'VLN-2026-BRAZZAVILLE-000001';
     await ecrireLignes(page, 'membres_farnolt', [
       {
@@ -243,19 +248,26 @@ describe('mots entiers', () => {
     const feuille = page.getByTestId('apercu-feuille-a4');
     await sonder(() => feuille.textContent()).toContain(reference);
     await page.evaluate(() => document.fonts.ready);
-    expect((await motsCoupes(feuille)).filter((m) => !/^W+$/.test(m))).toEqual([]);
-    // The reference on one line, and each cell of the row written from the row's top, as the PDF does.
+    // At the sheet's own sizes (12 px text, 12 px paddings) a portrait page cannot hold every word of
+    // these columns whole: the cells that cut a word are the ones marked so, never a whole value's.
+    expect(await motsCoupes(feuille, 'td:not(.zorvel-doc-a4-coupable), th:not(.zorvel-doc-a4-coupable)')).toEqual([]);
+    // The reference on one line inside its cell, and each cell of the row centred in it.
     const rangee = await feuille.evaluate((f: HTMLElement, ref: string) => {
       const tr = [...f.querySelectorAll('tbody tr')].find((l) => l.textContent?.includes(ref))!;
       return [...tr.children].map((td) => {
         const plage = document.createRange();
         plage.selectNodeContents(td);
         const boites = [...plage.getClientRects()].filter((r) => r.width > 0);
-        return { lignes: new Set(boites.map((r) => Math.round(r.top))).size, haut: Math.round(Math.min(...boites.map((r) => r.top))) };
+        const cellule = td.getBoundingClientRect();
+        return {
+          lignes: new Set(boites.map((r) => Math.round(r.top))).size,
+          dedans: boites.every((r) => r.left >= cellule.left - 0.5 && r.right <= cellule.right + 0.5),
+          vertical: getComputedStyle(td).verticalAlign,
+        };
       });
     }, reference);
-    expect(rangee[0]!.lignes).toBe(1);
-    expect(new Set(rangee.map((c) => c.haut)).size).toBe(1);
+    expect(rangee[0]).toEqual({ lignes: 1, dedans: true, vertical: 'middle' });
+    expect(new Set(rangee.map((c) => c.vertical))).toEqual(new Set(['middle']));
     const avant = new Set(fichiers());
     await page.getByTestId('apercu-telecharger-pdf').click();
     let pdf: string | undefined;

@@ -236,6 +236,9 @@ describe('les mises en page', () => {
     await semer(PROPRIETAIRE, 'chef');
     const laterale = page.locator('.zorvel-sidebar');
     expect(await laterale.isVisible()).toBe(true);
+    // An aside named as the main navigation, the navigation landmark of its entries inside it.
+    expect(await laterale.evaluate((a) => [a.tagName, a.getAttribute('aria-label')])).toEqual(['ASIDE', 'Navigation principale']);
+    expect(await page.getByRole('complementary', { name: 'Navigation principale' }).getByRole('navigation', { name: 'Navigation principale' }).getByTestId('nav-module1').isVisible()).toBe(true);
     expect(await page.getByTestId('barre-navigation-bas').isVisible()).toBe(false);
     expect(await page.locator('.zorvel-header-pill').isVisible()).toBe(true);
     expect(await page.getByTestId('titre-app-header').evaluate((h) => h.style.fontSize)).toBe('');

@@ -1,7 +1,8 @@
-// What the record screen shows is what is stored, in the built application (the real front end
-// served by the native harness): amounts and counts hold whole numbers, a fraction already stored is
-// shown as stored in the list, the sheet, the CSV file and the PDF; the wide list's cells say their
-// alignment; the alignment toolbar stands over an empty list; unlocking leaves the back stack alone.
+// Numbers in the built application (the real front end served by the native harness): amounts and
+// counts are typed as whole numbers; an amount stored with a fraction is shown as the nearest whole
+// number in the list, the sheet, the preview, the PDF, the amount in words and the key figures, and
+// kept as stored in the CSV file; the wide list's cells say their alignment; the alignment toolbar
+// stands over an empty list; unlocking leaves the back stack alone.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -110,7 +111,68 @@ describe('montants et nombres entiers', () => {
     }
   }, 120_000);
 
-  it('une fraction déjà stockée se montre telle quelle : liste, fiche, CSV et PDF', async () => {
+  it('un montant stocké avec une fraction : l’entier le plus proche (moitiés vers le haut) dans la liste, la fiche, l’aperçu, le PDF, la somme en lettres et les chiffres clés ; tel quel dans le CSV', async () => {
+    await ecrireLignes(page, 'caisse_solidarite_entrepreneurs', [
+      {
+        ...enregistrement('sol-1'),
+        num_operation: 'SOL-2026-501',
+        date_operation: '08/11/2026',
+        membre_concerne: 'Mme Awa Kouba',
+        type_mouvement: 'Contribution caisse solidarité',
+        mode_reglement: 'Mobile Money Réseau',
+        montant_attendu: 1234567.5,
+        montant_verse: 1.5,
+        reste_a_payer: 1234566,
+        statut: 'Remboursement en cours',
+      },
+      {
+        ...enregistrement('sol-2'),
+        num_operation: 'SOL-2026-502',
+        date_operation: '07/11/2026',
+        membre_concerne: 'M. Jean Mabiala',
+        type_mouvement: "Avance d'urgence coup dur",
+        mode_reglement: 'Espèces trésorier en séance',
+        montant_attendu: 1236,
+        montant_verse: 1236,
+        reste_a_payer: 0,
+        statut: 'Soutien décaissé',
+      },
+    ]);
+    await page.getByTestId('nav-module5').click();
+    const liste = page.getByTestId('liste-module5');
+    const ligne = liste.getByRole('row', { name: /SOL-2026-501/ });
+    await sonder(() => ligne.textContent()).toContain('1 234 568 FCFA');
+    expect(await ligne.textContent()).not.toContain(',5');
+    // The key figures: 1.5 in, 1 236 out, a balance of -1 234.5.
+    const cartes = await page.getByTestId('module-module5').locator('.zorvel-kpi-grid .zorvel-card').allTextContents();
+    expect(cartes.slice(0, 3)).toEqual(['Total entrées2 FCFA', 'Total sorties1 236 FCFA', 'Solde net-1 234 FCFA']);
+
+    await ligne.getByRole('button', { name: 'Ouvrir' }).click();
+    const fiche = page.getByTestId('fiche-module5');
+    for (const montant of ['1 234 568 FCFA', '2 FCFA', '1 234 566 FCFA']) expect(await fiche.textContent()).toContain(montant);
+    await page.getByTestId('pdf-module5').click();
+    const feuille = page.getByTestId('apercu-feuille-a4');
+    await sonder(() => feuille.textContent()).toContain('1 234 568 FCFA');
+    expect(await page.getByTestId('doc-a4-somme-lettres').textContent()).toBe('Arrêté le présent document à la somme de : Deux francs CFA.');
+    const pdf = await nouveauFichier(() => page.getByTestId('apercu-telecharger-pdf').click(), '.pdf');
+    await page.getByTestId('fermer-apercu').click();
+    const texte = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+    for (const montant of ['1 234 568 FCFA', '2 FCFA', '1 234 566 FCFA', 'Deux francs CFA.']) expect(texte).toContain(montant);
+    expect(texte).not.toMatch(/\d,5 FCFA|virgule/);
+    await page.getByTestId('btn-retour-vue-module').click();
+
+    // The CSV file holds the stored values, as numbers.
+    const csv = await nouveauFichier(() => page.getByTestId('csv-export-module5').click(), '.csv');
+    const lignes = readFileSync(csv, 'utf8').split('\r\n');
+    expect(lignes.find((l) => l.startsWith('SOL-2026-501'))).toContain(';1234567.5;1.5;1234566;');
+
+    // The home's synthesis writes the same figures.
+    await page.getByTestId('nav-accueil').click();
+    await page.getByTestId('btn-pdf-synthese-accueil').click();
+    await sonder(() => page.getByTestId('apercu-feuille-a4').textContent()).toContain('Total entrées : 2 FCFA · Total sorties : 1 236 FCFA · Solde net : -1 234 FCFA');
+    await page.getByTestId('fermer-apercu').click();
+
+    // A count stored with a fraction is written without decimals too; the CSV keeps it.
     await ecrireLignes(page, 'rencontres_club_entrepreneurs', [
       {
         ...enregistrement('rc-1'),
@@ -123,29 +185,13 @@ describe('montants et nombres entiers', () => {
       },
     ]);
     await page.getByTestId('nav-module4').click();
-    const liste = page.getByTestId('liste-module4');
-    await sonder(() => liste.locator('tbody tr').first().textContent()).toContain('1 000,5 FCFA');
-    expect(await liste.locator('tbody tr').first().textContent()).toContain('3,5');
-
-    await liste.getByRole('button', { name: 'Ouvrir' }).click();
-    const fiche = page.getByTestId('fiche-module4');
-    expect(await fiche.textContent()).toContain('1 000,5 FCFA');
-    expect(await fiche.textContent()).toContain('3,5');
-    await page.getByTestId('pdf-module4').click();
-    const pdf = await nouveauFichier(() => page.getByTestId('apercu-telecharger-pdf').click(), '.pdf');
-    await page.getByTestId('fermer-apercu').click();
-    const texte = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
-    expect(texte).toContain('1 000,5 FCFA');
-    expect(texte).toContain('3,5');
-    await page.getByTestId('btn-retour-vue-module').click();
-
-    // The CSV file holds the stored values, as numbers.
-    const csv = await nouveauFichier(() => page.getByTestId('csv-export-module4').click(), '.csv');
-    const lignes = readFileSync(csv, 'utf8').split('\r\n');
-    expect(lignes[1]).toContain(';3.5;1000.5;');
+    const rencontre = page.getByTestId('liste-module4').getByRole('row', { name: /CLB-2026-77/ });
+    await sonder(() => rencontre.locator('td').allTextContents()).toEqual(expect.arrayContaining(['1 001 FCFA', '4']));
+    const csvRencontres = await nouveauFichier(() => page.getByTestId('csv-export-module4').click(), '.csv');
+    expect(readFileSync(csvRencontres, 'utf8').split('\r\n')[1]).toContain(';3.5;1000.5;');
   }, 120_000);
 
-  it('un reste de calcul binaire stocké (1000.1999999999999) : 1 000,2 dans la liste comme dans le CSV', async () => {
+  it('un reste de calcul binaire stocké (1000.1999999999999) : 1 000 FCFA dans la liste, le nombre stocké dans le CSV, sans exposant', async () => {
     await ecrireLignes(page, 'opportunites_affaires_reseau', [
       {
         ...enregistrement('op-1'),
@@ -155,14 +201,22 @@ describe('montants et nombres entiers', () => {
         montant_estime: 1000.3 - 0.1,
         statut: 'Transmise',
       },
+      {
+        ...enregistrement('op-2'),
+        ref_opportunite: 'OPP-2026-78',
+        date_partage: '07/11/2026',
+        intitule_affaire: 'Marché de l’État',
+        montant_estime: 1e21,
+        statut: 'Transmise',
+      },
     ]);
     await page.getByTestId('nav-module2').click();
     const liste = page.getByTestId('liste-module2');
-    await sonder(() => liste.locator('tbody tr').first().textContent()).toContain('1 000,2 FCFA');
+    await sonder(() => liste.getByRole('row', { name: /OPP-2026-77/ }).textContent()).toContain('1 000 FCFA');
     const csv = await nouveauFichier(() => page.getByTestId('csv-export-module2').click(), '.csv');
-    const ligne = readFileSync(csv, 'utf8').split('\r\n')[1];
-    expect(ligne).toContain(';1000.2');
-    expect(ligne).not.toContain('1000.19');
+    const lignes = readFileSync(csv, 'utf8').split('\r\n');
+    expect(lignes.find((l) => l.startsWith('OPP-2026-77'))).toContain(';1000.1999999999999;');
+    expect(lignes.find((l) => l.startsWith('OPP-2026-78'))).toContain(';1000000000000000000000;');
   }, 60_000);
 });
 

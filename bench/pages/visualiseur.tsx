@@ -2,7 +2,6 @@
 // opening, and the next page after a click.
 import { createRoot } from 'react-dom/client';
 import { flushSync } from 'react-dom';
-import { planDocument } from '../../web/documents/mise-en-page';
 import { VisualiseurA4 } from '../../web/documents/VisualiseurA4';
 import { documentListe } from '../../web/testing/documentsEssai';
 import '../../web/documents/VisualiseurA4.css';
@@ -32,9 +31,7 @@ async function mesurer(n: number) {
   const indicateur = document.querySelector('[data-testid="doc-page-ind"]')!.textContent;
   const lignes = document.querySelectorAll('[data-testid="apercu-feuille-a4"] tbody tr').length;
   racine.unmount();
-  const plan = planDocument(doc);
-  const lignesPlan = plan.pages[10]!.flatMap((b) => (b.type === 'tableau' ? b.rangees.filter((r) => r.indice >= 0) : [])).length;
-  return { ouvertureMs, changements, indicateur, lignes, pagesPlan: plan.pages.length, lignesPlan };
+  return { ouvertureMs, changements, indicateur, lignes };
 }
 
 declare global {

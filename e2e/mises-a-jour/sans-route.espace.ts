@@ -1,19 +1,16 @@
 // The update check on a machine with no route out, inside a private network namespace (loopback
 // only): the maker's service on this very machine still answers; the maker's service on the Internet
-// is said out of reach at once, without starting curl; a service that accepts and never answers
-// gets the wait shown second by second, then the offline sentence. The updates screen in Chromium,
-// bridged to the real native commands (build/zorvel-harness).
+// is said out of reach at once, without starting curl (the web view's own tries fail as fast). The
+// updates screen in Chromium, bridged to the real native commands (build/zorvel-harness).
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer, type Server, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import editeur from '../../config/editeur.json';
 import { MESSAGE_HORS_LIGNE } from '../../web/updates/textes';
 import { ouvrirChromium, type Navigateur } from '../outils/chromium';
 import { demarrerHarnais, installerPontBureau, type Harnais } from '../outils/harnais';
 import { demarrerViteDev, type ServeurDev } from '../outils/vite-dev';
-import { demarrerServiceEssai, type ServiceEssai } from './service-essai';
+import { demarrerServiceEssai, environnementCurl, type ServiceEssai } from './service-essai';
 
 let dossier: string;
 const aFermer: { fermer(): Promise<void> }[] = [];
@@ -26,17 +23,8 @@ afterAll(async () => {
   rmSync(dossier, { recursive: true, force: true });
 });
 
-/** The environment the harness runs curl in: the test's certificate, no proxy, no ~/.curlrc. */
-const environnement = (supplement: Record<string, string>) => ({
-  LOCALAPPDATA: join(dossier, 'locales'),
-  HOME: dossier,
-  http_proxy: '',
-  https_proxy: '',
-  HTTPS_PROXY: '',
-  all_proxy: '',
-  ALL_PROXY: '',
-  ...supplement,
-});
+/** The environment the harness runs curl in, with `supplement`. */
+const environnement = (supplement: Record<string, string>) => ({ ...environnementCurl(dossier), ...supplement });
 
 /** The updates screen built with `reglages` (or the repository's settings), bridged to a harness of `env`. */
 async function ecranMisesAJour(reglages: string | undefined, env: Record<string, string>): Promise<Navigateur> {
@@ -75,29 +63,5 @@ describe('vérification des mises à jour sans route vers l’extérieur', () =>
     expect(await erreur.textContent()).toContain(MESSAGE_HORS_LIGNE);
     expect(existsSync(trace)).toBe(false);
     expect(await page.getByTestId('btn-verifier-mises-a-jour').textContent()).toBe('Vérifier les mises à jour');
-  }, 60_000);
-
-  it('un service qui accepte et ne répond jamais : l’attente se dit, seconde après seconde, puis hors ligne', async () => {
-    const muets: Socket[] = [];
-    const serveur: Server = createServer((s) => muets.push(s));
-    await new Promise<void>((ok) => serveur.listen(0, '127.0.0.1', ok));
-    aFermer.push({
-      fermer: () =>
-        new Promise((ok) => {
-          for (const s of muets) s.destroy();
-          serveur.close(() => ok());
-        }),
-    });
-    const port = (serveur.address() as { port: number }).port;
-    const reglages = join(dossier, 'reglages-muet.json');
-    writeFileSync(reglages, JSON.stringify({ ...editeur, hoteEditeur: `localhost:${port}` }));
-    const { page } = await ecranMisesAJour(reglages, { ZORVEL_HARNAIS_HOTE_EDITEUR: `localhost:${port}` });
-    await page.getByRole('button', { name: 'Vérifier les mises à jour' }).click();
-    const attente = page.getByTestId('attente-verification-maj');
-    await expect.poll(() => attente.textContent(), { timeout: 10_000 }).toMatch(/^Le service ZORVEL tarde à répondre : \d+ s d'attente \(adresse 1 sur 2/);
-    const erreur = page.getByTestId('erreur-maj');
-    await erreur.waitFor({ timeout: 30_000 });
-    expect(await erreur.textContent()).toContain(MESSAGE_HORS_LIGNE);
-    expect(await attente.count()).toBe(0);
   }, 60_000);
 });

@@ -1,6 +1,7 @@
 // The maker's update service as a test plays it, on 127.0.0.1 only: an https server with a
 // certificate made for the run (localhost and www.localhost), a manifest signed with an Ed25519 key
-// made for the run, and the installer's bytes. Nothing leaves the loopback interface.
+// made for the run at both manifest addresses, and the installer's bytes. Nothing leaves the
+// loopback interface.
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -9,6 +10,20 @@ import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
 import nacl from 'tweetnacl';
 import editeur from '../../config/editeur.json';
+
+/**
+ * The environment a test's harness runs curl in: no proxy, no ~/.curlrc of the machine (HOME is the
+ * test's folder), installers kept under that folder.
+ */
+export const environnementCurl = (dossier: string): Record<string, string> => ({
+  LOCALAPPDATA: join(dossier, 'locales'),
+  HOME: dossier,
+  http_proxy: '',
+  https_proxy: '',
+  HTTPS_PROXY: '',
+  all_proxy: '',
+  ALL_PROXY: '',
+});
 
 export interface ServiceEssai {
   /** "localhost:<port>": the maker's host of the test build and of the harness. */
@@ -51,8 +66,9 @@ export async function demarrerServiceEssai(dossier: string): Promise<ServiceEssa
   const serveur: Server = createServer({ key: readFileSync(cle), cert: readFileSync(certificat) }, (req, res) => {
     const chemin = req.url ?? '/';
     requetes.push({ chemin, agent: req.headers['user-agent'] ?? '' });
-    if (chemin.startsWith('/wp-json/zorvel/v2/update/manifest?')) {
-      res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(manifeste));
+    if (chemin.startsWith('/wp-json/zorvel/v2/update/manifest?') || chemin.startsWith('/index.php?rest_route=/zorvel/v2/update/manifest&')) {
+      // Readable by a page of another origin too: the web view's own fetch is the check's fallback.
+      res.writeHead(200, { 'Content-Type': 'application/json', 'Access-Control-Allow-Origin': '*' }).end(JSON.stringify(manifeste));
     } else if (chemin === '/telechargements/ZORVEL-Setup-2.3.0.exe') {
       res.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(servi);
     } else {

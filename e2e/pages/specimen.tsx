@@ -70,32 +70,34 @@ function Entete() {
 
 function BarreLaterale() {
   return (
-    <nav className="zorvel-sidebar" aria-label="Navigation principale" data-testid="barre-laterale">
-      <button type="button" className="zorvel-nav-btn" data-testid="nav-accueil">
-        {imageIcone('accueil', 18)}
-        <span className="nav-label">Accueil</span>
-      </button>
-      {modulesMetier.map((m, i) => (
-        <button key={m.id} type="button" className={i === 1 ? 'zorvel-nav-btn actif' : 'zorvel-nav-btn'} data-testid={`nav-${m.id}`} title={m.nom}>
-          {imageIcone(m.icone, 18)}
-          <span className="nav-label nav-label-full">{m.nom}</span>
-          <span className="nav-label nav-label-short">{m.nomCourt}</span>
+    <aside className="zorvel-sidebar" aria-label="Navigation principale" data-testid="barre-laterale">
+      <nav className="zorvel-sidebar-nav" aria-label="Navigation principale">
+        <button type="button" className="zorvel-nav-btn" data-testid="nav-accueil">
+          {imageIcone('accueil', 18)}
+          <span className="nav-label">Accueil</span>
         </button>
-      ))}
-      <button type="button" className="zorvel-nav-btn" data-testid="nav-journal">
-        {imageIcone('journal', 18)}
-        <span className="nav-label">Audit</span>
-      </button>
-      <button type="button" className="zorvel-nav-btn" data-testid="nav-mises-a-jour">
-        {imageIcone('rafraichir', 18)}
-        <span className="nav-label nav-label-full">
-          Mises à jour <span className="zorvel-maj-dot" aria-hidden="true" />
-        </span>
-        <span className="nav-label nav-label-short">
-          MAJ <span className="zorvel-maj-dot" aria-hidden="true" />
-        </span>
-      </button>
-    </nav>
+        {modulesMetier.map((m, i) => (
+          <button key={m.id} type="button" className={i === 1 ? 'zorvel-nav-btn actif' : 'zorvel-nav-btn'} data-testid={`nav-${m.id}`} title={m.nom}>
+            {imageIcone(m.icone, 18)}
+            <span className="nav-label nav-label-full">{m.nom}</span>
+            <span className="nav-label nav-label-short">{m.nomCourt}</span>
+          </button>
+        ))}
+        <button type="button" className="zorvel-nav-btn" data-testid="nav-journal">
+          {imageIcone('journal', 18)}
+          <span className="nav-label">Audit</span>
+        </button>
+        <button type="button" className="zorvel-nav-btn" data-testid="nav-mises-a-jour">
+          {imageIcone('rafraichir', 18)}
+          <span className="nav-label nav-label-full">
+            Mises à jour <span className="zorvel-maj-dot" aria-hidden="true" />
+          </span>
+          <span className="nav-label nav-label-short">
+            MAJ <span className="zorvel-maj-dot" aria-hidden="true" />
+          </span>
+        </button>
+      </nav>
+    </aside>
   );
 }
 

@@ -55,7 +55,7 @@ function Page() {
       orientation={orientation}
       modeOfficielZorvel={
         genre === 'certificat'
-          ? { titre: { typeTitre: 'certificat', apprenant: 'Adèle Nkounkou', moduleNom: 'Membres', note: 16, reference: 'CERT-VLN-0007', dateReussite: '14/03/2026', dateDelivrance: '15/03/2026', orientation } }
+          ? { apprenant: 'Adèle Nkounkou', corpsTexte: 'ZORVEL certifie que Adèle Nkounkou a réussi le module « Membres » de ZORVEL Farnolt Pro avec la note vérifiée de 16/20.', dateReussite: '14/03/2026' }
           : undefined
       }
       genererPdfBase64={q.get('pdf') === '1' ? genererPdfBase64 : undefined}

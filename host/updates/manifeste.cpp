@@ -25,15 +25,12 @@ namespace {
 std::vector<std::string> arguments_curl_manifeste(const std::string& url) {
     // No "--fail": an HTTP error status comes back as a status with its page, for the front end to judge.
     // "--globoff": "[1-25]" or "{a,b}" in an address is text, never a pattern that fans out into many
-    // requests. "--connect-timeout": a network that drops everything (no Internet behind the Wi-Fi)
-    // is told within 6 seconds, name lookup and handshake included, not at the 12-second end.
+    // requests. The 12 seconds cover the whole request, name lookup and handshake included.
     return {"curl",
             "--globoff",
             "--silent",
             "--show-error",
             "--location",
-            "--connect-timeout",
-            "6",
             "--max-time",
             "12",
             "--user-agent",

@@ -24,7 +24,7 @@ inline constexpr std::string_view kErreurSansRoute = "Aucune route réseau vers 
 
 /// The command body: refuses any address outside the maker's manifest routes; answers at once with
 /// `kErreurSansRoute` when the maker's host is not this machine and no route leads out; else runs curl
-/// (blocking, up to 12 s, 6 s to connect) and returns ReponseManifeste as JSON text. A failed request is
+/// (blocking, up to 12 s) and returns ReponseManifeste as JSON text. A failed request is
 /// a value, not an error.
 std::expected<std::optional<std::string>, std::string> verifier_manifeste_maj_http(const std::string& url);
 

@@ -1,126 +1,108 @@
-// One page of the A4 viewer's HTML sheet: the blocks the page plan (mise-en-page.ts) puts on this
-// page of the PDF, drawn with the PDF's texts, sizes and column widths, so that the sheet shows the
-// page the saved file will have. In certificate mode, the page of the certificate or diploma
-// (FeuilleTitreFormation). Rules in VisualiseurA4.css.
+// One page of the A4 viewer's HTML sheet: the header, the title, the boxes and sections on every
+// page, the rows of this page, and on the last page the totals, the amount in words and the
+// signature; in certificate mode, with the maker's identity. Rules in VisualiseurA4.css.
 import type { CSSProperties } from 'react';
-import { morceauxInsecables } from './insecables';
 import {
-  aUnMotTropLong,
-  largeurValeurBoite,
-  largeursTableauSection,
-  lignesOrganisme,
-  largeurPagePlan,
-  lignesReferences,
-  margeCelluleVerticale,
-  margesTableau,
-  MESURES_PDF,
-  retraitPoints,
-  styleValeurBoite,
-  textesSignature,
-  type BlocPlan,
-  type PlanDocument,
-  type RangeePlan,
-} from './mise-en-page';
-import { imagesStructure, ligneAuFormat, type DocumentA4, type PaireFiche, type SectionDocument } from './modele';
-import { formatA4, type AlignementCellule, type AlignementHorizontal, type Orientation } from './preferences';
-import { indicateurPage } from './visualiseur';
+  marqueEditeur,
+  nomManagerEditeur,
+  sloganEditeur,
+  telephoneSupportAffiche,
+  titreManagerEditeur,
+} from '../identite';
+import { cachetEditeur, logoEditeur, signatureEditeur } from '../identite-images';
+import { styleCellule, type StyleCellule } from './cellules';
+import { estValeurInsecable, morceauxInsecables } from './insecables';
+import { imageSure, imagesStructure, ligneAuFormat, type DocumentA4, type SectionDocument } from './modele';
+import { formatA4, type Orientation } from './preferences';
+import { indicateurPage, motTropLongApercu, sousTitreParDefaut, type ColonnesApercu } from './visualiseur';
+
+export interface ModeOfficielZorvel {
+  apprenant: string;
+  corpsTexte: string;
+  dateReussite: string;
+}
 
 interface ProprietesFeuilleA4 {
   document: DocumentA4;
   orientation: Orientation;
-  plan: PlanDocument;
-  /** The blocks of this page. */
-  blocs: readonly BlocPlan[];
+  date: string;
+  /** Rows of this page, as [first, end) indexes into the whole table. */
+  tranche: [number, number];
+  /** The main table's columns (`colonnesApercu`), the same on every page. */
+  colonnes: ColonnesApercu;
   page: number;
   nombrePages: number;
+  modeOfficiel?: ModeOfficielZorvel;
 }
 
-/** The class that lets a text break inside a word: only where the PDF does, for a word wider than its room. */
-const coupable = (texte: string, largeur: number, taille: number, gras = false) =>
-  aUnMotTropLong(texte, largeur, taille, gras) ? 'zorvel-doc-a4-coupable' : undefined;
+const styleReact = (s: StyleCellule): CSSProperties => ({ textAlign: s.h, verticalAlign: s.v, padding: s.padding });
 
-/** Points, as the sheet's rules write them (the sheet is drawn at the PDF's own scale). */
-const pt = (n: number) => `${n}pt`;
-
-/**
- * A main-table cell as the PDF draws it: its horizontal alignment, the table's paddings, and the
- * margin the PDF adds above or below a cell aligned at the top or the bottom. The PDF writes every
- * cell from the top of its row (the margin is its only vertical alignment), so the sheet does too:
- * centred, the short cells of a tall row would stand lower than in the saved file.
- */
-function styleCellulePdf(reglage: AlignementCellule | undefined, colonne: AlignementHorizontal | undefined, marges: { h: number; v: number }): CSSProperties {
-  const m = margeCelluleVerticale(reglage?.v, reglage?.pad) ?? [0, 0, 0, 0];
-  return {
-    textAlign: reglage?.h ?? colonne ?? 'left',
-    verticalAlign: 'top',
-    padding: `${pt(marges.v + m[1])} ${pt(marges.h)} ${pt(marges.v + m[3])}`,
-  };
-}
-
-function Tete({ document: d }: { document: DocumentA4 }) {
-  const { logo } = imagesStructure(d.structure ?? ({} as DocumentA4['structure']));
-  return (
-    <>
-      <div className="zorvel-doc-a4-stripe" />
+function EnTete({ document: d, date, orientation, modeOfficiel }: ProprietesFeuilleA4) {
+  if (modeOfficiel) {
+    const logo = imageSure(logoEditeur);
+    return (
       <div className="zorvel-doc-header-3col zorvel-doc-a4-hdr" data-testid="doc-a4-header-3col">
         <div>
-          {lignesOrganisme(d).map((t, i) => (
-            <div key={i} className={i === 0 ? 'zorvel-doc-a4-org' : 'zorvel-doc-a4-niveau'}>
-              {t}
-            </div>
-          ))}
+          <div className="zorvel-doc-a4-marque">{marqueEditeur}</div>
+          <div className="zorvel-doc-a4-slogan">{sloganEditeur}</div>
+          <div className="zorvel-doc-a4-support">{telephoneSupportAffiche}</div>
         </div>
-        <div className="zorvel-doc-a4-logo">{logo && <img src={logo} alt="Logo entreprise" className="zorvel-doc-a4-logo-org" />}</div>
-        <div className="zorvel-doc-a4-refs">{lignesReferences(d).join('\n')}</div>
+        <div className="zorvel-doc-a4-logo">{logo && <img src={logo} alt="Logo officiel ZORVEL" className="zorvel-doc-a4-logo-officiel" />}</div>
+        <div className="zorvel-doc-a4-refs">
+          {d.reference && (
+            <div>
+              <strong>Réf. :</strong> {d.reference}
+            </div>
+          )}
+          <div>Réussite : {modeOfficiel.dateReussite}</div>
+          <div>Délivré le : {date}</div>
+        </div>
       </div>
-      <div className="zorvel-doc-a4-filets" />
-    </>
-  );
-}
-
-function Titre({ document: d, orientation }: { document: DocumentA4; orientation: Orientation }) {
-  const sousTitre = d.sousTitre && d.sousTitre.trim() !== '' ? d.sousTitre : null;
-  const largeur = largeurPagePlan(orientation);
-  const classesTitre = ['zorvel-doc-a4-titre', sousTitre && 'avec-sous-titre', coupable(String(d.titre ?? '').toUpperCase(), largeur, MESURES_PDF.titre, true)];
+    );
+  }
+  const { logo } = imagesStructure(d.structure);
   return (
-    <>
-      <h4 className={classesTitre.filter(Boolean).join(' ')}>{d.titre}</h4>
-      {sousTitre && (
-        <div className={['zorvel-doc-a4-soustitre', coupable(sousTitre, largeur, MESURES_PDF.sousTitre.taille)].filter(Boolean).join(' ')}>{sousTitre}</div>
-      )}
-    </>
-  );
-}
-
-function Boite({ paire, pleine, orientation }: { paire: PaireFiche; pleine: boolean; orientation: Orientation }) {
-  const classes = ['zorvel-doc-a4-boite'];
-  if (paire.estMontant) classes.push('montant');
-  if (pleine) classes.push('pleine');
-  const largeur = largeurValeurBoite(orientation, pleine);
-  const v = styleValeurBoite(paire, pleine);
-  const libelle = String(paire.libelle ?? '').toUpperCase();
-  return (
-    <div className={classes.join(' ')}>
-      <div className={['zorvel-doc-a4-boite-lbl', coupable(libelle, largeur, MESURES_PDF.boite.libelle, true)].filter(Boolean).join(' ')}>{paire.libelle}</div>
-      <div className={['zorvel-doc-a4-boite-val', coupable(v.texte, largeur, v.taille, v.gras)].filter(Boolean).join(' ')}>{paire.valeur}</div>
+    <div className="zorvel-doc-header-3col zorvel-doc-a4-hdr" data-testid="doc-a4-header-3col">
+      <div>
+        <div className="zorvel-doc-a4-org">{d.structure?.nomOrganisme}</div>
+        {(d.structure?.niveaux ?? []).map((niveau, i) => (
+          <div key={i} className="zorvel-doc-a4-niveau">
+            {niveau}
+          </div>
+        ))}
+      </div>
+      <div className="zorvel-doc-a4-logo">{logo && <img src={logo} alt="Logo entreprise" className="zorvel-doc-a4-logo-org" />}</div>
+      <div className="zorvel-doc-a4-refs">
+        {d.structure?.mentionsDroite && <div>{d.structure.mentionsDroite}</div>}
+        {d.reference && <div>Réf. : {d.reference}</div>}
+        <div>Date : {date}</div>
+        <div>Format : {formatA4(orientation)}</div>
+      </div>
     </div>
   );
 }
 
-function Boites({ paires, pleine, orientation }: { paires: readonly PaireFiche[]; pleine: boolean; orientation: Orientation }) {
-  const parLigne = pleine ? 1 : orientation === 'landscape' ? 3 : 2;
+function Boites({ document: d }: { document: DocumentA4 }) {
   return (
-    <div className="zorvel-doc-a4-boites" data-testid="doc-a4-fiche-structuree" style={{ gridTemplateColumns: `repeat(${parLigne}, minmax(0, 1fr))` }}>
-      {paires.map((p, i) => (
-        <Boite key={i} paire={p} pleine={pleine} orientation={orientation} />
-      ))}
+    <div className="zorvel-doc-a4-boites" data-testid="doc-a4-fiche-structuree">
+      {(d.pairesFiche ?? []).map((p, i) => {
+        const classes = ['zorvel-doc-a4-boite'];
+        if (p.estMontant) classes.push('montant');
+        if (p.pleineLargeur) classes.push('pleine');
+        return (
+          <div key={i} className={classes.join(' ')}>
+            <div className="zorvel-doc-a4-boite-lbl">{p.libelle}</div>
+            <div className="zorvel-doc-a4-boite-val">{p.valeur}</div>
+          </div>
+        );
+      })}
     </div>
   );
 }
 
 /** A cell's text with its amounts, dates and references kept on one line each. */
-function TexteCellule({ texte, insecable }: { texte: string; insecable: boolean }) {
-  if (insecable) return <span className="zorvel-doc-a4-insecable">{texte}</span>;
+function TexteCellule({ texte }: { texte: string }) {
+  if (estValeurInsecable(texte)) return <span className="zorvel-doc-a4-insecable">{texte}</span>;
   const morceaux = morceauxInsecables(texte);
   if (morceaux.length === 1) return <>{texte}</>;
   return (
@@ -138,68 +120,66 @@ function TexteCellule({ texte, insecable }: { texte: string; insecable: boolean 
   );
 }
 
-/** The PDF's column widths as shares of the table: each column's content and its paddings. */
-function Colonnes({ largeurs, marge }: { largeurs: readonly number[]; marge: number }) {
-  const totales = largeurs.map((l) => l + 2 * marge);
-  const somme = totales.reduce((s, l) => s + l, 0) || 1;
-  return (
-    <colgroup>
-      {totales.map((l, j) => (
-        <col key={j} style={{ width: `${(100 * l) / somme}%` }} />
-      ))}
-    </colgroup>
-  );
-}
-
-function PartieTableau({
+function Tableau({
   document: d,
-  plan,
   orientation,
-  rangees,
+  tranche,
+  derniere,
+  colonnes,
 }: {
   document: DocumentA4;
-  plan: PlanDocument;
   orientation: Orientation;
-  rangees: readonly RangeePlan[];
+  tranche: [number, number];
+  derniere: boolean;
+  colonnes: ColonnesApercu;
 }) {
   const n = d.entetes.length;
   const alignements = d.alignements ?? [];
-  const marges = margesTableau(d.densiteTableau, orientation);
-  const corps = rangees.filter((r) => r.indice >= 0);
-  const totaux = rangees.find((r) => r.indice < 0);
+  const fiche = d.typeDocument === 'fiche';
+  const lignes = (d.lignes ?? []).slice(tranche[0], tranche[1]);
+  /** `classe`, with the class that lets the cell's words break inside when one is wider than its column. */
+  const coupable = (texte: string, j: number, gras: boolean, classe?: string) =>
+    motTropLongApercu(texte, colonnes.contenus[j] ?? 0, orientation, gras) ? [classe, 'zorvel-doc-a4-coupable'].filter(Boolean).join(' ') : classe;
   return (
-    <table className="zorvel-doc-a4-table zorvel-doc-a4-principal" style={{ fontSize: pt(plan.tailleTableau) }}>
-      <Colonnes largeurs={plan.largeurs} marge={marges.h} />
+    <table className="zorvel-doc-a4-table zorvel-doc-a4-principal">
+      <colgroup>
+        {colonnes.largeurs.map((l, j) => (
+          <col key={j} style={{ width: `${l}px` }} />
+        ))}
+      </colgroup>
       <thead>
         <tr>
           {ligneAuFormat(d.entetes, n).map((t, j) => (
-            <th key={j} className={coupable(t, plan.largeurs[j]!, plan.tailleTableau, true)} style={styleCellulePdf(d.alignementsEntetes?.[j], alignements[j], marges)}>
+            <th key={j} className={coupable(t, j, true)} style={styleReact(styleCellule(d.alignementsEntetes?.[j], alignements[j], d.densiteTableau))}>
               {t}
             </th>
           ))}
         </tr>
       </thead>
       <tbody>
-        {corps.map((r, k) => (
-          <tr key={k} className={r.indice % 2 === 1 ? 'zebre' : undefined}>
-            {r.textes.map((t, j) => (
-              <td
-                key={j}
-                className={coupable(t, plan.largeurs[j]!, plan.tailleTableau)}
-                style={styleCellulePdf(d.alignementsCellules?.[r.indice]?.[j], alignements[j], marges)}
-              >
-                <TexteCellule texte={t} insecable={r.insecables[j] ?? false} />
-              </td>
-            ))}
-          </tr>
-        ))}
+        {lignes.map((ligne, k) => {
+          const i = tranche[0] + k;
+          return (
+            <tr key={i} className={i % 2 === 1 ? 'zebre' : undefined}>
+              {ligneAuFormat(ligne, n).map((t, j) => (
+                <td
+                  key={j}
+                  className={fiche && j % 2 === 0 ? coupable(t, j, true, 'zorvel-doc-a4-cle') : coupable(t, j, false)}
+                  style={styleReact(styleCellule(d.alignementsCellules?.[i]?.[j], alignements[j], d.densiteTableau))}
+                >
+                  <TexteCellule texte={t} />
+                </td>
+              ))}
+            </tr>
+          );
+        })}
       </tbody>
-      {totaux && (
+      {derniere && d.ligneTotaux && d.ligneTotaux.length > 0 && (
         <tfoot>
           <tr>
-            {totaux.textes.map((t, j) => (
-              <td key={j} className={coupable(t, plan.largeurs[j]!, plan.tailleTableau, true)} style={styleCellulePdf(undefined, alignements[j], marges)}>
-                <TexteCellule texte={t} insecable={totaux.insecables[j] ?? false} />
+            {ligneAuFormat(d.ligneTotaux, n).map((t, j) => (
+              <td key={j} className={coupable(t, j, true)} style={styleReact(styleCellule(undefined, alignements[j] ?? (j === 0 ? 'left' : 'right'), d.densiteTableau))}>
+                <TexteCellule texte={t} />
               </td>
             ))}
           </tr>
@@ -209,41 +189,29 @@ function PartieTableau({
   );
 }
 
-function Section({ section, suite, largeurPage }: { section: SectionDocument; suite: boolean; largeurPage: number }) {
+function Section({ section }: { section: SectionDocument }) {
   const n = section.tableau?.entetes?.length ?? 0;
-  const encadree = section.encadre === 'simple' || section.encadre === 'juridique';
   const classes = ['zorvel-doc-a4-section'];
-  if (encadree) classes.push(section.encadre!);
-  const ms = MESURES_PDF.section;
-  const cadre = ms.cadre;
-  const largeur = encadree ? largeurPage - cadre.marges[0] - cadre.marges[1] - 2 * cadre.trait : largeurPage;
-  const largeursTableau = largeursTableauSection(largeur, n);
+  if (section.encadre === 'simple' || section.encadre === 'juridique') classes.push(section.encadre);
   return (
     <div className={classes.join(' ')}>
-      {!suite && <h5 className={coupable(section.titre, largeur, ms.titre, true)}>{section.titre}</h5>}
+      <h5>{section.titre}</h5>
       {(section.paragraphes ?? []).map((p, i) => (
-        <p key={i} className={coupable(p, largeur, ms.paragraphe)}>
-          {p}
-        </p>
+        <p key={i}>{p}</p>
       ))}
       {section.points && section.points.length > 0 && (
         <ul>
           {section.points.map((p, i) => (
-            <li key={i} className={coupable(p, largeur - retraitPoints(), ms.point)}>
-              {p}
-            </li>
+            <li key={i}>{p}</li>
           ))}
         </ul>
       )}
       {section.tableau && n > 0 && (
         <table className="zorvel-doc-a4-table">
-          <Colonnes largeurs={largeursTableau} marge={ms.tableau.marges[0]} />
           <thead>
             <tr>
-              {ligneAuFormat(section.tableau.entetes, n).map((t, j) => (
-                <th key={j} className={coupable(t, largeursTableau[j]!, ms.tableau.taille, true)}>
-                  {t}
-                </th>
+              {section.tableau.entetes.map((t, j) => (
+                <th key={j}>{t}</th>
               ))}
             </tr>
           </thead>
@@ -251,8 +219,8 @@ function Section({ section, suite, largeurPage }: { section: SectionDocument; su
             {(section.tableau.lignes ?? []).map((l, i) => (
               <tr key={i} className={i % 2 === 1 ? 'zebre' : undefined}>
                 {ligneAuFormat(l, n).map((t, j) => (
-                  <td key={j} className={coupable(t, largeursTableau[j]!, ms.tableau.taille)}>
-                    <TexteCellule texte={t} insecable={false} />
+                  <td key={j}>
+                    <TexteCellule texte={t} />
                   </td>
                 ))}
               </tr>
@@ -264,30 +232,53 @@ function Section({ section, suite, largeurPage }: { section: SectionDocument; su
   );
 }
 
-function BlocSignataire({ document: d }: { document: DocumentA4 }) {
-  const t = textesSignature(d);
-  const { signature, cachet } = imagesStructure(d.structure ?? ({} as DocumentA4['structure']));
+function BlocOrganisation({ document: d, date, double }: { document: DocumentA4; date: string; double: boolean }) {
+  const s = d.structure;
+  const { signature, cachet } = imagesStructure(s);
   return (
     <>
-      <div className="zorvel-doc-a4-sign-lieu">{t.lieu}</div>
-      <div className="zorvel-doc-a4-sign-fonction">{t.fonction}</div>
+      <div className="zorvel-doc-a4-sign-lieu">
+        Fait à {s?.villeSignature && s.villeSignature.trim() !== '' ? s.villeSignature : '________'}, le {date}
+      </div>
+      <div className="zorvel-doc-a4-sign-fonction">{s?.signataireFonction && s.signataireFonction.trim() !== '' ? s.signataireFonction : 'Le Responsable'}</div>
       {signature || cachet ? (
         <>
           <div className="zorvel-doc-a4-sign-images">
-            {signature && <img src={signature} alt="Signature" className="signature" />}
-            {cachet && <img src={cachet} alt="Cachet" className="cachet" />}
+            {signature && <img src={signature} alt="Signature" className={double ? 'signature petite' : 'signature'} />}
+            {cachet && <img src={cachet} alt="Cachet" className={double ? 'cachet petit' : 'cachet'} />}
           </div>
-          <div className="zorvel-doc-a4-sign-note">Signature importée</div>
+          {!double && <div className="zorvel-doc-a4-sign-note">Signature importée</div>}
         </>
       ) : (
         <div className="zorvel-doc-a4-sign-vide">Signature et cachet</div>
       )}
-      {t.nom !== '' && <div className="zorvel-doc-a4-signataire zorvel-doc-signataire">{t.nom}</div>}
+      {s?.signataireNom && s.signataireNom.trim() !== '' && (
+        <div className="zorvel-doc-a4-signataire zorvel-doc-signataire">
+          {[s.signataireTitre, s.signataireNom].filter((t) => t && t.trim() !== '').join(' ')}
+        </div>
+      )}
     </>
   );
 }
 
-function Signature({ document: d }: { document: DocumentA4 }) {
+function Signature({ document: d, date, modeOfficiel }: { document: DocumentA4; date: string; modeOfficiel?: ModeOfficielZorvel }) {
+  if (modeOfficiel) {
+    const signature = imageSure(signatureEditeur);
+    const cachet = imageSure(cachetEditeur);
+    return (
+      <div className="zorvel-doc-a4-sign-officiel">
+        <div className="zorvel-doc-a4-sign-lieu">Fait à Brazzaville, le {date}</div>
+        <div className="zorvel-doc-a4-sign-pour">POUR {marqueEditeur}</div>
+        <div className="zorvel-doc-a4-sign-titre">{titreManagerEditeur}</div>
+        <div className="zorvel-doc-a4-sign-images">
+          {signature && <img src={signature} alt="Signature Manager ZORVEL" className="signature-officielle" />}
+          {cachet && <img src={cachet} alt="Cachet officiel ZORVEL" className="cachet-officiel" />}
+        </div>
+        <div className="zorvel-doc-a4-sign-filet" />
+        <div className="zorvel-doc-a4-signataire zorvel-doc-signataire">{nomManagerEditeur}</div>
+      </div>
+    );
+  }
   if (d.mentionSignatureSecondaire && d.mentionSignatureSecondaire.trim() !== '') {
     return (
       <div className="zorvel-doc-a4-double-sign">
@@ -296,61 +287,57 @@ function Signature({ document: d }: { document: DocumentA4 }) {
           <div className="zorvel-doc-a4-sign-note">Signature manuscrite après lecture</div>
         </div>
         <div className="zorvel-doc-a4-sign-box">
-          <BlocSignataire document={d} />
+          <BlocOrganisation document={d} date={date} double />
         </div>
       </div>
     );
   }
   return (
     <div className="zorvel-doc-a4-sign-single">
-      <BlocSignataire document={d} />
+      <BlocOrganisation document={d} date={date} double={false} />
     </div>
   );
 }
 
-function Bloc({ bloc, ...p }: Omit<ProprietesFeuilleA4, 'blocs' | 'page' | 'nombrePages'> & { bloc: BlocPlan; largeurPage: number }) {
-  const d = p.document;
-  switch (bloc.type) {
-    case 'tete':
-      return <Tete document={d} />;
-    case 'titre':
-      return <Titre document={d} orientation={p.orientation} />;
-    case 'boites':
-      return <Boites paires={bloc.paires} pleine={bloc.pleine} orientation={p.orientation} />;
-    case 'tableau':
-      return <PartieTableau document={d} plan={p.plan} orientation={p.orientation} rangees={bloc.rangees} />;
-    case 'section':
-      return <Section section={bloc.section} suite={bloc.suite} largeurPage={p.largeurPage} />;
-    case 'somme':
-      return (
-        <div className="zorvel-doc-a4-somme" data-testid="doc-a4-somme-lettres">
-          <strong>Arrêté le présent document à la somme de : </strong>
-          <strong className="zorvel-doc-a4-somme-mention">{d.mentionSommeEnLettres}</strong>.
-        </div>
-      );
-    case 'mention':
-      return <div className="zorvel-doc-a4-mention">{d.mentionValidationJuridique}</div>;
-    case 'signature':
-      return <Signature document={d} />;
-  }
-}
-
-export function FeuilleA4({ blocs, page, nombrePages, ...p }: ProprietesFeuilleA4) {
-  const largeurPage = largeurPagePlan(p.orientation);
+export function FeuilleA4(props: ProprietesFeuilleA4) {
+  const { document: d, orientation, date, tranche, colonnes, page, nombrePages, modeOfficiel } = props;
+  const derniere = page === nombrePages;
+  const sousTitre = d.sousTitre && d.sousTitre.trim() !== '' ? d.sousTitre : sousTitreParDefaut(orientation, d.entetes.length);
   return (
     <>
-      <div className="zorvel-doc-a4-contenu">
-        {blocs.map((bloc, i) => (
-          <Bloc key={i} bloc={bloc} {...p} largeurPage={largeurPage} />
-        ))}
-      </div>
+      <div className="zorvel-doc-a4-stripe" />
+      <EnTete {...props} />
+      <h4 className="zorvel-doc-a4-titre">{d.titre}</h4>
+      <div className="zorvel-doc-a4-soustitre">{sousTitre}</div>
+      {modeOfficiel && (
+        <div className="zorvel-doc-a4-officiel">
+          <div className="zorvel-doc-a4-decerne">Décerné à</div>
+          <div className="zorvel-doc-a4-apprenant">{modeOfficiel.apprenant}</div>
+          <div className="zorvel-doc-a4-corps">{modeOfficiel.corpsTexte}</div>
+        </div>
+      )}
+      {d.pairesFiche && d.pairesFiche.length > 0 && <Boites document={d} />}
+      {d.entetes.length > 0 && <Tableau document={d} orientation={orientation} tranche={tranche} derniere={derniere} colonnes={colonnes} />}
+      {derniere && d.mentionSommeEnLettres && d.mentionSommeEnLettres.trim() !== '' && (
+        <div className="zorvel-doc-a4-somme" data-testid="doc-a4-somme-lettres">
+          <strong>Arrêté le présent document à la somme de :</strong> {d.mentionSommeEnLettres}.
+        </div>
+      )}
+      {((d.sections && d.sections.length > 0) || d.mentionValidationJuridique) && (
+        <div className="zorvel-doc-a4-sections">
+          {(d.sections ?? []).map((s, i) => (
+            <Section key={i} section={s} />
+          ))}
+          {d.mentionValidationJuridique && <div className="zorvel-doc-a4-mention">{d.mentionValidationJuridique}</div>}
+        </div>
+      )}
+      {derniere && d.signable && <Signature document={d} date={date} modeOfficiel={modeOfficiel} />}
       <div className="zorvel-doc-a4-ftr">
-        <span />
-        <span>
-          {formatA4(p.orientation)} · {indicateurPage(page, nombrePages)}
-        </span>
+        <span>{modeOfficiel ? `${marqueEditeur} — ${sloganEditeur}` : d.structure?.nomOrganisme}</span>
+        <strong>
+          {formatA4(orientation)} · {indicateurPage(page, nombrePages)}
+        </strong>
       </div>
     </>
   );
 }
-

@@ -1,7 +1,7 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { documentFiche, documentListe } from '../testing/documentsEssai';
-import { planDocument } from './mise-en-page';
+import { largeurTexte } from './texte-pdf';
 import { VisualiseurA4, type ProprietesVisualiseurA4 } from './VisualiseurA4';
 
 const g = globalThis as unknown as Record<string, unknown>;
@@ -29,53 +29,92 @@ const lignesAffichees = () => [...screen.getByTestId('apercu-feuille-a4').queryS
 const indicateur = () => screen.getByTestId('doc-page-ind').textContent;
 const suivante = () => fireEvent.click(screen.getByTestId('doc-page-suiv'));
 
-describe('pages : celles du PDF', () => {
-  it('40 lignes en portrait : les pages et les lignes du plan ; totaux et somme à la fin ; alignement selon l’index absolu', () => {
-    const doc = { ...documentListe(40, 'portrait', 4), mentionSommeEnLettres: 'mille francs' };
-    const plan = planDocument(doc);
-    const parPage = plan.pages.map((p) => p.flatMap((b) => (b.type === 'tableau' ? b.rangees.filter((r) => r.indice >= 0) : [])));
-    const deuxieme = parPage[1]![0]!.indice;
-    const alignementsCellules = Array.from({ length: 40 }, (_, i) => (i === deuxieme ? [{ h: 'right' as const, v: 'top' as const }] : []));
-    monter({ ...doc, alignementsCellules });
-    expect(indicateur()).toBe(`Page 1 sur ${plan.pages.length}`);
+describe('pages', () => {
+  it('40 lignes en portrait : 18, 18, 4 ; totaux au dernier seulement ; alignement selon l’index absolu', () => {
+    const alignementsCellules = Array.from({ length: 40 }, (_, i) => (i === 18 ? [{ h: 'right' as const, v: 'top' as const }] : []));
+    monter({ alignementsCellules, mentionSommeEnLettres: 'mille francs' });
+    expect(indicateur()).toBe('Page 1 sur 3');
     expect((screen.getByTestId('doc-page-prec') as HTMLButtonElement).disabled).toBe(true);
-    expect(lignesAffichees()).toHaveLength(parPage[0]!.length);
+    expect(lignesAffichees()).toHaveLength(18);
+    expect(screen.queryByText('Total')).toBeNull();
     expect(screen.queryByTestId('doc-a4-somme-lettres')).toBeNull();
     suivante();
-    expect(indicateur()).toBe(`Page 2 sur ${plan.pages.length}`);
-    expect(lignesAffichees()[0]).toBe(`VLN-${String(deuxieme + 1).padStart(4, '0')}`);
+    expect(indicateur()).toBe('Page 2 sur 3');
+    expect(lignesAffichees()[0]).toBe('VLN-0019');
     const premiere = screen.getByTestId('apercu-feuille-a4').querySelector('tbody td') as HTMLElement;
     expect([premiere.style.textAlign, premiere.style.verticalAlign]).toEqual(['right', 'top']);
-    while (!(screen.getByTestId('doc-page-suiv') as HTMLButtonElement).disabled) suivante();
-    expect(screen.getByTestId('doc-a4-somme-lettres').textContent).toBe('Arrêté le présent document à la somme de : mille francs.');
-    expect(screen.getByTestId('apercu-feuille-a4').querySelector('.zorvel-doc-a4-ftr')!.textContent).toContain(
-      `A4 Portrait · Page ${plan.pages.length} sur ${plan.pages.length}`,
-    );
-  });
-
-  it('l’en-tête et le titre sur la première page seulement ; un nouveau titre revient à la page 1', () => {
-    const { rendu, props } = monter({ ...documentListe(40, 'landscape', 4) });
-    expect(screen.getByTestId('doc-a4-header-3col')).toBeDefined();
     suivante();
-    expect(screen.queryByTestId('doc-a4-header-3col')).toBeNull();
-    expect(screen.getByTestId('apercu-feuille-a4').querySelector('thead')!.textContent).toContain('N°');
-    rendu.rerender(<VisualiseurA4 {...props} titre="Autre liste" />);
-    expect(indicateur()).toMatch(/^Page 1 sur /);
+    expect(lignesAffichees()).toHaveLength(4);
+    expect(screen.getByTestId('apercu-feuille-a4').querySelector('tfoot')!.textContent).toContain('Total');
+    expect(screen.getByTestId('doc-a4-somme-lettres').textContent).toBe('Arrêté le présent document à la somme de : mille francs.');
+    expect((screen.getByTestId('doc-page-suiv') as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByTestId('apercu-feuille-a4').querySelector('.zorvel-doc-a4-ftr')!.textContent).toContain('A4 Portrait · Page 3 sur 3');
   });
 
-  it('sans sous-titre : rien sous le titre, comme le PDF ; la feuille a la taille A4', () => {
-    monter({ ...documentListe(5, 'landscape', 7), sousTitre: undefined });
+  it('paysage : 4 pages de 12, 12, 12, 4 lignes, l’en-tête et le pied sur chacune ; boîtes et 40 lignes : une page ; un nouveau titre revient à la page 1', () => {
+    const { rendu, props } = monter({ ...documentListe(40, 'landscape', 4) });
+    const feuille = () => screen.getByTestId('apercu-feuille-a4');
+    const vues: [number, string, string][] = [];
+    for (let p = 1; p <= 4; p++) {
+      expect(indicateur()).toBe(`Page ${p} sur 4`);
+      vues.push([lignesAffichees().length, screen.getByTestId('doc-a4-header-3col').textContent!, feuille().querySelector('.zorvel-doc-a4-ftr')!.textContent!]);
+      if (p < 4) suivante();
+    }
+    expect(vues.map(([n]) => n)).toEqual([12, 12, 12, 4]);
+    for (const [, entete, pied] of vues) {
+      expect(entete).toContain('Club des Entrepreneurs de Poto-Poto');
+      expect(entete).toMatch(/Format : A4 Paysage$/);
+      expect(pied).toMatch(/^Club des Entrepreneurs de Poto-PotoA4 Paysage · Page \d sur 4$/);
+    }
+    rendu.rerender(<VisualiseurA4 {...props} titre="Autre liste" />);
+    expect(indicateur()).toBe('Page 1 sur 4');
+    rendu.rerender(<VisualiseurA4 {...props} pairesFiche={[{ libelle: 'a', valeur: 'b' }]} />);
+    expect(indicateur()).toBe('Page 1 sur 1');
+    expect(lignesAffichees()).toHaveLength(40);
+    rendu.rerender(<VisualiseurA4 {...props} sections={[{ titre: 'Notes', paragraphes: ['Une section'] }]} />);
+    expect(indicateur()).toBe('Page 1 sur 1');
+  });
+
+  it('les colonnes du tableau : les mêmes sur chaque page, chacune au moins aussi large que son plus long mot', () => {
+    const doc = documentListe(30, 'portrait', 4);
+    doc.lignes[20]![2] = 'Établissements Anticonstitutionnellement';
+    monter(doc);
+    const colonnes = () => [...screen.getByTestId('apercu-feuille-a4').querySelectorAll('col')].map((c) => c.style.width);
+    const premiere = colonnes();
+    expect(premiere).toHaveLength(4);
+    suivante();
+    expect(colonnes()).toEqual(premiere);
+    const largeurs = premiere.map((l) => Number.parseFloat(l));
+    // Padding 12 px each side: the third column keeps room for "Anticonstitutionnellement" at 12 px.
+    expect(largeurs[2]! - 24).toBeGreaterThan(largeurTexte('Anticonstitutionnellement', 12));
+    expect(largeurs.reduce((s, l) => s + l, 0)).toBeLessThanOrEqual(714);
+    // No cell of this page may break a word inside.
+    expect(screen.getByTestId('apercu-feuille-a4').querySelectorAll('.zorvel-doc-a4-coupable')).toHaveLength(0);
+  });
+
+  it('un mot plus large que toute colonne : sa cellule seule peut le couper, les autres gardent leurs mots', () => {
+    const doc = documentListe(5, 'portrait', 4);
+    doc.lignes[1]![1] = 'W'.repeat(400);
+    monter(doc);
+    const coupables = [...screen.getByTestId('apercu-feuille-a4').querySelectorAll('.zorvel-doc-a4-coupable')].map((c) => c.textContent);
+    expect(coupables).toEqual(['W'.repeat(400)]);
+  });
+
+  it('sans sous-titre : le format, l’orientation et le nombre de colonnes ; en-tête et feuille', () => {
+    monter({ ...documentListe(5, 'landscape', 7), sousTitre: undefined, dateDocument: '' });
     const feuille = screen.getByTestId('apercu-feuille-a4');
     expect(feuille.dataset.orientation).toBe('landscape');
     expect(feuille.className).toBe('zorvel-doc-a4-sheet paysage');
     expect(feuille.style.width).toBe('1123px');
-    expect(feuille.querySelector('.zorvel-doc-a4-soustitre')).toBeNull();
-    expect(screen.getByTestId('doc-a4-header-3col').textContent).toMatch(/Date : 15\/03\/2026$/);
+    expect(within(feuille).getByText('Format Paysage (A4 horizontal) (297 × 210 mm) · 7 colonnes')).toBeDefined();
+    expect(screen.getByTestId('doc-a4-header-3col').textContent).toMatch(/Date : \d{2}\/\d{2}\/\d{4}Format : A4 Paysage$/);
   });
 
-  it('fiche : boîtes montant et pleine largeur, par rangées comme le PDF', () => {
+  it('fiche : colonnes 1, 3, 5… en gras ; boîtes montant et pleine largeur', () => {
     monter({ ...documentFiche('portrait') });
-    const boites = screen.getAllByTestId('doc-a4-fiche-structuree').flatMap((r) => [...r.children].map((b) => b.className));
+    const cellules = [...screen.getByTestId('apercu-feuille-a4').querySelectorAll('tbody tr:first-child td')];
+    expect(cellules.map((c) => c.className)).toEqual(['zorvel-doc-a4-cle', '', 'zorvel-doc-a4-cle']);
+    const boites = [...screen.getByTestId('doc-a4-fiche-structuree').children].map((b) => b.className);
     expect(boites).toEqual([
       'zorvel-doc-a4-boite', 'zorvel-doc-a4-boite', 'zorvel-doc-a4-boite montant', 'zorvel-doc-a4-boite montant',
       'zorvel-doc-a4-boite pleine', 'zorvel-doc-a4-boite',

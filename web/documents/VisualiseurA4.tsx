@@ -4,19 +4,20 @@
 // itself: the screen that opens it passes the document and the actions. Its rules sit beside it in
 // VisualiseurA4.css, loaded with it, after the application's style sheet.
 import { Fragment, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as EvenementClavier } from 'react';
+import { dateDuJour } from '../forms/dates';
 import { imageIcone } from '../ui/icones';
 import { choixAuClavier } from '../ui/radios';
 import { installerPolicesPdfDansLaPage } from './chargeurPdf';
-import { FeuilleA4 } from './FeuilleA4';
-import { FeuilleTitreFormation, type ModeOfficielZorvel } from './FeuilleTitreFormation';
+import { FeuilleA4, type ModeOfficielZorvel } from './FeuilleA4';
 import { partagerFichier, rendrePagesPdf, rendrePdfNatifDisponible, type PagePdf } from './fichiers';
-import { planDocument } from './mise-en-page';
 import { imageSure, type DocumentA4 } from './modele';
 import { motOrientation, type Orientation } from './preferences';
 import {
   calculerAjustement,
   hauteurImage,
   indicateurPage,
+  colonnesApercu,
+  paginer,
   pourcentageZoom,
   tailleFeuille,
   zoomMoins,
@@ -25,9 +26,7 @@ import {
 } from './visualiseur';
 import './VisualiseurA4.css';
 
-import { planTitreFormation } from './titres';
-
-export type { ModeOfficielZorvel } from './FeuilleTitreFormation';
+export type { ModeOfficielZorvel } from './FeuilleA4';
 
 export interface ActionsVisualiseurA4 {
   /** Makes the document's PDF; keep it stable (useCallback): a new function is a new document. */
@@ -80,6 +79,7 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
     signable: props.signable ?? true,
     orientation,
   };
+  const date = props.dateDocument && props.dateDocument.trim() !== '' ? props.dateDocument : dateDuJour();
   const feuille = tailleFeuille(orientation);
   const nombrePaires = props.pairesFiche?.length ?? 0;
   const nombreSections = props.sections?.length ?? 0;
@@ -109,20 +109,18 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
     setMode('width');
   }
 
-  // The pages of the PDF that will be saved, with the blocks on each: the sheet shows those pages.
-  const titreOfficiel = props.modeOfficielZorvel?.titre;
-  // Planned again only when what the plan reads changes: the callers keep their documents' parts stable.
-  const p = props;
-  const plan = useMemo(
-    () => (titreOfficiel ? null : planDocument(doc)),
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- `doc` is rebuilt at each render from these very props
-    [titreOfficiel, orientation, titre, p.sousTitre, p.reference, p.dateDocument, p.structure, p.typeDocument, p.pairesFiche, p.entetes, p.lignes, p.ligneTotaux, p.alignements, p.alignementsEntetes, p.alignementsCellules, p.largeursColonnes, p.densiteTableau, p.sections, p.mentionSommeEnLettres, p.mentionValidationJuridique, p.mentionSignatureSecondaire, p.signable],
-  );
-  const pagesTitre = useMemo(() => (titreOfficiel ? planTitreFormation({ ...titreOfficiel, orientation }) : null), [titreOfficiel, orientation]);
-  const nombrePlanifie = pagesTitre?.length ?? plan?.pages.length ?? 1;
-  const nombrePages = pagesPdf.length > 0 ? pagesPdf.length : nombrePlanifie;
+  const pagination = paginer(nombreLignes, orientation, nombrePaires > 0 || nombreSections > 0 || !!props.modeOfficielZorvel);
+  const nombrePages = pagesPdf.length > 0 ? pagesPdf.length : pagination.nombre;
   const page = Math.min(pageIndex, nombrePages - 1);
+  const tranche = pagination.tranches[Math.min(page, pagination.tranches.length - 1)] ?? [0, 0];
   const imagePage = pagesPdf[page];
+  // The table's columns, found again only when what they are measured over changes.
+  const p = props;
+  const colonnes = useMemo(
+    () => colonnesApercu(doc, orientation),
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `doc` is rebuilt at each render from these very props
+    [orientation, p.typeDocument, p.entetes, p.lignes, p.ligneTotaux, p.alignements, p.alignementsEntetes, p.alignementsCellules, p.largeursColonnes, p.densiteTableau],
+  );
 
   const sceneRef = useRef<HTMLDivElement>(null);
   const feuilleRef = useRef<HTMLDivElement>(null);
@@ -138,8 +136,9 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
 
   useEffect(() => {
     monte.current = true;
-    // The sheet wraps as the PDF does once it has the PDF's font; until then the system's draws it.
-    // Fetched after the first page is on screen, so that opening waits for nothing.
+    // The sheet is written in the documents' font, whose widths its table's columns are measured
+    // with; until it is in, the system's draws it. Fetched after the first page is on screen, so
+    // that opening waits for nothing.
     const image = requestAnimationFrame(() => void installerPolicesPdfDansLaPage());
     return () => {
       monte.current = false;
@@ -199,7 +198,7 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
     setCadre((c) => (c.largeur === r.largeurCadre && c.hauteur === r.hauteurCadre ? c : { largeur: r.largeurCadre, hauteur: r.hauteurCadre }));
   }, []);
 
-  const lignesPage = plan?.pages[page]?.length ?? 0;
+  const lignesPage = tranche[1] - tranche[0];
   useEffect(() => {
     const id = requestAnimationFrame(ajuster);
     return () => cancelAnimationFrame(id);
@@ -325,7 +324,6 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
   const classeBoite = pleinEcran ? 'zorvel-doc-viewer-box is-fs' : 'zorvel-doc-viewer-box';
   const classeFeuille = ['zorvel-doc-a4-sheet', orientation === 'landscape' ? 'paysage' : 'portrait'];
   if (imagePage) classeFeuille.push('is-pdf-natif');
-  if (titreOfficiel) classeFeuille.push('officiel');
   const primaireSi = (actif: boolean) => (actif ? 'zorvel-btn primaire' : 'zorvel-btn');
 
   return (
@@ -462,13 +460,16 @@ export function VisualiseurA4(props: ProprietesVisualiseurA4) {
                   data-testid="apercu-page-pdf-native"
                 />
               ) : (
-                titreOfficiel && pagesTitre ? (
-                  <FeuilleTitreFormation titre={titreOfficiel} blocs={pagesTitre[page] ?? []} page={page + 1} nombrePages={nombrePages} />
-                ) : (
-                  plan && (
-                    <FeuilleA4 document={doc} orientation={orientation} plan={plan} blocs={plan.pages[page] ?? []} page={page + 1} nombrePages={nombrePages} />
-                  )
-                )
+                <FeuilleA4
+                  document={doc}
+                  orientation={orientation}
+                  date={date}
+                  tranche={tranche}
+                  colonnes={colonnes}
+                  page={page + 1}
+                  nombrePages={nombrePages}
+                  modeOfficiel={props.modeOfficielZorvel}
+                />
               )}
             </div>
           </div>

@@ -1,10 +1,9 @@
-// The pages of a document, decided once for the PDF and for the viewer. Every block of the PDF's
-// layout gets its height from the sizes below and the documents' font (texte-pdf.ts); the blocks are
-// then laid on pages in order. The PDF builder starts each planned page with a page break and the
-// viewer draws the same blocks on the same page, so both show the same pages, with the same text on
-// each. A height is never under the PDF's (widths without kerning, a little room kept per page), so
-// a planned page never spills over in the PDF. A block taller than a page is cut at its lines (a
-// table row, a box, a paragraph), and each part is drawn where the plan puts it.
+// The pages of a document's PDF. Every block of the PDF's layout gets its height from the sizes below
+// and the documents' font (texte-pdf.ts); the blocks are then laid on pages in order, and the PDF
+// builder starts each planned page with a page break. A height is never under the PDF's (widths
+// without kerning, a little room kept per page), so a planned page never spills over in the PDF. A
+// block taller than a page is cut at its lines (a table row, a box, a paragraph), and each part is
+// drawn where the plan puts it. The table's column rule also gives the A4 viewer its columns.
 import { estValeurInsecable, lierMontants } from './insecables';
 import { imagesStructure, ligneAuFormat, nomSignataire, type DocumentA4, type PaireFiche, type SectionDocument } from './modele';
 import { geometrieA4, margesCellulePdf, type AlignementCellule, type Densite, type Orientation } from './preferences';
@@ -77,7 +76,7 @@ export const MESURES_PDF = Object.freeze({
  */
 const RESERVE_PAGE = 6;
 
-// ---- Text of the blocks, shared by the PDF and the viewer ---------------------------------------
+// ---- Text of the blocks -------------------------------------------------------------------------
 
 const nonVide = (t: string | undefined | null): t is string => typeof t === 'string' && t.trim() !== '';
 
@@ -188,6 +187,8 @@ interface Colonne {
    * inside wherever it stands.
    */
   plancher: number;
+  /** Content width of its widest whole value (an amount, a date, a reference), 0 without any. */
+  entier: number;
 }
 
 /** A word longer than this share of the page is cut inside rather than widening its column. */
@@ -212,6 +213,7 @@ function mesurerColonnes(entetes: readonly string[], lignes: readonly LigneMesur
     let min = 0;
     let max = 0;
     let plancher = 0;
+    let entier = 0;
     let toutInsecable = true;
     let vide = true;
     const texte = (t: string, gras: boolean) => {
@@ -233,12 +235,13 @@ function mesurerColonnes(entetes: readonly string[], lignes: readonly LigneMesur
         min = Math.max(min, l);
         max = Math.max(max, l);
         plancher = Math.max(plancher, l);
+        entier = Math.max(entier, l);
       } else {
         toutInsecable = false;
         texte(t, ligne.gras);
       }
     }
-    return { min, max, insecable: toutInsecable && !vide, plancher: Math.min(min, Math.max(plancher, largeurTexte('0000000', taille))) };
+    return { min, max, insecable: toutInsecable && !vide, plancher: Math.min(min, Math.max(plancher, largeurTexte('0000000', taille))), entier };
   });
 }
 
@@ -258,6 +261,15 @@ function largeursColonnes(colonnes: readonly Colonne[], largeurDispo: number, im
     const exces = sommeMin - largeurDispo;
     const cedable = sommeMin - sommePlancher;
     return colonnes.map((c) => c.min - ((c.min - c.plancher) / cedable) * exces);
+  }
+  const sommeEntier = colonnes.reduce((s, c) => s + c.entier, 0);
+  if (sommeMin >= largeurDispo && sommeEntier < largeurDispo) {
+    // Not every word fits whole: the whole values keep their width, and the room left goes to the
+    // words in proportion to what each column still needs, so a cut falls inside a word, never
+    // inside an amount, a date or a reference.
+    const reste = largeurDispo - sommeEntier;
+    const besoin = colonnes.reduce((s, c) => s + (c.min - c.entier), 0);
+    return colonnes.map((c) => c.entier + (besoin === 0 ? reste / colonnes.length : ((c.min - c.entier) / besoin) * reste));
   }
   if (sommeMin >= largeurDispo) {
     // Too many whole values: each column gets its share of the room by its least width.
@@ -288,6 +300,29 @@ function largeursImposees(colonnes: readonly Colonne[], largeurDispo: number, im
   const etoiles = fixes.filter((f) => f === null).length;
   const reste = Math.max(0, largeurDispo - fixes.reduce<number>((s, f) => s + (f ?? 0), 0));
   return fixes.map((f) => f ?? reste / Math.max(1, etoiles));
+}
+
+/** The rows a table's columns are measured over: its body, then its totals in bold. */
+function lignesAMesurer(doc: DocumentA4, grasCorps = false): LigneMesuree[] {
+  const n = doc.entetes.length;
+  const mesurer = (l: readonly unknown[] | undefined, gras: boolean): LigneMesuree => {
+    const textes = ligneAuFormat(l, n);
+    return { textes, entieres: valeursEntieres(textes), gras };
+  };
+  const lignes = (doc.lignes ?? []).map((l) => mesurer(l, grasCorps));
+  return doc.ligneTotaux && doc.ligneTotaux.length > 0 ? [...lignes, mesurer(doc.ligneTotaux, true)] : lignes;
+}
+
+/**
+ * The main table's column content widths for a sheet whose cells are written `taille` large in the
+ * documents' font (any unit: the widths come in the same one), in `largeurDispo` (the table's width
+ * less its paddings and rules). The same rule as the PDF's columns: each column at least as wide as
+ * its longest word and its whole values (amounts, dates, references) where the room allows, so that
+ * only a word wider than any room is cut inside. `grasCorps` measures the body in bold.
+ */
+export function largeursColonnesTableau(doc: DocumentA4, taille: number, largeurDispo: number, grasCorps = false): number[] {
+  const entetes = ligneAuFormat(doc.entetes, doc.entetes.length);
+  return largeursColonnes(mesurerColonnes(entetes, lignesAMesurer(doc, grasCorps), taille, largeurDispo), largeurDispo, doc.largeursColonnes);
 }
 
 // ---- Blocks and their heights ------------------------------------------------------------------
@@ -335,19 +370,6 @@ function largeurTexteBoite(c: Contexte, pleine: boolean): number {
   const n = c.orientation === 'landscape' ? 3 : 2;
   const colonne = (c.largeur - (n - 1) * b.gouttiere) / n;
   return colonne - b.marges[0] - b.marges[1] - 2 * b.trait;
-}
-
-/** The width a box's value has in the PDF, for an orientation. */
-export function largeurValeurBoite(orientation: Orientation, pleine: boolean): number {
-  return largeurTexteBoite({ orientation, largeur: largeurPagePlan(orientation) } as Contexte, pleine);
-}
-
-/**
- * Whether `texte` holds a word wider than `largeur` points at `taille`: the one case where the PDF
- * breaks a word inside, and so where the viewer may too.
- */
-export function aUnMotTropLong(texte: string, largeur: number, taille: number, gras = false): boolean {
-  return largeursExtremes(lierMontants(texte), taille, gras).mot > largeur;
 }
 
 /** A box's value as the PDF writes it, its size and weight. */
@@ -458,7 +480,7 @@ export function largeursTableauSection(largeurSectionPt: number, n: number): num
 }
 
 /** How far a section's points stand in from its edge: their margin and their bullet. */
-export function retraitPoints(): number {
+function retraitPoints(): number {
   const ms = MESURES_PDF.section;
   return ms.margesPoints[0] + largeurTexte('9. ', ms.point);
 }
@@ -611,17 +633,11 @@ export function planDocument(doc: DocumentA4): PlanDocument {
 
   let mesures: MesuresTableau | null = null;
   if (doc.entetes && doc.entetes.length > 0) {
-    const n = doc.entetes.length;
-    const mesurer = (l: readonly unknown[] | undefined, gras: boolean): LigneMesuree => {
-      const textes = ligneAuFormat(l, n);
-      return { textes, entieres: valeursEntieres(textes), gras };
-    };
-    const lignes = (doc.lignes ?? []).map((l) => mesurer(l, false));
-    const totaux = doc.ligneTotaux && doc.ligneTotaux.length > 0 ? mesurer(doc.ligneTotaux, true) : null;
-    const m = mesuresTableau(c, totaux ? [...lignes, totaux] : lignes);
+    const mesurees = lignesAMesurer(doc);
+    const m = mesuresTableau(c, mesurees);
     mesures = m;
-    const toutes: RangeePlan[] = lignes.map((l, i) => rangee(m, i, l));
-    if (totaux) toutes.push(rangee(m, -1, totaux));
+    const totaux = doc.ligneTotaux && doc.ligneTotaux.length > 0;
+    const toutes: RangeePlan[] = mesurees.map((l, i) => rangee(m, totaux && i === mesurees.length - 1 ? -1 : i, l));
     let partie: RangeePlan[] = [];
     // The part's rows' heights, summed as they come: a part's height is its rules, header and rows.
     let somme = 0;

@@ -372,8 +372,7 @@ function contenuBloc(doc: DocumentA4, plan: PlanDocument, orientation: Orientati
 
 /**
  * The document's PDF definition, page by page as the plan lays it out (web/documents/mise-en-page.ts):
- * each planned page after the first starts with a page break, so the PDF has the very pages the
- * viewer shows.
+ * each planned page after the first starts with a page break.
  */
 export function definitionPdfA4(doc: DocumentA4): TDocumentDefinitions {
   const orientation: Orientation = doc.orientation === 'landscape' ? 'landscape' : 'portrait';

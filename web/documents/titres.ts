@@ -69,8 +69,8 @@ export function nomFichierTitreFormation(t: TitreFormation): string {
   return `${estDiplome(t) ? 'Diplome' : 'Certificat'}-ZORVEL-${t.reference ?? ''}.pdf`;
 }
 
-/** Every size of a certificate's page, in points; the viewer draws with the same. */
-export const MESURES_TITRE = Object.freeze({
+/** Every size of a certificate's page, in points. */
+const MESURES_TITRE = Object.freeze({
   marges: [36, 32, 36, 40] as const,
   bandeau: { hauteur: 8, apres: 14 },
   entete: { logo: [120, 60] as const, largeurLogo: 130, marque: 16, slogan: 8.5, support: 8.5, supportAvant: 3, reference: 9, dates: 8.5, apres: 12 },
@@ -108,7 +108,7 @@ export type BlocTitre =
 const supportInsecable = () => sansCoupure(telephoneSupportAffiche);
 
 /** What the header's left and right columns say. */
-export function lignesEnteteTitre(t: TitreFormation): { marque: string; slogan: string; support: string; droite: string[] } {
+function lignesEnteteTitre(t: TitreFormation): { marque: string; slogan: string; support: string; droite: string[] } {
   return {
     marque: marqueEditeur,
     slogan: sloganEditeur,
@@ -118,7 +118,7 @@ export function lignesEnteteTitre(t: TitreFormation): { marque: string; slogan: 
 }
 
 /** The three rows of the details table. */
-export function lignesDetailsTitre(t: TitreFormation): [string, string][] {
+function lignesDetailsTitre(t: TitreFormation): [string, string][] {
   const { nom, version } = identiteApplication;
   return [
     ['Application métier', `${nom} (v${version})`],
@@ -145,9 +145,6 @@ function geometrieTitre(t: TitreFormation) {
     ecartDetails: paysage ? 12 : 20,
   };
 }
-
-/** The width between a certificate's side margins. */
-export const largeurTitre = (t: TitreFormation): number => geometrieTitre(t).largeur;
 
 /** The details table's two equal columns (content widths). */
 function largeursDetails(largeur: number): [number, number] {
@@ -214,8 +211,7 @@ function hauteurBlocTitre(t: TitreFormation, bloc: BlocTitre): number {
 /**
  * The certificate's pages: its blocks laid in order, a block that the page has no room left for
  * starting the next page (a long name can push the signature over), and a name or a body text
- * longer than a page cut at its lines. The PDF breaks its pages there and the viewer shows the same
- * pages.
+ * longer than a page cut at its lines. The PDF breaks its pages there.
  */
 export function planTitreFormation(t: TitreFormation): BlocTitre[][] {
   // The same reserve as documents: what the estimate might miss never spills a block over.

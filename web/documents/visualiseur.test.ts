@@ -2,7 +2,9 @@ import { describe, expect, it } from 'vitest';
 import {
   calculerAjustement,
   hauteurImage,
+  paginer,
   pourcentageZoom,
+  sousTitreParDefaut,
   tailleFeuille,
   zoomMoins,
   zoomPlus,
@@ -56,4 +58,25 @@ describe('ajustement', () => {
     expect(tailleFeuille('landscape')).toEqual({ largeur: 1123, hauteur: 794 });
     expect(tailleFeuille(undefined)).toEqual({ largeur: 794, hauteur: 1123 });
   });
+});
+
+describe('pagination', () => {
+  it.each([
+    [40, 'portrait', false, [[0, 18], [18, 36], [36, 40]]],
+    [40, 'landscape', false, [[0, 12], [12, 24], [24, 36], [36, 40]]],
+    [40, 'portrait', true, [[0, 40]]],
+    [18, 'portrait', false, [[0, 18]]],
+    [19, 'portrait', false, [[0, 18], [18, 19]]],
+    [0, 'landscape', false, [[0, 0]]],
+  ] as const)('%i lignes en %s, page unique %s', (n, o, unique, tranches) => {
+    expect(paginer(n, o, unique)).toEqual({ nombre: tranches.length, tranches });
+  });
+});
+
+describe('sous-titre par défaut', () => {
+  it.each([
+    ['landscape', 7, 'Format Paysage (A4 horizontal) (297 × 210 mm) · 7 colonnes'],
+    ['portrait', 3, 'Format Portrait (A4 vertical) (210 × 297 mm) · 3 colonnes'],
+    ['portrait', 0, 'Format Portrait (A4 vertical) (210 × 297 mm)'],
+  ] as const)('%s, %i colonnes', (o, n, attendu) => expect(sousTitreParDefaut(o, n)).toBe(attendu));
 });

@@ -1,5 +1,5 @@
 // Amounts written out in French words, for receipts and record sheets.
-import { decimalesDe, DEVISE_PAR_DEFAUT, lireNombre } from './monnaie';
+import { DEVISE_PAR_DEFAUT, lireNombre } from './monnaie';
 
 const UNITES = [
   'zéro',
@@ -95,25 +95,9 @@ function motsDevise(devise: string | null | undefined = DEVISE_PAR_DEFAUT, pluri
   return pluriel ? 'francs CFA' : 'franc CFA';
 }
 
-/** The decimals after the comma, read as French says them: "05" is "zéro cinq", "25" "vingt-cinq". */
-function decimalesEnLettres(chiffres: string): string {
-  const zeros = chiffres.length - chiffres.replace(/^0+/, '').length;
-  return [...Array<string>(zeros).fill('zéro'), nombreEnLettres(Number(chiffres.slice(zeros)))].join(' ');
-}
-
-/**
- * "Deux cent mille francs CFA", capitalised. A fraction that older data or an import left in an
- * amount is said as it is stored ("mille virgule cinq francs CFA"), as the sheet shows it.
- */
+/** "Deux cent mille francs CFA": the amount rounded as money is (1.5 → deux), in words, capitalised. */
 export function montantEnLettres(montant: unknown, devise: string | null | undefined = DEVISE_PAR_DEFAUT): string {
-  const n = lireNombre(montant);
-  const decimales = decimalesDe(n);
-  // Without decimals worth writing, the nearest whole number (0.9999999 says "un").
-  const entier = decimales === '' ? Math.round(Math.abs(n)) : Math.trunc(Math.abs(n));
-  const negatif = n < 0 && (entier !== 0 || decimales !== '');
-  const mots = [negatif ? 'moins' : '', nombreEnLettres(entier), decimales ? `virgule ${decimalesEnLettres(decimales)}` : '']
-    .filter(Boolean)
-    .join(' ');
-  const texte = `${mots} ${motsDevise(devise, entier > 1)}`;
+  const n = Math.round(lireNombre(montant)) + 0;
+  const texte = `${nombreEnLettres(n)} ${motsDevise(devise, Math.abs(n) > 1)}`;
   return texte.charAt(0).toUpperCase() + texte.slice(1);
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { formaterMontant, formaterNombreFr, libellePays, lireNombre, paysDisponibles, trouverPays } from './monnaie';
+import { formaterValeur } from './valeurs';
 
 describe('pays', () => {
   it('garde les treize pays dans l’ordre des listes', () => {
@@ -27,25 +28,27 @@ describe('pays', () => {
   });
 });
 
-describe('formaterMontant : le montant tel qu’il est stocké', () => {
+describe('formaterMontant : entier le plus proche, moitiés vers le haut, chiffres groupés', () => {
   it.each<[unknown, string | undefined, string]>([
-    [1234567.5, undefined, '1 234 567,5 FCFA'],
+    [1234567.5, undefined, '1 234 568 FCFA'],
     [999, undefined, '999 FCFA'],
     [1000, undefined, '1 000 FCFA'],
-    [-0.4, undefined, '-0,4 FCFA'],
+    [-0.4, undefined, '0 FCFA'],
     [-15000, 'CDF', '-15 000 CDF'],
-    [2.5, undefined, '2,5 FCFA'],
-    [1000.5, undefined, '1 000,5 FCFA'],
-    [0.1 + 0.2, undefined, '0,3 FCFA'],
-    [999.9999999, undefined, '1 000 FCFA'],
-    [-0.0000001, undefined, '0 FCFA'],
-    [-2.5, undefined, '-2,5 FCFA'],
-    [0.49999999999999994, undefined, '0,5 FCFA'],
-    ['12 500', undefined, '12 500 FCFA'],
-    ['60\u202f000,5', undefined, '60 000,5 FCFA'],
+    [2.5, undefined, '3 FCFA'],
+    [-2.5, undefined, '-2 FCFA'],
+    [-1234.5, undefined, '-1 234 FCFA'],
+    [1000.5, undefined, '1 001 FCFA'],
+    [0.1 + 0.2, undefined, '0 FCFA'],
+    [1000.3 - 0.1, undefined, '1 000 FCFA'],
+    [0.49999999999999994, undefined, '0 FCFA'],
+    // A text is one decimal number as a whole: group blanks, a comma or letters read as nothing.
+    ['12 500', undefined, '0 FCFA'],
+    ['60\u202f000,5', undefined, '0 FCFA'],
     ['1e3', undefined, '0 FCFA'],
     ['12500', undefined, '12 500 FCFA'],
-    [' 42.5 ', 'USD', '42,5 USD'],
+    [' 42.5 ', 'USD', '43 USD'],
+    ['-2.5', undefined, '-2 FCFA'],
     ['0x10', undefined, '0 FCFA'],
     ['abc', undefined, '0 FCFA'],
     ['', undefined, '0 FCFA'],
@@ -100,7 +103,7 @@ describe('lireNombre : un seul lecteur pour les montants stockés, importés et 
   });
 
   it('donne le même nombre aux totaux et à la fiche', () => {
-    expect(formaterMontant('60 000')).toBe('60 000 FCFA');
+    expect(formaterValeur({ cle: 'cotisation', libelle: 'Cotisation', type: 'montant' }, '60 000')).toBe('60 000 FCFA');
     expect(lireNombre('60 000')).toBe(60000);
   });
 });

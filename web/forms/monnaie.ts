@@ -41,39 +41,27 @@ export function grouperMilliers(entier: number): string {
     .replace(/\B(?=(\d{3})+(?!\d))/g, ' ');
 }
 
-/** At most this many decimals are written: the binary remainder of 1000.1 is not a digit anyone typed. */
-const DECIMALES_ECRITES = 6;
-
-/** The digits after the decimal comma of a finite number ("" for a whole one), trailing zeros dropped. */
-export function decimalesDe(n: number): string {
-  const absolu = Math.abs(n);
-  const fraction = (absolu - Math.trunc(absolu)).toFixed(DECIMALES_ECRITES);
-  // toFixed may round 0.9999999 up to "1.000000": the integer part is then written one higher.
-  return fraction.startsWith('0.') ? fraction.slice(2).replace(/0+$/, '') : '';
-}
+/** A whole decimal number as a text holds it: digits, one optional point, a sign in front. */
+const MOTIF_DECIMAL = /^[+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)$/;
 
 /**
- * A number as it is stored, in French: grouped digits and, when it has a fraction, a decimal comma
- * ("1 000,5", "-0,4", "3"). Nothing is rounded away, so what a list, a sheet or a document shows is
- * what the record holds.
+ * An amount as the nearest whole number, halves upwards (2.5 → 3, -2.5 → -2). A number stays
+ * itself; a text must be one decimal number as a whole, so "12 500" (group blanks) or "12a" reads
+ * as nothing and counts 0: the value formatting of the lists and documents removes the blanks
+ * first.
  */
-export function ecrireNombre(valeur: number, grouper = true): string {
-  if (!Number.isFinite(valeur)) return '0';
-  const decimales = decimalesDe(valeur);
-  // A fraction that rounds to six zeros, or up to the next unit, is written as that whole number.
-  const entier = decimales === '' ? Math.round(Math.abs(valeur)) : Math.trunc(Math.abs(valeur));
-  const chiffres = grouper ? grouperMilliers(entier) : BigInt(entier).toString();
-  const negatif = valeur < 0 && (entier !== 0 || decimales !== '');
-  return `${negatif ? '-' : ''}${chiffres}${decimales ? `,${decimales}` : ''}`;
+function arrondirMontant(valeur: unknown): number {
+  let n = Number.NaN;
+  if (typeof valeur === 'number') n = valeur;
+  else if (typeof valeur === 'string' && MOTIF_DECIMAL.test(valeur.trim())) n = Number(valeur.trim());
+  // Math.round rounds halves towards +∞; adding 0 turns -0 (from -0.4) into 0.
+  return Number.isFinite(n) ? Math.round(n) + 0 : 0;
 }
 
-/**
- * An amount in the currency, as stored: "1 000 FCFA", "1 000,5 FCFA". Money fields hold whole
- * numbers; a fraction that older data or an import left is shown, never rounded into another sum.
- * Unreadable → 0.
- */
+/** "1 234 568 FCFA": the amount rounded to a whole number, digits grouped, then the currency label. */
 export function formaterMontant(valeur: unknown, devise: string = DEVISE_PAR_DEFAUT): string {
-  return `${ecrireNombre(lireNombre(valeur))} ${devise}`;
+  const n = arrondirMontant(valeur);
+  return `${n < 0 ? '-' : ''}${grouperMilliers(n)} ${devise}`;
 }
 
 const formatsFr = new Map<number, Intl.NumberFormat>();

@@ -40,7 +40,8 @@ describe('formaterValeur', () => {
   const decimal = { cle: 'taux', libelle: 'Taux', type: 'decimal' };
   const texte = { cle: 'nom', libelle: 'Nom', type: 'texte' };
   it.each<[string, { cle: string; libelle: string; type: string }, unknown, string, string | undefined]>([
-    ['montant avec virgule, tel que stocké', argent, '1234,56', '1 234,56 FCFA', undefined],
+    ['montant avec virgule, arrondi', argent, '1234,56', '1 235 FCFA', undefined],
+    ['montant stocké avec une fraction', argent, 2.5, '3 FCFA', undefined],
     ['montant avec blanc', argent, '12 500', '12 500 FCFA', undefined],
     ['montant avec U+00A0 et U+202F', argent, '1\u00a0234\u202f567', '1 234 567 FCFA', undefined],
     ['montant absent', argent, undefined, '0 FCFA', undefined],
@@ -50,9 +51,8 @@ describe('formaterValeur', () => {
     ['texte vide', texte, '   ', '—', undefined],
     ['texte', texte, '  Mme Ngoma ', 'Mme Ngoma', undefined],
     ['entier groupé d’un blanc ordinaire', entier, '1234567', '1 234 567', undefined],
-    ['entier avec une fraction, tel que stocké', entier, '12,6', '12,6', undefined],
-    ['entier stocké 3.5', entier, 3.5, '3,5', undefined],
-    ['entier négatif proche de zéro', entier, '-0,2', '-0,2', undefined],
+    ['entier arrondi', entier, '12,6', '13', undefined],
+    ['entier négatif proche de zéro', entier, '-0,2', '0', undefined],
     ['décimal à deux chiffres au plus', decimal, 1234.5678, '1 234,57', undefined],
     ['décimal illisible gardé tel quel', decimal, ' n/a ', 'n/a', undefined],
   ])('%s', (_nom, champ, valeur, attendu, devise) => {

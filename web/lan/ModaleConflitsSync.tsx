@@ -141,7 +141,7 @@ export function ModaleConflitsSync({ conflits, onResoudre, onFermer }: Propriete
             </tbody>
           </table>
         </ZoneDefilante>
-        <div style={{ display: 'flex', flexWrap: 'wrap', justifyContent: 'space-between', gap: 10, marginTop: 16 }}>
+        <div className="zorvel-conflit-actions">
           <button
             type="button"
             className="zorvel-btn"

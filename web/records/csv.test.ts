@@ -114,14 +114,14 @@ describe('export', () => {
     expect(texte.endsWith('\r\n')).toBe(false);
     expect(texte).not.toContain('id-1');
   });
-  it('écrit un nombre comme les listes : sans exposant ni reste binaire, relu tel quel', () => {
-    const cotisations = [1e21, 1000.1999999999999, 1000.5, -0, 1e-7];
+  it('écrit un nombre tel que stocké, sans exposant, relu tel quel', () => {
+    const cotisations = [1e21, 1000.1999999999999, 1000.5, -0, 1e-7, -1.5e-8, 12345.678e20];
     const texte = texteExportCsv(MODULE_MEMBRES.champs, cotisations.map((cotisation_annuelle) => ({ num_membre: 'M', cotisation_annuelle })));
     const colonne = MODULE_MEMBRES.champs.findIndex((c) => c.cle === 'cotisation_annuelle');
     const ecrits = texte.slice(1).split('\r\n').slice(1).map((l) => l.split(';')[colonne]);
-    expect(ecrits).toEqual(['1000000000000000000000', '1000.2', '1000.5', '0', '0']);
+    expect(ecrits).toEqual(['1000000000000000000000', '1000.1999999999999', '1000.5', '0', '0.0000001', '-0.000000015', '1234567800000000000000000']);
     const relu = analyserCsv(texte, MODULE_MEMBRES.champs);
-    expect(relu.ok && relu.fiches.map((f) => f.cotisation_annuelle)).toEqual([1e21, 1000.2, 1000.5, 0, 0]);
+    expect(relu.ok && relu.fiches.map((f) => f.cotisation_annuelle)).toEqual(cotisations.map((n) => n + 0));
   });
   it('nomme le fichier <id>-JJ-MM-AAAA.csv', () => expect(nomFichierCsv('module1', '12/12/2026')).toBe('module1-12-12-2026.csv'));
 });

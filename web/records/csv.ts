@@ -2,7 +2,7 @@
 // CRLF line ends on the way out (what a French spreadsheet opens as is), and on the way in whatever
 // such a spreadsheet or a hand edit gives back: "," or ";", quoted cells holding separators, quotes
 // and line breaks, a header by field key or by label.
-import { ecrireNombre, lireNombre } from '../forms/monnaie';
+import { lireNombre } from '../forms/monnaie';
 import type { DefinitionChamp, ValeursFiche } from '../modules/types';
 
 const SEPARATEUR_EXPORT = ';';
@@ -33,14 +33,31 @@ export function retablirFormule(texte: string): string {
 }
 
 /**
- * A stored value as plain text: numbers without separators, texts as stored, anything else empty.
- * A number is written as the list and the documents write it, with a decimal point: String() would
- * give "1e+21", which no spreadsheet or import reads back as that sum, or "1000.1999999999999" where
- * every screen shows 1 000,2.
+ * A number in plain decimal digits, every digit of its shortest form kept: String() switches to an
+ * exponent from 1e21 up and below 1e-6 ("1e+21"), which spreadsheets and the import would not read
+ * back as that sum.
+ */
+function nombreSansExposant(n: number): string {
+  // Adding 0 writes -0 as 0.
+  const texte = String(n + 0);
+  const m = /^(-?)(\d+)(?:\.(\d+))?e([+-]\d+)$/.exec(texte);
+  if (!m) return texte;
+  const [, signe, entier = '', fraction = '', exposant = '0'] = m;
+  const chiffres = entier + fraction;
+  const virgule = entier.length + Number(exposant);
+  if (virgule <= 0) return `${signe}0.${'0'.repeat(-virgule)}${chiffres}`;
+  if (virgule >= chiffres.length) return `${signe}${chiffres}${'0'.repeat(virgule - chiffres.length)}`;
+  return `${signe}${chiffres.slice(0, virgule)}.${chiffres.slice(virgule)}`;
+}
+
+/**
+ * A stored value as plain text: numbers as stored, without separators or exponent (a fraction
+ * included: the file carries the record, the screens round amounts for reading only), texts as
+ * stored, anything else empty.
  */
 function valeurCsv(valeur: unknown): string {
   if (typeof valeur === 'string') return valeur;
-  if (typeof valeur === 'number') return Number.isFinite(valeur) ? ecrireNombre(valeur, false).replace(',', '.') : '';
+  if (typeof valeur === 'number') return Number.isFinite(valeur) ? nombreSansExposant(valeur) : '';
   if (typeof valeur === 'boolean') return String(valeur);
   return '';
 }

@@ -1,5 +1,5 @@
 // What sits above the list: the key figures and the count line under the module's name.
-import { ecrireNombre, formaterMontant } from '../forms/monnaie';
+import { formaterMontant } from '../forms/monnaie';
 import type { DefinitionModule, ValeursFiche } from '../modules/types';
 
 export const estExemple = (fiche: ValeursFiche): boolean => fiche.est_exemple === true;
@@ -17,10 +17,7 @@ interface ValeurIndicateur {
   texte: string;
 }
 
-/**
- * One card per key figure, in the definition's order: money in the currency, counts as plain numbers
- * (a fraction an import left in a count is written with its decimal comma, not rounded).
- */
+/** One card per key figure, in the definition's order: money in the currency, counts as plain numbers. */
 export function valeursIndicateurs(
   config: Pick<DefinitionModule, 'indicateurs'>,
   affichees: readonly ValeursFiche[],
@@ -29,7 +26,7 @@ export function valeursIndicateurs(
   const fiches = fichesPourIndicateurs(affichees);
   return config.indicateurs.map((i) => {
     const valeur = i.formule(fiches);
-    return { libelle: i.libelle, texte: i.estMontant ? formaterMontant(valeur, devise) : ecrireNombre(valeur, false) };
+    return { libelle: i.libelle, texte: i.estMontant ? formaterMontant(valeur, devise) : String(valeur) };
   });
 }
 

@@ -27,7 +27,12 @@ export function ModaleSauvegarde({ modale, enCours, onChangerPhrase, onSoumettre
   const id = useId();
   const feuille = useRef<HTMLFormElement>(null);
   const phrase = useRef<HTMLInputElement>(null);
-  useRenduFocus(modale !== null);
+  // Closed, the keyboard goes back to the button that opened it, also when a pointer opened it.
+  const mode = useRef<EtatModaleSauvegarde['mode'] | null>(null);
+  if (modale) mode.current = modale.mode;
+  useRenduFocus(modale !== null, () =>
+    mode.current === 'export' ? document.querySelector<HTMLElement>('[data-testid="btn-exporter-sauvegarde"]') : null,
+  );
   // A refused passphrase: back to the field, which names the error, for another try (the button
   // that was pressed waited, disabled, meanwhile, and the focus went with it).
   const erreur = modale?.erreur ?? '';

@@ -125,9 +125,10 @@ export function AssistantPremierDemarrage({ onTerminer, onRejoindreEquipe }: Pro
   return (
     <div className="zorvel-acces-colonne zorvel-assistant">
       <form ref={carte} className="zorvel-card zorvel-acces-carte" onSubmit={soumettre} noValidate aria-labelledby="assistant-titre">
-        <h1 id="assistant-titre" className="zorvel-acces-nom">
+        {/* The page's heading is the gate header's: the card names the form with the same name. */}
+        <p id="assistant-titre" className="zorvel-acces-nom">
           {identiteApplication.nom}
-        </h1>
+        </p>
         <p className="zorvel-acces-sous-titre">Initialisation de l'appareil maître</p>
 
         {etape === 1 ? (

@@ -38,7 +38,7 @@ export function EcranVerrouillage({ comptes, raisonVerrouillage, onConnecte, onR
   // Synchronous guard against a second check started before the first has re-rendered.
   const enVerification = useRef(false);
   const montee = useRef(true);
-  const titre = useRef<HTMLHeadingElement>(null);
+  const titre = useRef<HTMLParagraphElement>(null);
   const champPin = useRef<HTMLInputElement>(null);
   const selecteurCompte = useRef<HTMLSelectElement>(null);
   const plusieursComptes = offerts.length > 1;
@@ -141,9 +141,10 @@ export function EcranVerrouillage({ comptes, raisonVerrouillage, onConnecte, onR
             height={44}
             data-testid="logo-unique-connexion"
           />
-          <h1 id="verrou-titre" ref={titre} className="zorvel-acces-nom zorvel-verrou-nom">
+          {/* The page's heading is the gate header's: the card names the form with the same name. */}
+          <p id="verrou-titre" ref={titre} className="zorvel-acces-nom zorvel-verrou-nom">
             {identiteApplication.nom}
-          </h1>
+          </p>
           <p className="zorvel-acces-sous-titre">{raisonVerrouillage || RAISON_PAR_DEFAUT}</p>
         </div>
 

@@ -44,8 +44,9 @@ export function installerFocusJamaisPerdu(): () => void {
     const observateur = new MutationObserver(() => {
       const surGarde = perdu() || document.activeElement === garde;
       if (!bouton.isConnected) {
+        // Gone with its dialog: the dialog gives the focus back to what opened it first.
         oublier();
-        if (perdu()) placer(repli());
+        apresLesEcrans(() => perdu() && placer(repli()));
       } else if (!(bouton as HTMLButtonElement).disabled) {
         oublier();
         // The screen may have placed the focus on the work's result meanwhile.

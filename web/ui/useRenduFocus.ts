@@ -7,12 +7,15 @@ import { rendreFocus } from './focus';
 /**
  * While `ouvert` holds, remembers what had the focus when the layer opened (read as it is first
  * drawn, before its own field takes the focus); when `ouvert` turns false or the layer goes, that
- * element takes the focus back, or the screen's heading when it is gone. Declared before the
- * layer's own focus effect.
+ * element takes the focus back, else `repli()` (the control the layer belongs to, for a layer opened
+ * by a pointer that left the focus on the page's body, as WebKit's click on a button does), else the
+ * screen's heading. Declared before the layer's own focus effect.
  */
-export function useRenduFocus(ouvert: boolean): void {
+export function useRenduFocus(ouvert: boolean, repli?: () => HTMLElement | null): void {
   const ouvreur = useRef<Element | null>(null);
   const dejaOuvert = useRef(false);
+  const repliCourant = useRef(repli);
+  repliCourant.current = repli;
   if (ouvert && !dejaOuvert.current) ouvreur.current = document.activeElement;
   dejaOuvert.current = ouvert;
   useEffect(() => {
@@ -20,6 +23,6 @@ export function useRenduFocus(ouvert: boolean): void {
     // The opener went in the same change (a drawer's entry, the drawer closing as the layer opens):
     // the focus the page holds now stands for it (the drawer gives it back to its own button).
     if (!ouvreur.current?.isConnected) ouvreur.current = document.activeElement;
-    return () => rendreFocus(ouvreur.current);
+    return () => rendreFocus(ouvreur.current, repliCourant.current?.());
   }, [ouvert]);
 }

@@ -92,28 +92,6 @@ describe('EcranMisesAJour', () => {
     expect(appels).toHaveLength(4);
   });
 
-  it('une attente qui dure : les secondes et l’adresse s’affichent, puis la phrase hors ligne quand le réseau ne mène nulle part', async () => {
-    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
-    let repondre: (v: string) => void = () => undefined;
-    installerBureauFactice(() => new Promise<string>((r) => (repondre = r)));
-    try {
-      render(<EcranMisesAJour />);
-      fireEvent.click(bouton('btn-verifier-mises-a-jour'));
-      expect(bouton('btn-verifier-mises-a-jour').textContent).toBe('Vérification…');
-      await act(async () => vi.advanceTimersByTime(1000));
-      expect(screen.queryByTestId('attente-verification-maj')).toBeNull();
-      await act(async () => vi.advanceTimersByTime(2000));
-      expect(screen.getByTestId('attente-verification-maj').textContent).toBe(
-        "Le service ZORVEL tarde à répondre : 3 s d'attente (adresse 1 sur 2, 12 s au plus chacune). Vous pouvez continuer à travailler pendant ce temps.",
-      );
-      await act(async () => repondre(JSON.stringify({ body: '', error: 'curl: (28) Connection timed out after 6001 milliseconds', status: 0 })));
-      expect((await screen.findByTestId('erreur-maj')).textContent).toContain(MESSAGE_HORS_LIGNE);
-      expect(screen.queryByTestId('attente-verification-maj')).toBeNull();
-    } finally {
-      vi.useRealTimers();
-    }
-  });
-
   it('le message du service s’affiche comme du texte', async () => {
     installerBureauFactice(() => reponseManifeste({ ok: false, message: '<img src=x onerror="alert(1)">Maintenance' }));
     const { container } = render(<EcranMisesAJour />);

@@ -12,7 +12,6 @@ import {
   largeurBarre,
   libellePoints,
   texteDerniereVerification,
-  texteAttenteVerification,
   texteProgression,
   texteTaille,
   type ProgressionMaj,
@@ -45,8 +44,6 @@ export function EcranMisesAJour({ utilisateur = 'proprietaire', onRappelAcquitte
   const [progression, setProgression] = useState<ProgressionMaj | null>(null);
   const [apkEnAttente, setApkEnAttente] = useState<{ chemin: string; empreinte: string } | null>(null);
   const [derniereVerification, setDerniereVerification] = useState(lireDerniereVerification);
-  // Where a check stands while it waits: the address asked and the seconds gone.
-  const [attente, setAttente] = useState<{ adresse: number; total: number; secondes: number } | null>(null);
   const idTitre = useId();
 
   // State updates arrive a render late; the ref closes the gap a double click would slip through.
@@ -76,18 +73,7 @@ export function EcranMisesAJour({ utilisateur = 'proprietaire', onRappelAcquitte
     uneActionALaFois(setVerification, async () => {
       setErreur('');
       setInformation('Vérification ponctuelle auprès de ZORVEL en cours…');
-      const debut = Date.now();
-      const secondes = () => Math.floor((Date.now() - debut) / 1000);
-      const minuterie = window.setInterval(() => setAttente((a) => a && { ...a, secondes: secondes() }), 1000);
-      let resultat: Awaited<ReturnType<typeof verifierMisesAJour>>;
-      try {
-        resultat = await verifierMisesAJour((adresse, total) => {
-          if (monte.current) setAttente({ adresse, total, secondes: secondes() });
-        });
-      } finally {
-        window.clearInterval(minuterie);
-        if (monte.current) setAttente(null);
-      }
+      const resultat = await verifierMisesAJour();
       onRappelAcquitte?.();
       if (!monte.current) return;
       setDerniereVerification(lireDerniereVerification());
@@ -167,12 +153,6 @@ export function EcranMisesAJour({ utilisateur = 'proprietaire', onRappelAcquitte
           <div className="zorvel-alert-info" role="status" data-testid="statut-verification-maj">
             {information}
           </div>
-        )}
-        {attente && texteAttenteVerification(attente.secondes, attente.adresse, attente.total) !== '' && (
-          // Outside the live region: a line that changes every second is read when asked, not at each tick.
-          <p className="zorvel-maj-attente" data-testid="attente-verification-maj">
-            {texteAttenteVerification(attente.secondes, attente.adresse, attente.total)}
-          </p>
         )}
         {erreur !== '' && (
           <div className="zorvel-maj-erreur" role="alert" data-testid="erreur-maj">

@@ -61,15 +61,3 @@ export function libellePoints(n: number): string {
 export function empreinteCourte(empreinte: string): string {
   return `${empreinte.slice(0, 16)}…`;
 }
-
-/** Seconds of waiting before the check says how long it has waited: a prompt answer needs no word. */
-export const SECONDES_AVANT_ATTENTE = 2;
-
-/**
- * What the check says while the maker's service makes it wait: the seconds gone and the address
- * asked, each asked for 12 seconds at most. Empty before `SECONDES_AVANT_ATTENTE`.
- */
-export function texteAttenteVerification(secondes: number, adresse: number, total: number): string {
-  if (secondes < SECONDES_AVANT_ATTENTE) return '';
-  return `Le service ZORVEL tarde à répondre : ${secondes} s d'attente (adresse ${adresse} sur ${total}, 12 s au plus chacune). Vous pouvez continuer à travailler pendant ce temps.`;
-}

@@ -105,16 +105,24 @@ describe('verifierMisesAJour', () => {
   });
 
   it.each([
-    ['sans route', 'Aucune route réseau vers Internet sur cet appareil.'],
+    ['certificat refusé', 'curl: (60) SSL certificate problem: self-signed certificate'],
+    ['révocation', 'curl: (35) schannel: next InitializeSecurityContext failed: Unknown error (0x80092012) - The revocation function was unable to check revocation for the certificate.'],
     ['nom introuvable', 'curl: (6) Could not resolve host: www.zorvel-farnolt.example'],
-    ['rien ne répond', 'curl: (28) Connection timed out after 6001 milliseconds'],
-  ])('%s : le réseau ne mène pas au service, la vérification s’arrête là, sans fetch', async (_nom, erreur) => {
+    ['délai', 'curl: (28) Operation timed out after 12001 milliseconds with 0 bytes received'],
+    ['sans route', 'Aucune route réseau vers Internet sur cet appareil.'],
+  ])('statut 0 (%s) : la même adresse par la vue web, puis la seconde adresse par le natif et par la vue web', async (_nom, erreur) => {
     const appels = installerBureauFactice(() => JSON.stringify({ body: '', error: erreur, status: 0 }));
-    const adresses: number[] = [];
-    expect((await verifierMisesAJour((n) => adresses.push(n))).message).toBe(MESSAGE_HORS_LIGNE);
-    expect(appels).toHaveLength(1);
-    expect(adresses).toEqual([1]);
-    expect(fetchFactice).not.toHaveBeenCalled();
+    const ordre: string[] = [];
+    fetchFactice.mockImplementation(async (url: string) => {
+      ordre.push(`natif ${appels.length} · fetch ${url === PREMIERE ? 1 : 2}`);
+      if (url === PREMIERE) throw new TypeError('Failed to fetch');
+      return new Response(JSON.stringify({ ok: true, latest_version: '2.2.0' }), { status: 200 });
+    });
+    const r = await verifierMisesAJour();
+    expect(r).toMatchObject({ ok: true, miseAJourDisponible: false, derniereVersion: '2.2.0' });
+    expect(appels.map((a) => a.args.url)).toEqual([PREMIERE, SECONDE]);
+    // Each address through the system's client first, then the web view.
+    expect(ordre).toEqual(['natif 1 · fetch 1', 'natif 2 · fetch 2']);
   });
 
   it('les deux adresses en échec : la phrase hors ligne, rien de noté', async () => {

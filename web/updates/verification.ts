@@ -14,16 +14,7 @@ export interface ReponseManifeste {
   status: number;
   body: string;
   error: string;
-  /**
-   * The system's client ran and the network gave no answer (no route, no name, nothing connecting,
-   * the time limit): the web view would meet the same network, and the second address is on the
-   * same host.
-   */
-  horsDePortee?: boolean;
 }
-
-/** The system's client could not be started at all: its error text begins so (Windows' program name). */
-const CLIENT_ABSENT = 'curl.exe: ';
 
 export interface ResultatVerificationMaj {
   ok: boolean;
@@ -57,13 +48,8 @@ export async function lireManifesteNatif(adresse: string): Promise<ReponseManife
   );
   if (issue.voie === 'aucune') return null;
   if (!issue.ok) return { status: 0, body: '', error: texteErreur(issue.erreur) };
-  const reponse = normaliser(issue.valeur);
-  if (reponse.status === 0 && reponse.error !== '' && !reponse.error.startsWith(CLIENT_ABSENT)) reponse.horsDePortee = true;
-  return reponse;
+  return normaliser(issue.valeur);
 }
-
-/** The network could not reach the maker's service: the check ends at once, without more waiting. */
-class ServiceHorsDePortee extends Error {}
 
 /** The two manifest addresses, in the order they are tried, each with its query. */
 export function adressesManifeste(
@@ -102,9 +88,10 @@ async function lireManifeste(adresse: string): Promise<ManifesteMaj | null> {
   let status = 0;
   let body = '';
   const natif = await lireManifesteNatif(adresse);
-  if (natif?.horsDePortee) throw new ServiceHorsDePortee(natif.error);
   if (natif && natif.status > 0) ({ status, body } = natif);
-  // No shell, or the system's client got no status at all: the web view tries the same address.
+  // No shell, or the system's client got no status at all, whatever the reason (not started, no
+  // route, a name not found, a certificate or revocation check it refused, its time limit): the web
+  // view, with its own certificates and proxy settings, tries the same address.
   if (status === 0) ({ status, body } = await lireParLeNavigateur(adresse));
   if (status < 200 || status >= 300 || body.trim() === '') return null;
   const valeur: unknown = JSON.parse(body);
@@ -114,25 +101,19 @@ async function lireManifeste(adresse: string): Promise<ManifesteMaj | null> {
   return valeur as ManifesteMaj;
 }
 
-/**
- * Checks both addresses in turn; every trouble becomes a result, never an exception. `onAdresse` is
- * told which address is being asked (from 1), for the screen to show where the wait stands.
- */
-export async function verifierMisesAJour(onAdresse?: (numero: number, total: number) => void): Promise<ResultatVerificationMaj> {
+/** Checks both addresses in turn; every trouble becomes a result, never an exception. */
+export async function verifierMisesAJour(): Promise<ResultatVerificationMaj> {
   const actuelle = identiteApplication.version;
   const resultat = (r: Omit<ResultatVerificationMaj, 'versionActuelle'>): ResultatVerificationMaj => ({
     ...r,
     versionActuelle: actuelle,
   });
 
-  const adresses = adressesManifeste();
-  for (const [i, adresse] of adresses.entries()) {
-    onAdresse?.(i + 1, adresses.length);
+  for (const adresse of adressesManifeste()) {
     let manifeste: ManifesteMaj | null;
     try {
       manifeste = await lireManifeste(adresse);
-    } catch (e) {
-      if (e instanceof ServiceHorsDePortee) break;
+    } catch {
       manifeste = null;
     }
     if (manifeste === null) continue;

@@ -84,8 +84,6 @@ TEST_F(ManifesteCommande, CurlRecoitExactementSesArguments) {
                                                "--silent",
                                                "--show-error",
                                                "--location",
-                                               "--connect-timeout",
-                                               "6",
                                                "--max-time",
                                                "12",
                                                "--user-agent",

@@ -5,7 +5,7 @@
 import type { DocumentA4, StructureOrganisation } from '../../documents/modele';
 import type { Orientation } from '../../documents/preferences';
 import { dateDuJour } from '../../forms/dates';
-import { ecrireNombre, formaterMontant } from '../../forms/monnaie';
+import { formaterMontant } from '../../forms/monnaie';
 import { identiteApplication } from '../../identite';
 import { modulesMetier } from '../../modules/definitions';
 import type { DefinitionModule, Indicateur, ValeursFiche } from '../../modules/types';
@@ -32,8 +32,7 @@ function baseIndicateurs(lignes: readonly ValeursFiche[]): readonly ValeursFiche
 function valeurIndicateur(indicateur: Indicateur, base: readonly ValeursFiche[], devise: string): string {
   const valeur = indicateur.formule(base);
   if (indicateur.estMontant) return formaterMontant(valeur, devise);
-  const texte = ecrireNombre(valeur, false);
-  return indicateur.unite ? `${texte} ${indicateur.unite}` : texte;
+  return indicateur.unite ? `${valeur} ${indicateur.unite}` : String(valeur);
 }
 
 /** "Libellé : valeur" for each figure, joined by " · "; "—" for a module without figures. */

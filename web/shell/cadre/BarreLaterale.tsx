@@ -38,28 +38,30 @@ export function BarreLaterale({ emplacement, entrees, replie, pointMaj, ouvrirEc
     </Bouton>
   );
   return (
-    // A navigation landmark, so that a screen reader's list of landmarks leads to it.
-    <nav className={replie ? 'zorvel-sidebar replie' : 'zorvel-sidebar'} aria-label="Navigation principale">
-      {ecran('accueil', 'accueil', 'Accueil')}
-      {modulesMetier.map((m) => (
-        <Bouton key={m.id} actif={estActif(emplacement, 'module', m.id)} testId={`nav-${m.id}`} titre={m.nom} onClick={() => ouvrirModule(m.id)}>
-          {imageIcone(m.icone, 18)}
-          <span className="nav-label nav-label-full">{m.nom}</span>
-          <span className="nav-label nav-label-short">{m.nomCourt || m.nom}</span>
-        </Bouton>
-      ))}
-      {entrees.equipe && ecran('equipe', 'equipe', 'Équipe')}
-      {entrees.journal && ecran('journal', 'journal', 'Audit')}
-      {ecran('formation', 'formation', 'Formation')}
-      {ecran('aide', 'aide', 'Aide')}
-      {entrees.misesAJour && (
-        <Bouton actif={estActif(emplacement, 'mises_a_jour')} testId="nav-mises-a-jour" onClick={() => ouvrirEcran('mises_a_jour')}>
-          {imageIcone('rafraichir', 18)}
-          <span className="nav-label nav-label-full">Mises à jour {pointMaj}</span>
-          <span className="nav-label nav-label-short">MAJ {pointMaj}</span>
-        </Bouton>
-      )}
-      {ecran('apropos', 'info', 'À propos')}
-    </nav>
+    <aside className={replie ? 'zorvel-sidebar replie' : 'zorvel-sidebar'} aria-label="Navigation principale">
+      {/* A navigation landmark inside, so that a screen reader's list of landmarks leads to the entries. */}
+      <nav className="zorvel-sidebar-nav" aria-label="Navigation principale">
+        {ecran('accueil', 'accueil', 'Accueil')}
+        {modulesMetier.map((m) => (
+          <Bouton key={m.id} actif={estActif(emplacement, 'module', m.id)} testId={`nav-${m.id}`} titre={m.nom} onClick={() => ouvrirModule(m.id)}>
+            {imageIcone(m.icone, 18)}
+            <span className="nav-label nav-label-full">{m.nom}</span>
+            <span className="nav-label nav-label-short">{m.nomCourt || m.nom}</span>
+          </Bouton>
+        ))}
+        {entrees.equipe && ecran('equipe', 'equipe', 'Équipe')}
+        {entrees.journal && ecran('journal', 'journal', 'Audit')}
+        {ecran('formation', 'formation', 'Formation')}
+        {ecran('aide', 'aide', 'Aide')}
+        {entrees.misesAJour && (
+          <Bouton actif={estActif(emplacement, 'mises_a_jour')} testId="nav-mises-a-jour" onClick={() => ouvrirEcran('mises_a_jour')}>
+            {imageIcone('rafraichir', 18)}
+            <span className="nav-label nav-label-full">Mises à jour {pointMaj}</span>
+            <span className="nav-label nav-label-short">MAJ {pointMaj}</span>
+          </Bouton>
+        )}
+        {ecran('apropos', 'info', 'À propos')}
+      </nav>
+    </aside>
   );
 }

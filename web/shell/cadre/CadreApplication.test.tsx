@@ -114,7 +114,10 @@ describe('le cadre', () => {
     expect(screen.getByTestId('bouton-theme').querySelector('img')?.getAttribute('src')).toBe('./icones/mode-clair.svg');
 
     fireEvent.click(screen.getByRole('button', { name: 'Masquer menu' }));
-    expect(screen.getByRole('navigation', { name: 'Navigation principale' }).getAttribute('class')).toBe('zorvel-sidebar replie');
+    // An aside of the sidebar's classes, holding the navigation landmark of its entries.
+    const barre = screen.getByRole('complementary', { name: 'Navigation principale' });
+    expect([barre.tagName, barre.getAttribute('class')]).toEqual(['ASIDE', 'zorvel-sidebar replie']);
+    expect(screen.getByRole('navigation', { name: 'Navigation principale' }).parentElement).toBe(barre);
     expect(screen.getByRole('button', { name: 'Afficher menu' })).toBeTruthy();
   });
 

@@ -63,13 +63,18 @@ describe('certificate and diploma', () => {
       dateDelivrance: '02/03/2026',
       reference: 'CERT-VLN-MODULE2-1234',
     });
-    // The viewer draws the title as its PDF does, from the title itself.
-    expect(modeOfficielTitre(t)).toEqual({ titre: t });
+    expect(modeOfficielTitre(t)).toEqual({
+      apprenant: 'Awa Kouba',
+      corpsTexte: `ZORVEL certifie que Awa Kouba a réussi le module « ${MODULE2.nom} » de ZORVEL Farnolt Pro avec la note vérifiée de 16/20.`,
+      dateReussite: '02/03/2026',
+    });
   });
 
   it('the diploma: today twice, a reference from the clock', () => {
     const t = titreDiplome('Awa Kouba', 1_741_910_400_555, '14/03/2026');
     expect(t).toEqual({ typeTitre: 'diplome', apprenant: 'Awa Kouba', dateReussite: '14/03/2026', dateDelivrance: '14/03/2026', reference: 'DIPL-VLN-0555' });
-    expect(modeOfficielTitre(t).titre).toBe(t);
+    expect(modeOfficielTitre(t).corpsTexte).toBe(
+      "ZORVEL certifie que Awa Kouba a réussi l'intégralité des 5 modules de formation officielle à l'utilisation de ZORVEL Farnolt Pro.",
+    );
   });
 });

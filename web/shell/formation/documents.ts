@@ -1,10 +1,10 @@
 // What the course prints: a module's written test and its answer sheet (A4 documents made of
 // sections), and the certificate and diploma as the viewer and the title builders read them.
-import type { ModeOfficielZorvel } from '../../documents/FeuilleTitreFormation';
+import type { ModeOfficielZorvel } from '../../documents/FeuilleA4';
 import type { DocumentA4, SectionDocument, StructureOrganisation } from '../../documents/modele';
 import type { Orientation } from '../../documents/preferences';
 import type { TitreFormation } from '../../documents/titres';
-import { identiteApplication } from '../../identite';
+import { identiteApplication, marqueEditeur } from '../../identite';
 import type { ResultatModuleFormation } from '../../store/formation';
 import { referenceDiplome } from './notation';
 import { noteMinimaleFormation, questionsEvaluation, type ModuleCours } from './questions';
@@ -96,7 +96,15 @@ export function titreDiplome(apprenant: string, maintenantMs: number, aujourdhui
   };
 }
 
-/** The viewer's certificate mode: the title itself, drawn as its PDF is. */
+/**
+ * What the viewer's certificate mode shows under the title: the preview's own short sentence (the
+ * saved PDF and the printed page carry the builders' longer one).
+ */
 export function modeOfficielTitre(t: TitreFormation): ModeOfficielZorvel {
-  return { titre: t };
+  const { nom } = identiteApplication;
+  const corpsTexte =
+    t.typeTitre === 'diplome'
+      ? `${marqueEditeur} certifie que ${t.apprenant} a réussi l'intégralité des 5 modules de formation officielle à l'utilisation de ${nom}.`
+      : `${marqueEditeur} certifie que ${t.apprenant} a réussi le module « ${t.moduleNom ?? ''} » de ${nom} avec la note vérifiée de ${t.note ?? 0}/20.`;
+  return { apprenant: t.apprenant, corpsTexte, dateReussite: t.dateReussite };
 }
