@@ -20,6 +20,8 @@ export interface DonneesProprietaire {
 export interface PosteProprietaire {
   page: Page;
   etat: EtatServeurWifi;
+  /** The harness's process id (the LAN host runs in it). */
+  pidHarnais: number | undefined;
   fermer(): Promise<void>;
 }
 
@@ -99,7 +101,7 @@ export async function ouvrirPosteProprietaire(donnees: DonneesProprietaire, enre
       for (const [table, lignes] of Object.entries(d.lignes ?? {})) await base.table(table).bulkPut(lignes);
     }, donnees);
     const etat = await page.evaluate(() => window.lan.demarrer());
-    return { page, etat, fermer };
+    return { page, etat, pidHarnais: harnais.pid, fermer };
   } catch (e) {
     await fermer();
     throw e;
