@@ -10,6 +10,7 @@
 #include "lan/fichier_etat.hpp"
 #include "lan/identifiants.hpp"
 #include "lan/invitations.hpp"
+#include "lan/lecture_snapshot.hpp"
 #include "lan/snapshot.hpp"
 #include "platform/plateforme.hpp"
 #include "texte/utf8.hpp"
@@ -42,10 +43,10 @@ namespace {
 /// milliseconds): after the owner took a large batch, not after every small one.
 constexpr std::uint64_t OCTETS_AVANT_RESTITUTION = 1u << 20;
 
-/// The owner's snapshot text through the bounded reader; "Snapshot JSON invalide : …" when it is not
-/// JSON or is nested too deep.
-std::expected<json, std::string> lire_snapshot_wifi(std::string_view snapshot_json) {
-    auto snapshot = lire_json_borne(snapshot_json);
+/// The owner's snapshot text through the bounded reader, rows in the host's form; "Snapshot JSON
+/// invalide : …" when it is not JSON or is nested too deep.
+std::expected<SnapshotLu, std::string> lire_snapshot_wifi(std::string_view snapshot_json) {
+    auto snapshot = lire_snapshot(snapshot_json);
     if (!snapshot) return std::unexpected("Snapshot JSON invalide : " + snapshot.error().description);
     return std::move(*snapshot);
 }
@@ -57,6 +58,7 @@ ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_
     if (!snapshot) return std::unexpected(snapshot.error());
     std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
+    if (auto refus = refus_snapshot(etat, *snapshot)) return std::unexpected(std::move(*refus));
     std::uint64_t confirmees = 0;
     for (const auto& [paire, entree] : etat.base.confirmees) confirmees += entree->taille;
     auto revocation = appliquer_snapshot(etat, std::move(*snapshot));
@@ -65,7 +67,10 @@ ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_
     publier_decouverte(*rt.etat_hote);
     std::string reponse = ecrire_json(json{{"ok", true}, {"revision", etat.revision}});
     garde.unlock();
-    if (confirmees >= OCTETS_AVANT_RESTITUTION) plateforme::rendre_memoire_libre();
+    // The previous copy's rows were freed with the push, among the new ones: without this the heap
+    // kept their pages (tens of megabytes after a few pushes of a large club's tables).
+    if (confirmees >= OCTETS_AVANT_RESTITUTION || snapshot_json.size() >= OCTETS_AVANT_RESTITUTION)
+        plateforme::rendre_memoire_libre();
     if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);
     return reponse;
 }

@@ -84,7 +84,59 @@ std::vector<json> fusionner_comptes(std::vector<json> comptes, const std::vector
     return comptes;
 }
 
+namespace {
+
+/// `cle` of the snapshot when it is an object: name → text.
+std::optional<std::map<std::string, std::string>> textes_par_table(const json& snapshot, const char* cle,
+                                                                   bool& invalide) {
+    if (!snapshot.is_object()) return std::nullopt;
+    const auto it = snapshot.find(cle);
+    if (it == snapshot.end()) return std::nullopt;
+    std::map<std::string, std::string> resultat;
+    if (!it->is_object()) {
+        invalide = true;
+        return resultat;
+    }
+    for (const auto& [nom, valeur] : it->items()) {
+        if (!valeur.is_string() || valeur.get_ref<const std::string&>().empty())
+            invalide = true;
+        else
+            resultat.emplace(nom, valeur.get<std::string>());
+    }
+    return resultat;
+}
+
+bool a_des_confirmees(const BaseSnapshot& base, const std::string& table) {
+    const auto it = base.confirmees.lower_bound({table, std::string()});
+    return it != base.confirmees.end() && it->first.first == table;
+}
+
+}  // namespace
+
+std::optional<std::string> refus_snapshot(const EtatHoteWifi& etat, const SnapshotLu& snapshot) {
+    bool invalide = false;
+    const auto gardees = textes_par_table(snapshot.valeur, "tables_gardees", invalide);
+    textes_par_table(snapshot.valeur, "jetons_tables", invalide);
+    if (invalide)
+        return "Snapshot JSON invalide : tables_gardees et jetons_tables attendent des textes par table.";
+    if (!gardees) return std::nullopt;
+    for (const auto& [nom, jeton] : *gardees) {
+        if (snapshot.tables && snapshot.tables->contains(nom)) continue;  // sent as well: the rows sent count
+        const auto detenu = etat.base.jetons.find(nom);
+        if (detenu == etat.base.jetons.end() || detenu->second != jeton || !etat.base.tables.contains(nom) ||
+            a_des_confirmees(etat.base, nom))
+            return "Snapshot partiel refusé : la table « " + nom +
+                   " » n'est plus celle que le poste du patron a envoyée ; il doit l'envoyer entière.";
+    }
+    return std::nullopt;
+}
+
 std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
+    return appliquer_snapshot(etat, snapshot_de_json(std::move(snapshot)));
+}
+
+std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu lu) {
+    json& snapshot = lu.valeur;
     EtatHoteWifi nouveau;
     // Only the fields a snapshot may change are built aside; the rest is moved back untouched below.
     nouveau.app_nom = etat.app_nom;
@@ -100,7 +152,12 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
     auto* structure = trouver(snapshot, "structure", json::value_t::object);
     auto* comptes = trouver(snapshot, "comptes", json::value_t::array);
     auto* invitations = trouver(snapshot, "invitations", json::value_t::array);
-    auto* tables = trouver(snapshot, "tables", json::value_t::object);
+    bool invalide = false;
+    const auto gardees = textes_par_table(snapshot, "tables_gardees", invalide);
+    const auto jetons = textes_par_table(snapshot, "jetons_tables", invalide);
+    // Kept tables without any sent: the sent ones are none.
+    if (gardees && !lu.tables) lu.tables.emplace();
+    auto* tables = lu.tables ? &*lu.tables : nullptr;
     auto* tombstones = trouver(snapshot, "tombstones", json::value_t::array);
 
     nouveau.base = etat.base;
@@ -128,14 +185,30 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
     }
     if (tombstones) nouveau.base.tombstones = en_liste(std::move(*tombstones));
     if (tables) {
-        // Confirmed writes are in the owner's tables now.
+        // Confirmed writes are in the owner's tables now (a kept table has none: refus_snapshot).
         nouveau.base.confirmees.clear();
         nouveau.base.tables.clear();
-        for (auto& [nom, valeur] : tables->get_ref<json::object_t&>()) {
-            TableHote table(std::move(valeur));
+        nouveau.base.jetons.clear();
+        for (auto& [nom, table] : *tables) {
             nouveau.base.tables.emplace(nom, table.vue());
+            if (jetons)
+                if (const auto j = jetons->find(nom); j != jetons->end())
+                    nouveau.base.jetons.emplace(nom, j->second);
             nouveau.tables.emplace(nom, std::move(table));
         }
+        // Kept: the owner's rows of its earlier push, the pending log laid on them below. One the
+        // host does not hold under that text goes rather than being kept blind.
+        if (gardees)
+            for (const auto& [nom, jeton] : *gardees) {
+                const auto base = etat.base.tables.find(nom);
+                const auto detenu = etat.base.jetons.find(nom);
+                if (nouveau.tables.contains(nom) || base == etat.base.tables.end() ||
+                    detenu == etat.base.jetons.end() || detenu->second != jeton)
+                    continue;
+                nouveau.base.tables.emplace(nom, base->second);
+                nouveau.base.jetons.emplace(nom, jeton);
+                nouveau.tables.emplace(nom, TableHote(base->second));
+            }
     }
     if (tables || tombstones) {
         // The owner's copy wins for every row no pending write touches; every write the owner has
@@ -183,6 +256,11 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
 }
 
 std::expected<TicketEtatWifi, std::string> appliquer_snapshot_et_relire(EtatHoteWifi& etat, json snapshot) {
+    return appliquer_snapshot_et_relire(etat, snapshot_de_json(std::move(snapshot)));
+}
+
+std::expected<TicketEtatWifi, std::string> appliquer_snapshot_et_relire(EtatHoteWifi& etat,
+                                                                        SnapshotLu snapshot) {
     auto revocation = appliquer_snapshot(etat, std::move(snapshot));
     const auto relu = relire_etat_wifi(etat);
     if (!relu) return std::unexpected(relu.error());
