@@ -43,7 +43,7 @@ beforeAll(async () => {
     window.fetch = async (entree, init) => {
       if (typeof init?.body !== 'string' || !String(entree).endsWith('/invoke')) return avant(entree, init);
       const debut = performance.now();
-      const nom = String((JSON.parse(init.body) as { name: unknown }).name);
+      const nom = /^\{"name":"([^"]*)"/.exec(init.body)?.[1] ?? '';
       try {
         const r = await avant(entree, init);
         await r.clone().arrayBuffer();
@@ -80,10 +80,13 @@ it(`une modification de collaborateur arrive dans la base du propriétaire (5 ×
   await new Promise((r) => setTimeout(r, 4000));
   const appels = await page.evaluate(() => (window as unknown as { appelsMesures: { nom: string; debut: number; fin: number }[] }).appelsMesures);
   const publications: number[] = [];
+  const preparations: number[] = [];
   for (let i = 0; i < appels.length; i++) {
     if (appels[i].nom !== 'confirmer_mutations_wifi') continue;
     const suivant = appels[i + 1];
-    if (suivant?.nom === 'maj_snapshot_wifi') publications.push(suivant.fin - appels[i].fin);
+    if (suivant?.nom !== 'maj_snapshot_wifi') continue;
+    publications.push(suivant.fin - appels[i].fin);
+    preparations.push(suivant.debut - appels[i].fin);
   }
   console.log(`[bench] charge de la machine (1 min) : ${loadavg()[0].toFixed(1)} sur ${availableParallelism()} cœurs`);
   console.log(
@@ -91,6 +94,9 @@ it(`une modification de collaborateur arrive dans la base du propriétaire (5 ×
   );
   console.log(
     `[bench] publication après un tirage, 5 × ${PAR_TABLE} fiches : médiane ${mediane(publications).toFixed(0)} ms, max ${Math.max(...publications).toFixed(0)} ms (${publications.map((v) => v.toFixed(0)).join(', ')})`,
+  );
+  console.log(
+    `[bench] dont lecture de la base et texte de l'instantané : médiane ${mediane(preparations).toFixed(0)} ms ; envoi et application par l'hôte : médiane ${mediane(publications.map((p, i) => p - preparations[i])).toFixed(0)} ms`,
   );
   console.log(`[bench] mémoire de l'hôte, 5 × ${PAR_TABLE} fiches : ${memoire(poste.pidHarnais)}`);
   expect(publications.length).toBeGreaterThan(0);

@@ -1,6 +1,7 @@
 #include "lan/snapshot.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "json/champs.hpp"
 #include "lan/identifiants.hpp"
@@ -135,7 +136,7 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
     return appliquer_snapshot(etat, snapshot_de_json(std::move(snapshot)));
 }
 
-std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu lu) {
+std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu lu, CopieRemplacee* remplacee) {
     json& snapshot = lu.valeur;
     EtatHoteWifi nouveau;
     // Only the fields a snapshot may change are built aside; the rest is moved back untouched below.
@@ -160,7 +161,15 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu lu) {
     auto* tables = lu.tables ? &*lu.tables : nullptr;
     auto* tombstones = trouver(snapshot, "tombstones", json::value_t::array);
 
-    nouveau.base = etat.base;
+    // The base is built aside too, but for the tables it keeps (pointers, taken below).
+    if (!comptes) nouveau.base.comptes = etat.base.comptes;
+    if (!invitations) nouveau.base.invitations = etat.base.invitations;
+    if (!tombstones) nouveau.base.tombstones = etat.base.tombstones;
+    if (!tables) {
+        nouveau.base.tables = etat.base.tables;
+        nouveau.base.jetons = etat.base.jetons;
+        nouveau.base.confirmees = etat.base.confirmees;
+    }
     std::vector<json> revoques;
     std::vector<json> sessions;
     if (comptes) {
@@ -184,6 +193,7 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu lu) {
         if (!etat.invitations_modifiees) nouveau.invitations = nouveau.base.invitations;
     }
     if (tombstones) nouveau.base.tombstones = en_liste(std::move(*tombstones));
+    std::vector<std::string> deplacees;
     if (tables) {
         // Confirmed writes are in the owner's tables now (a kept table has none: refus_snapshot).
         nouveau.base.confirmees.clear();
@@ -197,7 +207,12 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu lu) {
             nouveau.tables.emplace(nom, std::move(table));
         }
         // Kept: the owner's rows of its earlier push, the pending log laid on them below. One the
-        // host does not hold under that text goes rather than being kept blind.
+        // host does not hold under that text goes rather than being kept blind. One no pending
+        // write names is the host's table as it stands, moved over when the push is committed
+        // (indexing a large club's table again would hold the devices' requests back).
+        std::set<std::string> en_attente;
+        if (gardees)
+            for (const auto& e : etat.mutations.entrees()) en_attente.insert(lire_texte(e->valeur, "table"));
         if (gardees)
             for (const auto& [nom, jeton] : *gardees) {
                 const auto base = etat.base.tables.find(nom);
@@ -207,7 +222,10 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu lu) {
                     continue;
                 nouveau.base.tables.emplace(nom, base->second);
                 nouveau.base.jetons.emplace(nom, jeton);
-                nouveau.tables.emplace(nom, TableHote(base->second));
+                if (!en_attente.contains(nom) && etat.tables.contains(nom))
+                    deplacees.push_back(nom);
+                else
+                    nouveau.tables.emplace(nom, TableHote(base->second));
             }
     }
     if (tables || tombstones) {
@@ -236,6 +254,7 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu lu) {
     etat.app_nom = std::move(nouveau.app_nom);
     etat.app_version = std::move(nouveau.app_version);
     etat.identifiant_paquet = std::move(nouveau.identifiant_paquet);
+    if (remplacee) remplacee->base = std::move(etat.base);
     etat.base = std::move(nouveau.base);
     if (structure) etat.structure = std::move(nouveau.structure);
     if (comptes) {
@@ -245,6 +264,8 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu lu) {
     }
     if (invitations && !etat.invitations_modifiees) etat.invitations = std::move(nouveau.invitations);
     if (tables || tombstones) {
+        for (const auto& nom : deplacees) nouveau.tables.insert(etat.tables.extract(nom));
+        if (remplacee) remplacee->tables = std::move(etat.tables);
         etat.tables = std::move(nouveau.tables);
         etat.tombstones = std::move(nouveau.tombstones);
     }

@@ -33,6 +33,13 @@ std::vector<nlohmann::json> fusionner_comptes(std::vector<nlohmann::json> compte
                                               const std::vector<nlohmann::json>& hote,
                                               const std::vector<std::string>& modifies);
 
+/// What a push replaced: a large club's rows take milliseconds to free, which the devices' requests
+/// would wait for under the lock.
+struct CopieRemplacee {
+    std::map<std::string, TableHote> tables;
+    BaseSnapshot base;
+};
+
 /// Why the host cannot take the owner's snapshot as it is, or nothing. A snapshot may carry only the
 /// tables that changed: `tables_gardees` (table name → the text the owner gave with it, in
 /// `jetons_tables`) names those the host keeps as it holds them. That is refused unless the host
@@ -49,8 +56,10 @@ std::optional<std::string> refus_snapshot(const EtatHoteWifi& etat, const Snapsh
 /// tombstones; `revision` rises by one. The snapshot's rows are moved into the state, not copied, and
 /// kept as the base a failed write rebuilds from. Returns the change the caller must record for the
 /// state file when sessions were revoked (noter_changement_wifi), so a restart cannot bring them back.
-/// All or nothing: an exception leaves the state as it was.
-std::optional<nlohmann::json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu snapshot);
+/// All or nothing: an exception leaves the state as it was. `remplacee`, when given, receives the
+/// tables and base the push replaced, for the caller to free once the lock is released.
+std::optional<nlohmann::json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu snapshot,
+                                                 CopieRemplacee* remplacee = nullptr);
 std::optional<nlohmann::json> appliquer_snapshot(EtatHoteWifi& etat, nlohmann::json snapshot);
 
 /// The start's first locked section: applies the owner's snapshot, then reads the state file back.
