@@ -11,14 +11,17 @@
 # percentiles); nginx answers the same bytes. Both close the connection after each reply (the host
 # always sends "Connection: close"; nginx is given keepalive_timeout 0), so both sides pay one TCP
 # connection per request. The owner's side is stood in for by bench/lan/proprietaire.mjs, which
-# pulls, confirms and pushes its snapshot as the owner's cycle does. Only 2xx replies count in a
-# rate; any other status, or a request that times out, fails the run (its latencies would not be
-# those of served requests). The harness's memory is printed after each measure, then the sizes of
-# its state files.
+# pulls, confirms and pushes the tables the changes named as the owner's cycle does. Only 2xx
+# replies count in a rate; any other status, or a request that times out, fails the run (its
+# latencies would not be those of served requests). The harness's memory is printed after each
+# measure; then 30 whole pushes of the owner's snapshot (bench/lan/publications.mjs; 5 at 20,000
+# records per table) and the memory 10 s after them; then the sizes of the state files.
 #
 # Targets (the run fails when one is missed), each against nginx measured in the same run: info at
 # least half nginx's request rate, snapshot at least nginx's; mutate with 16 connections p99 under
-# 25 ms at 2,000 records per table, and at 20,000 within 1.5 times that.
+# 25 ms at 2,000 records per table, and at 20,000 within 1.5 times that. The harness's memory: its
+# peak under 200 MiB over the whole run at 2,000 records per table and under 500 MiB at 20,000, and
+# under 100 MiB (resident) 10 s after the 30 whole pushes at 2,000.
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 if [ -z "${ZORVEL_BENCH_ESPACE:-}" ]; then
@@ -164,6 +167,17 @@ for lignes in $lignes_mesurees; do
   fi
   printf 'propriétaire de mesure : %s\n' "$(cat "$dossier/proprietaire.out")"
   printf 'mémoire du harnais : %s\n' "$(memoire "$pid_harnais")"
+  # Thirty at 2,000 records per table; at 20,000 (40 MB each) five show the same.
+  entieres=30
+  [ "$lignes" -le 2000 ] || entieres=5
+  if node "$racine/bench/lan/publications.mjs" "$url" "$dossier/demarrer.json" "$pid_harnais" "$entieres" >"$dossier/publications.out"; then
+    printf '%s publications entières : %s\n' "$entieres" "$(cat "$dossier/publications.out")"
+    node -e 'const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")); console.log(`${process.argv[2]}\t${r.dix_secondes}\t${r.pic}`)' \
+      "$dossier/publications.out" "$lignes" >>"$dossier/memoire.tsv"
+  else
+    printf 'STATUT INATTENDU : les publications entières ont échoué\n'
+    statuts_inattendus=$((statuts_inattendus + 1))
+  fi
   printf 'fichiers d état :\n'
   find "$local_" -type f -printf '  %s octets  %P\n'
   kill "$pid_harnais" 2>/dev/null || true
@@ -183,6 +197,17 @@ for lignes in $lignes_mesurees; do
     "$hote_snap" "$nginx_snap" "$(rapport "$hote_snap" "$nginx_snap")" "$p99"
   objectif "$lignes fiches : info ≥ 0,5 × nginx" 'a >= 0.5 * b' "$hote_info" "$nginx_info"
   objectif "$lignes fiches : snapshot ≥ nginx" 'a >= b' "$hote_snap" "$nginx_snap"
+done
+for lignes in $lignes_mesurees; do
+  dix="$(awk -F'\t' -v l="$lignes" '$1 == l { print $2 }' "$dossier/memoire.tsv" 2>/dev/null)"
+  pic="$(awk -F'\t' -v l="$lignes" '$1 == l { print $3 }' "$dossier/memoire.tsv" 2>/dev/null)"
+  [ -n "$pic" ] || continue
+  if [ "$lignes" -le 2000 ]; then
+    objectif "$lignes fiches : mémoire du harnais 10 s après 30 publications entières < 100 Mio ($dix Mio)" 'a < 100' "$dix" 0
+    objectif "$lignes fiches : pic de mémoire du harnais < 200 Mio ($pic Mio)" 'a < 200' "$pic" 0
+  else
+    objectif "$lignes fiches : pic de mémoire du harnais < 500 Mio ($pic Mio)" 'a < 500' "$pic" 0
+  fi
 done
 p99_petit="$(mediane "2000 hôte  POST /api/wifi/mutate, 16 connexion(s)" 3)"
 p99_grand="$(mediane "20000 hôte  POST /api/wifi/mutate, 16 connexion(s)" 3)"

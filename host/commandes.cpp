@@ -152,10 +152,11 @@ std::string decrire_valeur(const json& valeur) {
     }
 }
 
-std::expected<ValeurArgument, std::string> lire_valeur(const json& valeur, TypeArgument type) {
+/// A text is taken out of `valeur`, not copied: a snapshot's text is megabytes.
+std::expected<ValeurArgument, std::string> lire_valeur(json& valeur, TypeArgument type) {
     switch (type) {
         case TypeArgument::texte:
-            if (valeur.is_string()) return valeur.get<std::string>();
+            if (valeur.is_string()) return std::move(valeur.get_ref<std::string&>());
             return std::unexpected("type invalide : " + decrire_valeur(valeur) + ", texte attendu");
         case TypeArgument::booleen:
             if (valeur.is_boolean()) return valeur.get<bool>();
@@ -189,9 +190,9 @@ std::expected<ValeurArgument, std::string> lire_valeur(const json& valeur, TypeA
 }  // namespace
 
 std::expected<ArgumentsLus, std::string> lire_arguments(const DefinitionCommande& definition,
-                                                        const json& arguments) {
-    static const json vide = json::object();
-    const json& objet = arguments.is_object() ? arguments : vide;
+                                                        json arguments) {
+    json vide = json::object();
+    json& objet = arguments.is_object() ? arguments : vide;
     ArgumentsLus lus;
     for (const auto& attendu : definition.arguments) {
         auto trouve = objet.find(attendu.cle);
@@ -234,8 +235,8 @@ void soumettre_job(const DefinitionCommande& definition_ref, ContexteCommande& c
                    Invocation invocation) {
     const DefinitionCommande* definition = &definition_ref;
     pool.soumettre([definition, &contexte, arguments = std::move(invocation.arguments),
-                    regler = std::move(invocation.regler)] {
-        auto lus = lire_arguments(*definition, arguments);
+                    regler = std::move(invocation.regler)]() mutable {
+        auto lus = lire_arguments(*definition, std::move(arguments));
         if (!lus) {
             regler_sans_exception(regler, std::unexpected(lus.error()));
             return;
@@ -257,7 +258,7 @@ bool aiguiller_commande(const TableCommandes& table, ContexteCommande& contexte,
     }
 
     if (definition->mode == ModeExecution::fil_principal) {
-        auto arguments = lire_arguments(*definition, invocation.arguments);
+        auto arguments = lire_arguments(*definition, std::move(invocation.arguments));
         if (!arguments) {
             regler_sans_exception(invocation.regler, std::unexpected(arguments.error()));
             return true;

@@ -134,9 +134,10 @@ struct Invocation {
 bool aiguiller_commande(const TableCommandes& table, ContexteCommande& contexte, PoolTaches& pool,
                         Invocation invocation);
 
-/// Reads the arguments of `definition` out of `arguments`; the error is the text the page receives.
+/// Reads the arguments of `definition` out of `arguments` (texts are moved out, not copied); the
+/// error is the text the page receives.
 std::expected<ArgumentsLus, std::string> lire_arguments(const DefinitionCommande& definition,
-                                                        const nlohmann::json& arguments);
+                                                        nlohmann::json arguments);
 
 /// The settled value as the bridges carry it: {"ok":true,"valeur":<string|null>} or
 /// {"ok":false,"erreur":"<text>"}.

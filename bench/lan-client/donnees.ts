@@ -3,8 +3,8 @@ import { modulesMetier, type DefinitionChamp, type DefinitionModule } from '../.
 
 export const LIGNES = 2000;
 
-/** 2,000 records of a module, each field filled as a user would (texts of the field's length class). */
-export function lignes(module: DefinitionModule) {
+/** `n` records of a module (2,000 by default), each field filled as a user would (texts of the field's length class). */
+export function lignes(module: DefinitionModule, n = LIGNES) {
   const valeur = (champ: DefinitionChamp, i: number): unknown => {
     switch (champ.type) {
       case 'date':
@@ -21,7 +21,7 @@ export function lignes(module: DefinitionModule) {
         return `${champ.libelle} ${i}`;
     }
   };
-  return Array.from({ length: LIGNES }, (_, i) => ({
+  return Array.from({ length: n }, (_, i) => ({
     ...Object.fromEntries(module.champs.map((c) => [c.cle, valeur(c, i)])),
     id: `${module.table}-${String(i).padStart(5, '0')}`,
     version_enregistrement: 1 + (i % 7),
@@ -32,6 +32,5 @@ export function lignes(module: DefinitionModule) {
   }));
 }
 
-
-/** The five module tables, 2,000 records each. */
-export const tablesCompletes = () => Object.fromEntries(modulesMetier.map((m) => [m.table, lignes(m)]));
+/** The five module tables, `n` records each (2,000 by default). */
+export const tablesCompletes = (n = LIGNES) => Object.fromEntries(modulesMetier.map((m) => [m.table, lignes(m, n)]));

@@ -137,6 +137,40 @@ async function corpsAnonymes(harnais) {
   etape(`corps anonymes de 4 Mio sur 16 connexions : lectures servies, pic ${pic.toFixed(0)} Mio, écriture de 1 Mio avec session acceptée, 5 Mio refusée (413)`);
 }
 
+/** GET of the snapshot from `source`: takes `octets` of the reply, then resets the connection. */
+function lireEtRaccrocher(source, jeton, octets) {
+  return new Promise((accepter) => {
+    const s = net.connect({ host: HOTE, port: 47820, localAddress: source });
+    let recus = 0;
+    s.on('connect', () => s.write(`GET /api/wifi/snapshot HTTP/1.1\r\nHost: hote\r\nAuthorization: Bearer ${jeton}\r\n\r\n`));
+    s.on('data', (m) => {
+      recus += m.length;
+      if (recus >= octets) s.resetAndDestroy();
+    });
+    s.on('error', () => {});
+    s.on('close', () => accepter(recus));
+  });
+}
+
+async function lecturesInterrompues(harnais) {
+  // A copy of a few megabytes, sent from its memory file: phones that close the page in the middle
+  // of it must not end the owner's application with them.
+  const grand = { ...snapshot, tables: { [TABLE]: Array.from({ length: 2000 }, (_, i) => ({ id: `m${i}`, nom: `Fiche ${i}`, notes: 'n'.repeat(1500), version_enregistrement: 1 })) } };
+  await invoquer(harnais, 'maj_snapshot_wifi', { snapshotJson: JSON.stringify(grand) });
+  const jeton = (await connecter(HONNETE)).corps.token;
+  for (let tour = 0; tour < 8; tour++) {
+    const recus = await Promise.all(Array.from({ length: 8 }, () => lireEtRaccrocher(HONNETE, jeton, 1 << 20)));
+    assert.ok(recus.every((n) => n >= 1 << 20), `l’hôte a cessé de servir (signal ${harnais.processus.signalCode}) : octets reçus ${recus}`);
+  }
+  const r = await echangerJson({ hote: HOTE, source: HONNETE, chemin: '/api/wifi/snapshot', jeton });
+  assert.equal(r.statut, 200);
+  assert.ok(r.corps.tables[TABLE].some((l) => l.id === 'm1999' && l.notes.length === 1500));
+  assert.equal(harnais.processus.exitCode, null, "l'hôte a tenu");
+  await invoquer(harnais, 'maj_snapshot_wifi', { snapshotJson: JSON.stringify(snapshot) });
+  await attendreConnexionsLiberees(harnais);
+  etape('64 lectures du snapshot de 3 Mo interrompues au milieu : l’hôte sert toujours');
+}
+
 async function connexionsInactives(harnais) {
   // Forty addresses of one machine, sixteen idle connections each, every one reopened as soon as
   // the host closes it: more than the host's whole table.
@@ -253,6 +287,7 @@ async function principal() {
   try {
     await invoquer(harnais, 'demarrer_serveur_wifi', { port: 47820, snapshotJson: JSON.stringify(snapshot) });
     await corpsAnonymes(harnais);
+    await lecturesInterrompues(harnais);
     await connexionsInactives(harnais);
     await corpsGoutteAGoutte(harnais);
     await plusDAdressesQueDePlaces(harnais);

@@ -22,6 +22,8 @@ export interface PosteProprietaire {
   etat: EtatServeurWifi;
   /** The owner's LOCALAPPDATA: the host's state file is under ZORVEL/<package id>/. */
   dossier: string;
+  /** The harness's process id (the LAN host runs in it). */
+  pidHarnais: number | undefined;
   fermer(): Promise<void>;
 }
 
@@ -101,7 +103,7 @@ export async function ouvrirPosteProprietaire(donnees: DonneesProprietaire, enre
       for (const [table, lignes] of Object.entries(d.lignes ?? {})) await base.table(table).bulkPut(lignes);
     }, donnees);
     const etat = await page.evaluate(() => window.lan.demarrer());
-    return { page, etat, dossier, fermer };
+    return { page, etat, dossier, pidHarnais: harnais.pid, fermer };
   } catch (e) {
     await fermer();
     throw e;

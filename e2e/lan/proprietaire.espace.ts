@@ -4,19 +4,28 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import type { Page } from 'playwright-core';
+import { modulesMetier } from '../../web/modules/definitions';
 import { connecter, HOTE, requete } from './collaborateur-node';
-import { enregistreurRetenant } from './acteurs';
-import { compte, invitation, ouvrirPosteProprietaire, type PosteProprietaire } from './poste-proprietaire';
+import { enregistreurRetenant, T_RENCONTRES } from './acteurs';
+import { compte, invitation, ouvrirPosteProprietaire, rencontre, type PosteProprietaire } from './poste-proprietaire';
 
 const TABLE = 'membres_farnolt';
 
 let poste: PosteProprietaire;
 let page: Page;
 // While 'tirer_mutations_wifi' is held, the owner's cycle pulls nothing: the tests decide which
-// writes one pull hands over together, whatever the machine's speed.
-const { retenues, enregistreur } = enregistreurRetenant();
+// writes one pull hands over together, whatever the machine's speed. While `pousserAuTirage` holds,
+// the next pull also asks the page for a push outside the cycle (as a new invitation does), before
+// the host has answered that pull.
+let pousserAuTirage = false;
+let publicationHorsCycle: Promise<unknown> | null = null;
+const { retenues, enregistreur } = enregistreurRetenant((nom) => {
+  if (nom !== 'tirer_mutations_wifi' || !pousserAuTirage || retenues.has(nom)) return;
+  pousserAuTirage = false;
+  publicationHorsCycle = page.evaluate(() => window.lan.publier());
+});
 
-const ligne = (id: string) => page.evaluate((a) => window.lan.magasin.baseLocale.table(a.table).get(a.id), { table: TABLE, id });
+const ligne = (id: string, table = TABLE) => page.evaluate((a) => window.lan.magasin.baseLocale.table(a.table).get(a.id), { table, id });
 const journal = () =>
   page.evaluate(async () =>
     (await window.lan.magasin.baseLocale.journal.orderBy('horodatage').toArray()).map(({ utilisateur, action, cible, details }) => ({
@@ -33,6 +42,27 @@ const invitationStockee = (code: string) =>
   }, code);
 const revisionHote = async () => Number((await (await fetch(`${HOTE}/api/wifi/info`)).json()).revision);
 const attendre = (ms: number) => new Promise((r) => setTimeout(r, ms));
+/** Every module table as the owner stores it and a snapshot carries it: training records left out. */
+const tablesDuPatron = () =>
+  page.evaluate(async (noms) => {
+    const tables: Record<string, unknown[]> = {};
+    for (const t of noms) tables[t] = (await window.lan.magasin.baseLocale.table(t).toArray()).filter((l) => l.est_formation !== true);
+    return tables;
+  }, modulesMetier.map((m) => m.table));
+const copieHote = async (jeton: string) => (await requete('GET', '/api/wifi/snapshot', { jeton })).corps.tables as Record<string, unknown[]>;
+/** JSON with every object's keys in order: the host writes rows with sorted keys, the store keeps them as written. */
+const canonique = (v: unknown) =>
+  JSON.stringify(v, (_cle, x: unknown) =>
+    x && typeof x === 'object' && !Array.isArray(x) ? Object.fromEntries(Object.keys(x).sort().map((c) => [c, (x as Record<string, unknown>)[c]])) : x,
+  );
+/** Waits until the host's copy is the owner's database, table by table. */
+const attendreCopieConforme = (jeton: string) =>
+  expect
+    .poll(async () => canonique(await copieHote(jeton)) === canonique(await tablesDuPatron()), { timeout: 5000 })
+    .toBe(true);
+/** The snapshots the owner pushed, parsed, oldest first. */
+const publications = () =>
+  enregistreur.appels.filter((a) => a.nom === 'maj_snapshot_wifi').map((a) => JSON.parse(String(a.args.snapshotJson)) as Record<string, unknown>);
 
 beforeAll(async () => {
   poste = await ouvrirPosteProprietaire({
@@ -56,6 +86,7 @@ beforeAll(async () => {
           est_formation: false,
         },
       ],
+      [T_RENCONTRES]: [rencontre(1), rencontre(2)],
     },
   }, enregistreur);
   page = poste.page;
@@ -183,6 +214,55 @@ describe('le cycle du propriétaire avec le vrai hôte', () => {
     const apres = (await requete('GET', '/api/wifi/snapshot', { jeton: awa })).corps.tables as Record<string, Array<Record<string, unknown>>>;
     expect(apres[TABLE].find((l) => l.id === 'p2')).toEqual(await ligne('p2'));
     await expect.poll(() => page.getByTestId('message-equipe').count(), { timeout: 3000 }).toBe(0);
+  });
+
+  it('après un tirage, seule la table tirée part ; la copie de l’hôte est celle du patron, suppression et tables inchangées comprises', async () => {
+    const moussa = await connecter('moussa', 'pin-moussa');
+    const avant = publications().length;
+    for (const corps of [
+      { type: 'upsert', table: TABLE, op_uuid: 'op-moussa-2', record: { id: 'm2', nom_entrepreneur: 'Sow' } },
+      { type: 'upsert', table: TABLE, op_uuid: 'op-moussa-3', record: { id: 'm3', nom_entrepreneur: 'Ba' } },
+      { type: 'delete', table: TABLE, op_uuid: 'op-moussa-4', id: 'm2' },
+    ]) {
+      expect((await requete('POST', '/api/wifi/mutate', { jeton: moussa, corps })).statut).toBe(200);
+    }
+    await expect.poll(() => ligne('m3'), { timeout: 5000, interval: 100 }).toBeDefined();
+    // Once pushed, the host's copy is the owner's database, table by table.
+    await attendreCopieConforme(moussa);
+    const copie = await copieHote(moussa);
+    const ids = copie[TABLE].map((l) => (l as { id: string }).id);
+    expect(ids).toContain('m3');
+    expect(ids).not.toContain('m2');
+    expect(copie[T_RENCONTRES]).toEqual([rencontre(1), rencontre(2)]);
+    // The pushes since: the changed table sent, every other one kept by the host under its token.
+    const depuis = publications().slice(avant);
+    expect(depuis.length).toBeGreaterThan(0);
+    for (const p of depuis) {
+      expect(Object.keys(p.tables as object)).toEqual([TABLE]);
+      expect(Object.keys(p.tables_gardees as object).sort()).toEqual(modulesMetier.map((m) => m.table).filter((t) => t !== TABLE).sort());
+    }
+  });
+
+  it('une publication demandée pendant un cycle (nouvelle invitation) attend sa fin : la modification tirée reste sur la copie de l’hôte', async () => {
+    const awa = await connecter('awa', 'pin-awa');
+    const r = await requete('POST', '/api/wifi/mutate', {
+      jeton: awa,
+      corps: { type: 'upsert', table: T_RENCONTRES, op_uuid: 'op-awa-r3', record: { ...rencontre(3), op_uuid: undefined } },
+    });
+    expect(r.statut).toBe(200);
+    const avant = enregistreur.appels.length;
+    pousserAuTirage = true;
+    await expect.poll(() => publicationHorsCycle !== null, { timeout: 5000 }).toBe(true);
+    await publicationHorsCycle;
+    await expect.poll(() => ligne('rencontre-3', T_RENCONTRES), { timeout: 5000, interval: 100 }).toBeDefined();
+    await attendreCopieConforme(awa);
+    // No push between the pull that handed the write over and its confirmation.
+    const noms = enregistreur.appels.slice(avant).map((a) => a.nom);
+    const tirage = noms.indexOf('tirer_mutations_wifi');
+    const confirmation = noms.indexOf('confirmer_mutations_wifi', tirage);
+    expect(confirmation, noms.join(', ')).toBeGreaterThan(tirage);
+    expect(noms.slice(tirage, confirmation), noms.join(', ')).not.toContain('maj_snapshot_wifi');
+    expect(noms.filter((n) => n === 'maj_snapshot_wifi').length, noms.join(', ')).toBeGreaterThanOrEqual(2);
   });
 
   it('arreterPartageWifi 100 ms après une écriture acquittée : la ligne est dans la base du propriétaire', async () => {

@@ -13,6 +13,8 @@ const DELAI_DEMARRAGE_MS = 15_000;
 
 export interface Harnais {
   url: string;
+  /** The process id, for the benchmarks' memory figures. */
+  pid: number | undefined;
   /** Everything the harness wrote on standard error, for failure messages. */
   erreurs(): string;
   fermer(): Promise<void>;
@@ -63,6 +65,7 @@ export async function demarrerHarnais(options: { env?: Record<string, string> } 
 
   return {
     url,
+    pid: processus.pid,
     erreurs: () => erreurs,
     async fermer() {
       if (processus.exitCode !== null || processus.signalCode !== null) return;

@@ -18,6 +18,8 @@ interface Lan {
   arreter(): Promise<void>;
   /** One collaboration cycle on demand (the timer's own cycles go on unless suspended). */
   cycle(): Promise<void>;
+  /** A push asked for outside the cycle, as a new invitation asks for one. */
+  publier(): Promise<boolean>;
   /** Stops or resumes the two-second timer, for measurements that must own every cycle. */
   suspendre(suspendu: boolean): void;
   etat(): EtatServeurWifi;
@@ -31,11 +33,14 @@ declare global {
   }
 }
 
-// Every command goes through fetch to the harness: record its name.
+// Every command goes through fetch to the harness: record its name, read from the body's start (the
+// body of a push is megabytes, which parsing again would add to what the measurements time).
 const commandes: string[] = [];
 const fetchOrigine = window.fetch.bind(window);
 window.fetch = (entree, init) => {
-  if (typeof init?.body === 'string' && String(entree).endsWith('/invoke')) commandes.push(JSON.parse(init.body).name);
+  if (typeof init?.body === 'string' && String(entree).endsWith('/invoke')) {
+    commandes.push(/^\{"name":"([^"]*)"/.exec(init.body)?.[1] ?? '');
+  }
   return fetchOrigine(entree, init);
 };
 
@@ -81,6 +86,7 @@ function PageProprietaire() {
       },
       arreter: cycle.arreterPartageWifi,
       cycle: cycle.tirerEtAppliquerMutations,
+      publier: cycle.publierSnapshot,
       suspendre: setSuspendu,
       etat: () => etatServeurWifi,
       recomptes: () => recomptes,

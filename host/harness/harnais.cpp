@@ -135,7 +135,9 @@ Reponse repondre_invoke(Harnais& harnais, const Requete& requete) {
     } else {
         auto promesse = std::make_shared<std::promise<ResultatCommande>>();
         auto futur = promesse->get_future();
-        Invocation invocation{corps["name"].get<std::string>(), corps.value("args", json::object()),
+        // Moved, not copied: a snapshot's text is megabytes.
+        json arguments = corps.contains("args") ? std::move(corps["args"]) : json::object();
+        Invocation invocation{corps["name"].get<std::string>(), std::move(arguments),
                               [promesse](ResultatCommande r) { promesse->set_value(std::move(r)); }};
         {
             std::lock_guard verrou(harnais.fil_principal);
@@ -203,14 +205,18 @@ void traiter_connexion(Harnais& harnais, int fd_brut) {
                 ecrire_reponse(reponse_texte(requete.error().statut, requete.error().raison), false));
         return;
     }
-    std::string corps = tampon.substr(fin_tete + 4);
+    // The body is read into the buffer that holds the head (room made once), then the head is cut
+    // off: a snapshot's megabytes are neither grown step by step nor copied.
     const std::size_t attendu = requete->longueur_corps;
-    if (!lire_jusqu_a(fd.get(), corps, limite, attendu,
-                      [&](const std::string& c) { return c.size() >= attendu; })) {
+    const std::size_t debut_corps = fin_tete + 4;
+    tampon.reserve(debut_corps + attendu);
+    if (!lire_jusqu_a(fd.get(), tampon, limite, debut_corps + attendu,
+                      [&](const std::string& t) { return t.size() >= debut_corps + attendu; })) {
         return;
     }
-    corps.resize(attendu);
-    requete->corps = std::move(corps);
+    tampon.resize(debut_corps + attendu);
+    tampon.erase(0, debut_corps);
+    requete->corps = std::move(tampon);
 
     Reponse reponse = router(harnais, *requete);
     if (auto origine = requete->entetes.find("origin");

@@ -46,12 +46,18 @@ std::size_t profondeur_json(const json& valeur) {
 }
 
 std::expected<json, ErreurJson> lire_json_borne(std::string_view texte, std::size_t profondeur_max) {
+    return lire_json_borne_filtre(texte, nullptr, profondeur_max);
+}
+
+std::expected<json, ErreurJson> lire_json_borne_filtre(std::string_view texte,
+                                                       const json::parser_callback_t& rappel,
+                                                       std::size_t profondeur_max) {
     if (!imbrication_au_plus(texte, profondeur_max))
         return std::unexpected(
             ErreurJson{ErreurJson::Nature::trop_profond,
                        "plus de " + std::to_string(profondeur_max) + " niveaux d'imbrication"});
     try {
-        return json::parse(texte);
+        return json::parse(texte, rappel);
     } catch (const json::exception& e) {
         // A syntax error, or a number too large for a double ("1e999" is out_of_range, not a
         // parse_error: left uncaught it ended the process). The reader's own description, without

@@ -34,6 +34,12 @@ struct ErreurJson {
 std::expected<nlohmann::json, ErreurJson> lire_json_borne(std::string_view texte,
                                                           std::size_t profondeur_max = PROFONDEUR_JSON_MAX);
 
+/// As lire_json_borne, with the JSON library's parse callback, which sees each value as it is read
+/// (and may take it out of the tree being built).
+std::expected<nlohmann::json, ErreurJson> lire_json_borne_filtre(
+    std::string_view texte, const nlohmann::json::parser_callback_t& rappel,
+    std::size_t profondeur_max = PROFONDEUR_JSON_MAX);
+
 /// True when no array or object of `texte` is nested deeper than `profondeur_max` levels. Exact for
 /// valid JSON (brackets inside strings do not count); any answer is harmless for text that is not
 /// JSON, which the parser refuses anyway.

@@ -1,6 +1,7 @@
 #include "lan/commandes_wifi.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "lan/fichier_etat.hpp"
 #include "lan/identifiants.hpp"
 #include "lan/invitations.hpp"
+#include "lan/lecture_snapshot.hpp"
 #include "lan/snapshot.hpp"
 #include "platform/plateforme.hpp"
 #include "texte/utf8.hpp"
@@ -41,11 +43,17 @@ namespace {
 /// Entries freed at once past which the heap's free memory is handed back to the system (a few
 /// milliseconds): after the owner took a large batch, not after every small one.
 constexpr std::uint64_t OCTETS_AVANT_RESTITUTION = 1u << 20;
+/// The same once the pushes since the last time carried this much text: the rows they replaced were
+/// freed among the new ones. A cycle's one table does not pay for it at every push.
+constexpr std::uint64_t TEXTE_AVANT_RESTITUTION = 4u << 20;
 
-/// The owner's snapshot text through the bounded reader; "Snapshot JSON invalide : …" when it is not
-/// JSON or is nested too deep.
-std::expected<json, std::string> lire_snapshot_wifi(std::string_view snapshot_json) {
-    auto snapshot = lire_json_borne(snapshot_json);
+/// Bytes of snapshot text pushed since the heap was last trimmed.
+std::atomic<std::uint64_t> texte_depuis_restitution{0};
+
+/// The owner's snapshot text through the bounded reader, rows in the host's form; "Snapshot JSON
+/// invalide : …" when it is not JSON or is nested too deep.
+std::expected<SnapshotLu, std::string> lire_snapshot_wifi(std::string_view snapshot_json) {
+    auto snapshot = lire_snapshot(snapshot_json);
     if (!snapshot) return std::unexpected("Snapshot JSON invalide : " + snapshot.error().description);
     return std::move(*snapshot);
 }
@@ -57,15 +65,24 @@ ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_
     if (!snapshot) return std::unexpected(snapshot.error());
     std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
+    if (auto refus = refus_snapshot(etat, *snapshot)) return std::unexpected(std::move(*refus));
     std::uint64_t confirmees = 0;
     for (const auto& [paire, entree] : etat.base.confirmees) confirmees += entree->taille;
-    auto revocation = appliquer_snapshot(etat, std::move(*snapshot));
+    CopieRemplacee remplacee;
+    auto revocation = appliquer_snapshot(etat, std::move(*snapshot), &remplacee);
     if (!etat.base.confirmees.empty()) confirmees = 0;  // no tables: still held
     const TicketEtatWifi ticket = revocation ? noter_changement_wifi(etat, std::move(*revocation)) : 0;
     publier_decouverte(*rt.etat_hote);
     std::string reponse = ecrire_json(json{{"ok", true}, {"revision", etat.revision}});
     garde.unlock();
-    if (confirmees >= OCTETS_AVANT_RESTITUTION) plateforme::rendre_memoire_libre();
+    remplacee = {};
+    // The previous copy's rows were freed with the push, among the new ones: without this the heap
+    // kept their pages (a hundred megabytes after thirty pushes of a 4 MB copy).
+    const auto pousse = texte_depuis_restitution.fetch_add(snapshot_json.size()) + snapshot_json.size();
+    if (confirmees >= OCTETS_AVANT_RESTITUTION || pousse >= TEXTE_AVANT_RESTITUTION) {
+        texte_depuis_restitution = 0;
+        plateforme::rendre_memoire_libre();
+    }
     if (auto echec = confirmer_ecriture_wifi(rt, ticket)) return std::unexpected(*echec);
     return reponse;
 }

@@ -39,6 +39,9 @@ inline constexpr std::string_view APPAREIL_PAR_DEFAUT = "Appareil collaborateur"
 /// is not kept in memory either). The rows are shared with the tables, not copied.
 struct BaseSnapshot {
     std::map<std::string, VueTable> tables;
+    /// The text the owner gave with each table it sent (`jetons_tables`): a later push may keep the
+    /// table by naming it (`tables_gardees`) instead of sending its rows again.
+    std::map<std::string, std::string> jetons;
     std::vector<nlohmann::json> tombstones;
     std::vector<nlohmann::json> comptes;
     std::vector<nlohmann::json> invitations;

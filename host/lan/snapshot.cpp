@@ -1,6 +1,7 @@
 #include "lan/snapshot.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "json/champs.hpp"
 #include "lan/identifiants.hpp"
@@ -85,7 +86,59 @@ std::vector<json> fusionner_comptes(std::vector<json> comptes, const std::vector
     return comptes;
 }
 
+namespace {
+
+/// `cle` of the snapshot when it is an object: name → text.
+std::optional<std::map<std::string, std::string>> textes_par_table(const json& snapshot, const char* cle,
+                                                                   bool& invalide) {
+    if (!snapshot.is_object()) return std::nullopt;
+    const auto it = snapshot.find(cle);
+    if (it == snapshot.end()) return std::nullopt;
+    std::map<std::string, std::string> resultat;
+    if (!it->is_object()) {
+        invalide = true;
+        return resultat;
+    }
+    for (const auto& [nom, valeur] : it->items()) {
+        if (!valeur.is_string() || valeur.get_ref<const std::string&>().empty())
+            invalide = true;
+        else
+            resultat.emplace(nom, valeur.get<std::string>());
+    }
+    return resultat;
+}
+
+bool a_des_confirmees(const BaseSnapshot& base, const std::string& table) {
+    const auto it = base.confirmees.lower_bound({table, std::string()});
+    return it != base.confirmees.end() && it->first.first == table;
+}
+
+}  // namespace
+
+std::optional<std::string> refus_snapshot(const EtatHoteWifi& etat, const SnapshotLu& snapshot) {
+    bool invalide = false;
+    const auto gardees = textes_par_table(snapshot.valeur, "tables_gardees", invalide);
+    textes_par_table(snapshot.valeur, "jetons_tables", invalide);
+    if (invalide)
+        return "Snapshot JSON invalide : tables_gardees et jetons_tables attendent des textes par table.";
+    if (!gardees) return std::nullopt;
+    for (const auto& [nom, jeton] : *gardees) {
+        if (snapshot.tables && snapshot.tables->contains(nom)) continue;  // sent as well: the rows sent count
+        const auto detenu = etat.base.jetons.find(nom);
+        if (detenu == etat.base.jetons.end() || detenu->second != jeton || !etat.base.tables.contains(nom) ||
+            a_des_confirmees(etat.base, nom))
+            return "Snapshot partiel refusé : la table « " + nom +
+                   " » n'est plus celle que le poste du patron a envoyée ; il doit l'envoyer entière.";
+    }
+    return std::nullopt;
+}
+
 std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
+    return appliquer_snapshot(etat, snapshot_de_json(std::move(snapshot)));
+}
+
+std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu lu, CopieRemplacee* remplacee) {
+    json& snapshot = lu.valeur;
     EtatHoteWifi nouveau;
     // Only the fields a snapshot may change are built aside; the rest is moved back untouched below.
     nouveau.app_nom = etat.app_nom;
@@ -101,10 +154,23 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
     auto* structure = trouver(snapshot, "structure", json::value_t::object);
     auto* comptes = trouver(snapshot, "comptes", json::value_t::array);
     auto* invitations = trouver(snapshot, "invitations", json::value_t::array);
-    auto* tables = trouver(snapshot, "tables", json::value_t::object);
+    bool invalide = false;
+    const auto gardees = textes_par_table(snapshot, "tables_gardees", invalide);
+    const auto jetons = textes_par_table(snapshot, "jetons_tables", invalide);
+    // Kept tables without any sent: the sent ones are none.
+    if (gardees && !lu.tables) lu.tables.emplace();
+    auto* tables = lu.tables ? &*lu.tables : nullptr;
     auto* tombstones = trouver(snapshot, "tombstones", json::value_t::array);
 
-    nouveau.base = etat.base;
+    // The base is built aside too, but for the tables it keeps (pointers, taken below).
+    if (!comptes) nouveau.base.comptes = etat.base.comptes;
+    if (!invitations) nouveau.base.invitations = etat.base.invitations;
+    if (!tombstones) nouveau.base.tombstones = etat.base.tombstones;
+    if (!tables) {
+        nouveau.base.tables = etat.base.tables;
+        nouveau.base.jetons = etat.base.jetons;
+        nouveau.base.confirmees = etat.base.confirmees;
+    }
     std::vector<json> revoques;
     std::vector<json> sessions;
     if (comptes) {
@@ -128,15 +194,40 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
         if (!etat.invitations_modifiees) nouveau.invitations = nouveau.base.invitations;
     }
     if (tombstones) nouveau.base.tombstones = en_liste(std::move(*tombstones));
+    std::vector<std::string> deplacees;
     if (tables) {
-        // Confirmed writes are in the owner's tables now.
+        // Confirmed writes are in the owner's tables now (a kept table has none: refus_snapshot).
         nouveau.base.confirmees.clear();
         nouveau.base.tables.clear();
-        for (auto& [nom, valeur] : tables->get_ref<json::object_t&>()) {
-            TableHote table(std::move(valeur));
+        nouveau.base.jetons.clear();
+        for (auto& [nom, table] : *tables) {
             nouveau.base.tables.emplace(nom, table.vue());
+            if (jetons)
+                if (const auto j = jetons->find(nom); j != jetons->end())
+                    nouveau.base.jetons.emplace(nom, j->second);
             nouveau.tables.emplace(nom, std::move(table));
         }
+        // Kept: the owner's rows of its earlier push, the pending log laid on them below. One the
+        // host does not hold under that text goes rather than being kept blind. One no pending
+        // write names is the host's table as it stands, moved over when the push is committed
+        // (indexing a large club's table again would hold the devices' requests back).
+        std::set<std::string> en_attente;
+        if (gardees)
+            for (const auto& e : etat.mutations.entrees()) en_attente.insert(lire_texte(e->valeur, "table"));
+        if (gardees)
+            for (const auto& [nom, jeton] : *gardees) {
+                const auto base = etat.base.tables.find(nom);
+                const auto detenu = etat.base.jetons.find(nom);
+                if (nouveau.tables.contains(nom) || base == etat.base.tables.end() ||
+                    detenu == etat.base.jetons.end() || detenu->second != jeton)
+                    continue;
+                nouveau.base.tables.emplace(nom, base->second);
+                nouveau.base.jetons.emplace(nom, jeton);
+                if (!en_attente.contains(nom) && etat.tables.contains(nom))
+                    deplacees.push_back(nom);
+                else
+                    nouveau.tables.emplace(nom, TableHote(base->second));
+            }
     }
     if (tables || tombstones) {
         // The owner's copy wins for every row no pending write touches; every write the owner has
@@ -164,6 +255,7 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
     etat.app_nom = std::move(nouveau.app_nom);
     etat.app_version = std::move(nouveau.app_version);
     etat.identifiant_paquet = std::move(nouveau.identifiant_paquet);
+    if (remplacee) remplacee->base = std::move(etat.base);
     etat.base = std::move(nouveau.base);
     if (structure) etat.structure = std::move(nouveau.structure);
     if (comptes) {
@@ -173,6 +265,8 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
     }
     if (invitations && !etat.invitations_modifiees) etat.invitations = std::move(nouveau.invitations);
     if (tables || tombstones) {
+        for (const auto& nom : deplacees) nouveau.tables.insert(etat.tables.extract(nom));
+        if (remplacee) remplacee->tables = std::move(etat.tables);
         etat.tables = std::move(nouveau.tables);
         etat.tombstones = std::move(nouveau.tombstones);
     }
@@ -184,6 +278,11 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, json snapshot) {
 }
 
 std::expected<TicketEtatWifi, std::string> appliquer_snapshot_et_relire(EtatHoteWifi& etat, json snapshot) {
+    return appliquer_snapshot_et_relire(etat, snapshot_de_json(std::move(snapshot)));
+}
+
+std::expected<TicketEtatWifi, std::string> appliquer_snapshot_et_relire(EtatHoteWifi& etat,
+                                                                        SnapshotLu snapshot) {
     auto revocation = appliquer_snapshot(etat, std::move(snapshot));
     const auto relu = relire_etat_wifi(etat);
     if (!relu) return std::unexpected(relu.error());

@@ -15,34 +15,28 @@ namespace {
 constexpr auto AUCUNE = static_cast<std::size_t>(-1);
 
 /// The row's `id` when it is a text: rows without one are never matched by a write.
-const std::string* id_texte(const json& ligne) {
-    if (!ligne.is_object()) return nullptr;
+std::optional<std::string> id_texte(const json& ligne) {
+    if (!ligne.is_object()) return std::nullopt;
     const auto it = ligne.find("id");
-    return it != ligne.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+    if (it == ligne.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
 }
 
 }  // namespace
 
-LigneHote::LigneHote(json v) : valeur(std::move(v)), octets(ecrire_json(valeur)) {}
+LigneHote::LigneHote(const json& v) : octets(ecrire_json(v)), id(id_texte(v)) {}
+
+json LigneHote::valeur() const {
+    // Bytes this host wrote from a tree of bounded depth: they read back whole.
+    return json::parse(octets, nullptr, false);
+}
 
 void ecrire_vue_table(const VueTable& vue, std::string& sortie) {
-    if (vue.autre) {
-        sortie += ecrire_json(*vue.autre);
-        return;
-    }
     std::size_t taille = sortie.size() + 2;
     for (const auto& ligne : vue.lignes)
         if (ligne) taille += ligne->octets.size() + 1;
     sortie.reserve(taille);
-    sortie += '[';
-    bool premiere = true;
-    for (const auto& ligne : vue.lignes) {
-        if (!ligne) continue;
-        if (!premiere) sortie += ',';
-        premiere = false;
-        sortie += ligne->octets;
-    }
-    sortie += ']';
+    ecrire_vue_table(vue, [&](std::string_view morceau) { sortie += morceau; });
 }
 
 TableHote::TableHote() = default;
@@ -55,9 +49,15 @@ TableHote::TableHote(json valeur) {
     auto& lignes = valeur.get_ref<json::array_t&>();
     lignes_.reserve(lignes.size());
     for (auto& ligne : lignes) {
-        lignes_.push_back(std::make_shared<const LigneHote>(std::move(ligne)));
+        lignes_.push_back(std::make_shared<const LigneHote>(ligne));
+        ligne = nullptr;  // its tree goes at once
         indexer(lignes_.size() - 1);
     }
+}
+
+TableHote::TableHote(std::vector<LigneTable> lignes) : lignes_(std::move(lignes)) {
+    std::erase(lignes_, nullptr);
+    for (std::size_t i = 0; i < lignes_.size(); ++i) indexer(i);
 }
 
 TableHote::TableHote(const VueTable& vue) : autre_(vue.autre) {
@@ -78,11 +78,11 @@ std::size_t TableHote::position(std::string_view id) const {
 }
 
 void TableHote::indexer(std::size_t position) {
-    if (const auto* id = id_texte(lignes_[position]->valeur)) index_.emplace(*id, position);
+    if (const auto& id = lignes_[position]->id) index_.emplace(*id, position);
 }
 
 void TableHote::desindexer(std::size_t position) {
-    const auto* id = id_texte(lignes_[position]->valeur);
+    const auto& id = lignes_[position]->id;
     if (!id) return;
     const auto [debut, fin] = index_.equal_range(*id);
     for (auto it = debut; it != fin; ++it)
@@ -92,14 +92,15 @@ void TableHote::desindexer(std::size_t position) {
         }
 }
 
-const json* TableHote::trouver(std::string_view id) const {
+std::optional<json> TableHote::trouver(std::string_view id) const {
     const auto p = position(id);
-    return p == AUCUNE ? nullptr : &lignes_[p]->valeur;
+    if (p == AUCUNE) return std::nullopt;
+    return lignes_[p]->valeur();
 }
 
 void TableHote::ecrire(std::string_view id, json ligne) {
     if (autre_) return;
-    auto nouvelle = std::make_shared<const LigneHote>(std::move(ligne));
+    auto nouvelle = std::make_shared<const LigneHote>(ligne);
     const auto p = position(id);
     if (p == AUCUNE) {
         lignes_.push_back(std::move(nouvelle));
@@ -139,7 +140,8 @@ VueTable TableHote::vue() const { return VueTable{lignes_, autre_}; }
 json TableHote::en_json() const {
     if (autre_) return *autre_;
     json tableau = json::array();
-    pour_chaque_ligne([&](const json& l) { tableau.push_back(l); });
+    for (const auto& l : lignes_)
+        if (l) tableau.push_back(l->valeur());
     return tableau;
 }
 

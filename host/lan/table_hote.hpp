@@ -1,24 +1,31 @@
 #pragma once
 // One table of the owner's records as the host holds it. Rows are shared and never changed once
 // stored: a write replaces a row's pointer, so a reader that took the rows under the state lock may
-// use them after releasing it while the table goes on changing. Each row keeps its compact JSON,
-// written once when the row is stored, so a snapshot of the whole copy is a concatenation; and an
-// index by `id` keeps a write's cost the same whatever the size of the table.
+// use them after releasing it while the table goes on changing. A row is kept as its compact JSON
+// alone, written once when the row is stored, so a snapshot of the whole copy is a concatenation; the
+// few rows a write looks into are read again from those bytes (a tree per row took four times the
+// bytes, for every row of every table). An index by `id` keeps a write's cost the same whatever the
+// size of the table.
 
 #include <cstddef>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "json/champs.hpp"
+
 namespace zorvel {
 
 struct LigneHote {
-    explicit LigneHote(nlohmann::json v);
-    nlohmann::json valeur;
-    std::string octets;  ///< `valeur` as compact JSON with sorted keys
+    explicit LigneHote(const nlohmann::json& v);
+    std::string octets;             ///< the row as compact JSON with sorted keys
+    std::optional<std::string> id;  ///< its `id` when that is a text: rows without one are never matched
+    /// The row as a JSON value, read again from `octets`.
+    nlohmann::json valeur() const;
 };
 using LigneTable = std::shared_ptr<const LigneHote>;
 
@@ -29,7 +36,26 @@ struct VueTable {
     std::shared_ptr<const nlohmann::json> autre;
 };
 
-/// Appends the compact JSON of the table (an array of its rows, or the owner's other value).
+/// Writes the compact JSON of the table (an array of its rows, or the owner's other value) through
+/// `ecrire(std::string_view)`, piece by piece.
+template <class Ecrire>
+void ecrire_vue_table(const VueTable& vue, Ecrire&& ecrire) {
+    if (vue.autre) {
+        ecrire(ecrire_json(*vue.autre));
+        return;
+    }
+    ecrire("[");
+    bool premiere = true;
+    for (const auto& ligne : vue.lignes) {
+        if (!ligne) continue;
+        if (!premiere) ecrire(",");
+        premiere = false;
+        ecrire(ligne->octets);
+    }
+    ecrire("]");
+}
+
+/// Appends the same to `sortie`.
 void ecrire_vue_table(const VueTable& vue, std::string& sortie);
 
 class TableHote {
@@ -41,13 +67,15 @@ public:
     TableHote(nlohmann::json valeur);  // NOLINT: implicit, tables are assigned from JSON
     /// The table a reader kept: the same rows, shared, indexed again.
     explicit TableHote(const VueTable& vue);
+    /// A list of rows already in the host's form, in order.
+    explicit TableHote(std::vector<LigneTable> lignes);
 
     bool est_liste() const { return !autre_; }
     /// Rows held (0 for a value that is not a list).
     std::size_t taille() const { return lignes_.size() - trous_; }
 
-    /// The first row whose `id` is a text equal to `id`, or null.
-    const nlohmann::json* trouver(std::string_view id) const;
+    /// The first row whose `id` is a text equal to `id` (read again from its bytes), or nothing.
+    std::optional<nlohmann::json> trouver(std::string_view id) const;
     /// Replaces the first row whose `id` is the text `id` by `ligne`, or appends `ligne` when there
     /// is none. Nothing on a table that is not a list.
     void ecrire(std::string_view id, nlohmann::json ligne);
@@ -58,12 +86,6 @@ public:
     VueTable vue() const;
     /// The table as one JSON value (a copy): an array of the rows, or the owner's other value.
     nlohmann::json en_json() const;
-    /// Each row in order.
-    template <class F>
-    void pour_chaque_ligne(F&& f) const {
-        for (const auto& l : lignes_)
-            if (l) f(l->valeur);
-    }
 
     friend bool operator==(const TableHote& a, const TableHote& b) { return a.en_json() == b.en_json(); }
 

@@ -1,7 +1,19 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nomsPontBureau } from '../identite';
 import { modulesMetier } from '../modules/definitions';
-import { baseLocale, type ConflitSync, type LigneLibre } from '../store';
+import { catalogueModules } from '../modules/catalogue';
+import {
+  appliquerPaquetSync,
+  BaseZorvel,
+  baseLocale,
+  enregistrerFiche,
+  genererExemples,
+  lirePaquetSync,
+  restaurerSauvegarde,
+  supprimerFiches,
+  type ConflitSync,
+  type LigneLibre,
+} from '../store';
 import { CLE_INVITATIONS_EQUIPE } from '../store/lecteurs-lan';
 import { creerPiloteProprietaire, MESSAGES_PILOTE, type PortsProprietaire } from './pilote-proprietaire';
 import { construireSnapshotWifi } from './snapshot';
@@ -16,10 +28,10 @@ vi.mock('./snapshot', async (importOriginal) => {
   const orig = await importOriginal<typeof import('./snapshot')>();
   return {
     ...orig,
-    construireObjetSnapshot: async (...args: Parameters<typeof orig.construireObjetSnapshot>) => {
+    preparerPublication: async (...args: Parameters<typeof orig.preparerPublication>) => {
       suivi.evenements.push('lecture');
       try {
-        return await orig.construireObjetSnapshot(...args);
+        return await orig.preparerPublication(...args);
       } finally {
         suivi.evenements.push('fin de lecture');
       }
@@ -55,7 +67,33 @@ class FauxHote {
   decision: (args: Record<string, unknown>) => string = () => JSON.stringify({ ...etatWifiInactif, actif: true });
   tirageEchoue = false;
   parTirage = 1000;
+  /** The host's copy of the module tables, and the token given with each, as the real host keeps them. */
+  copie: Record<string, unknown[]> = {};
+  jetons: Record<string, string> = {};
   private numero = 0;
+
+  /** A push as the host takes it: the tables sent, and those kept under the very token it holds. */
+  private appliquer(snapshot: Record<string, unknown>) {
+    const gardees = (snapshot.tables_gardees ?? {}) as Record<string, string>;
+    const envoyees = (snapshot.tables ?? {}) as Record<string, unknown[]>;
+    for (const [t, jeton] of Object.entries(gardees)) {
+      if (!(t in envoyees) && this.jetons[t] !== jeton) throw `Snapshot partiel refusé : la table « ${t} » n'est plus celle que le poste du patron a envoyée.`;
+    }
+    const copie: Record<string, unknown[]> = {};
+    const jetons: Record<string, string> = {};
+    for (const [t, lignes] of Object.entries(envoyees)) {
+      copie[t] = lignes;
+      const jeton = (snapshot.jetons_tables as Record<string, string> | undefined)?.[t];
+      if (jeton) jetons[t] = jeton;
+    }
+    for (const [t, jeton] of Object.entries(gardees)) {
+      if (t in envoyees) continue;
+      copie[t] = this.copie[t];
+      jetons[t] = jeton;
+    }
+    this.copie = copie;
+    this.jetons = jetons;
+  }
 
   installer() {
     g[nomsPontBureau.global] = {
@@ -92,6 +130,7 @@ class FauxHote {
             }
             case 'maj_snapshot_wifi':
               this.publications.push(JSON.parse(args.snapshotJson as string));
+              this.appliquer(this.publications.at(-1)!);
               return '{"ok":true,"revision":6}';
             case 'decider_demande_wifi':
               return this.decision(args);
@@ -99,6 +138,7 @@ class FauxHote {
               return null;
             case 'demarrer_serveur_wifi':
               this.publications.push({ port: args.port, ...JSON.parse(args.snapshotJson as string) });
+              this.appliquer(this.publications.at(-1)!);
               return JSON.stringify({ ...etatWifiInactif, actif: true, url_base: 'http://10.0.0.5:47820' });
             default:
               throw `commande inattendue : ${nom}`;
@@ -174,7 +214,7 @@ describe('une publication demandée hors du cycle (nouvelle invitation)', () => 
     await Promise.all(appels);
     expect(suivi.evenements).toContain('confirmation');
     expect(lecturePendantUneRemise(suivi.evenements), suivi.evenements.join(', ')).toBe(false);
-    expect((hote.publications.at(-1)?.tables as Record<string, unknown[]>)[TABLE]).toContainEqual(expect.objectContaining({ id: 'm9' }));
+    expect(hote.copie[TABLE]).toContainEqual(expect.objectContaining({ id: 'm9' }));
   });
 });
 
@@ -188,7 +228,7 @@ describe('tirerEtAppliquerMutations', () => {
     expect(racine.recomptes).toBe(1);
     expect(hote.appels).toEqual(['tirer_mutations_wifi', 'confirmer_mutations_wifi', 'maj_snapshot_wifi']);
     expect(hote.attente).toEqual([]);
-    expect((hote.publications[0].tables as Record<string, unknown[]>)[TABLE]).toHaveLength(1);
+    expect(hote.copie[TABLE]).toHaveLength(1);
     // Status keys from the pull; a pull without `demandes` keeps the list shown.
     expect(racine.etat).toMatchObject({ actif: true, revision: 9, sessions: [{ token: 't' }], demandes: [] });
   });
@@ -384,6 +424,119 @@ describe('publication au repos, base suivie', () => {
   });
 });
 
+describe('publication par tables : la copie de l’hôte reste celle de la base du patron', () => {
+  const T2 = modulesMetier[3].table;
+  /** The owner's module rows as a snapshot carries them: training records left out. */
+  async function tablesDuPatron() {
+    const tables: Record<string, unknown[]> = {};
+    for (const m of modulesMetier) tables[m.table] = (await baseLocale.table(m.table).toArray()).filter((l) => l.est_formation !== true);
+    return tables;
+  }
+  const envoyees = () => Object.keys((hote.publications.at(-1)?.tables ?? {}) as object).sort();
+  const toutes = modulesMetier.map((m) => m.table).sort();
+
+  /** A followed pilot whose host holds the owner's two rows, both tables pushed once. */
+  async function depart() {
+    await baseLocale.table(TABLE).bulkPut([
+      { id: 'a', op_uuid: 'op-a', version_enregistrement: 1, nom_entrepreneur: 'Awa' },
+      { id: 'b', op_uuid: 'op-b', version_enregistrement: 1, nom_entrepreneur: 'Bakary' },
+    ]);
+    await baseLocale.table(T2).put({ id: 'r', op_uuid: 'op-r', version_enregistrement: 1, titre_rencontre: 'Rencontre' });
+    const pilote = creerPiloteProprietaire(ports());
+    pilote.suivreModifications();
+    await pilote.tirerEtAppliquerMutations();
+    expect(envoyees()).toEqual(toutes);
+    return pilote;
+  }
+
+  it.each<[string, () => Promise<unknown>, string[]]>([
+    ['une fiche enregistrée par le patron', () => enregistrerFiche(T2, { id: 'r2', titre_rencontre: 'Nouvelle' }, 'patron'), [T2]],
+    ['une suppression du patron', () => supprimerFiches(TABLE, ['a'], 'patron'), [TABLE]],
+    ['une fiche de formation, laissée hors de la copie', () => enregistrerFiche(TABLE, { id: 'f', nom_entrepreneur: 'Exercice' }, 'patron', true), [TABLE]],
+    ['les exemples chargés', () => genererExemples('patron'), toutes],
+    ['une restauration', () => restaurerSauvegarde({ [TABLE]: [{ id: 'z', op_uuid: 'op-z', nom_entrepreneur: 'Restaurée' }] }, 'patron'), [TABLE]],
+    [
+      'un paquet importé',
+      () => appliquerPaquetSync(lirePaquetSync(JSON.stringify({ tables: { [T2]: [{ id: 'p', version_enregistrement: 1 }] } })), 'patron'),
+      [T2],
+    ],
+    [
+      'une écriture d’une autre fenêtre',
+      async () => {
+        const autre = new BaseZorvel(baseLocale.name, catalogueModules);
+        await autre.table(T2).put({ id: 'r', op_uuid: 'op-r2', version_enregistrement: 2, titre_rencontre: 'Autre fenêtre' });
+        autre.close();
+      },
+      [T2],
+    ],
+  ])('%s : la publication suivante porte les tables changées, garde les autres', async (_cas, faire, attendues) => {
+    const pilote = await depart();
+    await faire();
+    await pilote.tirerEtAppliquerMutations();
+    expect(envoyees()).toEqual([...attendues].sort());
+    expect(hote.copie).toEqual(await tablesDuPatron());
+  });
+
+  it('un tirage : ses tables partent, écrites ou non (déjà en base, en conflit), les autres restent chez l’hôte', async () => {
+    const pilote = await depart();
+    // Already stored: nothing written, yet the host's copy took the collaborator's row.
+    hote.tirages.push({ mutations: [upsert('b', { op_uuid: 'op-b', record: { id: 'b', op_uuid: 'op-b', nom_entrepreneur: 'Bakary (hôte)' } })] });
+    await pilote.tirerEtAppliquerMutations();
+    expect(envoyees()).toEqual([TABLE]);
+    expect(hote.copie).toEqual(await tablesDuPatron());
+    // A deletion pulled for the other table: gone from the copy, the first table kept as it was.
+    hote.tirages.push({ mutations: [{ type: 'delete', table: T2, id: 'r', op_uuid: 'op-d', utilisateur: 'gest', base_op: 'op-r' }] });
+    await pilote.tirerEtAppliquerMutations();
+    expect(envoyees()).toEqual([T2]);
+    expect(hote.copie[T2]).toEqual([]);
+    expect(hote.copie).toEqual(await tablesDuPatron());
+  });
+
+  it('l’hôte ne détient plus ce que la fenêtre croit (une autre a publié) : tout part aussitôt ; après un échec aussi', async () => {
+    const pilote = await depart();
+    hote.jetons[TABLE] = 'publiée par une autre fenêtre';
+    await enregistrerFiche(T2, { id: 'r3', titre_rencontre: 'Encore' }, 'patron');
+    await pilote.tirerEtAppliquerMutations();
+    expect(hote.publications.at(-2)?.tables_gardees).toBeDefined();
+    expect(hote.publications.at(-1)?.tables_gardees).toBeUndefined();
+    expect(envoyees()).toEqual(toutes);
+    expect(hote.copie).toEqual(await tablesDuPatron());
+
+    // A push lost on the way: the next one sends every table.
+    const invoke = (g[nomsPontBureau.global] as { core: { invoke: (n: string, a: Record<string, unknown>) => Promise<unknown> } }).core.invoke;
+    g[nomsPontBureau.global] = { core: { invoke: (n: string, a: Record<string, unknown>) => (n === 'maj_snapshot_wifi' ? Promise.reject('coupure') : invoke(n, a)) } };
+    await enregistrerFiche(T2, { id: 'r4', titre_rencontre: 'Perdue' }, 'patron');
+    await pilote.tirerEtAppliquerMutations();
+    g[nomsPontBureau.global] = { core: { invoke } };
+    await pilote.tirerEtAppliquerMutations();
+    expect(envoyees()).toEqual(toutes);
+    expect(hote.copie).toEqual(await tablesDuPatron());
+  });
+
+  it('sans suivi, chaque publication relit et envoie tout ; suivie, d’abord tout, puis ce qui change', async () => {
+    await baseLocale.table(TABLE).put({ id: 'a', op_uuid: 'op-a', version_enregistrement: 1 });
+    const pilote = creerPiloteProprietaire(ports());
+    for (const id of ['b', 'c']) {
+      // Unseen: nothing follows the database.
+      await baseLocale.table(TABLE).put({ id, op_uuid: `op-${id}`, version_enregistrement: 1 });
+      await pilote.tirerEtAppliquerMutations();
+      expect(envoyees()).toEqual(toutes);
+      expect(hote.copie).toEqual(await tablesDuPatron());
+    }
+    // Followed again: what was written in between was not seen, so the next cycle pushes everything.
+    const publiees = hote.publications.length;
+    const arreter = pilote.suivreModifications();
+    await pilote.tirerEtAppliquerMutations();
+    expect(hote.publications.length).toBe(publiees + 1);
+    expect(envoyees()).toEqual(toutes);
+    await baseLocale.table(T2).put({ id: 'r', op_uuid: 'op-r', version_enregistrement: 1 });
+    await pilote.tirerEtAppliquerMutations();
+    expect(envoyees()).toEqual([T2]);
+    expect(hote.copie).toEqual(await tablesDuPatron());
+    arreter();
+  });
+});
+
 describe('tirage en deux temps', () => {
   it('par lots d’une transaction, chacun confirmé après son écriture ; tant que l’hôte en a encore, il tire encore ; publie après', async () => {
     hote.parTirage = 400;
@@ -549,7 +702,9 @@ describe('construireSnapshotWifi', () => {
     ]);
     const s = JSON.parse(await construireSnapshotWifi(ports().sourcesSnapshot()));
 
-    expect(Object.keys(s)).toEqual(['app_nom', 'app_version', 'identifiant_paquet', 'structure', 'comptes', 'invitations', 'tables', 'tombstones']);
+    // The eight keys, then the token of each table's text (a later push may keep a table by it).
+    expect(Object.keys(s)).toEqual(['app_nom', 'app_version', 'identifiant_paquet', 'structure', 'comptes', 'invitations', 'tables', 'tombstones', 'jetons_tables']);
+    expect(Object.keys(s.jetons_tables)).toEqual(modulesMetier.map((m) => m.table));
     expect(s).toMatchObject({ app_nom: 'ZORVEL Farnolt Pro', app_version: '2.2.0', identifiant_paquet: 'com.zorvel.farnolt' });
     expect(s.structure).toEqual({ nomOrganisme: 'Club Ndiaye', devise: 'XAF' });
     expect(s.comptes).toEqual([{ id: 'c1', identifiant: 'awa', sel_hex: 'aa', pin_hash_hex: 'bb', reconnect_secret: 's' }]);

@@ -12,7 +12,7 @@ import {
   type ConflitSync,
   type LigneLibre,
 } from '../store';
-import { texteErreur } from '../valeurs';
+import { estObjet, texteErreur } from '../valeurs';
 import { modifierComptes, modifierInvitationsStockees, suivreModificationsSnapshot } from '../store/lecteurs-lan';
 import {
   arreterServeurWifi,
@@ -23,7 +23,7 @@ import {
   tirerMutationsWifi,
 } from './commandes';
 import { cleInvitation, comptesMisAJourParHote, fusionnerInvitations, lireChangementTire, numeroTire } from './fusion-tirage';
-import { construireObjetSnapshot, type SnapshotWifi, type SourcesSnapshot } from './snapshot';
+import { creerTablesPubliees, preparerPublication, type Publication, type SourcesSnapshot } from './snapshot';
 import { etatApresTirage, etatWifiInactif, type EntreeTirage, type EtatServeurWifi, type ReponseTirage } from './types';
 
 /** Texts of the Équipe screen's message line written here. */
@@ -83,8 +83,9 @@ export interface PiloteProprietaire {
   arreterPartageWifi(): Promise<void>;
   /**
    * Follows the owner's database: while followed, a cycle that pulled nothing pushes only when the
-   * data changed since the last push (an idle cycle is then one pull). Unfollowed, every cycle
-   * pushes. Answers the function that stops following.
+   * data changed since the last push (an idle cycle is then one pull), and a push reads and sends
+   * only the module tables that changed. Unfollowed, every cycle pushes every table, read again.
+   * Answers the function that stops following.
    */
   suivreModifications(): () => void;
   /**
@@ -92,6 +93,13 @@ export interface PiloteProprietaire {
    * pushed. Rejects when the push fails.
    */
   publierSnapshot(): Promise<boolean>;
+}
+
+/** Module tables a pull's entries name. */
+function tablesTirees(tirage: ReponseTirage): string[] {
+  const noms = new Set<string>();
+  for (const e of tirage.mutations ?? []) if (estObjet(e) && baseLocale.estTableModule(e.table)) noms.add(e.table);
+  return [...noms];
 }
 
 /** What one cycle wrote: the module changes it handled (written, already stored or in conflict). */
@@ -117,6 +125,8 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
   let donneesModifiees = true;
   let sourcesPubliees: SourcesSnapshot | null = null;
   let cyclesSansPublication = 0;
+  // Each module table's text from one push to the next, and which of them the host holds.
+  const tables = creerTablesPubliees();
 
   function publicationDue(): boolean {
     if (suivis === 0 || donneesModifiees || cyclesSansPublication + 1 >= CYCLES_ENTRE_PUBLICATIONS) return true;
@@ -199,6 +209,27 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
   }
 
   /**
+   * Reads what changed and pushes it: the tables whose rows may have changed, and those the host does
+   * not hold; the others are kept by the host. When the host refuses (it does not hold what this
+   * window thought: another window pushed, the host started again) every table goes, at once.
+   */
+  async function envoyer(sources: SourcesSnapshot): Promise<Publication> {
+    // Unfollowed, no write is seen: no text may serve again.
+    if (suivis === 0) tables.marquerModifiees('toutes');
+    let publication = await preparerPublication(sources, tables);
+    try {
+      await publierSnapshotWifi(publication.texte);
+    } catch (e) {
+      tables.oublierHote();
+      if (!publication.partielle) throw e;
+      publication = await preparerPublication(sources, tables, true);
+      await publierSnapshotWifi(publication.texte);
+    }
+    publication.acceptee();
+    return publication;
+  }
+
+  /**
    * `duCycle`: this push follows the cycle's own pull with nothing in between, so if the next pull
    * reports no host-side invitation change, the host took this list.
    */
@@ -206,12 +237,12 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
     const sources = ports.sourcesSnapshot();
     // Cleared before the read: a write that lands during it marks the data changed again.
     donneesModifiees = false;
-    let snapshot: SnapshotWifi;
+    let publication: Publication;
     try {
-      snapshot = await construireObjetSnapshot(sources);
-      await publierSnapshotWifi(JSON.stringify(snapshot));
+      publication = await envoyer(sources);
     } catch (e) {
       donneesModifiees = true;
+      tables.oublierHote();
       throw e;
     }
     sourcesPubliees = {
@@ -221,7 +252,7 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
     };
     cyclesSansPublication = 0;
     if (duCycle) {
-      publicationDepuisTirage = snapshot.invitations.map(cleInvitation).filter((c): c is string => c !== null);
+      publicationDepuisTirage = publication.invitations.map(cleInvitation).filter((c): c is string => c !== null);
     }
   }
 
@@ -241,6 +272,9 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
     let erreur: unknown = null;
     try {
       for (let tour = 1; ; tour++) {
+        // Whatever the owner does with them (written, already stored, a conflict), the host's copy
+        // of these tables took them: the push must carry the owner's rows.
+        tables.marquerModifiees(tablesTirees(tirage));
         noterTirage(tirage);
         ports.majEtatServeur((etat) => etatApresTirage(etat, tirage));
         const entrees = tirage.mutations ?? [];
@@ -332,10 +366,15 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
   async function demarrerPartageWifi(): Promise<EtatServeurWifi> {
     const sources = ports.sourcesSnapshot();
     donneesModifiees = false;
+    if (suivis === 0) tables.marquerModifiees('toutes');
     try {
-      return await demarrerServeurWifi(JSON.stringify(await construireObjetSnapshot(sources)));
+      const publication = await preparerPublication(sources, tables, true);
+      const etat = await demarrerServeurWifi(publication.texte);
+      publication.acceptee();
+      return etat;
     } catch (e) {
       donneesModifiees = true;
+      tables.oublierHote();
       throw e;
     }
   }
@@ -350,9 +389,15 @@ export function creerPiloteProprietaire(ports: PortsProprietaire): PiloteProprie
   }
 
   function suivreModifications(): () => void {
-    suivis++;
-    const arreter = suivreModificationsSnapshot(() => {
+    // Writes made while no one followed were not seen: every table's text is built again and pushed.
+    if (suivis === 0) {
+      tables.marquerModifiees('toutes');
       donneesModifiees = true;
+    }
+    suivis++;
+    const arreter = suivreModificationsSnapshot((touchees) => {
+      donneesModifiees = true;
+      tables.marquerModifiees(touchees);
     });
     let actif = true;
     return () => {

@@ -1,8 +1,11 @@
-// The snapshot: the owner's whole shareable data as the LAN host serves it to collaborators.
+// The snapshot: the owner's whole shareable data as the LAN host serves it to collaborators. The
+// module tables are most of it (megabytes for a large club): each table's text is kept from one push
+// to the next and built again only once its rows may have changed, and a push sends only the tables
+// whose text the host does not hold, naming the others (`tables_gardees`) by the text's token.
 import { identiteApplication } from '../identite';
 import { modulesMetier } from '../modules/definitions';
 import { lireDonneesSnapshot } from '../store/lecteurs-lan';
-import type { LigneLibre, Tombstone } from '../store';
+import { aleatoireHex } from '../store';
 import { estObjet } from '../valeurs';
 
 /** What the root holds and the snapshot falls back on when the database has nothing stored. */
@@ -15,17 +18,6 @@ export interface SourcesSnapshot {
   listeInvitations: readonly unknown[];
 }
 
-export interface SnapshotWifi {
-  app_nom: string;
-  app_version: string;
-  identifiant_paquet: string;
-  structure: Record<string, unknown>;
-  comptes: LigneLibre[];
-  invitations: Record<string, unknown>[];
-  tables: Record<string, unknown[]>;
-  tombstones: Tombstone[];
-}
-
 /** The host checks expiry in milliseconds: each invitation carries `expire_le_ms`, null when unknown. */
 function invitationsPourHote(liste: readonly unknown[]): Record<string, unknown>[] {
   return liste.filter(estObjet).map((inv) => {
@@ -35,24 +27,109 @@ function invitationsPourHote(liste: readonly unknown[]): Record<string, unknown>
   });
 }
 
-/** The snapshot as a value (the cycle remembers which invitations it carried). */
-export async function construireObjetSnapshot(sources: SourcesSnapshot): Promise<SnapshotWifi> {
-  const d = await lireDonneesSnapshot(modulesMetier.map((m) => m.table));
-  return {
+const tablesModules = () => modulesMetier.map((m) => m.table);
+
+/**
+ * Each module table's text as this window last built it, and which of them the host holds. A text
+ * serves again only while nothing says its rows may have changed: every committed write to the table
+ * (this window's or another's, seen through the store), every change pulled for it (the host's copy
+ * may differ from the owner's rows even when nothing was written), or anything unknown.
+ */
+export interface TablesPubliees {
+  /** These tables' rows may have changed ('toutes': any table may have). */
+  marquerModifiees(tables: readonly string[] | 'toutes'): void;
+  /** What the host holds is unknown (a failed push): the next push sends every table. */
+  oublierHote(): void;
+}
+
+interface EtatTables extends TablesPubliees {
+  textes: Map<string, { texte: string; jeton: string }>;
+  /** Table → the token of the text the host holds, as far as this window knows. */
+  hote: Map<string, string>;
+  modifiees: Set<string>;
+}
+
+export function creerTablesPubliees(): TablesPubliees {
+  const etat: EtatTables = {
+    textes: new Map(),
+    hote: new Map(),
+    modifiees: new Set(),
+    marquerModifiees(tables) {
+      if (tables === 'toutes') etat.textes.clear();
+      else for (const t of tables) etat.modifiees.add(t);
+    },
+    oublierHote() {
+      etat.hote.clear();
+    },
+  };
+  return etat;
+}
+
+/** One push, ready to be sent. */
+export interface Publication {
+  /** The snapshot's JSON text. */
+  texte: string;
+  /** The invitations it carries, as the host will hold them. */
+  invitations: Record<string, unknown>[];
+  /** Some tables are kept by the host, not sent. */
+  partielle: boolean;
+  /** The host took it: it holds these texts now. */
+  acceptee(): void;
+}
+
+/**
+ * Reads what changed and builds the push: the small keys always, the rows of the tables whose text
+ * may be stale, and of those the host does not hold. `complete`: every table's rows, none kept.
+ */
+export async function preparerPublication(
+  sources: SourcesSnapshot,
+  tables: TablesPubliees,
+  complete = false,
+): Promise<Publication> {
+  const etat = tables as EtatTables;
+  const noms = tablesModules();
+  const aLire = noms.filter((t) => etat.modifiees.has(t) || !etat.textes.has(t));
+  // Cleared before the read: a write committed during it marks its table again.
+  for (const t of aLire) etat.modifiees.delete(t);
+  let d: Awaited<ReturnType<typeof lireDonneesSnapshot>>;
+  try {
+    d = await lireDonneesSnapshot(aLire);
+  } catch (e) {
+    for (const t of aLire) etat.modifiees.add(t);
+    throw e;
+  }
+  for (const t of aLire) etat.textes.set(t, { texte: JSON.stringify(d.tables[t] ?? []), jeton: aleatoireHex(8) });
+
+  const textes = new Map(noms.map((t) => [t, etat.textes.get(t)!]));
+  const envoyees = noms.filter((t) => complete || etat.hote.get(t) !== textes.get(t)!.jeton);
+  const gardees = noms.filter((t) => !envoyees.includes(t));
+  const invitations = invitationsPourHote(d.invitationsStockees ?? sources.listeInvitations);
+  const tete = JSON.stringify({
     app_nom: identiteApplication.nom,
     app_version: identiteApplication.version,
     identifiant_paquet: identiteApplication.identifiantPaquet,
-    structure: d.structureStockee
-      ? { ...sources.structureParDefaut, ...d.structureStockee }
-      : { ...sources.structureCourante },
+    structure: d.structureStockee ? { ...sources.structureParDefaut, ...d.structureStockee } : { ...sources.structureCourante },
     comptes: d.comptes,
-    invitations: invitationsPourHote(d.invitationsStockees ?? sources.listeInvitations),
-    tables: d.tables,
+    invitations,
+  });
+  const queue = JSON.stringify({
     tombstones: d.tombstones,
+    jetons_tables: Object.fromEntries(envoyees.map((t) => [t, textes.get(t)!.jeton])),
+    ...(gardees.length > 0 ? { tables_gardees: Object.fromEntries(gardees.map((t) => [t, etat.hote.get(t)!])) } : {}),
+  });
+  // The tables' texts go in as they are: a table of thousands of rows is not written again.
+  const corps = envoyees.map((t) => `${JSON.stringify(t)}:${textes.get(t)!.texte}`).join(',');
+  return {
+    texte: `${tete.slice(0, -1)},"tables":{${corps}},${queue.slice(1)}`,
+    invitations,
+    partielle: gardees.length > 0,
+    acceptee() {
+      for (const t of envoyees) etat.hote.set(t, textes.get(t)!.jeton);
+    },
   };
 }
 
-/** The snapshot as the JSON text the host commands take. */
+/** The whole snapshot as the JSON text the host commands take: every table read now and sent. */
 export async function construireSnapshotWifi(sources: SourcesSnapshot): Promise<string> {
-  return JSON.stringify(await construireObjetSnapshot(sources));
+  return (await preparerPublication(sources, creerTablesPubliees(), true)).texte;
 }

@@ -17,12 +17,15 @@ interface DonneesSnapshot {
   comptes: LigneLibre[];
   /** The stored invitation list when it is a list, else null. */
   invitationsStockees: unknown[] | null;
-  /** Module table name → its rows without training records, in the order the tables are given. */
+  /** Module table name → its rows without training records, for the tables asked. */
   tables: Record<string, FicheStockee[]>;
   tombstones: Tombstone[];
 }
 
-/** Everything a snapshot carries, read in one read-only transaction. */
+/**
+ * What a snapshot carries, read in one read-only transaction: the accounts, settings, invitations and
+ * tombstones, and the rows of the module tables `tablesModules` (those whose text must be built again).
+ */
 export function lireDonneesSnapshot(tablesModules: readonly string[]): Promise<DonneesSnapshot> {
   const tables = tablesModules.map((nom) => baseLocale.tableModule(nom));
   return baseLocale.transaction(
@@ -88,18 +91,25 @@ const TABLES_HORS_SNAPSHOT: ReadonlySet<string> = new Set(['journal', 'formation
 
 /**
  * Calls `rappel` after every committed write (from this page or another of the same origin) to a
- * table the snapshot reads. Answers the function that stops listening.
+ * table the snapshot reads, with the module tables it touched (none for the accounts, settings or
+ * meta rows), or 'toutes' when the store cannot say which (a page coming back from the back-forward
+ * cache). Answers the function that stops listening.
  */
-export function suivreModificationsSnapshot(rappel: () => void): () => void {
+export function suivreModificationsSnapshot(rappel: (tables: readonly string[] | 'toutes') => void): () => void {
   const prefixe = `idb://${baseLocale.name}/`;
   const ecouteur = (parties: ObservabilitySet) => {
+    const tables = new Set<string>();
+    let touchee = false;
     for (const partie of Object.keys(parties)) {
+      // Parts name "idb://<base>/<table>/<index>"; any other key stands for every table.
+      if (!partie.startsWith('idb://')) return rappel('toutes');
       if (!partie.startsWith(prefixe)) continue;
-      if (!TABLES_HORS_SNAPSHOT.has(partie.slice(prefixe.length).split('/')[0])) {
-        rappel();
-        return;
-      }
+      const table = partie.slice(prefixe.length).split('/')[0];
+      if (TABLES_HORS_SNAPSHOT.has(table)) continue;
+      touchee = true;
+      if (baseLocale.estTableModule(table)) tables.add(table);
     }
+    if (touchee) rappel([...tables]);
   };
   Dexie.on('storagemutated', ecouteur);
   return () => Dexie.on.storagemutated.unsubscribe(ecouteur);

@@ -4,6 +4,8 @@
 #include <linux/sockios.h>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -904,7 +906,17 @@ std::expected<void, std::string> lancer_connexions_wifi(int ecoute,
     auto boucle = std::make_shared<Boucle>(ecoute, epoll, atelier, std::move(travailleurs), std::move(actif),
                                            std::move(presence), parametres, contexte);
     try {
-        std::thread([boucle] { boucle->executer(); }).detach();
+        std::thread([boucle] {
+            // sendfile takes no MSG_NOSIGNAL: a reader that hangs up in the middle of the shared bytes
+            // raised SIGPIPE, whose default ends the whole process (the owner's application with
+            // it). Blocked on this thread, which alone writes to the sockets, the write gets EPIPE
+            // and only that connection ends.
+            sigset_t signaux;
+            sigemptyset(&signaux);
+            sigaddset(&signaux, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &signaux, nullptr);
+            boucle->executer();
+        }).detach();
     } catch (const std::system_error& e) {
         boucle->arreter_travailleurs();
         return echec(e.code().value());

@@ -18,22 +18,24 @@ CorpsFichier::~CorpsFichier() {
 
 namespace {
 
+constexpr std::size_t TAMPON_ECRITURE = 256 * 1024;
+
+/// Writes all of `octets` at the file's end; false when the system refuses (out of memory).
+bool ecrire_tout(int fd, std::string_view octets) {
+    while (!octets.empty()) {
+        const ssize_t n = ::write(fd, octets.data(), octets.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        octets.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 /// A copy of `octets` in a new sealed memory file, or nothing.
 std::shared_ptr<const CorpsFichier> creer(const std::string& octets) {
-    const int fd = ::memfd_create("zorvel-corps", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) return nullptr;
-    auto fichier = std::make_shared<const CorpsFichier>(fd, octets.size());
-    std::size_t ecrits = 0;
-    while (ecrits < octets.size()) {
-        const ssize_t n = ::write(fd, octets.data() + ecrits, octets.size() - ecrits);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return nullptr;  // out of memory: the replies copy the bytes instead
-        ecrits += static_cast<std::size_t>(n);
-    }
-    // Sealed: nothing, not even a fault of this process, changes bytes a socket may still be sending.
-    if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
-        return nullptr;
-    return fichier;
+    EcritureCorpsFichier ecriture;
+    ecriture.ajouter(octets);
+    return ecriture.sceller();
 }
 
 struct Entree {
@@ -53,6 +55,56 @@ Cache& cache() {
 }
 
 }  // namespace
+
+EcritureCorpsFichier::EcritureCorpsFichier()
+    : fd_(::memfd_create("zorvel-corps", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {}
+
+EcritureCorpsFichier::~EcritureCorpsFichier() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void EcritureCorpsFichier::ajouter(std::string_view octets) {
+    if (fd_ < 0) return;
+    if (tampon_.size() + octets.size() <= TAMPON_ECRITURE) {
+        if (tampon_.capacity() < TAMPON_ECRITURE) tampon_.reserve(TAMPON_ECRITURE);
+        tampon_ += octets;
+        return;
+    }
+    vider();
+    if (fd_ < 0) return;
+    if (octets.size() >= TAMPON_ECRITURE) {
+        if (!ecrire_tout(fd_, octets)) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        taille_ += octets.size();
+    } else {
+        tampon_ += octets;
+    }
+}
+
+void EcritureCorpsFichier::vider() {
+    if (fd_ < 0 || tampon_.empty()) return;
+    if (!ecrire_tout(fd_, tampon_)) {
+        ::close(fd_);
+        fd_ = -1;
+    } else {
+        taille_ += tampon_.size();
+    }
+    tampon_.clear();
+}
+
+std::shared_ptr<const CorpsFichier> EcritureCorpsFichier::sceller() {
+    vider();
+    if (fd_ < 0) return nullptr;
+    // Sealed: nothing, not even a fault of this process, changes bytes a socket may still be sending.
+    if (::fcntl(fd_, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+        return nullptr;
+    auto fichier = std::make_shared<const CorpsFichier>(fd_, taille_);
+    fd_ = -1;
+    return fichier;
+}
 
 std::shared_ptr<const CorpsFichier> corps_fichier_de(const std::shared_ptr<const std::string>& octets) {
     if (!octets || octets->size() < TAILLE_MIN_CORPS_FICHIER) return nullptr;

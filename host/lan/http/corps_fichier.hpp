@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace zorvel {
 
@@ -29,6 +30,28 @@ private:
 
 /// Bytes from this size on are worth a memory file; below it one copy costs less than the file.
 inline constexpr std::size_t TAILLE_MIN_CORPS_FICHIER = 256 * 1024;
+
+/// A memory file written piece by piece, for bytes that need not exist anywhere else first (the
+/// snapshot's data: held once, in the file, rather than in this process's heap as well).
+class EcritureCorpsFichier {
+public:
+    EcritureCorpsFichier();
+    ~EcritureCorpsFichier();
+    EcritureCorpsFichier(const EcritureCorpsFichier&) = delete;
+    EcritureCorpsFichier& operator=(const EcritureCorpsFichier&) = delete;
+
+    /// False once the system refused the file or a write: the caller keeps its bytes in memory.
+    bool valide() const { return fd_ >= 0; }
+    void ajouter(std::string_view octets);
+    /// The sealed file of everything added, or nothing when a write failed.
+    std::shared_ptr<const CorpsFichier> sceller();
+
+private:
+    void vider();
+    int fd_ = -1;
+    std::size_t taille_ = 0;
+    std::string tampon_;
+};
 
 /// The memory file of `octets`: made once for these very bytes (the first caller writes it, the
 /// others wait for it) and kept while the bytes live. Nothing when the bytes are smaller than

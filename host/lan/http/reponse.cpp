@@ -1,5 +1,8 @@
 #include "lan/http/reponse.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 
 namespace zorvel {
@@ -60,7 +63,20 @@ std::string tete_reponse_http(const ReponseWifi& reponse) {
 }
 
 std::string corps_entier(const ReponseWifi& reponse) {
-    return reponse.suite ? reponse.corps + *reponse.suite : reponse.corps;
+    if (reponse.suite) return reponse.corps + *reponse.suite;
+    std::string tout = reponse.corps;
+    if (const auto& fichier = reponse.suite_fichier) {
+        const std::size_t debut = tout.size();
+        tout.resize(debut + fichier->taille());
+        for (std::size_t lus = 0; lus < fichier->taille();) {
+            const ssize_t n = ::pread(fichier->fd(), tout.data() + debut + lus, fichier->taille() - lus,
+                                      static_cast<off_t>(lus));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            lus += static_cast<std::size_t>(n);
+        }
+    }
+    return tout;
 }
 
 ReponseWifi reponse_http(int statut, std::string_view type_contenu, std::string corps) {

@@ -23,7 +23,8 @@ struct ReponseWifi {
     /// data, built once for every device).
     std::shared_ptr<const std::string> suite;
     /// The same bytes as `suite`, in a memory file the connection sends from without copying them
-    /// (see corps_fichier.hpp); set by the worker for large shared bytes, else empty.
+    /// (see corps_fichier.hpp); set by the worker for large shared bytes, else empty. Alone when the
+    /// bytes were written straight into their file (`suite` then empty).
     std::shared_ptr<const CorpsFichier> suite_fichier;
     /// HEAD: the same head, Content-Length included, and no body.
     bool sans_corps = false;
@@ -41,7 +42,9 @@ struct ReponseWifi {
     /// Work a route leaves for after the state lock is released (building the shared bytes).
     std::function<void(ReponseWifi&)> finir_hors_verrou;
 
-    std::size_t taille_corps() const { return corps.size() + (suite ? suite->size() : 0); }
+    std::size_t taille_corps() const {
+        return corps.size() + (suite ? suite->size() : suite_fichier ? suite_fichier->taille() : 0);
+    }
 };
 
 inline constexpr std::string_view TYPE_JSON = "application/json; charset=utf-8";

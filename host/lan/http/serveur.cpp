@@ -77,13 +77,14 @@ ResultatCommande demarrer_serveur_wifi(WifiRuntime& wifi, std::uint16_t port,
                                        std::shared_ptr<const TableRoutes> routes) {
     // Text that is not JSON is not an error here: the host starts with what it already holds. A
     // snapshot nested deeper than the bounded reader allows is refused, the state untouched.
-    auto snapshot = lire_json_borne(snapshot_json);
+    auto snapshot = lire_snapshot(snapshot_json);
     if (!snapshot && snapshot.error().nature == ErreurJson::Nature::trop_profond)
         return std::unexpected("Snapshot JSON invalide : " + snapshot.error().description);
     if (snapshot) {
         TicketEtatWifi ticket = 0;
         try {
             modifier_etat(wifi, [&](EtatHoteWifi& etat) {
+                if (auto refus = refus_snapshot(etat, *snapshot)) throw std::runtime_error(*refus);
                 const auto charge = appliquer_snapshot_et_relire(etat, std::move(*snapshot));
                 if (!charge) throw std::runtime_error(charge.error());
                 ticket = *charge;

@@ -246,7 +246,7 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, DemandeMutation& d, const Auteu
     if (!lignes.est_liste())
         return reponse_erreur(400, "Table invalide sur l'appareil maître : ce n'est pas une liste.");
 
-    const json* ligne = lignes.trouver(id);
+    const std::optional<json> ligne = lignes.trouver(id);
     // This very change produced the row: its answer was lost and the device sent it again.
     if (ligne && identite(*ligne) == op_uuid) return reponse_idempotente(etat);
 
@@ -305,7 +305,7 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const DemandeMutation& d, 
                                   const std::string& maintenant) {
     const auto& [id, table, op_uuid] = std::tie(d.id, d.table, d.op_uuid);
     if (id.empty()) return reponse_erreur(400, "Identifiant à supprimer manquant.");
-    const json* ligne = etat.tables.at(table).trouver(id);
+    const std::optional<json> ligne = etat.tables.at(table).trouver(id);
     // A row edited since the user saw it is not deleted unseen. A row already gone is deleted all
     // the same: both sides wanted it gone.
     if (ligne && d.base_op && *d.base_op != identite(*ligne)) return conflit_ligne(etat, *ligne);
@@ -423,19 +423,23 @@ TravailEtatWifi route_snapshot(const RequeteWifi& requete, json) {
         ReponseWifi reponse = reponse_http(200, TYPE_JSON, std::move(debut));
         reponse.etiquette = std::move(etiquette);
         auto demande = etat.cache_snapshot->demander(etat.generation_donnees);
-        if (demande.octets) {
-            reponse.suite = std::move(demande.octets);
+        const auto suivre = [](ReponseWifi& r, const CorpsPartage& corps) {
+            r.suite = corps.octets;
+            r.suite_fichier = corps.fichier;
+        };
+        if (demande.pret) {
+            suivre(reponse, *demande.pret);
         } else if (demande.en_cours.valid()) {
-            reponse.finir_hors_verrou = [attente = std::move(demande.en_cours)](ReponseWifi& r) {
-                r.suite = attente.get();
+            reponse.finir_hors_verrou = [suivre, attente = std::move(demande.en_cours)](ReponseWifi& r) {
+                suivre(r, attente.get());
             };
         } else {
             // This request builds the bytes of the new data, from pointers taken now, once the lock
             // is released; requests arriving meanwhile wait for the same build.
-            reponse.finir_hors_verrou = [cache = etat.cache_snapshot,
+            reponse.finir_hors_verrou = [suivre, cache = etat.cache_snapshot,
                                          promesse = std::move(demande.a_construire),
                                          donnees = capturer_donnees(etat)](ReponseWifi& r) {
-                r.suite = cache->construire(promesse, donnees);
+                suivre(r, cache->construire(promesse, donnees));
             };
         }
         return reponse;

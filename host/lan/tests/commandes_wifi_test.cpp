@@ -359,6 +359,68 @@ TEST_F(TirageWifi, LeSnapshotNeRejoueQueCeQuiNEstPasConfirme) {
     EXPECT_EQ(etat().tables.at("membres").trouver("m2")->at("nom"), "collaborateur");
 }
 
+// A push may carry only the tables that changed and keep the others by the text the owner gave with
+// them: the host's copy is then the owner's rows of both pushes with the pending log laid on them,
+// exactly as a whole push would give, and nothing is kept that the host does not hold from that push.
+TEST_F(TirageWifi, SnapshotPartielGardeLesTablesNommeesParLeurJeton) {
+    const json m1 = {{"id", "m1"}, {"nom", "patron"}};
+    const json r1 = {{"id", "r1"}, {"titre", "rencontre"}};
+    const json s1 = {{"id", "s1"}};
+    pousser(rt, {{"tables", {{"membres", {m1}}, {"rencontres", {r1}}, {"solidarite", {s1}}}},
+                 {"jetons_tables", {{"membres", "jm1"}, {"rencontres", "jr1"}, {"solidarite", "js1"}}}});
+    consigner(etat(), upsert("rencontres", {{"id", "r2"}, {"titre", "du collaborateur"}}));
+    const auto revision = etat().revision;
+
+    // Membres sent again, rencontres kept, solidarite neither: it goes, as from a whole push.
+    const json m1b = {{"id", "m1"}, {"nom", "patron, modifié"}};
+    pousser(rt, {{"tables", {{"membres", {m1b}}}},
+                 {"jetons_tables", {{"membres", "jm2"}}},
+                 {"tables_gardees", {{"rencontres", "jr1"}}}});
+    json obtenu = json::object();
+    for (const auto& [nom, lignes] : etat().tables) obtenu[nom] = lignes.en_json();
+    EXPECT_EQ(obtenu,
+              (json{{"membres", {m1b}}, {"rencontres", {r1, {{"id", "r2"}, {"titre", "du collaborateur"}}}}}))
+        << "the kept table's pending write stays visible";
+    EXPECT_EQ(etat().revision, revision + 1);
+
+    struct Refus {
+        const char* nom;
+        json snapshot;
+    };
+    const Refus refus[] = {
+        {"jeton d'une autre publication", {{"tables_gardees", {{"membres", "jm1"}, {"rencontres", "jr1"}}}}},
+        {"table que l'hôte ne détient plus", {{"tables_gardees", {{"solidarite", "js1"}}}}},
+        {"jeton vide", {{"tables", json::object()}, {"tables_gardees", {{"rencontres", ""}}}}},
+        {"pas un objet", {{"tables_gardees", json::array({"rencontres"})}}},
+        {"jeton d'une table envoyée qui n'est pas un texte", {{"jetons_tables", {{"membres", 3}}}}},
+    };
+    for (const auto& c : refus) {
+        const auto avant = etat().revision;
+        const auto r = maj_snapshot_wifi(rt, c.snapshot.dump());
+        ASSERT_FALSE(r.has_value()) << c.nom;
+        EXPECT_TRUE(r.error().starts_with("Snapshot ")) << c.nom << " : " << r.error();
+        EXPECT_EQ(etat().revision, avant) << c.nom << " : nothing changes";
+        EXPECT_EQ(etat().tables.size(), 2u) << c.nom;
+    }
+
+    // Once the owner confirmed a change of the kept table, its rows may differ from the owner's: the
+    // table must be sent.
+    const auto tirage = tirer(rt);
+    confirmer(rt, tirage);
+    const auto apres =
+        maj_snapshot_wifi(rt, json{{"tables_gardees", {{"membres", "jm2"}, {"rencontres", "jr1"}}}}.dump());
+    ASSERT_FALSE(apres.has_value());
+    EXPECT_NE(apres.error().find("« rencontres »"), std::string::npos) << apres.error();
+    // Sent and named as kept: the rows sent count. Without `tables`, only the kept tables remain.
+    pousser(rt, {{"tables", {{"rencontres", {r1}}}},
+                 {"jetons_tables", {{"rencontres", "jr3"}}},
+                 {"tables_gardees", {{"membres", "jm2"}, {"rencontres", "jr1"}}}});
+    EXPECT_EQ(etat().tables.at("rencontres").en_json(), json::array({r1}));
+    pousser(rt, {{"tables_gardees", {{"rencontres", "jr3"}}}});
+    ASSERT_EQ(etat().tables.size(), 1u);
+    EXPECT_EQ(etat().tables.at("rencontres").en_json(), json::array({r1}));
+}
+
 using RevocationWifi = HoteWifiTest;
 
 TEST_F(RevocationWifi, SeulLeJetonExactEstRevoqueEtLeFichierEstToujoursEcrit) {

@@ -24,19 +24,19 @@ TEST(TableHote, IdsRepetesAbsentsEtNonTextes) {
     TableHote t(json::parse(R"([{"id":"a","n":1},{"id":7},{"n":"sans id"},{"id":"a","n":2},{"id":""}])"));
     EXPECT_EQ(t.taille(), 5u);
     EXPECT_EQ(t.trouver("a")->at("n"), 1) << "the first row of a repeated id";
-    EXPECT_NE(t.trouver(""), nullptr) << "an id that is the empty text is still a text";
-    EXPECT_EQ(t.trouver("7"), nullptr) << "a number is no text id";
+    EXPECT_TRUE(t.trouver("").has_value()) << "an id that is the empty text is still a text";
+    EXPECT_FALSE(t.trouver("7").has_value()) << "a number is no text id";
 
     t.ecrire("a", {{"id", "a"}, {"n", 3}});
     EXPECT_EQ(t.en_json()[0]["n"], 3);
     EXPECT_EQ(t.en_json()[3]["n"], 2) << "only the first is replaced";
     EXPECT_EQ(t.supprimer("a"), 2u) << "every row of the id goes";
-    EXPECT_EQ(t.trouver("a"), nullptr);
+    EXPECT_FALSE(t.trouver("a").has_value());
     t.ecrire("b", {{"id", "b"}});
     EXPECT_EQ(t.en_json().back()["id"], "b") << "a new row goes at the end";
     // A record written without an id over the row of id "": the row no longer answers to "".
     t.ecrire("", {{"n", "plus d'id"}});
-    EXPECT_EQ(t.trouver(""), nullptr);
+    EXPECT_FALSE(t.trouver("").has_value());
     EXPECT_EQ(t.taille(), 4u);
 }
 

@@ -775,6 +775,33 @@ TEST_F(Boucle, OctetsPartagesEnvoyesDepuisLeurFichier) {
     EXPECT_NE(corps_fichier_de(octets_partages()), nullptr) << "the file exists while the bytes live";
 }
 
+// A reader that hangs up in the middle of the shared bytes ends its own connection, never the process:
+// sendfile takes no MSG_NOSIGNAL, and once a reset was taken in the middle of one call the next one
+// raised SIGPIPE, which ended the whole application.
+TEST_F(Boucle, LecteurQuiRaccrocheAuMilieuDesOctetsPartages) {
+    lancer({});
+    // Each reader takes a third of the bytes then resets its connection while the host is sending.
+    const auto raccrocher = [this] {
+        ClientTcp lecteur(port_);
+        if (!lecteur.envoyer("GET /api/wifi/partage HTTP/1.1\r\n\r\n")) return;
+        char tampon[65536];
+        for (std::size_t recus = 0; recus < (1u << 20);) {
+            const ssize_t n = ::recv(lecteur.fd(), tampon, sizeof tampon, 0);
+            if (n <= 0) return;
+            recus += static_cast<std::size_t>(n);
+        }
+        const linger brutal{1, 0};
+        ::setsockopt(lecteur.fd(), SOL_SOCKET, SO_LINGER, &brutal, sizeof brutal);
+    };
+    for (int tour = 0; tour < 8; ++tour) {
+        std::vector<std::thread> lecteurs;
+        for (int i = 0; i < 8; ++i) lecteurs.emplace_back(raccrocher);
+        for (auto& t : lecteurs) t.join();
+    }
+    const auto reponse = echanger(port_, "GET /api/wifi/partage HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(reponse.ends_with("\r\n\r\ndebut:" + *octets_partages())) << "the host still serves";
+}
+
 // A body anyone may send that arrives below the minimum rate is closed without a reply once the grace
 // has passed; one that keeps the rate is read whole and answered.
 TEST_F(PairsLentsSurLaBoucle, CorpsAnonymeSousLeDebitMinimumFermeSansReponse) {

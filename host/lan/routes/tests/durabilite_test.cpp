@@ -92,7 +92,7 @@ TEST_F(Durabilite, UneEcritureQuiNePeutEtreEnregistreeNEstNiAcquitteeNiGardee) {
     EXPECT_GE(etat().revision, revision) << "revisions never go back";
     EXPECT_EQ(appeler("GET", "/api/wifi/snapshot", nullptr, jeton).corps["tables"][TABLE][0]["nom"], "avant");
     EXPECT_EQ(suppression("op-3", "m1").statut, 503);
-    EXPECT_NE(etat().tables.at(TABLE).trouver("m1"), nullptr);
+    EXPECT_TRUE(etat().tables.at(TABLE).trouver("m1").has_value());
 
     // A confirmation whose write fails removes nothing: the pending write is handed over again.
     const auto tirage = json::parse(tirer_mutations_wifi(rt)->value());
@@ -212,7 +212,7 @@ TEST_F(Durabilite, LeRejeuReconstruitLesTombstonesSansRecreerDeTable) {
     const auto apres = redemarrer(ancien);
     const auto& e = apres.etat_hote->etat;
     EXPECT_EQ(e.tombstones, tombstones_avant) << "exactly as before the crash, times included";
-    EXPECT_EQ(e.tables.at(TABLE).trouver("m2"), nullptr);
+    EXPECT_FALSE(e.tables.at(TABLE).trouver("m2").has_value());
     EXPECT_EQ(e.tables.at(TABLE).trouver("m3")->at("nom"), "revenu");
     EXPECT_FALSE(e.tables.contains("evenements_farnolt"));
     EXPECT_EQ(e.mutations.size(), 3u) << "the owner still receives every pending write";

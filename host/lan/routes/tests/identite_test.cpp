@@ -111,7 +111,7 @@ TEST_F(EcritureObsolete, ReglesDIdentite) {
         ASSERT_EQ(r.statut, c.statut) << c.nom << " " << r.corps.dump();
         if (c.statut == 409) {
             const std::string id = corps.contains("record") ? corps["record"]["id"] : corps["id"];
-            const json* ligne_tenue = depart.tables.at(TABLE).trouver(id);
+            const auto ligne_tenue = depart.tables.at(TABLE).trouver(id);
             json attendu = {{"conflict", true},
                             {"current", ligne_tenue ? *ligne_tenue : json(nullptr)},
                             {"erreur", c.erreur},

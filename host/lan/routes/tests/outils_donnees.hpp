@@ -66,11 +66,8 @@ protected:
         ASSERT_EQ(r.statut, 200) << r.corps.dump();
         jeton = r.corps["token"];
     }
-    const json& ligne(const std::string& id) {
-        static const json rien;
-        const json* l = etat().tables.at(TABLE).trouver(id);
-        return l ? *l : rien;
-    }
+    /// The host's row of `id`, null when it holds none.
+    json ligne(const std::string& id) { return etat().tables.at(TABLE).trouver(id).value_or(json()); }
 
     std::string jeton;
 };
