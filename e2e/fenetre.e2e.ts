@@ -239,11 +239,16 @@ describe.skipIf(!construit)('la fenêtre de bureau', () => {
     const display = await demarrerXvfb();
     const donnees = dossierTemporaire();
     const principales = () => fenetresX(display).filter((x) => x.titre === 'ZORVEL Farnolt Pro' && x.largeur > 10);
+    // Two WebKit windows starting on a loaded machine: the wait is for the windows, bounded by time
+    // rather than by a count of polls (each poll starts xwininfo, itself slow under load).
     const attendreFenetres = async (n: number) => {
-      for (let i = 0; i < 150 && principales().filter((f) => f.largeur === 1200).length < n; i++) {
+      const limite = Date.now() + 60_000;
+      let vues = principales();
+      while (vues.filter((f) => f.largeur === 1200).length < n && Date.now() < limite) {
         await new Promise((r) => setTimeout(r, 100));
+        vues = principales();
       }
-      return principales().map((f) => `${f.largeur}x${f.hauteur}`);
+      return vues.map((f) => `${f.largeur}x${f.hauteur}`);
     };
     // GTK's own options are not read either: --display would otherwise move the window.
     const premier = lancer(PROGRAMME, { DISPLAY: display, HOME: donnees }, ['--display=:0', '--version']);
@@ -255,7 +260,7 @@ describe.skipIf(!construit)('la fenêtre de bureau', () => {
 
     const sansCrochet = spawnSync('grep', ['-c', 'ZORVEL_ESSAI', PROGRAMME], { encoding: 'utf8' });
     expect(sansCrochet.stdout.trim()).toBe('0');
-  });
+  }, 150_000);
 
   it('sert son origine depuis les fichiers embarqués, type et politique dans les en-têtes', async () => {
     const display = await demarrerXvfb();
