@@ -566,6 +566,7 @@ describe('chaque action rend le focus à un élément nommé, jamais au corps de
           expect(await conflit.locator('.zorvel-modal-sheet').evaluate((f) => f.scrollHeight > f.clientHeight)).toBe(true);
           await conflit.locator('.zorvel-modal-sheet').evaluate((f) => f.scrollTo(0, 0));
           expect(await visibles()).toEqual(['Reporter : visible', 'Prendre la version distante : visible', 'Garder ma version locale : visible']);
+          await page.screenshot({ path: 'e2e/captures/conflit-390.png' });
           await conflit.locator('.zorvel-modal-sheet').evaluate((f) => f.scrollTo(0, f.scrollHeight));
           expect((await visibles()).slice(1)).toEqual(['Prendre la version distante : visible', 'Garder ma version locale : visible']);
           const atteints = new Set<string>();
