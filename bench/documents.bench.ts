@@ -77,7 +77,8 @@ it('the A4 viewer on a 2,000-row list: sheet shown, then page changes', async ()
     await page.waitForSelector('body[data-pret="1"]', { state: 'attached', timeout: 30_000 });
     const r = await page.evaluate((n) => window.mesurerVisualiseur(n), LIGNES);
     console.log(
-      `[bench] visualiseur, liste de ${LIGNES} lignes : feuille affichée en ${r.ouvertureMs.toFixed(0)} ms ; ` +
+      `[bench] visualiseur, liste de ${LIGNES} lignes : feuille affichée en ${r.ouvertureMs.toFixed(0)} ms, ` +
+        `dans la police des PDF ${r.policesMs.toFixed(0)} ms après l’ouverture ; ` +
         `changement de page ${r.changements.map((x) => x.toFixed(0)).join(' / ')} ms`,
     );
     expect(r.indicateur).toBe('Page 11 sur 167');

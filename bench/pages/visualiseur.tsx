@@ -2,6 +2,7 @@
 // opening, and the next page after a click.
 import { createRoot } from 'react-dom/client';
 import { flushSync } from 'react-dom';
+import { installerPolicesPdfDansLaPage } from '../../web/documents/chargeurPdf';
 import { VisualiseurA4 } from '../../web/documents/VisualiseurA4';
 import { documentListe } from '../../web/testing/documentsEssai';
 import '../../web/documents/VisualiseurA4.css';
@@ -20,6 +21,12 @@ async function mesurer(n: number) {
   );
   await peint();
   const ouvertureMs = performance.now() - t0;
+  // The sheet takes the PDF's font once, just after it is first on screen; page changes are timed
+  // once it is in, the font's one-off arrival counted on its own.
+  await installerPolicesPdfDansLaPage();
+  await document.fonts.ready;
+  await peint();
+  const policesMs = performance.now() - t0;
   const changements: number[] = [];
   for (let i = 0; i < 10; i++) {
     const suivant = document.querySelector<HTMLButtonElement>('[data-testid="doc-page-suiv"]')!;
@@ -31,7 +38,7 @@ async function mesurer(n: number) {
   const indicateur = document.querySelector('[data-testid="doc-page-ind"]')!.textContent;
   const lignes = document.querySelectorAll('[data-testid="apercu-feuille-a4"] tbody tr').length;
   racine.unmount();
-  return { ouvertureMs, changements, indicateur, lignes };
+  return { ouvertureMs, policesMs, changements, indicateur, lignes };
 }
 
 declare global {
