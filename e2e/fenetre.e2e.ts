@@ -239,10 +239,11 @@ describe.skipIf(!construit)('la fenêtre de bureau', () => {
     const display = await demarrerXvfb();
     const donnees = dossierTemporaire();
     const principales = () => fenetresX(display).filter((x) => x.titre === 'ZORVEL Farnolt Pro' && x.largeur > 10);
-    // Two WebKit windows starting on a loaded machine: the wait is for the windows, bounded by time
-    // rather than by a count of polls (each poll starts xwininfo, itself slow under load).
+    // Two WebKit windows starting on a machine the other test files load: the wait is for the
+    // windows, bounded by time rather than by a count of polls (each poll starts xwininfo, itself
+    // slow under load); a window that never comes is reported with what its program printed.
     const attendreFenetres = async (n: number) => {
-      const limite = Date.now() + 60_000;
+      const limite = Date.now() + 120_000;
       let vues = principales();
       while (vues.filter((f) => f.largeur === 1200).length < n && Date.now() < limite) {
         await new Promise((r) => setTimeout(r, 100));
@@ -252,15 +253,16 @@ describe.skipIf(!construit)('la fenêtre de bureau', () => {
     };
     // GTK's own options are not read either: --display would otherwise move the window.
     const premier = lancer(PROGRAMME, { DISPLAY: display, HOME: donnees }, ['--display=:0', '--version']);
-    expect(await attendreFenetres(1)).toEqual(['1200x800']);
+    const etat = (l: Lancement) => `code de sortie ${l.processus.exitCode}, signal ${l.processus.signalCode} ; sortie :\n${l.sortie()}`;
+    expect(await attendreFenetres(1), etat(premier)).toEqual(['1200x800']);
     // Nothing in start-up prevents a second, independent window.
-    lancer(PROGRAMME, { DISPLAY: display, HOME: donnees });
-    expect(await attendreFenetres(2)).toEqual(['1200x800', '1200x800']);
+    const second = lancer(PROGRAMME, { DISPLAY: display, HOME: donnees });
+    expect(await attendreFenetres(2), etat(second)).toEqual(['1200x800', '1200x800']);
     expect(premier.processus.exitCode).toBeNull();
 
     const sansCrochet = spawnSync('grep', ['-c', 'ZORVEL_ESSAI', PROGRAMME], { encoding: 'utf8' });
     expect(sansCrochet.stdout.trim()).toBe('0');
-  }, 150_000);
+  }, 300_000);
 
   it('sert son origine depuis les fichiers embarqués, type et politique dans les en-têtes', async () => {
     const display = await demarrerXvfb();
