@@ -44,25 +44,16 @@ let collab: Page;
 /** Bridge commands answered in the harness's place while listed: the host keeps what it holds. */
 const { retenues, enregistreur } = enregistreurRetenant();
 const nombreAppels = (nom: string) => enregistreur.appels.filter((a) => a.nom === nom).length;
-/** The row of record `id` in a pushed snapshot (a tombstone carries no version), or undefined. */
-function rangeePubliee(snapshotJson: string, id: string): Record<string, unknown> | undefined {
-  const chercher = (v: unknown): Record<string, unknown> | undefined => {
-    if (Array.isArray(v)) {
-      for (const x of v) {
-        const r = chercher(x);
-        if (r) return r;
-      }
-    } else if (v !== null && typeof v === 'object') {
-      const o = v as Record<string, unknown>;
-      if (o.id === id && 'version_enregistrement' in o) return o;
-      for (const x of Object.values(o)) {
-        const r = chercher(x);
-        if (r) return r;
-      }
-    }
-    return undefined;
-  };
-  return chercher(JSON.parse(snapshotJson));
+/**
+ * The row of record `id` in a pushed snapshot's meetings table, or undefined when that table carries
+ * no such row; null when the push does not carry the table at all (the host keeps it as it holds it,
+ * under its token), which says nothing of the row.
+ */
+function rangeePubliee(snapshotJson: string, id: string): Record<string, unknown> | undefined | null {
+  const tables = (JSON.parse(snapshotJson) as { tables?: Record<string, unknown> }).tables;
+  const lignes = tables?.[T];
+  if (!Array.isArray(lignes)) return null;
+  return (lignes as Record<string, unknown>[]).find((l) => l.id === id);
 }
 /**
  * Runs the owner's `action` (a change of its own data), then waits until its cycle has pushed to the
@@ -76,6 +67,7 @@ async function publieApres(action: () => Promise<unknown>, id: string, titre: st
     enregistreur.appels.slice(avant).some((a) => {
       if (a.nom !== 'maj_snapshot_wifi') return false;
       const rangee = rangeePubliee(String(a.args.snapshotJson), id);
+      if (rangee === null) return false;
       return titre === null ? rangee === undefined : rangee?.titre_rencontre === titre;
     });
   await expect.poll(publie, { timeout: 15_000 }).toBe(true);
