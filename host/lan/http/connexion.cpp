@@ -4,6 +4,7 @@
 #include <linux/sockios.h>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
@@ -37,6 +38,7 @@ namespace {
 using Horloge = std::chrono::steady_clock;
 
 std::atomic<std::size_t> g_connexions{0};
+std::atomic<std::size_t> g_octets_copies{0};
 
 /// How often the loop looks at every connection's deadline; deadlines are met to within this.
 constexpr auto INTERVALLE_BALAYAGE = std::chrono::milliseconds(50);
@@ -252,7 +254,10 @@ struct Connexion {
     /// `verification`: the head's bearer token is being checked before its body is read.
     /// `vidange`: the reply is sent; the body nobody read is discarded for a moment before closing,
     /// so that closing with bytes unread does not reset the connection before the peer has the reply.
-    enum class Phase { lecture, verification, traitement, ecriture, vidange };
+    /// `acquittement`: the socket holds the rest of the reply and the end of the stream; the
+    /// connection waits for the peer to acknowledge them, within the reply's time. Closed earlier,
+    /// the kernel would go on sending on its own, at the reader's pace and for as long as it likes.
+    enum class Phase { lecture, verification, traitement, ecriture, vidange, acquittement };
 
     int fd = -1;
     in_addr_t adresse = 0;
@@ -267,6 +272,13 @@ struct Connexion {
     Horloge::time_point fin_ecriture;
     /// Bytes of the reply the peer had acknowledged when last looked at.
     std::size_t acquittes = 0;
+    /// When the reply started going out: its pace, for choosing which copies to free.
+    Horloge::time_point debut_reponse;
+    /// The snapshot copy the reply sends from, as the loop counts it (null: none).
+    const void* copie = nullptr;
+    /// Out of the waiting set while it waits for acknowledgements (the peer closed its side, which
+    /// the waiting set would report again and again): the sweep looks at it instead.
+    bool hors_attente = false;
     /// The body is one anyone may send: it must keep the minimum rate from `debut_corps` on.
     bool corps_anonyme = false;
     Horloge::time_point debut_corps;
@@ -401,6 +413,8 @@ private:
             ecrire(it->first, it->second, true);
         else if (it->second.phase == Connexion::Phase::vidange)
             fermer(it->first, false);  // the peer closed its side
+        else if (it->second.phase == Connexion::Phase::acquittement)
+            recevoir_pendant_acquittement(it->first, it->second);
     }
 
     void surveiller_ecoute(bool oui) {
@@ -426,6 +440,12 @@ private:
                 reprise_acceptation_ = Horloge::now() + limites_http::PAUSE_ERREUR;
                 return;
             }
+            // Places held only until a whole reply's last bytes are acknowledged go first, before a
+            // newcomer is refused or another connection evicted.
+            if (const auto a = par_adresse_.find(pair.sin_addr.s_addr);
+                a != par_adresse_.end() && a->second >= parametres_.par_adresse)
+                liberer_acquittees(pair.sin_addr.s_addr);
+            if (connexions_.size() >= parametres_.maximum) liberer_acquittees(std::nullopt);
             auto& nombre = par_adresse_[pair.sin_addr.s_addr];
             if (nombre >= parametres_.par_adresse ||
                 (connexions_.size() >= parametres_.maximum && !faire_place(nombre))) {
@@ -433,6 +453,9 @@ private:
                 if (nombre == 0) par_adresse_.erase(pair.sin_addr.s_addr);
                 continue;
             }
+            if (parametres_.tampon_envoi > 0)
+                ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &parametres_.tampon_envoi,
+                             sizeof parametres_.tampon_envoi);
             const std::uint64_t id = prochain_id_++;
             epoll_event e{};
             e.events = EPOLLIN | EPOLLRDHUP;
@@ -489,7 +512,8 @@ private:
             const std::size_t detenues = a == par_adresse_.end() ? 0 : a->second;
             if (detenues <= tenues) continue;
             // A slow reader whose socket takes nothing is not idle while its peer acknowledges.
-            if (c.phase == Connexion::Phase::ecriture) noter_acquittement(c, maintenant);
+            if (c.phase == Connexion::Phase::ecriture || c.phase == Connexion::Phase::acquittement)
+                noter_acquittement(c, maintenant);
             const auto o = improductives_.find(c.adresse);
             const Rang rang{detenues, o == improductives_.end() ? 0 : o->second.recentes(),
                             en_travail(c) ? Horloge::duration::zero() : maintenant - c.progres, id};
@@ -663,8 +687,13 @@ private:
         c.fin_ecriture = maintenant + parametres_.delai_ecriture +
                          std::chrono::milliseconds(taille / debit * 1000 + taille % debit * 1000 / debit);
         c.echeance = maintenant + parametres_.delai_ecriture;
+        c.debut_reponse = maintenant;
+        if (prendre_copie(c)) {
+            borner_copies();
+            if (!connexions_.contains(id)) return;
+        }
         ecrire(id, c, surveillee);
-        if (!connexions_.contains(id) || c.phase == Connexion::Phase::vidange) return;
+        if (!connexions_.contains(id) || c.phase != Connexion::Phase::ecriture) return;
         epoll_event e{};
         e.events = EPOLLOUT;
         e.data.u64 = id;
@@ -722,7 +751,157 @@ private:
             c.echeance = std::min(c.progres + parametres_.delai_ecriture, c.fin_ecriture);
         }
         if (c.corps_non_lu) return vidanger(id, c, surveillee);
-        fermer(id, true, surveillee);
+        attendre_acquittement(id, c, surveillee);
+    }
+
+    /// The whole reply is in the socket: the end of the stream follows it at once, so the peer
+    /// knows it has everything, and the connection is kept until the peer has acknowledged it all.
+    /// The reply's bytes are let go now: the socket holds what it still has to send.
+    void attendre_acquittement(std::uint64_t id, Connexion& c, bool surveillee) {
+        ::shutdown(c.fd, SHUT_WR);
+        c.phase = Connexion::Phase::acquittement;
+        // The body is read and answered: the session may send its next large one.
+        lacher_gros_corps(c);
+        lacher_copie(c);
+        c.reponse = {};
+        c.tete.clear();
+        c.tete.shrink_to_fit();
+        if (acquittement_fini(c)) return fermer(id, true, surveillee);
+        epoll_event e{};
+        e.events = EPOLLIN | EPOLLRDHUP;
+        e.data.u64 = id;
+        if (::epoll_ctl(epoll_, surveillee ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &e) != 0)
+            fermer(id, false, surveillee);
+    }
+
+    /// Bytes or the end of the stream from a peer whose reply is being acknowledged: what it sends
+    /// is thrown away (never left unread, which would turn the close into a reset that could destroy
+    /// the reply before the peer reads it); once it closed its side, the sweep looks at it instead.
+    void recevoir_pendant_acquittement(std::uint64_t id, Connexion& c) {
+        std::array<char, limites_http::TAILLE_LECTURE> tampon{};
+        for (std::size_t jetes = 0; jetes < VIDANGE_MAX;) {
+            const ssize_t n = ::recv(c.fd, tampon.data(), tampon.size(), MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (n <= 0) {
+                ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+                c.hors_attente = true;
+                break;
+            }
+            jetes += static_cast<std::size_t>(n);
+        }
+        if (acquittement_fini(c)) fermer(id, true);
+    }
+
+    /// The peer acknowledged every byte of the reply and the end of the stream (or the connection
+    /// is over, reset by the peer): nothing is left for the kernel to send.
+    static bool acquittement_fini(const Connexion& c) {
+        tcp_info info{};
+        socklen_t taille = sizeof info;
+        if (::getsockopt(c.fd, IPPROTO_TCP, TCP_INFO, &info, &taille) != 0) return true;
+        return info.tcpi_state == TCP_FIN_WAIT2 || info.tcpi_state == TCP_TIME_WAIT ||
+               info.tcpi_state == TCP_CLOSE;
+    }
+
+    /// Closes the connections of `adresse` (of every address when none) whose reply is wholly
+    /// acknowledged and that only wait for the sweep to notice it.
+    void liberer_acquittees(std::optional<in_addr_t> adresse) {
+        std::vector<std::uint64_t> finies;
+        for (const auto& [id, c] : connexions_)
+            if (c.phase == Connexion::Phase::acquittement && (!adresse || c.adresse == *adresse) &&
+                acquittement_fini(c))
+                finies.push_back(id);
+        for (const auto id : finies) fermer(id, true);
+    }
+
+    // ---- Snapshot copies in flight ------------------------------------------------------------
+
+    /// Counts the copy of the owner's data that the reply of `c` sends from. True when it is a copy
+    /// no other reply held: the copies' total grew.
+    bool prendre_copie(Connexion& c) {
+        const ReponseWifi& r = c.reponse;
+        if (!r.generation_copie || r.sans_corps) return false;
+        const void* cle = r.suite_fichier ? static_cast<const void*>(r.suite_fichier.get())
+                                          : static_cast<const void*>(r.suite.get());
+        if (!cle) return false;
+        c.copie = cle;
+        auto [it, nouvelle] = copies_.try_emplace(cle);
+        ++it->second.porteurs;
+        if (!nouvelle) return false;
+        it->second.taille = r.suite_fichier ? r.suite_fichier->taille() : r.suite->size();
+        it->second.generation = *r.generation_copie;
+        octets_copies_ += it->second.taille;
+        g_octets_copies += it->second.taille;
+        return true;
+    }
+
+    void lacher_copie(Connexion& c) {
+        if (!c.copie) return;
+        const auto it = copies_.find(c.copie);
+        c.copie = nullptr;
+        if (it == copies_.end() || --it->second.porteurs > 0) return;
+        octets_copies_ -= it->second.taille;
+        g_octets_copies -= it->second.taille;
+        copies_.erase(it);
+    }
+
+    /// A reply goes clearly faster than another past this ratio; closer paces count as equal, and
+    /// the older copy goes first.
+    static constexpr double ECART_DEBIT = 1.5;
+
+    /// Past `copies_max` bytes of copies in flight, frees superseded copies until the total fits, by
+    /// cutting every reply that sends from one. A copy is worth what its best reply is: the reply of
+    /// an address holding fewer copy replies, then the one that goes clearly faster (acknowledged
+    /// bytes over its time, counted at least DUREE_MIN_DEBIT; below the minimum pace of a reply, all
+    /// alike). The copy whose best reply is worst goes first, the oldest among equals. So readers
+    /// that only trickle lose their copies before a phone that reads, and an address holding many
+    /// such replies before one holding a single reply.
+    void borner_copies() {
+        const auto maintenant = Horloge::now();
+        while (octets_copies_ > parametres_.copies_max) {
+            std::uint64_t derniere = 0;
+            for (const auto& [cle, copie] : copies_) derniere = std::max(derniere, copie.generation);
+            std::unordered_map<in_addr_t, std::size_t> par_adresse;
+            for (const auto& [id, c] : connexions_)
+                if (c.copie) ++par_adresse[c.adresse];
+            struct Merite {
+                std::size_t tenues;  ///< copy replies of the reply's address: fewer is better
+                double debit;        ///< bytes a second: clearly more is better
+                bool meilleur_que(const Merite& autre) const {
+                    if (tenues != autre.tenues) return tenues < autre.tenues;
+                    return debit > ECART_DEBIT * autre.debit;
+                }
+            };
+            std::unordered_map<const void*, Merite> meilleurs;
+            for (const auto& [id, c] : connexions_) {
+                if (!c.copie || copies_.at(c.copie).generation >= derniere) continue;
+                const auto duree =
+                    std::max<Horloge::duration>(maintenant - c.debut_reponse, limites_http::DUREE_MIN_DEBIT);
+                const double debit = static_cast<double>(octets_acquittes(c).value_or(c.acquittes)) /
+                                     std::chrono::duration<double>(duree).count();
+                // Below the pace the host grants every reply, all trickle alike.
+                const Merite merite{par_adresse[c.adresse],
+                                    std::max(debit, static_cast<double>(parametres_.debit_min_ecriture))};
+                const auto [m, nouveau] = meilleurs.try_emplace(c.copie, merite);
+                if (!nouveau && merite.meilleur_que(m->second)) m->second = merite;
+            }
+            const void* victime = nullptr;
+            for (const auto& [cle, merite] : meilleurs) {
+                if (victime) {
+                    const Merite& v = meilleurs.at(victime);
+                    const bool pire = v.meilleur_que(merite) ||
+                                      (!merite.meilleur_que(v) &&
+                                       copies_.at(cle).generation < copies_.at(victime).generation);
+                    if (!pire) continue;
+                }
+                victime = cle;
+            }
+            if (!victime) return;  // only the newest copy is left
+            std::vector<std::uint64_t> coupees;
+            for (const auto& [id, c] : connexions_)
+                if (c.copie == victime) coupees.push_back(id);
+            for (const auto id : coupees) fermer(id, false);
+        }
     }
 
     /// The reply is out; the body nobody read is left where it is. What fits in one read is thrown
@@ -770,14 +949,16 @@ private:
         std::erase_if(improductives_, [&](const auto& o) {
             return o.second.oubliable(maintenant) && !par_adresse_.contains(o.first);
         });
+        // The kernel tells no one when the peer acknowledges the end of a reply: looked at here.
+        liberer_acquittees(std::nullopt);
         std::vector<std::uint64_t> echues;
         for (const auto& [id, c] : connexions_)
             if (!en_travail(c) && maintenant >= c.echeance) echues.push_back(id);
         for (const auto id : echues) {
             Connexion& c = connexions_.at(id);
             // A reply whose peer still acknowledges bytes goes on, within its whole time.
-            if (c.phase == Connexion::Phase::ecriture && maintenant < c.fin_ecriture &&
-                noter_acquittement(c, maintenant))
+            if ((c.phase == Connexion::Phase::ecriture || c.phase == Connexion::Phase::acquittement) &&
+                maintenant < c.fin_ecriture && noter_acquittement(c, maintenant))
                 continue;
             // A body that stops arriving goes on with what arrived; a head never does.
             if (c.phase == Connexion::Phase::lecture &&
@@ -810,30 +991,42 @@ private:
         return true;
     }
 
-    /// `propre`: after a whole reply, the peer's unread bytes are discarded first, so the close does
-    /// not turn into a reset that could destroy the reply before the peer reads it.
+    /// `propre`: a whole reply the peer acknowledged; its unread bytes are discarded first, so the
+    /// close does not turn into a reset that could destroy the reply before the peer reads it.
+    /// Otherwise a reply cut short (at a deadline, for room, for its copy) is reset: closed gently,
+    /// the kernel would go on sending what its socket holds, at the reader's pace, long after the
+    /// reply's time.
     void fermer(std::uint64_t id, bool propre, bool surveillee = true) {
         const auto it = connexions_.find(id);
         if (it == connexions_.end()) return;
         Connexion& c = it->second;
-        if (surveillee && !en_travail(c)) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+        if (surveillee && !en_travail(c) && !c.hors_attente)
+            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
         if (propre) {
-            ::shutdown(c.fd, SHUT_WR);
             std::array<char, 4096> poubelle{};
             for (int i = 0; i < 64; ++i)
                 if (::recv(c.fd, poubelle.data(), poubelle.size(), MSG_DONTWAIT) <= 0) break;
+        } else if (c.phase == Connexion::Phase::ecriture || c.phase == Connexion::Phase::acquittement ||
+                   c.phase == Connexion::Phase::vidange) {
+            const linger reinitialiser{1, 0};
+            ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &reinitialiser, sizeof reinitialiser);
         }
+        lacher_copie(c);
         ::close(c.fd);
         if (c.phase == Connexion::Phase::lecture) improductives_[c.adresse].noter(Horloge::now());
-        if (!c.jeton_gros_corps.empty())
-            if (const auto g = gros_corps_.find(c.jeton_gros_corps);
-                g != gros_corps_.end() && --g->second == 0)
-                gros_corps_.erase(g);
+        lacher_gros_corps(c);
         if (en_travail(c)) --en_service_;
         if (const auto a = par_adresse_.find(c.adresse); a != par_adresse_.end() && --a->second == 0)
             par_adresse_.erase(a);
         connexions_.erase(it);
         --g_connexions;
+    }
+
+    void lacher_gros_corps(Connexion& c) {
+        if (c.jeton_gros_corps.empty()) return;
+        if (const auto g = gros_corps_.find(c.jeton_gros_corps); g != gros_corps_.end() && --g->second == 0)
+            gros_corps_.erase(g);
+        c.jeton_gros_corps.clear();
     }
 
     /// With a worker: out of the waiting set, no deadline of the loop's.
@@ -856,6 +1049,14 @@ private:
     std::unordered_map<in_addr_t, Improductives> improductives_;
     /// Session tokens with a large body being sent, and how many.
     std::unordered_map<std::string, std::size_t> gros_corps_;
+    /// The snapshot copies replies send from: size, replies holding it, generation of the data.
+    struct CopieEnVol {
+        std::size_t taille = 0;
+        std::size_t porteurs = 0;
+        std::uint64_t generation = 0;
+    };
+    std::unordered_map<const void*, CopieEnVol> copies_;
+    std::size_t octets_copies_ = 0;
     std::uint64_t prochain_id_ = 2;
     std::size_t en_service_ = 0;  ///< connections whose request is with a worker
     bool pause_acceptation_ = false;
@@ -865,6 +1066,8 @@ private:
 }  // namespace
 
 std::size_t connexions_ouvertes() { return g_connexions.load(); }
+
+std::size_t octets_copies_en_vol() { return g_octets_copies.load(); }
 
 std::expected<void, std::string> lancer_connexions_wifi(int ecoute,
                                                         std::shared_ptr<const ContexteHttp> contexte,

@@ -2,7 +2,8 @@
 // The LAN host's connections. One waiting loop (epoll) accepts them and gathers each request's head
 // and body without blocking, under the total deadlines and size limits; only a complete request goes
 // to one of a few worker threads, which builds the reply (an API route under the state lock); the
-// loop writes the reply without blocking and closes. One request per connection.
+// loop writes the reply without blocking, keeps the connection until the peer has acknowledged it
+// (or its time is up, when it is reset), and closes. One request per connection.
 //
 // So a peer that trickles its head, or opens connections it never uses, holds a few bytes of the
 // loop and no thread; and one address holds at most CONNEXIONS_PAR_ADRESSE connections at once.
@@ -27,6 +28,10 @@ struct ParametresConnexions {
     /// reading); its whole time is this plus its size at `debit_min_ecriture` bytes a second.
     std::chrono::milliseconds delai_ecriture = limites_http::DELAI_ECRITURE;
     std::uint64_t debit_min_ecriture = limites_http::DEBIT_MIN_ECRITURE;
+    /// SO_SNDBUF asked for each accepted connection (0: the system's own).
+    int tampon_envoi = limites_http::TAMPON_ENVOI;
+    /// Bytes of snapshot copies the replies in flight may send from (see COPIES_EN_VOL_MAX).
+    std::size_t copies_max = limites_http::COPIES_EN_VOL_MAX;
     std::size_t par_adresse = limites_http::CONNEXIONS_PAR_ADRESSE;
     std::size_t maximum = limites_http::CONNEXIONS_MAX;
     std::size_t fils_travail = limites_http::FILS_TRAVAIL;
@@ -45,5 +50,8 @@ std::expected<void, std::string> lancer_connexions_wifi(int ecoute,
 
 /// Connections accepted and not yet closed, over every running loop.
 std::size_t connexions_ouvertes();
+
+/// Bytes of the snapshot copies that replies in flight still send from, over every running loop.
+std::size_t octets_copies_en_vol();
 
 }  // namespace zorvel

@@ -26,6 +26,9 @@ struct ReponseWifi {
     /// (see corps_fichier.hpp); set by the worker for large shared bytes, else empty. Alone when the
     /// bytes were written straight into their file (`suite` then empty).
     std::shared_ptr<const CorpsFichier> suite_fichier;
+    /// The generation of the owner's data that `suite` is a copy of (a snapshot reply), so that the
+    /// connection loop can bound the copies that replies still send from; none for other bytes.
+    std::optional<std::uint64_t> generation_copie;
     /// HEAD: the same head, Content-Length included, and no body.
     bool sans_corps = false;
     /// An "ETag" header: the version of this reply's content, quoted (a device that sends it back in

@@ -423,9 +423,11 @@ TravailEtatWifi route_snapshot(const RequeteWifi& requete, json) {
         ReponseWifi reponse = reponse_http(200, TYPE_JSON, std::move(debut));
         reponse.etiquette = std::move(etiquette);
         auto demande = etat.cache_snapshot->demander(etat.generation_donnees);
-        const auto suivre = [](ReponseWifi& r, const CorpsPartage& corps) {
+        const auto suivre = [generation = etat.generation_donnees](ReponseWifi& r,
+                                                                   const CorpsPartage& corps) {
             r.suite = corps.octets;
             r.suite_fichier = corps.fichier;
+            r.generation_copie = generation;
         };
         if (demande.pret) {
             suivre(reponse, *demande.pret);

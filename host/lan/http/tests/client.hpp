@@ -17,9 +17,13 @@ namespace zorvel::essais {
 class ClientTcp {
 public:
     /// Connects to 127.0.0.1:`port`, from the loopback address `source` (any 127.x is this machine's
-    /// in the namespace): a second address is a second peer for the host.
-    explicit ClientTcp(std::uint16_t port, const char* source = nullptr) {
+    /// in the namespace): a second address is a second peer for the host. `tampon_reception`: a
+    /// receive buffer of about that size (0: the system's), so that a peer that does not read
+    /// acknowledges little.
+    explicit ClientTcp(std::uint16_t port, const char* source = nullptr, int tampon_reception = 0) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (tampon_reception > 0)
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &tampon_reception, sizeof tampon_reception);
         if (source) {
             sockaddr_in locale{};
             locale.sin_family = AF_INET;

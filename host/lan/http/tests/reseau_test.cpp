@@ -11,10 +11,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -518,6 +520,25 @@ protected:
                 return r;
             });
         });
+        // Smaller than what a socket takes at once, as the page's own files are.
+        routes->ajouter("GET", "/api/wifi/partage-petit", [](const RequeteWifi&, json) {
+            return TravailEtatWifi([](EtatHoteWifi&) {
+                ReponseWifi r = reponse_http(200, TYPE_TEXTE, "");
+                r.suite = octets_partages(TAILLE_PETITE);
+                return r;
+            });
+        });
+        // A new copy of the owner's data at each request, as each write makes one.
+        routes->ajouter("GET", "/api/wifi/copie", [this](const RequeteWifi&, json) {
+            const std::uint64_t generation = ++generations_;
+            return TravailEtatWifi([generation](EtatHoteWifi&) {
+                ReponseWifi r = reponse_http(200, TYPE_TEXTE, "");
+                r.suite = std::make_shared<const std::string>(TAILLE_COPIE,
+                                                              static_cast<char>('a' + generation % 26));
+                r.generation_copie = generation;
+                return r;
+            });
+        });
         enregistrer_routes_sessions(*routes);
         routes->ajouter("GET", "/api/wifi/lent", [](const RequeteWifi& r, json) {
             std::this_thread::sleep_for(300ms);  // a slow request holds its worker
@@ -559,8 +580,11 @@ protected:
         actif_->store(false);
         EXPECT_TRUE(attendre_fin_fils_hote(actif_.get(), 2s));
     }
+    static constexpr std::size_t TAILLE_COPIE = 4u << 20;
+    static constexpr std::size_t TAILLE_PETITE = 96u << 10;
     std::shared_ptr<std::atomic<bool>> actif_ = std::make_shared<std::atomic<bool>>(false);
     std::uint16_t port_ = 0;
+    std::atomic<std::uint64_t> generations_{0};
     struct {
         std::mutex verrou;
         std::condition_variable signal;
@@ -882,6 +906,123 @@ TEST_F(PairsLentsSurLaBoucle, LecteurAuGoutteAGoutteCoupeAuTempsDeSaReponse) {
     const auto lu = lecture.get();
     EXPECT_TRUE(lu.ferme);
     EXPECT_LT(corps_de(lu.recu).size(), 8u << 20);
+}
+
+/// The host's side of the connections to `port`, as the kernel lists them in this namespace: the
+/// TCP state (4 FIN_WAIT1, 9 LAST_ACK, 11 CLOSING: the end of the stream not yet acknowledged) and
+/// the bytes still to be acknowledged.
+struct SocketHote {
+    int etat;
+    std::size_t a_acquitter;
+};
+std::vector<SocketHote> sockets_hote(std::uint16_t port) {
+    std::vector<SocketHote> sockets;
+    std::ifstream table("/proc/net/tcp");
+    std::string ligne;
+    std::getline(table, ligne);
+    while (std::getline(table, ligne)) {
+        std::istringstream champs(ligne);
+        std::string rang, locale, distante, etat, files;
+        champs >> rang >> locale >> distante >> etat >> files;
+        const int e = std::stoi(etat, nullptr, 16);
+        if (std::stoul(locale.substr(locale.find(':') + 1), nullptr, 16) != port || e == 0x0A) continue;
+        sockets.push_back({e, std::stoul(files.substr(0, files.find(':')), nullptr, 16)});
+    }
+    return sockets;
+}
+
+/// Sockets of the host that nobody holds and the kernel would go on sending from.
+std::size_t orphelines(std::uint16_t port) {
+    std::size_t n = 0;
+    for (const auto& s : sockets_hote(port))
+        if ((s.etat == 4 || s.etat == 9 || s.etat == 11) && s.a_acquitter > 0) ++n;
+    return n;
+}
+
+/// Reads everything until the end of the stream or an error; the error is ECONNRESET for a reset.
+std::pair<std::string, int> lire_jusqu_a_la_fin(ClientTcp& client, std::chrono::milliseconds delai) {
+    std::string recu;
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    while (std::chrono::steady_clock::now() < fin) {
+        pollfd p{client.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char tampon[65536];
+        const ssize_t n = ::recv(client.fd(), tampon, sizeof tampon, 0);
+        if (n < 0) return {recu, errno};
+        if (n == 0) return {recu, 0};
+        recu.append(tampon, static_cast<std::size_t>(n));
+    }
+    return {recu, ETIMEDOUT};
+}
+
+// A whole reply the socket took at once is not left to the kernel: the host keeps the connection
+// until the peer has acknowledged it all, and resets it at its deadline when the peer does not, so
+// nothing goes on sending after that. A peer that reads gets everything, then the end.
+TEST_F(PairsLentsSurLaBoucle, ReponsePriseParLeNoyauGardeeJusquAuxAcquittementsPuisReinitialisee) {
+    // The socket takes the 96 KiB whole.
+    lancer({.delai_ecriture = 300ms, .debit_min_ecriture = 32u << 10, .tampon_envoi = 200 << 10});
+    ClientTcp muet(port_, "127.0.0.3", 4096);
+    ASSERT_TRUE(muet.envoyer("GET /api/wifi/partage-petit HTTP/1.1\r\n\r\n"));
+    const auto sans_fin = [&] {
+        for (const auto& s : sockets_hote(port_))
+            if (s.etat == 4 && s.a_acquitter > 0) return true;
+        return false;
+    };
+    const auto debut = std::chrono::steady_clock::now();
+    while (!sans_fin() && std::chrono::steady_clock::now() - debut < 5s) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(sans_fin()) << "the whole reply and its end wait in the socket";
+    EXPECT_EQ(connexions_ouvertes(), 1u) << "the host still holds the connection";
+    EXPECT_TRUE(attendre_connexions(0, 10s));
+    EXPECT_GE(std::chrono::steady_clock::now() - debut, 300ms)
+        << "held until it acknowledged nothing for that long";
+    EXPECT_EQ(orphelines(port_), 0u) << "nothing left sending on its own";
+    const auto [recu, erreur] = lire_jusqu_a_la_fin(muet, 5s);
+    EXPECT_EQ(erreur, ECONNRESET) << "reset, not closed gently";
+    EXPECT_LT(corps_de(recu).size(), TAILLE_PETITE);
+
+    ClientTcp lecteur(port_, "127.0.0.4");
+    ASSERT_TRUE(lecteur.envoyer("GET /api/wifi/partage-petit HTTP/1.1\r\n\r\n"));
+    const auto [entier, fin] = lire_jusqu_a_la_fin(lecteur, 10s);
+    EXPECT_EQ(fin, 0) << "the end of the stream";
+    EXPECT_TRUE(corps_de(entier) == *octets_partages(TAILLE_PETITE)) << "bytes differ";
+    EXPECT_TRUE(attendre_connexions(0, 5s));
+    EXPECT_EQ(orphelines(port_), 0u);
+}
+
+// Replies of superseded copies of the owner's data, whose readers only trickle, are cut once the
+// copies in flight pass their bound: the newest copy stays, and so does the copy a reader is reading
+// at a phone's pace, whose reply comes whole.
+TEST_F(PairsLentsSurLaBoucle, CopiesRemplaceesLacheesAuDelaDeLeurBorne) {
+    lancer({.copies_max = 3 * TAILLE_COPIE});
+    ClientTcp lecteur(port_, "127.0.0.3", 16384);
+    ASSERT_TRUE(lecteur.envoyer("GET /api/wifi/copie HTTP/1.1\r\n\r\n"));
+    const std::atomic<std::uint64_t> debit{2'000'000};
+    auto lecture = std::async(std::launch::async, [&] { return lire_au_rythme(lecteur, debit, 30s); });
+    std::vector<ClientTcp> gouttes;
+    for (int i = 0; i < 6; ++i) {
+        gouttes.emplace_back(port_, "127.0.0.4", 4096);
+        ASSERT_TRUE(gouttes.back().envoyer("GET /api/wifi/copie HTTP/1.1\r\n\r\n"));
+        pollfd p{gouttes.back().fd(), POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 5'000), 1) << "reply " << i << " started";
+        EXPECT_LE(octets_copies_en_vol(), 3 * TAILLE_COPIE) << "after reply " << i;
+    }
+    const auto lu = lecture.get();
+    EXPECT_TRUE(lu.ferme);
+    const std::string copie = corps_de(lu.recu);
+    EXPECT_TRUE(copie.size() == TAILLE_COPIE && copie == std::string(TAILLE_COPIE, copie.front()))
+        << "the phone's copy came whole: " << copie.size() << " bytes";
+    // The four oldest trickling copies were cut; the newest one and the one before are still sent.
+    for (std::size_t i = 0; i < gouttes.size(); ++i) {
+        pollfd p{gouttes[i].fd(), POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 0), 1);
+        char octet = 0;
+        const ssize_t n = ::recv(gouttes[i].fd(), &octet, 1, MSG_PEEK);
+        if (i < 4) {
+            const auto [recu, erreur] = lire_jusqu_a_la_fin(gouttes[i], 2s);
+            EXPECT_EQ(erreur, ECONNRESET) << "copy " << i << " n " << n << " recu " << recu.size();
+        } else
+            EXPECT_EQ(n, 1) << "copy " << i << " still sent";
+    }
 }
 
 // One address with many slow requests holds at most a quarter of the workers while another waits:
