@@ -5,7 +5,7 @@ import { it } from 'vitest';
 import { verifierScenario } from './scenario';
 
 it('résiste aux corps imbriqués, au fichier d’état abîmé, aux connexions lentes et aux PIN devinés contre une collègue', () => {
-  verifierScenario('attaque.mjs', [
+  return verifierScenario('attaque.mjs', [
     'ok corps de 4 Mo imbriqués refusés, hôte toujours là',
     'ok 64 niveaux acceptés là où la forme est valide',
     'ok snapshot du patron trop imbriqué refusé en français, hôte inchangé',

@@ -5,7 +5,7 @@ import { it } from 'vitest';
 import { verifierScenario } from './scenario';
 
 it('un collaborateur se connecte, écrit, rejoint et survit au redémarrage de l’hôte', () => {
-  verifierScenario('collaborateur.mjs', [
+  return verifierScenario('collaborateur.mjs', [
     'ok info',
     'ok sel et connexion',
     'ok snapshot',

@@ -5,7 +5,7 @@ import { it } from 'vitest';
 import { verifierScenario } from './scenario';
 
 it('chaque écriture acquittée arrive une fois, reconnue par son numéro et vérifiée par identité', () => {
-  verifierScenario('durabilite.mjs', [
+  return verifierScenario('durabilite.mjs', [
     'ok règle d’identité par HTTP : fiche déplacée ou supprimée en conflit, force seulement sur la suppression nommée',
     'ok 8 appareils, hôte tué par SIGKILL au milieu',
     'ok tirage perdu dans un plantage du patron : mêmes entrées, mêmes numéros au démarrage suivant',

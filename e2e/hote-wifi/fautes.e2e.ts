@@ -4,7 +4,7 @@ import { it } from 'vitest';
 import { verifierScenario } from './scenario';
 
 it('droits, jonction, révocation et durabilité tiennent face aux appareils du réseau', () => {
-  verifierScenario(
+  return verifierScenario(
     'fautes.mjs',
     [
     'ok rôles inconnus : lecteurs, 403 en écriture et en suppression',

@@ -5,7 +5,7 @@ import { it } from 'vitest';
 import { verifierScenario } from './scenario';
 
 it('un téléphone lent reçoit toute la copie, un appareil qui cesse de lire est coupé', () => {
-  verifierScenario('lecture-lente.mjs', [
+  return verifierScenario('lecture-lente.mjs', [
     /^ok copie de \d+\.\d Mo lue à 90 ko\/s en \d+ s : reçue entière ; l’appareil qui cesse de lire est coupé$/,
   ]);
 });

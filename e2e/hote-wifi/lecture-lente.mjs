@@ -9,9 +9,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import net from 'node:net';
 import assert from 'node:assert/strict';
-import { demarrerHarnais, echangerJson, invoquer } from './outils-pair.mjs';
+import { demarrerHarnais, echangerJson, invoquer, lireAuRythme, longueurAnnoncee } from './outils-pair.mjs';
 
 const chemin = process.argv[2];
 const HOTE = '10.47.0.1';
@@ -19,11 +18,8 @@ const TELEPHONE = '10.47.0.2';  // reads steadily, slowly
 const MUET = '10.47.0.3';       // stops reading once the reply has started
 const TABLE = 'membres_farnolt';
 const FICHES = 2200;  // about 2.4 MB
-/// The most the host's sockets hold here (net.ipv4.tcp_wmem of this namespace), and the rate the
-/// phone reads at. A socket takes about that much at once, then nothing until a third of it has
-/// drained: at this rate, longer than the host's 5 s write deadline, as a 25 MB copy read at 1 MB/s
-/// through sockets of 16 MiB. Smaller sockets keep the read short.
-const TAMPON_ENVOI = 2 * 1024 * 1024;
+/// The rate the phone reads at: the copy takes it five times the host's 5 s write deadline, which it
+/// keeps meeting only by what it acknowledges.
 const DEBIT = 90_000;
 const etape = (nom) => console.log(`ok ${nom}`);
 
@@ -38,44 +34,6 @@ const snapshot = {
   tombstones: [],
 };
 
-/**
- * GET /api/wifi/snapshot from `source`, read at `rythme.debit` bytes a second at most (the socket
- * paused whenever it is ahead; the rate may change meanwhile; 0: nothing is read until it does).
- * Resolves {entetes, corps (Buffer), duree} once the host closes.
- */
-function lireSnapshot(source, jeton, rythme) {
-  return new Promise((accepter, refuser) => {
-    const debut = performance.now();
-    const morceaux = [];
-    let recus = 0;
-    const s = net.connect({ host: HOTE, port: 47820, localAddress: source });
-    const minuterie = setTimeout(() => { s.destroy(); refuser(new Error(`${source} : pas de fin en 50 s`)); }, 50_000);
-    s.on('connect', () => s.write(`GET /api/wifi/snapshot HTTP/1.1\r\nHost: ${HOTE}\r\nAuthorization: Bearer ${jeton}\r\n\r\n`));
-    const reprendre = () => {
-      if (rythme.debit > 0) s.resume();
-      else setTimeout(reprendre, 20);
-    };
-    s.pause();
-    reprendre();
-    s.on('data', (m) => {
-      morceaux.push(m);
-      recus += m.length;
-      const avance = (recus / rythme.debit) * 1000 - (performance.now() - debut);
-      if (avance > 0 && !s.isPaused()) {
-        s.pause();
-        setTimeout(reprendre, avance);
-      }
-    });
-    s.on('error', () => {});  // a reset counts as a close
-    s.on('close', () => {
-      clearTimeout(minuterie);
-      const brut = Buffer.concat(morceaux);
-      const fin = brut.indexOf('\r\n\r\n');
-      accepter({ entetes: brut.subarray(0, fin).toString('latin1'), corps: brut.subarray(fin + 4), duree: performance.now() - debut });
-    });
-  });
-}
-
 /** The host's side of the connections from `source` that are still open both ways (ss). */
 const ouvertesVers = (source) =>
   execFileSync('ss', ['-Htn', 'state', 'established', `( sport = :47820 and dst ${source} )`], { encoding: 'utf8' }).trim();
@@ -89,8 +47,6 @@ async function attendre(condition, quoi) {
   }
 }
 
-const longueurAnnoncee = (entetes) => Number(/\r\nContent-Length: (\d+)\r\n/.exec(`${entetes}\r\n`)?.[1]);
-
 async function lectureLente() {
   const jeton = (await echangerJson({
     hote: HOTE, source: TELEPHONE, methode: 'POST', chemin: '/api/wifi/login',
@@ -100,12 +56,13 @@ async function lectureLente() {
 
   // The phone reads steadily; meanwhile another device asks for the same reply and reads nothing.
   let telephoneFini = false;
-  const telephone = lireSnapshot(TELEPHONE, jeton, { debit: DEBIT }).then((r) => {
+  const lireSnapshot = (source, rythme) => lireAuRythme({ hote: HOTE, source, chemin: '/api/wifi/snapshot', jeton, rythme });
+  const telephone = lireSnapshot(TELEPHONE, { debit: DEBIT }).then((r) => {
     telephoneFini = true;
     return r;
   });
   const rythmeMuet = { debit: 0 };
-  const muet = lireSnapshot(MUET, jeton, rythmeMuet);
+  const muet = lireSnapshot(MUET, rythmeMuet);
   await attendre(() => ouvertesVers(MUET) !== '', 'the silent device connects');
   await attendre(() => ouvertesVers(MUET) === '', 'the host lets the silent device go');
   assert.equal(telephoneFini, false, 'the phone still reads when the silent device is let go');
@@ -125,7 +82,6 @@ async function lectureLente() {
 
 async function principal() {
   execFileSync('ip', ['link', 'set', 'lo', 'up']);
-  execFileSync('sysctl', ['-qw', `net.ipv4.tcp_wmem=4096 16384 ${TAMPON_ENVOI}`]);
   for (const adresse of [HOTE, TELEPHONE, MUET]) execFileSync('ip', ['addr', 'add', `${adresse}/24`, 'dev', 'lo']);
   const dossier = mkdtempSync(join(tmpdir(), 'zorvel-lecture-lente-'));
   const harnais = await demarrerHarnais(chemin, { LOCALAPPDATA: dossier });

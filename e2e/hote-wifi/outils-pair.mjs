@@ -3,6 +3,7 @@
 // local network makes them (from a chosen source address, timed). Every script runs inside a
 // network namespace of its own (unshare -n), so the LAN ports it uses are never the machine's.
 import { execFileSync, spawn } from 'node:child_process';
+import { readdirSync, readlinkSync, statSync } from 'node:fs';
 import net from 'node:net';
 import assert from 'node:assert/strict';
 
@@ -125,4 +126,117 @@ export function adresseSuivante(premiere, i) {
   const [x, y, z, w] = premiere.split('.').map(Number);
   const n = z * 256 + w + i;
   return `${x}.${y}.${Math.floor(n / 256)}.${n % 256}`;
+}
+
+/** The request head of a GET from a device, with its session when it has one. */
+const teteGet = (hote, chemin, jeton) =>
+  `GET ${chemin} HTTP/1.1\r\nHost: ${hote}\r\n` + (jeton ? `Authorization: Bearer ${jeton}\r\n` : '') + '\r\n';
+
+/**
+ * GET `chemin` from `source`, read at `rythme.debit` bytes a second at most (the socket paused
+ * whenever it is ahead; the rate may change meanwhile; 0: nothing is read until it does). Resolves
+ * {entetes, corps (Buffer), duree, reinitialise} once the host closes (`reinitialise`: by a reset).
+ */
+export function lireAuRythme({ hote, port = 47820, source, chemin, jeton, rythme, delai = 50_000 }) {
+  return new Promise((accepter, refuser) => {
+    const debut = performance.now();
+    const morceaux = [];
+    let recus = 0;
+    let reinitialise = false;
+    const s = net.connect({ host: hote, port, localAddress: source });
+    const minuterie = setTimeout(() => { s.destroy(); refuser(new Error(`${source} : pas de fin en ${delai} ms`)); }, delai);
+    s.on('connect', () => s.write(teteGet(hote, chemin, jeton)));
+    const reprendre = () => {
+      if (rythme.debit > 0) s.resume();
+      else setTimeout(reprendre, 20);
+    };
+    s.pause();
+    reprendre();
+    s.on('data', (m) => {
+      morceaux.push(m);
+      recus += m.length;
+      const avance = (recus / rythme.debit) * 1000 - (performance.now() - debut);
+      if (avance > 0 && !s.isPaused()) {
+        s.pause();
+        setTimeout(reprendre, avance);
+      }
+    });
+    s.on('error', (e) => { reinitialise ||= e.code === 'ECONNRESET'; });
+    s.on('close', () => {
+      clearTimeout(minuterie);
+      const brut = Buffer.concat(morceaux);
+      const fin = brut.indexOf('\r\n\r\n');
+      accepter({ entetes: brut.subarray(0, fin).toString('latin1'), corps: brut.subarray(fin + 4), duree: performance.now() - debut, reinitialise });
+    });
+  });
+}
+
+/** The Content-Length of a reply's head. */
+export const longueurAnnoncee = (entetes) => Number(/\r\nContent-Length: (\d+)\r\n/.exec(`${entetes}\r\n`)?.[1]);
+
+/**
+ * A reader that acknowledges only a trickle: GET `chemin`, then `octets` bytes taken every
+ * `intervalle` ms. Its socket reads nothing else, so with the small receive buffers of the
+ * scenario's namespace the host's socket sees a few bytes acknowledged now and then, enough to count
+ * as reading. `debut` resolves once the reply has started (rejects when the host closes first);
+ * `fin` resolves {recus, reinitialise} when the connection ends, and `termine` tells whether it
+ * has; `arreter()` hangs up.
+ */
+export function lecteurGoutte({ hote, port = 47820, source, chemin, jeton, octets = 16, intervalle = 1000 }) {
+  const s = net.connect({ host: hote, port, localAddress: source });
+  let recus = 0;
+  let reinitialise = false;
+  s.on('connect', () => s.write(teteGet(hote, chemin, jeton)));
+  const debut = new Promise((accepter, refuser) => {
+    s.once('readable', accepter);
+    s.once('close', () => refuser(new Error(`${source} : fermé avant la réponse`)));
+  });
+  debut.catch(() => {});
+  const prendre = setInterval(() => {
+    const m = s.read(octets);
+    if (m) recus += m.length;
+  }, intervalle);
+  s.on('error', (e) => { reinitialise ||= e.code === 'ECONNRESET'; });
+  let termine = false;
+  const fin = new Promise((accepter) => s.on('close', () => {
+    clearInterval(prendre);
+    termine = true;
+    accepter({ recus, reinitialise });
+  }));
+  return { debut, fin, arreter: () => s.destroy(), get termine() { return termine; } };
+}
+
+/**
+ * Bytes of the memory files in which the host keeps copies of the owner's data (the snapshot's shared
+ * bytes), each counted once, read from the process's open files: what replies still send from.
+ */
+export function octetsCopies(pid) {
+  const tailles = new Map();
+  for (const fd of readdirSync(`/proc/${pid}/fd`)) {
+    try {
+      if (!readlinkSync(`/proc/${pid}/fd/${fd}`).startsWith('/memfd:zorvel-corps')) continue;
+      const s = statSync(`/proc/${pid}/fd/${fd}`);
+      tailles.set(s.ino, s.size);
+    } catch {
+      // closed meanwhile
+    }
+  }
+  let total = 0;
+  for (const t of tailles.values()) total += t;
+  return total;
+}
+
+/**
+ * The TCP connections on `port` in this namespace (ss), one {etat, envoiQ, pair} each: its state,
+ * the bytes its peer has not acknowledged yet, and the peer's address. The host's side by default;
+ * `cote` 'dport' lists the devices' side (`pair` is then the host).
+ */
+export function socketsHote(port = 47820, cote = 'sport') {
+  return execFileSync('ss', ['-Htan', `( ${cote} = :${port} )`], { encoding: 'utf8' })
+    .trim().split('\n').filter((l) => l !== '')
+    .map((l) => l.trim().split(/\s+/))
+    .filter(([etat]) => etat !== 'LISTEN')
+    .map(([etat, , envoiQ, locale, pair]) => ({
+      etat, envoiQ: Number(envoiQ), locale: locale.slice(0, locale.lastIndexOf(':')), pair: pair.slice(0, pair.lastIndexOf(':')),
+    }));
 }

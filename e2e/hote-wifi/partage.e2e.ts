@@ -6,7 +6,7 @@ import { it } from 'vitest';
 import { verifierScenario } from './scenario';
 
 it('corps anonymes ou goutte à goutte, lectures interrompues, connexions inactives et jeton de lecteur ne prennent pas l’hôte aux appareils honnêtes', () => {
-  verifierScenario('partage.mjs', [
+  return verifierScenario('partage.mjs', [
     /^ok corps anonymes de 4 Mio sur 16 connexions : lectures servies, pic \d+ Mio, écriture de 1 Mio avec session acceptée, 5 Mio refusée \(413\)$/,
     'ok 64 lectures du snapshot de 3 Mo interrompues au milieu : l’hôte sert toujours',
     'ok 40 adresses × 16 connexions inactives rouvertes : les 100 requêtes de l’appareil honnête servies',

@@ -1,0 +1,22 @@
+// Readers that acknowledge only a trickle, each after a change of the owner's data, against the LAN
+// host (copies-lentes.mjs, in a network namespace of its own): the copies that replies still send
+// from stay under a fixed bound, and an honest phone gets its whole copy, reads and writes.
+import { it } from 'vitest';
+import { verifierScenario } from './scenario';
+
+const lignes = (chiffres: string) =>
+  new RegExp(`^ok ${chiffres} fiches par table, \\d+ lecteurs au goutte-à-goutte depuis \\d+ adresse\\(s\\), chacun après une écriture : copies tenues ≤ 256 Mio \\(au plus \\d+ Mio\\) ; le téléphone à \\d+ ko/s reçoit ses [\\d.]+ Mo entiers$`);
+
+it('2 000 fiches par table : 128 lecteurs au goutte-à-goutte depuis 8 adresses ne tiennent pas plus de 256 Mio de copies', () => {
+  return verifierScenario('copies-lentes.mjs', [lignes('2000')], { arguments: ['2000'] });
+});
+
+it('20 000 fiches par table : 16 lecteurs au goutte-à-goutte d’une adresse ne tiennent pas plus de 256 Mio de copies', () => {
+  return verifierScenario('copies-lentes.mjs', [lignes('20000')], { arguments: ['20000'], delai: 85_000 });
+}, 90_000);
+
+it('512 lecteurs au goutte-à-goutte sur toutes les places : le téléphone lit, écrit et relit', () => {
+  return verifierScenario('copies-lentes.mjs', [
+    /^ok 512 lecteurs au goutte-à-goutte tiennent toutes les places : le téléphone lit sa copie entière à 300 ko\/s, écrit et relit ; copies tenues au plus \d+ Mio$/,
+  ], { arguments: ['places'] });
+});

@@ -1,0 +1,178 @@
+// Readers that acknowledge only a trickle, each opened after a change of the owner's data, against
+// the LAN host through the native harness: the copies of the data that replies still send from stay
+// under a fixed bound, while an honest phone reading at its own pace gets its whole copy, and reads
+// and writes while trickling readers hold every place of the host. Run inside a network namespace of
+// its own (unshare -n); the host is reached on private addresses added to its loopback. Prints
+// "ok <step>" for each step passed; the first failed check ends it with status 1.
+//
+//   unshare -n node e2e/hote-wifi/copies-lentes.mjs <path of zorvel-harness> <case>
+//   case: "2000" (128 readers from 8 addresses), "20000" (16 readers from one address), "places"
+//   (512 readers from 32 addresses, 2,000 records a table)
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+import {
+  adresseSuivante,
+  ajouterAdresses,
+  demarrerHarnais,
+  echangerJson,
+  invoquer,
+  lecteurGoutte,
+  lireAuRythme,
+  longueurAnnoncee,
+  octetsCopies,
+} from './outils-pair.mjs';
+
+const chemin = process.argv[2];
+const cas = process.argv[3];
+const HOTE = '10.47.0.1';
+const TELEPHONE = '10.47.0.2';
+const COLLEGUE = '10.47.0.3';
+const PREMIERE_GOUTTE = '10.48.0.1';
+const TABLES = ['membres_farnolt', 'opportunites_affaires_reseau', 'seances_conseil_mentorat', 'rencontres_club_entrepreneurs', 'caisse_solidarite_entrepreneurs'];
+/// The most the copies in flight may hold, whatever the readers do.
+const BORNE = 256 * 2 ** 20;
+const etape = (nom) => console.log(`ok ${nom}`);
+const mio = (octets) => (octets / 2 ** 20).toFixed(0);
+
+function snapshot(lignes) {
+  const tables = {};
+  for (const table of TABLES) {
+    tables[table] = Array.from({ length: lignes }, (_, i) => ({
+      id: `${table}-${i}`,
+      nom: `Fiche ${i} de ${table}`,
+      telephone: `+242 06 ${100000 + i}`,
+      montant: (i * 1375) % 250000,
+      statut: i % 3 === 0 ? 'Actif' : 'En attente',
+      notes: 'Réunion mensuelle du club, présence confirmée, compte rendu envoyé aux membres du bureau.',
+      version_enregistrement: 1,
+      op_uuid: `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`,
+      cree_le: '2026-01-02T08:00:00.000Z',
+      modifie_le: '2026-03-07T09:05:01.042Z',
+    }));
+  }
+  const compte = (id, identifiant, role) => ({ id, identifiant, role, actif: true, sel_hex: '00', pin_hash_hex: `pin-${identifiant}` });
+  return {
+    identifiant_paquet: 'com.zorvel.essai',
+    structure: { nomOrganisme: 'Club Ndiaye' },
+    comptes: [compte('c1', 'awa', 'gestionnaire'), compte('c2', 'bakary', 'operateur'), compte('c3', 'lea', 'lecteur')],
+    invitations: [],
+    tables,
+    tombstones: [],
+  };
+}
+
+const connecter = async (source, identifiant) => (await echangerJson({
+  hote: HOTE, source, methode: 'POST', chemin: '/api/wifi/login',
+  corps: JSON.stringify({ identifiant, pin_hash_hex: `pin-${identifiant}` }),
+})).corps.token;
+
+let ecritures = 0;
+/** A colleague's change: the host's data move to a new generation, and the next reply a new copy. */
+async function ecrire(jeton, source = COLLEGUE) {
+  const r = await echangerJson({
+    hote: HOTE, source, methode: 'POST', chemin: '/api/wifi/mutate', jeton,
+    corps: JSON.stringify({ type: 'upsert', table: TABLES[0], op_uuid: `op-${++ecritures}`, record: { id: `nouvelle-${ecritures}`, nom: 'Nouvelle' } }),
+  });
+  assert.equal(r.statut, 200, JSON.stringify(r.corps));
+}
+
+/** The honest phone's whole copy, read at `debit` bytes a second, checked to the last record. */
+async function lectureEntiere(lecture, lignes) {
+  const lu = await lecture;
+  assert.match(lu.entetes, /^HTTP\/1\.1 200 OK\r\n/);
+  assert.equal(lu.corps.length, longueurAnnoncee(lu.entetes), `le téléphone a reçu ${lu.corps.length} octets`);
+  const copie = JSON.parse(lu.corps.toString('utf8'));
+  for (const table of TABLES) assert.ok(copie.tables[table].length >= lignes, table);
+  return lu;
+}
+
+/** The most the copies held while `travail` runs, looked at every 50 ms and after each step. */
+async function memoireTenue(pid, travail) {
+  let pic = 0;
+  const noter = () => { pic = Math.max(pic, octetsCopies(pid)); };
+  const minuterie = setInterval(noter, 50);
+  try {
+    await travail(noter);
+  } finally {
+    clearInterval(minuterie);
+  }
+  noter();
+  return pic;
+}
+
+/**
+ * `adresses` × `parAdresse` trickling readers of the snapshot on a reader's session, each opened after
+ * a colleague's change when `apresEcriture`, while the phone reads its copy at `debit`.
+ */
+async function lecteursLents(harnais, { lignes, adresses, parAdresse, debit, apresEcriture }) {
+  const collegue = await connecter(COLLEGUE, 'awa');
+  const lectrice = await connecter(PREMIERE_GOUTTE, 'lea');
+  const telephone = await connecter(TELEPHONE, 'bakary');
+  const gouttes = [];
+  let lu;
+  const pic = await memoireTenue(harnais.processus.pid, async (noter) => {
+    const lecture = lireAuRythme({ hote: HOTE, source: TELEPHONE, chemin: '/api/wifi/snapshot', jeton: telephone, rythme: { debit }, delai: 120_000 });
+    for (let a = 0; a < adresses; a++) {
+      for (let i = 0; i < parAdresse; i++) {
+        if (apresEcriture) await ecrire(collegue);
+        const g = lecteurGoutte({ hote: HOTE, source: adresseSuivante(PREMIERE_GOUTTE, a), chemin: '/api/wifi/snapshot', jeton: lectrice });
+        if (await g.debut.then(() => true, () => false)) gouttes.push(g);
+        noter();
+      }
+    }
+    lu = await lectureEntiere(lecture, lignes);
+  });
+  return { pic, lu, gouttes, telephone };
+}
+
+async function copies(harnais, lignes, adresses, parAdresse, debit) {
+  const { pic, lu, gouttes } = await lecteursLents(harnais, { lignes, adresses, parAdresse, debit, apresEcriture: true });
+  assert.ok(pic <= BORNE, `copies tenues : ${mio(pic)} Mio`);
+  for (const g of gouttes) g.arreter();
+  const lecteurs = adresses * parAdresse;
+  assert.equal(gouttes.length, lecteurs, 'chaque lecteur a reçu le début de sa réponse');
+  etape(`${lignes} fiches par table, ${lecteurs} lecteurs au goutte-à-goutte depuis ${adresses} adresse(s), chacun après une écriture : copies tenues ≤ ${mio(BORNE)} Mio (au plus ${mio(pic)} Mio) ; le téléphone à ${debit / 1000} ko/s reçoit ses ${(lu.corps.length / 1e6).toFixed(1)} Mo entiers`);
+}
+
+async function places(harnais) {
+  const { pic, gouttes, telephone } = await lecteursLents(harnais, { lignes: 2000, adresses: 32, parAdresse: 16, debit: 300_000, apresEcriture: false });
+  // Every place is held by a trickling reader: the phone still writes, and reads what it wrote.
+  await ecrire(telephone, TELEPHONE);
+  const relu = await lectureEntiere(
+    lireAuRythme({ hote: HOTE, source: TELEPHONE, chemin: '/api/wifi/snapshot', jeton: telephone, rythme: { debit: 2_000_000 } }), 2000);
+  assert.ok(JSON.parse(relu.corps.toString('utf8')).tables[TABLES[0]].some((f) => f.id === `nouvelle-${ecritures}`));
+  const tenues = gouttes.filter((g) => !g.termine).length;
+  assert.ok(tenues >= 500, `lecteurs encore servis : ${tenues}`);
+  for (const g of gouttes) g.arreter();
+  etape(`512 lecteurs au goutte-à-goutte tiennent toutes les places : le téléphone lit sa copie entière à 300 ko/s, écrit et relit ; copies tenues au plus ${mio(pic)} Mio`);
+}
+
+async function principal() {
+  execFileSync('ip', ['link', 'set', 'lo', 'up']);
+  // Small receive buffers: a reader that takes a few bytes acknowledges about as few.
+  execFileSync('sysctl', ['-qw', 'net.ipv4.tcp_rmem=4096 16384 16384']);
+  ajouterAdresses([HOTE, TELEPHONE, COLLEGUE], 24);
+  ajouterAdresses(Array.from({ length: 32 }, (_, a) => adresseSuivante(PREMIERE_GOUTTE, a)));
+  const dossier = mkdtempSync(join(tmpdir(), 'zorvel-copies-lentes-'));
+  const harnais = await demarrerHarnais(chemin, { LOCALAPPDATA: dossier });
+  try {
+    const lignes = cas === '20000' ? 20_000 : 2_000;
+    await invoquer(harnais, 'demarrer_serveur_wifi', { port: 47820, snapshotJson: JSON.stringify(snapshot(lignes)) });
+    if (cas === '2000') await copies(harnais, 2000, 8, 16, 300_000);
+    else if (cas === '20000') await copies(harnais, 20_000, 1, 16, 2_000_000);
+    else if (cas === 'places') await places(harnais);
+    else throw new Error(`cas inconnu : ${cas}`);
+    assert.equal(harnais.processus.exitCode, null, "l'hôte a tenu");
+  } finally {
+    await harnais.arreter();
+    rmSync(dossier, { recursive: true, force: true });
+  }
+}
+
+principal().then(() => process.exit(0), (e) => {
+  console.error(e);
+  process.exit(1);
+});
