@@ -5,6 +5,8 @@
 #
 #   bench/lan.sh [harness, default build/zorvel-harness] [seconds per run, default 10] [rounds, default 3]
 #   LIGNES="2000 20000" bench/lan.sh     records per table, one whole measure for each (default both)
+#   HARNAIS_AVANT=<harness> bench/lan.sh  another build (say, the previous commit's) measured in the
+#                                         same rounds on port 47830, so a change is judged side by side
 #
 # For each size: 5 tables of that many records. wrk with 16 connections on GET /api/wifi/info and
 # GET /api/wifi/snapshot, and POST /api/wifi/mutate with 1 and 16 connections (latency
@@ -31,6 +33,7 @@ harnais="${1:-$racine/build/zorvel-harness}"
 duree="${2:-10}"
 tours="${3:-3}"
 lignes_mesurees="${LIGNES:-2000 20000}"
+harnais_avant="${HARNAIS_AVANT:-}"
 ip link set lo up
 
 dossier="$(mktemp -d)"
@@ -43,6 +46,7 @@ nettoyer() {
 trap nettoyer EXIT
 
 hote=http://127.0.0.1:47820
+hote_avant=http://127.0.0.1:47830
 nginx_url=http://127.0.0.1:8089
 octets() { wc -c <"$1" | tr -d ' '; }
 
@@ -127,6 +131,19 @@ for lignes in $lignes_mesurees; do
     --data '{"identifiant":"mesure","pin_hash_hex":"pin-mesure"}' "$hote/api/wifi/login" |
     node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>console.log(JSON.parse(t).token))')"
 
+  if [ -n "$harnais_avant" ]; then
+    LOCALAPPDATA="$dossier/avant-$lignes" "$harnais_avant" --port 0 >"$dossier/avant.out" 2>"$dossier/avant.err" &
+    pid_avant=$!
+    pids+=("$pid_avant")
+    for _ in $(seq 150); do grep -q 'listening on' "$dossier/avant.out" && break; sleep 0.1; done
+    url_avant="$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$dossier/avant.out" | head -n1)"
+    sed 's/"port":47820/"port":47830/' "$dossier/demarrer.json" >"$dossier/demarrer-avant.json"
+    curl -sf -X POST -H 'Content-Type: application/json' --data-binary @"$dossier/demarrer-avant.json" "$url_avant/invoke" >/dev/null
+    jeton_avant="$(curl -sf -X POST -H 'Content-Type: application/json' \
+      --data '{"identifiant":"mesure","pin_hash_hex":"pin-mesure"}' "$hote_avant/api/wifi/login" |
+      node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>console.log(JSON.parse(t).token))')"
+  fi
+
   # The same bytes for nginx.
   curl -sf "$hote/api/wifi/info" >"$dossier/www/api/wifi/info"
   curl -sf -H "Authorization: Bearer $jeton" "$hote/api/wifi/snapshot" >"$dossier/www/api/wifi/snapshot"
@@ -151,6 +168,10 @@ for lignes in $lignes_mesurees; do
     mesurer "$lignes nginx GET /api/wifi/info" "$nginx_url/api/wifi/info"
     mesurer "$lignes hôte  GET /api/wifi/snapshot" -H "Authorization: Bearer $jeton" "$hote/api/wifi/snapshot"
     mesurer "$lignes nginx GET /api/wifi/snapshot" "$nginx_url/api/wifi/snapshot"
+    if [ -n "$harnais_avant" ]; then
+      mesurer "$lignes avant GET /api/wifi/info" "$hote_avant/api/wifi/info"
+      mesurer "$lignes avant GET /api/wifi/snapshot" -H "Authorization: Bearer $jeton_avant" "$hote_avant/api/wifi/snapshot"
+    fi
     for connexions in 1 16; do
       mesurer "$lignes hôte  POST /api/wifi/mutate, $connexions connexion(s)" -c"$connexions" -t1 \
         -H "Authorization: Bearer $jeton" -H 'Content-Type: application/json' \
@@ -180,8 +201,9 @@ for lignes in $lignes_mesurees; do
   fi
   printf 'fichiers d état :\n'
   find "$local_" -type f -printf '  %s octets  %P\n'
-  kill "$pid_harnais" 2>/dev/null || true
-  wait "$pid_harnais" 2>/dev/null || true
+  kill "$pid_harnais" ${pid_avant:-} 2>/dev/null || true
+  wait "$pid_harnais" ${pid_avant:-} 2>/dev/null || true
+  pid_avant=
 done
 
 printf '\n==== objectifs (médianes de %s tours)\n' "$tours"
@@ -197,6 +219,12 @@ for lignes in $lignes_mesurees; do
     "$hote_snap" "$nginx_snap" "$(rapport "$hote_snap" "$nginx_snap")" "$p99"
   objectif "$lignes fiches : info ≥ 0,5 × nginx" 'a >= 0.5 * b' "$hote_info" "$nginx_info"
   objectif "$lignes fiches : snapshot ≥ nginx" 'a >= b' "$hote_snap" "$nginx_snap"
+  if [ -n "$harnais_avant" ]; then
+    avant_info="$(mediane "$lignes avant GET /api/wifi/info" 2)"
+    avant_snap="$(mediane "$lignes avant GET /api/wifi/snapshot" 2)"
+    printf '%s fiches, construction d avant : info %s req/s (rapport à nginx %s), snapshot %s (rapport %s)\n' \
+      "$lignes" "$avant_info" "$(rapport "$avant_info" "$nginx_info")" "$avant_snap" "$(rapport "$avant_snap" "$nginx_snap")"
+  fi
 done
 for lignes in $lignes_mesurees; do
   dix="$(awk -F'\t' -v l="$lignes" '$1 == l { print $2 }' "$dossier/memoire.tsv" 2>/dev/null)"

@@ -8,11 +8,11 @@ const lignes = (chiffres: string) =>
   new RegExp(`^ok ${chiffres} fiches par table, \\d+ lecteurs au goutte-à-goutte depuis \\d+ adresse\\(s\\), chacun après une écriture : copies tenues ≤ 256 Mio \\(au plus \\d+ Mio\\) ; le téléphone à \\d+ ko/s reçoit ses [\\d.]+ Mo entiers$`);
 
 it('2 000 fiches par table : 128 lecteurs au goutte-à-goutte depuis 8 adresses ne tiennent pas plus de 256 Mio de copies', () => {
-  return verifierScenario('copies-lentes.mjs', [lignes('2000')], { arguments: ['2000'] });
+  return verifierScenario('copies-lentes.mjs', [lignes('2000')], { arguments: ['copies', '2000', '8', '16', '300000'] });
 });
 
 it('20 000 fiches par table : 16 lecteurs au goutte-à-goutte d’une adresse ne tiennent pas plus de 256 Mio de copies', () => {
-  return verifierScenario('copies-lentes.mjs', [lignes('20000')], { arguments: ['20000'], delai: 85_000 });
+  return verifierScenario('copies-lentes.mjs', [lignes('20000')], { arguments: ['copies', '20000', '1', '16', '2000000'], delai: 85_000 });
 }, 90_000);
 
 it('512 lecteurs au goutte-à-goutte sur toutes les places : le téléphone lit, écrit et relit', () => {

@@ -5,9 +5,10 @@
 // its own (unshare -n); the host is reached on private addresses added to its loopback. Prints
 // "ok <step>" for each step passed; the first failed check ends it with status 1.
 //
-//   unshare -n node e2e/hote-wifi/copies-lentes.mjs <path of zorvel-harness> <case>
-//   case: "2000" (128 readers from 8 addresses), "20000" (16 readers from one address), "places"
-//   (512 readers from 32 addresses, 2,000 records a table)
+//   unshare -n node e2e/hote-wifi/copies-lentes.mjs <path of zorvel-harness> copies <records a table> <addresses> <readers an address> <phone's bytes a second>
+//   unshare -n node e2e/hote-wifi/copies-lentes.mjs <path of zorvel-harness> places
+// "places": 512 readers from 32 addresses hold every place of the host, 2,000 records a table.
+// The benchmark bench/lan-lecteurs-lents.sh plays it with its own figures.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -25,8 +26,7 @@ import {
   octetsCopies,
 } from './outils-pair.mjs';
 
-const chemin = process.argv[2];
-const cas = process.argv[3];
+const [chemin, cas, ...chiffres] = process.argv.slice(2);
 const HOTE = '10.47.0.1';
 const TELEPHONE = '10.47.0.2';
 const COLLEGUE = '10.47.0.3';
@@ -159,12 +159,12 @@ async function principal() {
   const dossier = mkdtempSync(join(tmpdir(), 'zorvel-copies-lentes-'));
   const harnais = await demarrerHarnais(chemin, { LOCALAPPDATA: dossier });
   try {
-    const lignes = cas === '20000' ? 20_000 : 2_000;
+    const [lignes, adresses, parAdresse, debit] = cas === 'copies' ? chiffres.map(Number) : [2000];
+    assert.ok(cas === 'places' || (cas === 'copies' && [lignes, adresses, parAdresse, debit].every((n) => n > 0)), `cas inconnu : ${process.argv.slice(3).join(' ')}`);
+    assert.ok(cas === 'places' || adresses <= 32, 'au plus 32 adresses de lecteurs');
     await invoquer(harnais, 'demarrer_serveur_wifi', { port: 47820, snapshotJson: JSON.stringify(snapshot(lignes)) });
-    if (cas === '2000') await copies(harnais, 2000, 8, 16, 300_000);
-    else if (cas === '20000') await copies(harnais, 20_000, 1, 16, 2_000_000);
-    else if (cas === 'places') await places(harnais);
-    else throw new Error(`cas inconnu : ${cas}`);
+    if (cas === 'copies') await copies(harnais, lignes, adresses, parAdresse, debit);
+    else await places(harnais);
     assert.equal(harnais.processus.exitCode, null, "l'hôte a tenu");
   } finally {
     await harnais.arreter();

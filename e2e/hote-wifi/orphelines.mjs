@@ -1,13 +1,14 @@
 // Replies the kernel would go on sending after the host let them go, against the LAN host through the
 // native harness: readers of one of the page's own files (no session needed) that acknowledge 256
 // bytes a second, and a reader that stops reading. No connection outlives its reply's time, in the
-// host or in the kernel: each is reset then, and nothing is left sending on its own. Run inside a
+// host or in the kernel: each is reset then, and nothing is left sending on its own. And however many
+// read the page's largest file slowly, the host holds one copy of it. Run inside a
 // network namespace of its own (unshare -n); prints "ok <step>" for each step passed; the first
 // failed check ends it with status 1.
 //
 //   unshare -n node e2e/hote-wifi/orphelines.mjs <path of zorvel-harness>
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -31,16 +32,45 @@ const DELAI_SANS_PROGRES_S = 5;
 const DEBIT_MIN = 32 * 1024;
 const etape = (nom) => console.log(`ok ${nom}`);
 
-/** The largest of the page's own script files under 512 KiB: the socket takes it at once. */
-function fichierDeLaPage() {
+/**
+ * The largest of the page's own script files under `plafond` bytes (under 512 KiB, the socket takes it
+ * at once).
+ */
+function fichierDeLaPage(plafond = 512 * 1024) {
   const dossier = fileURLToPath(new URL('../../dist/assets/', import.meta.url));
   const fichiers = readdirSync(dossier)
     .filter((f) => f.endsWith('.js'))
     .map((f) => ({ nom: f, taille: statSync(join(dossier, f)).size }))
-    .filter((f) => f.taille < 512 * 1024)
+    .filter((f) => f.taille < plafond)
     .sort((a, b) => b.taille - a.taille);
   assert.ok(fichiers.length > 0 && fichiers[0].taille > 64 * 1024, 'un fichier de la page de plus de 64 Kio');
   return fichiers[0];
+}
+
+const rssMio = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) / 1024;
+
+/**
+ * 256 readers trickling the page's largest file hold one copy of it between them in the host, not
+ * one each.
+ */
+async function uneCopiePourTous(harnais) {
+  const fichier = fichierDeLaPage(Infinity);
+  const chemin = `/assets/${fichier.nom}`;
+  const premier = await lireAuRythme({ hote: HOTE, source: MUET, chemin, rythme: { debit: Infinity } });
+  assert.equal(premier.corps.length, fichier.taille);
+  const avant = rssMio(harnais.processus.pid);
+  const lecteurs = [];
+  for (let a = 0; a < 16; a++) {
+    for (let i = 0; i < 16; i++) lecteurs.push(lecteurGoutte({ hote: HOTE, source: adresseSuivante(PREMIER_LECTEUR, a), chemin }));
+  }
+  await Promise.all(lecteurs.map((l) => l.debut));
+  const pendant = rssMio(harnais.processus.pid);
+  const enAttente = socketsHote().filter((s) => s.pair.startsWith('10.48.')).reduce((t, s) => t + s.envoiQ, 0);
+  for (const l of lecteurs) l.arreter();
+  assert.ok(pendant - avant < 32, `mémoire de l’hôte : ${avant.toFixed(0)} → ${pendant.toFixed(0)} Mio`);
+  // Each socket holds at most its bounded send buffer, not the rest of the file.
+  assert.ok(enAttente <= lecteurs.length * 320 * 1024, `octets en attente dans le noyau : ${enAttente}`);
+  return `256 lecteurs au goutte-à-goutte du plus grand fichier de la page (${(fichier.taille / 1024).toFixed(0)} Kio) : l’hôte n’en tient qu’une copie, le noyau au plus un tampon d’envoi borné par lecteur`;
 }
 
 /**
@@ -106,12 +136,13 @@ async function principal() {
   // Small receive buffers: a reader that takes a few bytes acknowledges about as few.
   execFileSync('sysctl', ['-qw', 'net.ipv4.tcp_rmem=4096 16384 16384']);
   ajouterAdresses([HOTE, MUET], 24);
-  ajouterAdresses(Array.from({ length: 4 }, (_, a) => adresseSuivante(PREMIER_LECTEUR, a)));
+  ajouterAdresses(Array.from({ length: 16 }, (_, a) => adresseSuivante(PREMIER_LECTEUR, a)));
   const dossier = mkdtempSync(join(tmpdir(), 'zorvel-orphelines-'));
   const harnais = await demarrerHarnais(chemin, { LOCALAPPDATA: dossier });
   try {
     await invoquer(harnais, 'demarrer_serveur_wifi', { port: 47820, snapshotJson: '{}' });
     for (const fait of await Promise.all([lecteurQuiSArrete(), lecteursAuGoutteAGoutte()])) etape(fait);
+    etape(await uneCopiePourTous(harnais));
     assert.equal(harnais.processus.exitCode, null, "l'hôte a tenu");
   } finally {
     await harnais.arreter();

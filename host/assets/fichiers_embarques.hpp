@@ -43,6 +43,7 @@ std::optional<std::vector<std::uint8_t>> lire_fichier_embarque(const FichiersEmb
 
 struct FichierResolu {
     std::vector<std::uint8_t> octets;
+    std::string cle;  ///< the key of the table that answered (the page's, for a path naming no file)
     std::string type_contenu;
     std::optional<std::string> politique;  ///< Content-Security-Policy value, HTML pages only
 };

@@ -177,6 +177,7 @@ std::optional<FichierResolu> resoudre_fichier_embarque(const FichiersEmbarques& 
         const bool repli_page = i == candidats.size() - 1;
         resolu.type_contenu = repli_page ? "text/html" : type_contenu(p, *octets);
         resolu.octets = std::move(*octets);
+        resolu.cle = cle;
         return resolu;
     }
     return std::nullopt;

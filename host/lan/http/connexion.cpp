@@ -276,9 +276,12 @@ struct Connexion {
     Horloge::time_point debut_reponse;
     /// The snapshot copy the reply sends from, as the loop counts it (null: none).
     const void* copie = nullptr;
-    /// Out of the waiting set while it waits for acknowledgements (the peer closed its side, which
-    /// the waiting set would report again and again): the sweep looks at it instead.
-    bool hors_attente = false;
+    /// The events the waiting set watches on it (0: out of the set; with a worker, or while it waits
+    /// for acknowledgements after the peer closed its side, which the set would report again and
+    /// again: the sweep looks at it then).
+    std::uint32_t inscrite = 0;
+    /// The peer's end of stream was read: nothing is left to throw away before closing.
+    bool fin_pair_lue = false;
     /// The body is one anyone may send: it must keep the minimum rate from `debut_corps` on.
     bool corps_anonyme = false;
     Horloge::time_point debut_corps;
@@ -410,7 +413,7 @@ private:
         if (it->second.phase == Connexion::Phase::lecture)
             lire(it->first, it->second);
         else if (it->second.phase == Connexion::Phase::ecriture)
-            ecrire(it->first, it->second, true);
+            ecrire(it->first, it->second);
         else if (it->second.phase == Connexion::Phase::vidange)
             fermer(it->first, false);  // the peer closed its side
         else if (it->second.phase == Connexion::Phase::acquittement)
@@ -453,9 +456,6 @@ private:
                 if (nombre == 0) par_adresse_.erase(pair.sin_addr.s_addr);
                 continue;
             }
-            if (parametres_.tampon_envoi > 0)
-                ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &parametres_.tampon_envoi,
-                             sizeof parametres_.tampon_envoi);
             const std::uint64_t id = prochain_id_++;
             epoll_event e{};
             e.events = EPOLLIN | EPOLLRDHUP;
@@ -469,6 +469,7 @@ private:
             ++g_connexions;
             Connexion& c = connexions_[id];
             c.fd = fd;
+            c.inscrite = e.events;
             c.adresse = pair.sin_addr.s_addr;
             c.ouverture = Horloge::now();
             c.progres = c.ouverture;
@@ -625,7 +626,7 @@ private:
                  bool verification) {
         // Out of the waiting set until its reply is ready: its further bytes are not read, and a peer
         // that hangs up meanwhile cannot make the loop spin on an event nobody handles.
-        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+        inscrire(id, c, 0);
         c.phase = phase;
         ++en_service_;
         {
@@ -641,17 +642,14 @@ private:
         const std::string& jeton = c.lecteur.tete().jeton_porteur;
         if (gros_corps_en_cours(jeton)) {  // another connection of the session got there first
             c.corps_non_lu = true;
-            return repondre(id, c, reponse_gros_corps_en_cours(), false);
+            return repondre(id, c, reponse_gros_corps_en_cours());
         }
         ++gros_corps_[jeton];
         c.jeton_gros_corps = jeton;
         c.phase = Connexion::Phase::lecture;
         c.echeance = Horloge::now() + parametres_.delais.corps;
         if (c.lecteur.lire_corps() == LecteurRequete::Etat::complete) return soumettre(id, c);
-        epoll_event e{};
-        e.events = EPOLLIN | EPOLLRDHUP;
-        e.data.u64 = id;
-        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &e) != 0) fermer(id, false, false);
+        if (!inscrire(id, c, EPOLLIN | EPOLLRDHUP)) fermer(id, false);
     }
 
     void recevoir_reponses() {
@@ -671,13 +669,13 @@ private:
             } else {
                 // A refused bearer check: the body waiting behind the head is never read.
                 if (it->second.phase == Connexion::Phase::verification) it->second.corps_non_lu = true;
-                repondre(fait.id, it->second, std::move(fait.reponse), false);
+                repondre(fait.id, it->second, std::move(fait.reponse));
             }
         }
     }
 
-    /// Writes `reponse` then closes. `surveillee`: the connection is still in the waiting set.
-    void repondre(std::uint64_t id, Connexion& c, ReponseWifi reponse, bool surveillee = true) {
+    /// Writes `reponse`, waits for the peer to acknowledge it, then closes.
+    void repondre(std::uint64_t id, Connexion& c, ReponseWifi reponse) {
         c.phase = Connexion::Phase::ecriture;
         c.reponse = std::move(reponse);
         c.tete = tete_reponse_http(c.reponse);
@@ -692,17 +690,27 @@ private:
             borner_copies();
             if (!connexions_.contains(id)) return;
         }
-        ecrire(id, c, surveillee);
+        ecrire(id, c);
         if (!connexions_.contains(id) || c.phase != Connexion::Phase::ecriture) return;
-        epoll_event e{};
-        e.events = EPOLLOUT;
-        e.data.u64 = id;
-        if (::epoll_ctl(epoll_, surveillee ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &e) != 0)
-            fermer(id, false, surveillee);
+        if (!inscrire(id, c, EPOLLOUT)) fermer(id, false);
     }
 
-    /// `surveillee`: the connection is in the waiting set (not yet, right after its reply is ready).
-    void ecrire(std::uint64_t id, Connexion& c, bool surveillee) {
+    /// Puts the connection in the waiting set for `evenements`, or out of it for none; false when
+    /// the system refuses. Closing a connection takes it out of the set by itself.
+    bool inscrire(std::uint64_t id, Connexion& c, std::uint32_t evenements) {
+        if (c.inscrite == evenements) return true;
+        epoll_event e{};
+        e.events = evenements;
+        e.data.u64 = id;
+        const int operation = evenements == 0   ? EPOLL_CTL_DEL
+                              : c.inscrite == 0 ? EPOLL_CTL_ADD
+                                                : EPOLL_CTL_MOD;
+        if (::epoll_ctl(epoll_, operation, c.fd, &e) != 0 && evenements != 0) return false;
+        c.inscrite = evenements;
+        return true;
+    }
+
+    void ecrire(std::uint64_t id, Connexion& c) {
         const bool sans_corps = c.reponse.sans_corps;
         const std::string_view corps = sans_corps ? std::string_view{} : std::string_view(c.reponse.corps);
         const std::string_view suite =
@@ -743,21 +751,21 @@ private:
                     if (const auto a = octets_acquittes(c)) c.acquittes = *a;
                     return;
                 }
-                return fermer(id, false, surveillee);
+                return fermer(id, false);
             }
-            if (n == 0) return fermer(id, false, surveillee);  // the file ended early: never
+            if (n == 0) return fermer(id, false);  // the file ended early: never
             c.envoye += static_cast<std::size_t>(n);
             c.progres = Horloge::now();
             c.echeance = std::min(c.progres + parametres_.delai_ecriture, c.fin_ecriture);
         }
-        if (c.corps_non_lu) return vidanger(id, c, surveillee);
-        attendre_acquittement(id, c, surveillee);
+        if (c.corps_non_lu) return vidanger(id, c);
+        attendre_acquittement(id, c);
     }
 
     /// The whole reply is in the socket: the end of the stream follows it at once, so the peer
     /// knows it has everything, and the connection is kept until the peer has acknowledged it all.
     /// The reply's bytes are let go now: the socket holds what it still has to send.
-    void attendre_acquittement(std::uint64_t id, Connexion& c, bool surveillee) {
+    void attendre_acquittement(std::uint64_t id, Connexion& c) {
         ::shutdown(c.fd, SHUT_WR);
         c.phase = Connexion::Phase::acquittement;
         // The body is read and answered: the session may send its next large one.
@@ -766,12 +774,8 @@ private:
         c.reponse = {};
         c.tete.clear();
         c.tete.shrink_to_fit();
-        if (acquittement_fini(c)) return fermer(id, true, surveillee);
-        epoll_event e{};
-        e.events = EPOLLIN | EPOLLRDHUP;
-        e.data.u64 = id;
-        if (::epoll_ctl(epoll_, surveillee ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &e) != 0)
-            fermer(id, false, surveillee);
+        if (acquittement_fini(c)) return fermer(id, true);
+        if (!inscrire(id, c, EPOLLIN | EPOLLRDHUP)) fermer(id, false);
     }
 
     /// Bytes or the end of the stream from a peer whose reply is being acknowledged: what it sends
@@ -784,13 +788,13 @@ private:
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
             if (n <= 0) {
-                ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
-                c.hors_attente = true;
+                c.fin_pair_lue = true;
                 break;
             }
             jetes += static_cast<std::size_t>(n);
         }
-        if (acquittement_fini(c)) fermer(id, true);
+        if (acquittement_fini(c)) return fermer(id, true);
+        if (c.fin_pair_lue) inscrire(id, c, 0);
     }
 
     /// The peer acknowledged every byte of the reply and the end of the stream (or the connection
@@ -908,7 +912,7 @@ private:
     /// away now (an honest device's few bytes); then the connection waits, unread, for the peer to
     /// close or for DELAI_VIDANGE: a peer pushing megabytes is held back by its own full window, at no
     /// cost here, instead of starting over at once.
-    void vidanger(std::uint64_t id, Connexion& c, bool surveillee) {
+    void vidanger(std::uint64_t id, Connexion& c) {
         ::shutdown(c.fd, SHUT_WR);
         c.phase = Connexion::Phase::vidange;
         c.echeance = Horloge::now() + DELAI_VIDANGE;
@@ -919,14 +923,10 @@ private:
             const ssize_t n = ::recv(c.fd, tampon.data(), tampon.size(), MSG_DONTWAIT);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-            if (n <= 0) return fermer(id, false, surveillee);
+            if (n <= 0) return fermer(id, false);
             jetes += static_cast<std::size_t>(n);
         }
-        epoll_event e{};
-        e.events = EPOLLRDHUP;
-        e.data.u64 = id;
-        if (::epoll_ctl(epoll_, surveillee ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &e) != 0)
-            fermer(id, false, surveillee);
+        if (!inscrire(id, c, EPOLLRDHUP)) fermer(id, false);
     }
 
     /// A body anyone may send that arrives below the minimum rate, once the grace has passed.
@@ -996,13 +996,11 @@ private:
     /// Otherwise a reply cut short (at a deadline, for room, for its copy) is reset: closed gently,
     /// the kernel would go on sending what its socket holds, at the reader's pace, long after the
     /// reply's time.
-    void fermer(std::uint64_t id, bool propre, bool surveillee = true) {
+    void fermer(std::uint64_t id, bool propre) {
         const auto it = connexions_.find(id);
         if (it == connexions_.end()) return;
         Connexion& c = it->second;
-        if (surveillee && !en_travail(c) && !c.hors_attente)
-            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
-        if (propre) {
+        if (propre && !c.fin_pair_lue) {
             std::array<char, 4096> poubelle{};
             for (int i = 0; i < 64; ++i)
                 if (::recv(c.fd, poubelle.data(), poubelle.size(), MSG_DONTWAIT) <= 0) break;
@@ -1094,6 +1092,10 @@ std::expected<void, std::string> lancer_connexions_wifi(int ecoute,
         ::close(epoll);
         return echec(erreur);
     }
+
+    // Accepted connections take the listener's send buffer: a bounded one, asked once here.
+    if (parametres.tampon_envoi > 0)
+        ::setsockopt(ecoute, SOL_SOCKET, SO_SNDBUF, &parametres.tampon_envoi, sizeof parametres.tampon_envoi);
 
     std::vector<std::thread> travailleurs;
     try {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -151,11 +153,22 @@ ResultatCommande demarrer_serveur_wifi(WifiRuntime& wifi, std::uint16_t port,
 SourcesStatiques sources_embarquees(const FichiersEmbarques& fichiers) {
     SourcesStatiques sources;
     // The embedded value lives as long as the process, like the threads that read it.
-    sources.resoudre = [f = &fichiers](std::string_view chemin) -> std::optional<FichierStatique> {
+    // One decoded copy of each embedded file, shared by every reply that sends it: without it each
+    // reply held its own, and readers trickling the largest file from every place of the host held
+    // hundreds of megabytes. Bounded by the embedded set: keyed by the file that answered.
+    struct Decodes {
+        std::mutex verrou;
+        std::map<std::string, std::shared_ptr<const std::string>, std::less<>> par_cle;
+    };
+    sources.resoudre = [f = &fichiers, decodes = std::make_shared<Decodes>()](
+                           std::string_view chemin) -> std::optional<FichierStatique> {
         auto resolu = resoudre_fichier_embarque(*f, chemin);
         if (!resolu) return std::nullopt;
-        return FichierStatique{std::string(resolu->octets.begin(), resolu->octets.end()),
-                               std::move(resolu->type_contenu)};
+        std::lock_guard garde(decodes->verrou);
+        auto& octets = decodes->par_cle[resolu->cle];
+        if (!octets)
+            octets = std::make_shared<const std::string>(resolu->octets.begin(), resolu->octets.end());
+        return FichierStatique{octets, std::move(resolu->type_contenu)};
     };
     return sources;
 }

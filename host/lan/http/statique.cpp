@@ -67,7 +67,7 @@ std::optional<FichierStatique> trouver_fichier_statique(const SourcesStatiques& 
 ReponseWifi servir_page(const SourcesStatiques& sources) {
     auto page = trouver_fichier_statique(sources, "index.html");
     if (!page) return reponse_http(404, TYPE_TEXTE, "index.html introuvable");
-    return reponse_http(200, TYPE_HTML, injecter_meta_hote_wifi(utf8_avec_remplacement(page->octets)));
+    return reponse_http(200, TYPE_HTML, injecter_meta_hote_wifi(utf8_avec_remplacement(*page->octets)));
 }
 
 }  // namespace
@@ -130,10 +130,11 @@ ReponseWifi servir_front_wifi(const SourcesStatiques& sources, std::string_view 
         // "/index.html", or a name the resolver does not know and answers with the page: it is the
         // page all the same, and without its tag a collaborator's page could not find its host.
         const auto index = trouver_fichier_statique(sources, "index.html");
-        if (index && fichier->octets == index->octets)
+        if (index && (fichier->octets == index->octets || *fichier->octets == *index->octets))
             reponse = servir_page(sources);
         else {
-            reponse = reponse_http(200, fichier->type_contenu, std::move(fichier->octets));
+            reponse = reponse_http(200, fichier->type_contenu, {});
+            reponse.suite = std::move(fichier->octets);
             reponse.immuable = est_fichier_a_empreinte(chemin_requete);
         }
     } else {

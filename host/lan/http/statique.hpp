@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,14 @@
 namespace zorvel {
 
 struct FichierStatique {
-    std::string octets;
+    FichierStatique(std::string octets_lus, std::string type)
+        : octets(std::make_shared<const std::string>(std::move(octets_lus))), type_contenu(std::move(type)) {}
+    FichierStatique(std::shared_ptr<const std::string> octets_partages, std::string type)
+        : octets(std::move(octets_partages)), type_contenu(std::move(type)) {}
+
+    /// Shared by every reply that sends the file: readers however slow hold one copy of it between
+    /// them, not one each.
+    std::shared_ptr<const std::string> octets;
     std::string type_contenu;
 };
 

@@ -75,9 +75,9 @@ TEST(FrontWifi, ChoixPageOuFichier) {
         EXPECT_EQ(r.statut, c.statut) << c.chemin;
         if (c.page) {
             EXPECT_EQ(r.type_contenu, "text/html; charset=utf-8") << c.chemin;
-            EXPECT_EQ(r.corps, injecter_meta_hote_wifi(std::string(PAGE))) << c.chemin;
+            EXPECT_EQ(corps_entier(r), injecter_meta_hote_wifi(std::string(PAGE))) << c.chemin;
         } else {
-            EXPECT_EQ(r.corps, c.corps) << c.chemin;
+            EXPECT_EQ(corps_entier(r), c.corps) << c.chemin;
         }
     }
     EXPECT_EQ(servir_front_wifi(sources, "/assets/app.js", false).type_contenu, "type/assets/app.js");
@@ -135,13 +135,13 @@ TEST(FrontWifi, SansPageNiFichier) {
     const auto vide = sources_factices({}, false);
     const auto page = servir_front_wifi(vide, "/", false);
     EXPECT_EQ(page.statut, 404);
-    EXPECT_EQ(page.corps, "index.html introuvable");
-    EXPECT_EQ(servir_front_wifi(vide, "/x.png", false).corps, "Not Found");
+    EXPECT_EQ(corps_entier(page), "index.html introuvable");
+    EXPECT_EQ(corps_entier(servir_front_wifi(vide, "/x.png", false)), "Not Found");
 }
 
 TEST(FrontWifi, PageInvalideEnUtf8Remplacee) {
     const auto r = servir_front_wifi(sources_factices({{"index.html", "<head>\xff</head>"}}), "/", false);
-    EXPECT_EQ(r.corps, "<head>\xEF\xBF\xBD" + META + "</head>");
+    EXPECT_EQ(corps_entier(r), "<head>\xEF\xBF\xBD" + META + "</head>");
 }
 
 TEST(FrontWifi, DossierDeSecours) {
@@ -154,7 +154,7 @@ TEST(FrontWifi, DossierDeSecours) {
     sources.dossier_secours = dossier / "assets";
     const auto r = servir_front_wifi(sources, "/Logo.PNG", false);
     EXPECT_EQ(r.statut, 200);
-    EXPECT_EQ(r.corps, "png");
+    EXPECT_EQ(corps_entier(r), "png");
     EXPECT_EQ(r.type_contenu, "image/png");
     EXPECT_EQ(servir_front_wifi(sources, "/../secret.txt", false).statut, 404);
     EXPECT_EQ(servir_front_wifi(sources, "/", false).statut, 404);  // a folder is not a page
@@ -194,12 +194,12 @@ TEST(TraverseeChemins, ResolveurEmbarqueNeDecodePasDeuxFois) {
                          {"/a..png", compresser("points")},
                          {"/index.html", compresser(PAGE)}};
     const auto sources = sources_embarquees(fichiers);
-    EXPECT_EQ(servir_front_wifi(sources, "/a%.png", false).corps, "pourcent");
+    EXPECT_EQ(corps_entier(servir_front_wifi(sources, "/a%.png", false)), "pourcent");
     // Not "/a..png": the resolver's fallback, the page (with its tag, as under any name).
-    EXPECT_EQ(servir_front_wifi(sources, "/a%2e.png", false).corps,
+    EXPECT_EQ(corps_entier(servir_front_wifi(sources, "/a%2e.png", false)),
               injecter_meta_hote_wifi(std::string(PAGE)));
     const auto page = servir_front_wifi(sources, "/", false);
-    EXPECT_EQ(page.corps, injecter_meta_hote_wifi(std::string(PAGE)));
+    EXPECT_EQ(corps_entier(page), injecter_meta_hote_wifi(std::string(PAGE)));
 }
 
 // ---- Dispatch ------------------------------------------------------------------------------------
@@ -259,10 +259,10 @@ TEST(Aiguillage, TableDesCas) {
         EXPECT_EQ(r.statut, c.statut) << c.methode << " " << c.chemin;
         EXPECT_EQ(r.type_contenu, c.type) << c.methode << " " << c.chemin;
         if (c.statut == 405) {
-            EXPECT_EQ(r.corps, "Method Not Allowed");
+            EXPECT_EQ(corps_entier(r), "Method Not Allowed");
         }
         if (c.statut == 204) {
-            EXPECT_EQ(r.corps, "");
+            EXPECT_EQ(corps_entier(r), "");
         }
     }
 }
