@@ -1,8 +1,9 @@
 // Numbers in the built application (the real front end served by the native harness): amounts and
 // counts are typed as whole numbers; an amount stored with a fraction is shown as the nearest whole
 // number in the list, the sheet, the preview, the PDF, the amount in words and the key figures, and
-// kept as stored in the CSV file; the wide list's cells say their alignment; the alignment toolbar
-// stands over an empty list; unlocking leaves the back stack alone.
+// kept as stored in the CSV file; an imported CSV file's figures are read as a spreadsheet writes
+// them (exponent form, no-break group blanks); the wide list's cells say their alignment; the
+// alignment toolbar stands over an empty list; unlocking leaves the back stack alone.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -217,6 +218,51 @@ describe('montants et nombres entiers', () => {
     const lignes = readFileSync(csv, 'utf8').split('\r\n');
     expect(lignes.find((l) => l.startsWith('OPP-2026-77'))).toContain(';1000.1999999999999;');
     expect(lignes.find((l) => l.startsWith('OPP-2026-78'))).toContain(';1000000000000000000000;');
+  }, 60_000);
+
+  it('un CSV importé : nombres en exposant d’un tableur, blancs insécables, signe derrière l’apostrophe de l’export ; 0 pour l’illisible', async () => {
+    // [code, count cell, amount cell, stored count, stored amount]: a spreadsheet writes a 12-digit
+    // number as "1,23457E+11" in a narrow column.
+    const cas: [string, string, string, number, number][] = [
+      ['CSV-1', '1,5E+3', '1,5E+3', 1500, 1500],
+      ['CSV-2', '1.23457E+11', '1,23457E+11', 123457000000, 123457000000],
+      ['CSV-3', '2e3', '+1,5e3', 2000, 1500],
+      ['CSV-4', '12\u00a0500', '1\u202f250\u202f000', 12500, 1250000],
+      ['CSV-5', 'abc', '', 0, 0],
+      ['CSV-6', 'Infinity', '1e400', 0, 0],
+      ['CSV-7', '0x10', "'-1,5E+3", 0, -1500],
+    ];
+    const texte = ['code_rencontre;presents_inscrits;budget_rencontre', ...cas.map(([code, n, m]) => `${code};${n};${m}`)].join('\r\n');
+    await page.getByTestId('nav-module4').click();
+    await page
+      .getByTestId('csv-import-module4')
+      .locator('input[type="file"]')
+      .setInputFiles({ name: 'tableur.csv', mimeType: 'text/csv', buffer: Buffer.from(texte) });
+    await sonder(() => page.getByTestId('message-info-module').textContent()).toContain('7 ligne(s) importée(s) depuis le fichier CSV.');
+
+    const stockees = (await lireStore(page, 'rencontres_club_entrepreneurs')).filter((f) => String(f.code_rencontre).startsWith('CSV-'));
+    const lues = Object.fromEntries(stockees.map((f) => [f.code_rencontre, [f.presents_inscrits, f.budget_rencontre]]));
+    expect(lues).toEqual(Object.fromEntries(cas.map(([code, , , n, m]) => [code, [n, m]])));
+
+    // The wide list writes the count in the French format and the amount with its currency.
+    const liste = page.getByTestId('liste-module4');
+    const affiche: [string, string, string][] = [
+      ['CSV-1', '1 500', '1 500 FCFA'],
+      ['CSV-2', '123 457 000 000', '123 457 000 000 FCFA'],
+      ['CSV-3', '2 000', '1 500 FCFA'],
+      ['CSV-4', '12 500', '1 250 000 FCFA'],
+      ['CSV-5', '0', '0 FCFA'],
+      ['CSV-6', '0', '0 FCFA'],
+    ];
+    for (const [code, nombre, montant] of affiche) {
+      await sonder(() => liste.getByRole('row', { name: new RegExp(`${code}\\b`) }).locator('td').allTextContents()).toEqual(
+        expect.arrayContaining([nombre, montant]),
+      );
+    }
+    await liste.getByRole('row', { name: /CSV-2\b/ }).getByRole('button', { name: 'Ouvrir' }).click();
+    const fiche = page.getByTestId('fiche-module4');
+    await sonder(() => fiche.textContent()).toContain('123 457 000 000 FCFA');
+    await page.getByTestId('btn-retour-vue-module').click();
   }, 60_000);
 });
 

@@ -8,15 +8,16 @@ const BLANCS_GROUPE = /[ \u00a0\u202f]/g;
 
 /**
  * Digits with at most one decimal mark ("," or "."), an optional sign in front. No exponent and no
- * hexadecimal, binary or octal prefix: "1e3" or "0x10" in a cell is a typing slip, not a number.
+ * hexadecimal, binary or octal prefix: "1e3" or "0x10" typed in a field is a slip, not a number. (A
+ * CSV file is read apart, in web/records/csv.ts: a spreadsheet does write exponents.)
  */
 const MOTIF_NOMBRE = /^[+-]?(?:[0-9]+(?:[.,][0-9]*)?|[.,][0-9]+)$/;
 
 /**
- * The one reader of amounts and counts, whether stored, imported or typed: a finite number stays
- * itself; a text is trimmed, its group blanks removed and "," or "." taken as the decimal mark, so
- * "60 000", "60\u202f000" and "1 234,5" read as they are written. Anything else (empty text,
- * letters, a second mark, a currency after the digits, another type) gives null.
+ * The one reader of amounts and counts, whether stored or typed: a finite number stays itself; a
+ * text is trimmed, its group blanks removed and "," or "." taken as the decimal mark, so "60 000",
+ * "60\u202f000" and "1 234,5" read as they are written. Anything else (empty text, letters, a second
+ * mark, a currency after the digits, another type) gives null.
  */
 export function analyserNombre(valeur: unknown): number | null {
   if (typeof valeur === 'number') return Number.isFinite(valeur) ? valeur + 0 : null;

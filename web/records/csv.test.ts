@@ -83,15 +83,77 @@ describe('formules neutralisées à l’export, rétablies à l’import', () =>
 
 describe('nombreCsv', () => {
   it.each([
+    // Plain figures, with the group blanks of a French spreadsheet (ordinary, U+00A0, U+202F, a tab).
     ['60000', 60000],
     ['60 000', 60000],
-    ['60\u00a0000', 60000],
+    ['12\u00a0500', 12500],
+    ['1\u202f250\u202f000', 1250000],
+    ['1 234,56', 1234.56],
+    ['12\t500', 12500],
     ['12,5', 12.5],
+    ['-5', -5],
+    ['+1,5e3', 1500],
+    ['.5', 0.5],
+    [',5', 0.5],
+    ['5.', 5],
+    ['-0', 0],
+    // The exponent form a spreadsheet writes for long or small figures.
+    ['1,5E+3', 1500],
+    ['1.23457E+11', 123457000000],
+    ['1,23457E+11', 123457000000],
+    ['2e3', 2000],
+    ['-1,5E+3', -1500],
+    ['1,5e-3', 0.0015],
+    ['1E03', 1000],
+    // A formula guard in front of a sign.
+    ["'-5", -5],
+    ["'-1 500", -1500],
+    ["'+1,5E+3", 1500],
+    ["''-5", 0],
+    ["'5", 0],
+    ["'=1+2", 0],
+    // Not one finite decimal number: 0.
     ['', 0],
     ['abc', 0],
+    ['Infinity', 0],
+    ['-Infinity', 0],
+    ['NaN', 0],
+    ['1e400', 0],
+    ['0x10', 0],
+    ['0b11', 0],
+    ['1_000', 0],
+    ['1.2.3', 0],
     ['1.234,5', 0],
-    ['-5', -5],
-  ])('%j → %d', (cellule, n) => expect(nombreCsv(cellule)).toBe(n));
+    ['1,5,3', 0],
+    ['12abc', 0],
+    ['12 500 FCFA', 0],
+    ['1e', 0],
+    ['e3', 0],
+    ['1e3.5', 0],
+    ['.', 0],
+    ['-', 0],
+    ['+-5', 0],
+    ['\u22125', 0],
+  ])('%j → %s', (cellule, n) => expect(nombreCsv(cellule)).toBe(n));
+
+  it('relit les montants négatifs de son propre export : nombres, textes à blancs ou en exposant, gardés par l’apostrophe', () => {
+    const stockes = [-1500, -0.5, -1e21, '-1\u202f500', '-1,5E+3', '+2e3', '\t-5', '- 7'];
+    const texte = texteExportCsv(MODULE_MEMBRES.champs, stockes.map((cotisation_annuelle) => ({ num_membre: 'M', cotisation_annuelle })));
+    const colonne = MODULE_MEMBRES.champs.findIndex((c) => c.cle === 'cotisation_annuelle');
+    // The texts that begin with a sign and are no simple figure leave guarded.
+    expect(texte.slice(1).split('\r\n').slice(1).map((l) => l.split(';')[colonne])).toEqual([
+      '-1500',
+      '-0.5',
+      '-1000000000000000000000',
+      "'-1\u202f500",
+      "'-1,5E+3",
+      "'+2e3",
+      "'\t-5",
+      "'- 7",
+    ]);
+    const relu = analyserCsv(texte, MODULE_MEMBRES.champs);
+    expect(relu.ok && relu.fiches.map((f) => f.cotisation_annuelle)).toEqual([-1500, -0.5, -1e21, -1500, -1500, 2000, -5, -7]);
+  });
 });
 
 describe('export', () => {
