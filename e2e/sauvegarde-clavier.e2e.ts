@@ -1,8 +1,9 @@
 // Encrypted backups made one after another in one visit of the settings screen, in Chromium through
 // the harness and in the real window: each one, confirmed from the keyboard or with the pointer,
-// gives the keyboard back to « Exporter sauvegarde », even when the page runs late.
+// gives the keyboard back to « Exporter sauvegarde », even when the page runs late; and its outcome
+// is seen and said where the user is, on a phone whose button sits far below the message box.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -26,6 +27,7 @@ let dossier: string;
 beforeAll(async () => {
   dossier = mkdtempSync(join(tmpdir(), 'zorvel-sauvegarde-clavier-'));
   harnais = await demarrerHarnais({ env: { USERPROFILE: dossier, LOCALAPPDATA: dossier, HOME: dossier } });
+  mkdirSync('e2e/captures', { recursive: true });
 });
 afterAll(async () => {
   await harnais?.fermer();
@@ -113,13 +115,77 @@ describe('Chromium : chaque sauvegarde de la visite rend le clavier à « Export
   });
 });
 
+describe('Chromium : le message d’une sauvegarde est vu et dit là où se trouve l’utilisateur', () => {
+  it.for([
+    { largeur: 390, hauteur: 844, theme: 'clair' },
+    { largeur: 390, hauteur: 844, theme: 'sombre' },
+    { largeur: 1280, hauteur: 800, theme: 'clair' },
+    { largeur: 1280, hauteur: 800, theme: 'sombre' },
+  ] as const)('$largeur px, thème $theme', { timeout: 120_000 }, async ({ largeur, hauteur, theme }) => {
+    await avecNavigateur(largeur, hauteur, async (page) => {
+      await page.addInitScript((t) => localStorage.setItem('zorvel-theme', t), theme);
+      await ouvrirParametres(page);
+      // The region a screen reader listens to is there before anything is said in it: a region
+      // added together with its text is not read.
+      await page.evaluate(() => {
+        const regions = document.querySelectorAll('[data-testid="ecran-parametres"] [role="status"], [data-testid="ecran-parametres"] [aria-live]');
+        (window as unknown as { regionAvant: Element | null }).regionAvant = regions.length === 1 ? regions[0]! : null;
+      });
+
+      await sauvegarder(page, 'le pointeur');
+      await apresLaPage(page);
+      const vue = await page.evaluate(() => {
+        const visibles = (s: string) => [...document.querySelectorAll(s)].filter((e) => e.getClientRects().length > 0);
+        // Below the sticky header (and a phone's context bar), above a phone's bottom bar.
+        const haut = Math.max(...visibles('.zorvel-header, .zorvel-ctx-bar').map((e) => e.getBoundingClientRect().bottom));
+        const bas = Math.min(innerHeight, ...visibles('.zorvel-bottom-nav').map((e) => e.getBoundingClientRect().top));
+        const message = document.querySelector('[data-testid="message-parametres"]')!;
+        const m = message.getBoundingClientRect();
+        const b = document.querySelector('[data-testid="btn-exporter-sauvegarde"]')!.getBoundingClientRect();
+        return {
+          messageEnVue: m.top >= haut - 0.5 && m.bottom <= bas + 0.5 && m.height > 0,
+          boutonEnVue: b.top >= haut - 0.5 && b.bottom <= bas + 0.5,
+          boutonDecouvert: b.top >= m.bottom - 0.5 || b.bottom <= m.top + 0.5,
+          dansLaRegion: ((avant) => avant !== null && message.closest('[role="status"], [aria-live]') === avant)(
+            (window as unknown as { regionAvant: Element | null }).regionAvant,
+          ),
+          debordement: document.documentElement.scrollWidth > innerWidth,
+        };
+      });
+      await page.screenshot({ path: `e2e/captures/sauvegarde-message-${largeur}-${theme}.png` });
+      expect(vue).toEqual({ messageEnVue: true, boutonEnVue: true, boutonDecouvert: true, dansLaRegion: true, debordement: false });
+      expect(await focus(page)).toBe('btn-exporter-sauvegarde');
+
+      // Back up the screen from the keyboard to its tabs while the message stays stuck: no control
+      // reached is left under it.
+      const caches: string[] = [];
+      let role: string | null = null;
+      for (let i = 0; i < 60 && role !== 'tab'; i++) {
+        await page.keyboard.press('Shift+Tab');
+        const atteint = await page.evaluate(() => {
+          const a = document.activeElement as HTMLElement;
+          const m = document.querySelector('[data-testid="message-parametres"]')!;
+          const r = a.getBoundingClientRect();
+          const b = m.getBoundingClientRect();
+          const sous = !m.contains(a) && r.bottom > b.top + 0.5 && r.top < b.bottom - 0.5;
+          return { role: a.getAttribute('role'), cache: sous ? `${a.tagName.toLowerCase()} « ${a.getAttribute('aria-label') || a.textContent?.trim() || a.id} »` : '' };
+        });
+        role = atteint.role;
+        if (atteint.cache) caches.push(atteint.cache);
+      }
+      expect(role).toBe('tab');
+      expect(caches).toEqual([]);
+    });
+  });
+});
+
 describe('la fenêtre de bureau (WebKitGTK) : chaque sauvegarde de la visite rend le clavier à son bouton', () => {
   const aNettoyer: Array<() => void | Promise<void>> = [];
   afterEach(async () => {
     while (aNettoyer.length > 0) await aNettoyer.pop()!();
   });
 
-  it.skipIf(!existsSync(PROGRAMME_ESSAI))('trois sauvegardes de suite, la page en retard sur ses effets', async () => {
+  it.skipIf(!existsSync(PROGRAMME_ESSAI))('trois sauvegardes de suite, la page en retard sur ses effets ; le message reste en vue', async () => {
     const donnees = mkdtempSync(join(tmpdir(), 'zorvel-sauvegarde-fenetre-'));
     aNettoyer.push(() => rmSync(donnees, { recursive: true, force: true }));
     const x = await demarrerXvfb();
@@ -172,5 +238,13 @@ describe('la fenêtre de bureau (WebKitGTK) : chaque sauvegarde de la visite ren
       expect(issue.focus, facon).toBe('btn-exporter-sauvegarde');
       expect(issue.message).toContain(CREEE);
     }
+    // The message box, at the top of the screen, stays in sight of a user far below it.
+    expect(
+      await f.executer(`
+        const haut = document.querySelector('.zorvel-header').getBoundingClientRect().bottom;
+        const m = el('message-parametres').getBoundingClientRect();
+        const b = el('btn-exporter-sauvegarde').getBoundingClientRect();
+        return { defile: scrollY > 0, messageEnVue: m.top >= haut - 0.5 && m.bottom <= innerHeight + 0.5, boutonDecouvert: b.top >= m.bottom - 0.5 };`),
+    ).toEqual({ defile: true, messageEnVue: true, boutonDecouvert: true });
   }, 240_000);
 });
