@@ -475,7 +475,7 @@ describe('chaque action rend le focus à un élément nommé, jamais au corps de
         await page.getByTestId('input-phrase-sauvegarde').fill('phrase secrète du club');
         await page.getByTestId('confirmer-sauvegarde').click();
         await page.getByTestId('modal-sauvegarde').waitFor({ state: 'detached', timeout: 30_000 });
-        expect(await page.getByTestId('message-parametres').getAttribute('role')).toBe('status');
+        expect(await page.getByTestId('message-parametres').evaluate((m) => m.closest('[role="status"]') !== null)).toBe(true);
         expect(await page.getByTestId('message-parametres').textContent()).toContain('Sauvegarde chiffrée AES-256-GCM créée.');
         // Once the page's last guard of the focus has had its turn (a frame, then a task), the focus is still there.
         await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(r), 0))));

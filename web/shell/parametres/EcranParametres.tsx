@@ -15,6 +15,7 @@ import { CarteAffichage } from './CarteAffichage';
 import { CarteIdentite } from './CarteIdentite';
 import { CarteOrientation } from './CarteOrientation';
 import { CarteVisuels } from './CarteVisuels';
+import { useFocusHorsDuMessage } from './useFocusHorsDuMessage';
 import {
   enregistrerStructure,
   importerVisuel,
@@ -123,10 +124,14 @@ export function EcranParametres(p: ProprietesEcranParametres) {
       }
     });
 
+  const ecran = useRef<HTMLElement>(null);
+  const zoneMessage = useRef<HTMLDivElement>(null);
+  useFocusHorsDuMessage(ecran, zoneMessage, p.message);
+
   const visible = (cle: OngletParametres) => p.onglet === 'tous' || p.onglet === cle;
 
   return (
-    <section data-testid="ecran-parametres" style={{ display: 'grid', gap: 16 }}>
+    <section ref={ecran} data-testid="ecran-parametres" style={{ display: 'grid', gap: 16 }}>
       <div className="zorvel-param-tabs" role="tablist" aria-label="Rubriques des paramètres" style={{ marginBottom: 0 }}>
         {ONGLETS.map((o) => {
           const actif = p.onglet === o.cle;
@@ -158,14 +163,18 @@ export function EcranParametres(p: ProprietesEcranParametres) {
         )}
       </div>
 
-      {p.message !== '' && (
-        <div className="zorvel-card zorvel-alert-info" data-testid="message-parametres" role="status">
-          <span style={{ minWidth: 0, overflowWrap: 'anywhere' }}>{p.message}</span>
-          <button type="button" className="zorvel-btn zorvel-btn-compact" onClick={() => onChangerMessage('')}>
-            Fermer
-          </button>
-        </div>
-      )}
+      {/* The live region is there before its message (a region that appears with its text is not
+          read), so the outcome is said wherever the focus is; the style sheet keeps it in sight. */}
+      <div ref={zoneMessage} className="zorvel-param-message" role="status">
+        {p.message !== '' && (
+          <div className="zorvel-card zorvel-alert-info" data-testid="message-parametres">
+            <span style={{ minWidth: 0, overflowWrap: 'anywhere' }}>{p.message}</span>
+            <button type="button" className="zorvel-btn zorvel-btn-compact" onClick={() => onChangerMessage('')}>
+              Fermer
+            </button>
+          </div>
+        )}
+      </div>
 
       {visible('identite') && (
         <CarteIdentite
