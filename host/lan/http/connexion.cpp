@@ -800,6 +800,10 @@ private:
     /// The peer acknowledged every byte of the reply and the end of the stream (or the connection
     /// is over, reset by the peer): nothing is left for the kernel to send.
     static bool acquittement_fini(const Connexion& c) {
+        // Bytes not yet acknowledged, the end of the stream counting as one: the cheap look first.
+        int en_attente = 0;
+        if (::ioctl(c.fd, SIOCOUTQ, &en_attente) == 0 && en_attente == 0) return true;
+        // A reset by the peer leaves the count as it was; the state says the connection is over.
         tcp_info info{};
         socklen_t taille = sizeof info;
         if (::getsockopt(c.fd, IPPROTO_TCP, TCP_INFO, &info, &taille) != 0) return true;
