@@ -10,16 +10,13 @@
 // "places": 512 readers from 32 addresses hold every place of the host, 2,000 records a table.
 // The benchmark bench/lan-lecteurs-lents.sh plays it with its own figures.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import {
   adresseSuivante,
   ajouterAdresses,
-  demarrerHarnais,
   echangerJson,
   invoquer,
+  jouerAvecHarnais,
   lecteurGoutte,
   lireAuRythme,
   longueurAnnoncee,
@@ -150,29 +147,17 @@ async function places(harnais) {
   etape(`512 lecteurs au goutte-à-goutte tiennent toutes les places : le téléphone lit sa copie entière à 300 ko/s, écrit et relit ; copies tenues au plus ${mio(pic)} Mio`);
 }
 
-async function principal() {
-  execFileSync('ip', ['link', 'set', 'lo', 'up']);
-  // Small receive buffers: a reader that takes a few bytes acknowledges about as few.
-  execFileSync('sysctl', ['-qw', 'net.ipv4.tcp_rmem=4096 16384 16384']);
-  ajouterAdresses([HOTE, TELEPHONE, COLLEGUE], 24);
-  ajouterAdresses(Array.from({ length: 32 }, (_, a) => adresseSuivante(PREMIERE_GOUTTE, a)));
-  const dossier = mkdtempSync(join(tmpdir(), 'zorvel-copies-lentes-'));
-  const harnais = await demarrerHarnais(chemin, { LOCALAPPDATA: dossier });
-  try {
-    const [lignes, adresses, parAdresse, debit] = cas === 'copies' ? chiffres.map(Number) : [2000];
-    assert.ok(cas === 'places' || (cas === 'copies' && [lignes, adresses, parAdresse, debit].every((n) => n > 0)), `cas inconnu : ${process.argv.slice(3).join(' ')}`);
-    assert.ok(cas === 'places' || adresses <= 32, 'au plus 32 adresses de lecteurs');
-    await invoquer(harnais, 'demarrer_serveur_wifi', { port: 47820, snapshotJson: JSON.stringify(snapshot(lignes)) });
-    if (cas === 'copies') await copies(harnais, lignes, adresses, parAdresse, debit);
-    else await places(harnais);
-    assert.equal(harnais.processus.exitCode, null, "l'hôte a tenu");
-  } finally {
-    await harnais.arreter();
-    rmSync(dossier, { recursive: true, force: true });
-  }
-}
-
-principal().then(() => process.exit(0), (e) => {
-  console.error(e);
-  process.exit(1);
+// The namespace's network, before the harness starts on its loopback.
+execFileSync('ip', ['link', 'set', 'lo', 'up']);
+// Small receive buffers: a reader that takes a few bytes acknowledges about as few.
+execFileSync('sysctl', ['-qw', 'net.ipv4.tcp_rmem=4096 16384 16384']);
+ajouterAdresses([HOTE, TELEPHONE, COLLEGUE], 24);
+ajouterAdresses(Array.from({ length: 32 }, (_, a) => adresseSuivante(PREMIERE_GOUTTE, a)));
+jouerAvecHarnais(chemin, 'copies-lentes', async (harnais) => {
+  const [lignes, adresses, parAdresse, debit] = cas === 'copies' ? chiffres.map(Number) : [2000];
+  assert.ok(cas === 'places' || (cas === 'copies' && [lignes, adresses, parAdresse, debit].every((n) => n > 0)), `cas inconnu : ${process.argv.slice(3).join(' ')}`);
+  assert.ok(cas === 'places' || adresses <= 32, 'au plus 32 adresses de lecteurs');
+  await invoquer(harnais, 'demarrer_serveur_wifi', { port: 47820, snapshotJson: JSON.stringify(snapshot(lignes)) });
+  if (cas === 'copies') await copies(harnais, lignes, adresses, parAdresse, debit);
+  else await places(harnais);
 });

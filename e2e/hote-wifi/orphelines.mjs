@@ -8,16 +8,15 @@
 //
 //   unshare -n node e2e/hote-wifi/orphelines.mjs <path of zorvel-harness>
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
 import {
   adresseSuivante,
   ajouterAdresses,
-  demarrerHarnais,
   invoquer,
+  jouerAvecHarnais,
   lecteurGoutte,
   lireAuRythme,
   socketsHote,
@@ -131,26 +130,14 @@ async function lecteurQuiSArrete() {
   return 'un lecteur qui cesse de lire est réinitialisé à son échéance : aucune socket orpheline';
 }
 
-async function principal() {
-  execFileSync('ip', ['link', 'set', 'lo', 'up']);
-  // Small receive buffers: a reader that takes a few bytes acknowledges about as few.
-  execFileSync('sysctl', ['-qw', 'net.ipv4.tcp_rmem=4096 16384 16384']);
-  ajouterAdresses([HOTE, MUET], 24);
-  ajouterAdresses(Array.from({ length: 16 }, (_, a) => adresseSuivante(PREMIER_LECTEUR, a)));
-  const dossier = mkdtempSync(join(tmpdir(), 'zorvel-orphelines-'));
-  const harnais = await demarrerHarnais(chemin, { LOCALAPPDATA: dossier });
-  try {
-    await invoquer(harnais, 'demarrer_serveur_wifi', { port: 47820, snapshotJson: '{}' });
-    for (const fait of await Promise.all([lecteurQuiSArrete(), lecteursAuGoutteAGoutte()])) etape(fait);
-    etape(await uneCopiePourTous(harnais));
-    assert.equal(harnais.processus.exitCode, null, "l'hôte a tenu");
-  } finally {
-    await harnais.arreter();
-    rmSync(dossier, { recursive: true, force: true });
-  }
-}
-
-principal().then(() => process.exit(0), (e) => {
-  console.error(e);
-  process.exit(1);
+// The namespace's network, before the harness starts on its loopback.
+execFileSync('ip', ['link', 'set', 'lo', 'up']);
+// Small receive buffers: a reader that takes a few bytes acknowledges about as few.
+execFileSync('sysctl', ['-qw', 'net.ipv4.tcp_rmem=4096 16384 16384']);
+ajouterAdresses([HOTE, MUET], 24);
+ajouterAdresses(Array.from({ length: 16 }, (_, a) => adresseSuivante(PREMIER_LECTEUR, a)));
+jouerAvecHarnais(chemin, 'orphelines', async (harnais) => {
+  await invoquer(harnais, 'demarrer_serveur_wifi', { port: 47820, snapshotJson: '{}' });
+  for (const fait of await Promise.all([lecteurQuiSArrete(), lecteursAuGoutteAGoutte()])) etape(fait);
+  etape(await uneCopiePourTous(harnais));
 });

@@ -3,7 +3,9 @@
 // local network makes them (from a chosen source address, timed). Every script runs inside a
 // network namespace of its own (unshare -n), so the LAN ports it uses are never the machine's.
 import { execFileSync, spawn } from 'node:child_process';
-import { readdirSync, readlinkSync, statSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readlinkSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import net from 'node:net';
 import assert from 'node:assert/strict';
 
@@ -35,6 +37,28 @@ export async function demarrerHarnais(harnais, env) {
       await fin;
     },
   };
+}
+
+/**
+ * Plays a scenario: starts the harness on a data folder of its own, runs `travail(harnais)`, checks
+ * the host held, stops and cleans; ends the process with status 0, or 1 after printing the error
+ * (readers still open would otherwise keep it alive).
+ */
+export function jouerAvecHarnais(chemin, nom, travail) {
+  (async () => {
+    const dossier = mkdtempSync(join(tmpdir(), `zorvel-${nom}-`));
+    const harnais = await demarrerHarnais(chemin, { LOCALAPPDATA: dossier });
+    try {
+      await travail(harnais);
+      assert.equal(harnais.processus.exitCode, null, "l'hôte a tenu");
+    } finally {
+      await harnais.arreter();
+      rmSync(dossier, { recursive: true, force: true });
+    }
+  })().then(() => process.exit(0), (e) => {
+    console.error(e);
+    process.exit(1);
+  });
 }
 
 /** Calls an owner's command; returns its value parsed (null for none); an error rejects. */
