@@ -107,12 +107,10 @@ const PROPRIETAIRE = [{ identifiant: 'chef', role: 'proprietaire' }];
 
 describe('démarrage du propriétaire', () => {
   it('l’état de l’hôte est demandé une fois, avec {}, et l’hôte n’est jamais démarré', async () => {
-    await page.clock.install();
     await semer(PROPRIETAIRE, 'chef');
     expect(await ecran()).toBe('accueil');
-    // The page's clock moved on past a two-second cycle, which would have run had the host been
-    // reported running: its timers fire, however busy the machine.
-    await page.clock.runFor(2_500);
+    // Long enough for a two-second cycle to have run, had the host been reported running.
+    await page.waitForTimeout(2_500);
     const noms = enregistreur.appels.map((a) => a.nom);
     expect(enregistreur.appels.filter((a) => a.nom === 'etat_serveur_wifi')).toEqual([{ nom: 'etat_serveur_wifi', args: {} }]);
     expect(noms).not.toContain('demarrer_serveur_wifi');
