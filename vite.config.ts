@@ -83,7 +83,8 @@ export default defineConfig({
     setupFiles: ['web/test-setup.ts'],
     env: { TZ: 'Africa/Brazzaville' },
     // Hashing without Web Crypto, PDF making and QR reading take seconds each; on a loaded or
-    // two-core machine they must not fail on time alone.
+    // two-core machine they must not fail on time alone, in a test or in a hook that prepares one.
     testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

@@ -67,12 +67,32 @@ async function titresNiveau1(page: Page, ecran: string): Promise<Violation[]> {
     : [{ ecran, regle: 'un seul h1', cibles: titres.slice(0, 4), resume: `${titres.length} titre(s) h1` }];
 }
 
+/**
+ * Waits until the page stands still: its fonts loaded (the viewer gives the sheet the PDF's own), its
+ * finite animations and transitions over, and two frames drawn after that (the viewer fits its sheet
+ * in a frame callback). Thirty seconds at most, on a loaded machine.
+ */
+async function stabiliser(page: Page): Promise<void> {
+  await page.evaluate(async () => {
+    const limite = Date.now() + 30_000;
+    const image = () => new Promise((fin) => requestAnimationFrame(fin));
+    for (;;) {
+      await document.fonts.ready;
+      await image();
+      await image();
+      const enCours = document.getAnimations().filter((a) => a.playState === 'running' && a.effect?.getTiming().iterations !== Infinity);
+      if ((enCours.length === 0 && document.fonts.status === 'loaded') || Date.now() > limite) return;
+      await Promise.all(enCours.map((a) => a.finished.catch(() => undefined)));
+    }
+  });
+}
+
 /** Runs axe on the page as it stands; one line per rule broken, with the elements that break it. */
 async function auditer(page: Page, ecran: string): Promise<Violation[]> {
   const dejaLa = await page.evaluate(() => 'axe' in window);
   if (!dejaLa) await page.evaluate(SOURCE_AXE);
   // Transitions and the viewer's fit settle before the colours and sizes are read.
-  await page.waitForTimeout(250);
+  await stabiliser(page);
   const resultats = await page.evaluate(
     (normes) =>
       (window as unknown as { axe: { run(c: Document, o: unknown): Promise<{ violations: { id: string; help: string; nodes: { target: string[]; failureSummary?: string }[] }[] }> } }).axe.run(

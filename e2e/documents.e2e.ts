@@ -51,9 +51,10 @@ afterAll(async () => {
   if (maison) rmSync(maison, { recursive: true, force: true });
 });
 
-/** Waits until the opener has recorded `n` calls (it runs detached from the command). */
+/** Waits until the opener has recorded `n` calls (it runs detached from the command), 30 s at most. */
 async function attendreOuvertures(n: number): Promise<string[]> {
-  for (let i = 0; i < 100 && ouvertures().length < n; i++) await new Promise((r) => setTimeout(r, 50));
+  const limite = Date.now() + 30_000;
+  while (ouvertures().length < n && Date.now() < limite) await new Promise((r) => setTimeout(r, 50));
   return ouvertures();
 }
 
@@ -245,79 +246,103 @@ describe('PDF réels, relus par poppler', () => {
     expect(existsSync(join(DOSSIER_CAPTURES, 'documents-fiche-pdf.png'))).toBe(true);
   });
 
-  it('logo WebP laissé de côté ; PNG tronqué après son en-tête : rejet en moins de 2 s', async () => {
+  // A truncated image must reject, not leave the document pending: the page waits for the outcome
+  // up to a ceiling a loaded machine meets, and a hang reads "en suspens".
+  it('logo WebP laissé de côté ; PNG tronqué après son en-tête : rejeté, jamais en suspens', async () => {
     const images = (chemin: string) => outil('pdfimages', ['-list', chemin]).trim().split('\n').length - 2;
     const r = await bureau.evaluate(async () => {
       const d = window.documents;
       const avec = (logoDataUrl: string) => ({ ...d.essais.documentFiche(), structure: d.essais.structureEssai({ afficherLogo: true, logoDataUrl }) });
       const webp = await d.pdf.exporterPdf(avec('data:image/webp;base64,UklGRiIAAABXRUJQVlA4IBYAAAAwAQCdASoBAAEADsD+JaQAA3AAAAAA'), 'webp', false);
       const png = await d.pdf.exporterPdf(avec(d.essais.PNG_1PX), 'png', false);
-      const debut = performance.now();
       const tronque = 'data:image/png;base64,' + d.essais.PNG_1PX.split(',')[1]!.slice(0, 44);
-      const rejet = await d.pdf.produirePdfBase64(avec(tronque)).then(
-        () => 'résolu',
-        (e: unknown) => (e instanceof Error ? `Error: ${e.message}` : `autre: ${String(e)}`),
-      );
-      return { webp: webp.chemin!, png: png.chemin!, rejet, duree: performance.now() - debut };
+      const rejet = await Promise.race([
+        d.pdf.produirePdfBase64(avec(tronque)).then(
+          () => 'résolu',
+          (e: unknown) => (e instanceof Error ? `Error: ${e.message}` : `autre: ${String(e)}`),
+        ),
+        new Promise<string>((fin) => setTimeout(() => fin('en suspens'), 30_000)),
+      ]);
+      return { webp: webp.chemin!, png: png.chemin!, rejet };
     });
     expect(images(r.webp)).toBe(0);
     expect(images(r.png)).toBeGreaterThan(0);
     expect(r.rejet).toMatch(/^Error: \S/);
-    expect(r.duree).toBeLessThan(2_000);
   });
 });
 
 describe('impression', () => {
-  it('cadre caché : style, impression ≈ 180 ms plus tard, retiré ≈ 3 s après ; titre et logo hostiles inertes', async () => {
-    const r = await bureau.evaluate(async () => {
-      const d = window.documents;
-      const evenements: Record<string, number> = {};
-      let cadre: HTMLIFrameElement | null = null;
-      new MutationObserver((changements) => {
-        for (const c of changements) {
-          for (const n of c.addedNodes) {
-            if (n instanceof HTMLIFrameElement) {
-              cadre = n;
-              evenements.ajout = performance.now();
-            }
+  // The page's clock is held still and moved by hand: the delays read are the code's own, whatever
+  // the machine's load (a busy renderer fires a timer late, never early).
+  it('cadre caché : son style, l’impression 180 ms après, le retrait 3 s après elle, chaque cadre le sien ; titre et logo hostiles inertes', async () => {
+    const page = await nav.contexte.newPage();
+    try {
+      await installerPontBureau(page, harnais.url);
+      await page.clock.install();
+      await chargerPage(page);
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60_000);
+      const imprimer = (titre: string) =>
+        page.evaluate(async (titre) => {
+          const d = window.documents;
+          const doc = d.essais.documentFiche();
+          doc.titre = titre;
+          doc.structure = d.essais.structureEssai({ afficherLogo: true, logoDataUrl: 'data:image/png;base64,AA" onerror="x' });
+          const avant = new Set(document.querySelectorAll('iframe'));
+          const resultat = await d.impression.imprimerDocumentA4(doc);
+          const cadres = [...document.querySelectorAll('iframe')].filter((f) => !avant.has(f));
+          for (const f of cadres) {
+            f.dataset.impressions = '0';
+            f.contentWindow!.print = () => void (f.dataset.impressions = String(Number(f.dataset.impressions) + 1));
           }
-          for (const n of c.removedNodes) if (n === cadre) evenements.retrait = performance.now();
-        }
-      }).observe(document.body, { childList: true });
-      const doc = d.essais.documentFiche();
-      doc.titre = '<img src=x onerror=alert(1)>';
-      doc.structure = d.essais.structureEssai({ afficherLogo: true, logoDataUrl: 'data:image/png;base64,AA" onerror="x' });
-      const resultat = await d.impression.imprimerDocumentA4(doc);
-      await Promise.resolve();
-      const f = cadre as HTMLIFrameElement | null;
-      if (f === null) return { resultat, evenements, cadre: null };
-      f.contentWindow!.print = () => {
-        evenements.impression = performance.now();
-      };
-      const page = f.contentDocument!;
-      const inspecte = {
-        style: f.getAttribute('style'),
-        titre: page.title,
-        h1: page.querySelector('h1')!.textContent,
-        images: page.querySelectorAll('img').length,
-        attributsOn: [...page.querySelectorAll('*')].flatMap((e) => e.getAttributeNames()).filter((a) => a.startsWith('on')),
-      };
-      await new Promise((fin) => setTimeout(fin, 3_400));
-      return { resultat: { ok: resultat.ok, message: resultat.message }, evenements, cadre: inspecte };
-    });
-    expect(r.resultat).toEqual({ ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante." });
-    expect(r.cadre).toEqual({
-      style: 'position:fixed;right:0;bottom:0;width:0;height:0;border:0;visibility:hidden',
-      titre: '<img src=x onerror=alert(1)>',
-      h1: '<img src=x onerror=alert(1)>',
-      images: 0,
-      attributsOn: [],
-    });
-    const { ajout, impression, retrait } = r.evenements as Record<string, number>;
-    expect(impression! - ajout!).toBeGreaterThanOrEqual(175);
-    expect(impression! - ajout!).toBeLessThan(600);
-    expect(retrait! - impression!).toBeGreaterThanOrEqual(2_990);
-    expect(retrait! - impression!).toBeLessThan(3_400);
+          window.print = () => void (document.body.dataset.dialogueFenetre = 'ouvert');
+          const page = cadres[0]?.contentDocument;
+          return {
+            resultat: { ok: resultat.ok, message: resultat.message },
+            cadres: cadres.length,
+            style: cadres[0]?.getAttribute('style'),
+            titre: page?.title,
+            h1: page?.querySelector('h1')?.textContent,
+            images: page?.querySelectorAll('img').length,
+            attributsOn: [...(page?.querySelectorAll('*') ?? [])].flatMap((e) => e.getAttributeNames()).filter((a) => a.startsWith('on')),
+          };
+        }, titre);
+      // Each frame still attached, by its page's title, with the print requests it received.
+      const cadres = () =>
+        page.evaluate(() => [
+          ...[...document.querySelectorAll('iframe')].map((f) => `${f.contentDocument!.title} : ${f.dataset.impressions}`),
+          ...(document.body.dataset.dialogueFenetre ? ['dialogue de la fenêtre'] : []),
+        ]);
+
+      const hostile = '<img src=x onerror=alert(1)>';
+      expect(await imprimer(hostile)).toEqual({
+        resultat: { ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante." },
+        cadres: 1,
+        style: 'position:fixed;right:0;bottom:0;width:0;height:0;border:0;visibility:hidden',
+        titre: hostile,
+        h1: hostile,
+        images: 0,
+        attributsOn: [],
+      });
+      const etapes: [number, string | null, string[]][] = [
+        [179, null, [`${hostile} : 0`]],
+        [1, null, [`${hostile} : 1`]],
+        [820, 'Second', [`${hostile} : 1`, 'Second : 0']],
+        [180, null, [`${hostile} : 1`, 'Second : 1']],
+        [1_999, null, [`${hostile} : 1`, 'Second : 1']],
+        [1, null, ['Second : 1']],
+        [999, null, ['Second : 1']],
+        [1, null, []],
+      ];
+      let instant = 0;
+      for (const [duree, titre, attendu] of etapes) {
+        await page.clock.runFor(duree);
+        instant += duree;
+        if (titre !== null) expect((await imprimer(titre)).cadres, `${instant} ms`).toBe(1);
+        expect(await cadres(), `${instant} ms`).toEqual(attendu);
+      }
+    } finally {
+      await page.close();
+    }
   });
 
   it('la page imprimable de 40 lignes en paysage, imprimée par Chromium : A4 horizontal, en-tête de tableau sur chaque page', async () => {

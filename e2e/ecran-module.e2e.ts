@@ -58,21 +58,20 @@ describe('recherche, filtre, tri', () => {
 
   it('cherche sans accents dans les valeurs stockées, nombres sans séparateur', async () => {
     const recherche = page.getByTestId('recherche-module1');
+    // Each case expects other rows than the case before: a list not yet searched never passes.
     const cas: [string, string[]][] = [
       ['ecole', ['M-1']],
-      ['60000', ['M-1']],
       ['60 000', []],
+      ['60000', ['M-1']],
       ['', ['M-1', 'M-2', 'M-3']],
     ];
     for (const [texte, attendu] of cas) {
       await recherche.fill(texte);
-      await sonder(() => textesColonne('module1', 1).catch(() => []), { message: texte }).toEqual(
-        attendu.length ? expect.arrayContaining(attendu) : [],
-      );
+      // The list applies the search behind the field and shows the previous rows until then: the
+      // poll waits for exactly the expected rows, never for rows that merely include them.
+      await sonder(async () => (await textesColonne('module1', 1).catch(() => [])).sort(), { message: texte }).toEqual(attendu);
       if (attendu.length === 0) {
         await sonder(() => page.getByText('Aucun résultat ne correspond à votre recherche ou à vos filtres.').count()).toBe(1);
-      } else {
-        expect(await lignes('module1').count(), texte).toBe(attendu.length);
       }
     }
     expect(await recherche.getAttribute('aria-label')).toBe('Rechercher dans Membres, Entreprises & Adhésions');

@@ -137,11 +137,16 @@ async function essai(
   return { resultat: JSON.parse(ligne) as unknown, lancement };
 }
 
-/** Waits until React has put something under #root (load-finished comes before the first render). */
+/**
+ * Waits until React has put something under #root (load-finished comes before the first render), for
+ * up to 40 s of the page's clock (within the 45 s given to the script's answer): a count of polls
+ * would end sooner on a loaded machine.
+ */
 const ATTENDRE_RENDU = `
   const attendre = (ms) => new Promise((r) => setTimeout(r, ms));
   // The page's own start-up sign fills the root before any script: wait for the application's screen.
-  for (let i = 0; i < 100 && !document.querySelector('#root > :not([data-testid="demarrage-page"])'); i++) await attendre(100);
+  const limiteRendu = Date.now() + 40000;
+  while (!document.querySelector('#root > :not([data-testid="demarrage-page"])') && Date.now() < limiteRendu) await attendre(100);
 `;
 
 interface FenetreX {

@@ -179,15 +179,18 @@ describe('partage et pages du téléphone', () => {
           return c.toDataURL('image/png');
         };
         w.__rendus = [];
+        w.__rendusRendus = 0;
         w.Capacitor = {
           isNativePlatform: () => true,
           Plugins: {
             ZorvelNative: {
               async renderPdfPages(args: { base64: string; maxWidth: number }) {
                 (w.__rendus as number[]).push(args.maxWidth);
-                // The first portrait render is slow; everything else answers at once.
-                if (args.maxWidth === 1200 && (w.__rendus as number[]).length === 1) await new Promise((r) => setTimeout(r, 1500));
+                // The first portrait render is slow: it answers when the test lets it go. Everything
+                // else answers at once.
+                if (args.maxWidth === 1200 && (w.__rendus as number[]).length === 1) await new Promise((r) => (w.__libererRendu = r));
                 const pages = args.maxWidth === 1200 ? ['#c00', '#0c0'] : ['#00c'];
+                w.__rendusRendus = (w.__rendusRendus as number) + 1;
                 return { pages: pages.map((c) => ({ dataUrl: png(c), widthPx: 120, heightPx: 170 })) };
               },
             },
@@ -196,12 +199,16 @@ describe('partage et pages du téléphone', () => {
       });
       await ouvrir(page, 'doc=liste&n=30&o=portrait&pdf=1');
       await expect.poll(() => texte(page, 'barre-doc-inferieure')).toContain('Rendu interne du PDF officiel en cours…');
-      // While the portrait pages are still being drawn, the user turns the sheet.
+      // The portrait pages are asked of the plug-in (which holds them); meanwhile the user turns the sheet.
+      await expect.poll(() => page.evaluate(() => (window as unknown as { __rendus: number[] }).__rendus)).toEqual([1200]);
       await page.getByTestId('orientation-apercu-landscape').click();
       const dialogue = page.getByTestId('visualiseur-a4-interne');
       await expect.poll(() => dialogue.getAttribute('data-pdf-source'), { timeout: 60_000 }).toBe('native-pdfrenderer');
       expect(await texte(page, 'doc-page-ind')).toBe('Page 1 sur 1');
-      await page.waitForTimeout(1_800);
+      // The portrait render now answers late; the page takes its answer, then draws two frames.
+      await page.evaluate(() => (window as unknown as { __libererRendu: () => void }).__libererRendu());
+      await expect.poll(() => page.evaluate(() => (window as unknown as { __rendusRendus: number }).__rendusRendus)).toBe(2);
+      await page.evaluate(() => new Promise((fin) => requestAnimationFrame(() => requestAnimationFrame(fin))));
       // The late portrait result (two pages) never replaced the landscape one.
       expect(await texte(page, 'doc-page-ind')).toBe('Page 1 sur 1');
       expect(await page.getByTestId('apercu-page-pdf-native').getAttribute('alt')).toBe('Page PDF 1 sur 1 — Liste des membres du club');

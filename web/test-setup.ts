@@ -2,6 +2,7 @@
 // (tweetnacl, @noble/hashes) need this realm's arrays.
 import 'fake-indexeddb/auto';
 import { configure } from '@testing-library/react';
+import { PLAFOND_ATTENTE_MS } from './testing/attente';
 
 class EncodeurDuRoyaume extends TextEncoder {
   override encode(texte?: string): Uint8Array<ArrayBuffer> {
@@ -10,6 +11,6 @@ class EncodeurDuRoyaume extends TextEncoder {
 }
 globalThis.TextEncoder = EncodeurDuRoyaume as typeof TextEncoder;
 
-// The unit layer runs beside browser tests and builds on a busy machine: `findBy…` and `waitFor`
-// wait on their condition for up to ten seconds instead of one (a condition that holds returns at once).
-configure({ asyncUtilTimeout: 10_000 });
+// `findBy…` and `waitFor` wait on their condition up to the shared ceiling instead of one second
+// (a condition that holds returns at once); a test gives no shorter one of its own.
+configure({ asyncUtilTimeout: PLAFOND_ATTENTE_MS });

@@ -80,7 +80,8 @@ struct Banc {
         auto futur = promesse.get_future();
         aiguiller_commande(table, contexte, pool,
                            {nom, std::move(arguments), [&](ResultatCommande r) { promesse.set_value(r); }});
-        EXPECT_EQ(futur.wait_for(5s), std::future_status::ready) << nom;
+        // A ceiling a loaded machine meets; a call that settles ends the wait at once.
+        EXPECT_EQ(futur.wait_for(30s), std::future_status::ready) << nom;
         return futur.get();
     }
 };
@@ -328,8 +329,8 @@ TEST(Asynchrone, TroisJobsEnMemeTemps) {
                  [&](const ArgumentsLus&, ContexteCommande&) -> ResultatCommande {
                      tous_partis.count_down();
                      // Each job ends only once the three run together; a pool that ran them one by one would
-                     // stall.
-                     auto limite = std::chrono::steady_clock::now() + 5s;
+                     // stall. The limit is for a loaded machine, where threads start late.
+                     auto limite = std::chrono::steady_clock::now() + 30s;
                      while (!tous_partis.try_wait()) {
                          if (std::chrono::steady_clock::now() > limite) return std::unexpected("seul");
                          std::this_thread::sleep_for(1ms);

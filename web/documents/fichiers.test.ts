@@ -13,6 +13,7 @@ import {
   rendrePagesPdf,
   rendrePdfNatifDisponible,
 } from './fichiers';
+import { attendre } from '../testing/attente';
 
 const g = globalThis as unknown as Record<string, unknown>;
 
@@ -304,7 +305,7 @@ describe('ouverture de WhatsApp et des liens', () => {
   it('partagerWhatsApp lance l’ouverture sans attendre', async () => {
     const appels = installerBureau(async () => null);
     partagerWhatsApp('x', '1', { confidentiel: true });
-    await vi.waitFor(() => expect(appels).toEqual([['ouvrir_url_externe', { url: 'https://wa.me/1?text=x' }]]));
+    await attendre(() => expect(appels).toEqual([['ouvrir_url_externe', { url: 'https://wa.me/1?text=x' }]]));
   });
 
   it.each([

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Content, TDocumentDefinitions } from 'pdfmake/interfaces';
 import { definitionEnPdfBase64, policesDisponibles, systemeFichiersPolices } from './chargeurPdf';
 import { documentFiche, documentListe, PNG_1PX, structureEssai } from '../testing/documentsEssai';
+import { issue } from '../testing/attente';
 import type { DocumentA4 } from './modele';
 import { boitesLibelleValeur, definitionPdfA4, margeCelluleVerticale, nomFichierPdf } from './pdf';
 
@@ -301,10 +302,7 @@ describe('bibliothèque PDF', () => {
 
   it('une image PNG tronquée après son en-tête rejette au lieu de rester en suspens', async () => {
     const tronque = 'data:image/png;base64,' + PNG_1PX.split(',')[1]!.slice(0, 44);
-    const debut = Date.now();
-    await expect(
-      definitionEnPdfBase64(definitionPdfA4(doc({ structure: structureEssai({ afficherLogo: true, logoDataUrl: tronque }) }))),
-    ).rejects.toBeInstanceOf(Error);
-    expect(Date.now() - debut).toBeLessThan(2_000);
+    const pdf = definitionEnPdfBase64(definitionPdfA4(doc({ structure: structureEssai({ afficherLogo: true, logoDataUrl: tronque }) })));
+    expect(await issue(pdf)).toMatch(/^rejetée : Error: \S/);
   });
 });

@@ -241,7 +241,7 @@ describe('jonction et connexion', () => {
     expect(corps.nouveau_mdp_hash_hex).toBe(pbkdf2('Perso-2027', String(corps.nouveau_sel_hex)));
     expect(lireJetonWifi()).toBe('jeton-2');
     expect(lireReconnexion()).toBeNull();
-  }, 30_000);
+  });
 
   it('connexion ordinaire : aucun nouveau sel, mot de passe vide quand il n’y en a pas', async () => {
     document.head.innerHTML = '<meta name="zorvel-wifi-host" content="1" />';
@@ -256,7 +256,7 @@ describe('jonction et connexion', () => {
       nouveau_mdp_hash_hex: '',
     });
     expect(lireJetonWifi()).toBe('');
-  }, 30_000);
+  });
 });
 
 describe('reconnexion et lecture des données', () => {

@@ -7,6 +7,7 @@ import { ecrireFileHorsLigne, lireFileHorsLigne, type MutationWifi } from './fil
 import { TEXTES_CONFLITS } from './conflits-regles';
 import { creerPiloteCollaborateur, TEXTES_COLLABORATEUR, type PiloteCollaborateur, type PortsCollaborateur } from './pilote-collaborateur';
 import { lireJetonWifi, memoriserJetonWifi, memoriserReconnexion } from './stockage-collaborateur';
+import { attendre } from '../testing/attente';
 
 const T = 'rencontres_club_entrepreneurs';
 type Ligne = Record<string, unknown>;
@@ -408,7 +409,7 @@ describe('soumettreMutationExterne', () => {
     hote.retenir = 1;
     const r = await pilote.soumettreMutationExterne(edition('r2', 1, 'Après'));
     expect(r).toMatchObject({ ok: true, horsLigne: true, message: TEXTES_COLLABORATEUR.enFile });
-    await vi.waitFor(() => expect(hote.retenues).toHaveLength(1));
+    await attendre(() => expect(hote.retenues).toHaveLength(1));
     hote.liberer();
     await pilote.viderFileHorsLigne();
     expect(hote.appliquees.map((a) => a.op_uuid)).toEqual(['op-1', 'op-r2-Après']);
@@ -620,7 +621,7 @@ describe('passages qui se chevauchent', () => {
     const second = pilote.synchroniser();
     expect(second).toBe(premier);
     expect(pilote.viderFileHorsLigne()).toBe(pilote.viderFileHorsLigne());
-    await vi.waitFor(() => expect(hote.retenues).toHaveLength(1));
+    await attendre(() => expect(hote.retenues).toHaveLength(1));
     hote.liberer();
     await premier;
     expect(hote.recues.map((c) => c.op_uuid)).toEqual(['op-1', 'op-2']);
@@ -630,7 +631,7 @@ describe('passages qui se chevauchent', () => {
     ecrireFileHorsLigne([operation(1), operation(2), operation(3)]);
     hote.retenir = 1;
     const rejeu = pilote.viderFileHorsLigne();
-    await vi.waitFor(() => expect(hote.retenues).toHaveLength(1));
+    await attendre(() => expect(hote.retenues).toHaveLength(1));
     expect((await pilote.soumettreMutationExterne(edition('r4', 1, 'Quatrième'))).horsLigne).toBe(true);
     hote.liberer();
     await rejeu;

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { TablesTravail } from './copie-travail';
 import { ecrireFileHorsLigne } from './file-hors-ligne';
 import { PERIODE_CYCLE_COLLABORATEUR_MS, useCycleCollaborateur, type EntreesCycleCollaborateur } from './useCycleCollaborateur';
+import { attendre } from '../testing/attente';
 
 const T = 'rencontres_club_entrepreneurs';
 let requetes: string[];
@@ -61,9 +62,9 @@ describe('useCycleCollaborateur', () => {
     ecrireFileHorsLigne([{ op_uuid: 'op-1', type: 'upsert', table: T, record: { id: 'r1' }, cree_le: '', auteur: 'kadi' }]);
     renderHook(() => useCycleCollaborateur(entrees()), { wrapper: StrictMode });
     await battre();
-    await vi.waitFor(() => expect(requetes).toEqual(['mutate Bearer j1', 'snapshot Bearer j1']), { timeout: 10_000 });
+    await attendre(() => expect(requetes).toEqual(['mutate Bearer j1', 'snapshot Bearer j1']));
     await battre();
-    await vi.waitFor(() => expect(requetes).toEqual(['mutate Bearer j1', 'snapshot Bearer j1', 'snapshot Bearer j1']), { timeout: 10_000 });
+    await attendre(() => expect(requetes).toEqual(['mutate Bearer j1', 'snapshot Bearer j1', 'snapshot Bearer j1']));
     expect(tables.at(-1)?.[T]).toEqual([{ id: 'hote' }]);
   });
 
@@ -82,7 +83,7 @@ describe('useCycleCollaborateur', () => {
     await battre();
     rerender(entrees({ jetonWifi: 'j2' }));
     await battre();
-    await vi.waitFor(() => expect(requetes).toEqual(['snapshot Bearer j1', 'snapshot Bearer j2']), { timeout: 10_000 });
+    await attendre(() => expect(requetes).toEqual(['snapshot Bearer j1', 'snapshot Bearer j2']));
     rerender(entrees({ jetonWifi: '', utilisateurCourant: null }));
     await battre(2);
     expect(requetes).toHaveLength(2);

@@ -3,6 +3,7 @@ import { act, cleanup, renderHook } from '@testing-library/react';
 import { nomsPontBureau } from '../identite';
 import { etatWifiInactif, type EtatServeurWifi } from './types';
 import { useCycleProprietaire, type EntreesCycleProprietaire } from './useCycleProprietaire';
+import { attendre } from '../testing/attente';
 
 const g = globalThis as unknown as Record<string, unknown>;
 let appels: string[];
@@ -51,9 +52,9 @@ describe('useCycleProprietaire', () => {
     await act(() => vi.advanceTimersByTimeAsync(1999));
     expect(tirages()).toBe(0);
     await act(() => vi.advanceTimersByTimeAsync(1));
-    await vi.waitFor(() => expect(appels).toEqual(['tirer_mutations_wifi', 'maj_snapshot_wifi']));
+    await attendre(() => expect(appels).toEqual(['tirer_mutations_wifi', 'maj_snapshot_wifi']));
     await act(() => vi.advanceTimersByTimeAsync(2000));
-    await vi.waitFor(() => expect(tirages()).toBe(2));
+    await attendre(() => expect(tirages()).toBe(2));
 
     rerender(entrees(etatWifiInactif));
     await act(() => vi.advanceTimersByTimeAsync(6000));

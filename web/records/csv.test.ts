@@ -51,13 +51,15 @@ describe('decouperLignesCsv', () => {
   it('signale un guillemet jamais refermé (fichier coupé)', () => {
     expect(decouperLignesCsv('a;b\n"c;d\ne').guillemetOuvert).toBe(true);
   });
+  // 5.6 million characters: a linear cut takes a tenth of a second, one that goes back over the text
+  // for each line takes hours. The ceiling lies far from both, so a loaded machine meets it.
   it('reste linéaire sur un grand fichier', () => {
     const ligne = '"M-1";"Nom ""cité""";"texte\nsur deux lignes";60000\r\n';
     const texte = 'entete;b;c;d\r\n' + ligne.repeat(100_000);
     const debut = performance.now();
     const { lignes } = decouperLignesCsv(texte);
     expect(lignes.length).toBe(100_001);
-    expect(performance.now() - debut).toBeLessThan(5_000);
+    expect(performance.now() - debut).toBeLessThan(30_000);
   });
 });
 

@@ -43,9 +43,10 @@ function monter() {
 }
 
 const ecranCourant = () => document.querySelector('main.zorvel-main')?.getAttribute('data-ecran');
-// Gates and the frame load their code on first use: a loaded machine may take a while.
-const porte = async (nom: string) => screen.findByTestId(`porte-${nom}`, undefined, { timeout: 5_000 });
-const cadre = async () => screen.findByTestId('cadre-application', undefined, { timeout: 5_000 });
+// Gates and the frame load their code on first use (in a test, compiled then): the waits take the
+// shared ceiling, which a loaded machine meets.
+const porte = async (nom: string) => screen.findByTestId(`porte-${nom}`);
+const cadre = async () => screen.findByTestId('cadre-application');
 
 describe('le premier écran', () => {
   it('sans compte : le chargement, puis le premier démarrage', async () => {
@@ -109,7 +110,7 @@ describe('verrouiller et déverrouiller', () => {
     expect(localStorage.getItem('zorvel-wifi-mode-secondaire')).toBe('1');
 
     // Back to the owner's mode: start-up runs again and the device's accounts lead to the lock.
-    fireEvent.click(await screen.findByTestId('btn-retour-mode-maitre', undefined, { timeout: 5_000 }));
+    fireEvent.click(await screen.findByTestId('btn-retour-mode-maitre'));
     await porte('verrouillage');
     expect(localStorage.getItem('zorvel-wifi-mode-secondaire')).toBeNull();
   });
@@ -142,9 +143,9 @@ describe('le poste d’un collaborateur', () => {
     vi.mocked(lan.lireSnapshotMaitre).mockResolvedValueOnce({ ok: false, erreur: 'Hors du réseau : vos saisies sont gardées sur cet appareil.' });
     monter();
     await cadre();
-    await waitFor(() => expect(screen.getByTestId('statut-wifi-secondaire').textContent).toBe('Hors du réseau'), { timeout: 5_000 });
+    await waitFor(() => expect(screen.getByTestId('statut-wifi-secondaire').textContent).toBe('Hors du réseau'));
     // The queue is read by code loaded when the session opens: its count comes just after the frame.
-    expect((await screen.findByTestId('compteur-brouillons-wifi', undefined, { timeout: 5_000 })).textContent).toBe('· 1 opération(s) en attente');
+    expect((await screen.findByTestId('compteur-brouillons-wifi')).textContent).toBe('· 1 opération(s) en attente');
     expect(screen.queryByTestId('porte-rejoindre')).toBeNull();
     expect(sessionStorage.getItem(JETON)).toBe('jeton-valide');
   });
@@ -241,7 +242,7 @@ describe('le collaborateur et sa file', () => {
     expect(screen.getByTestId('compteur-brouillons-wifi').textContent).toBe('· 2 opération(s) en attente');
 
     fireEvent.click(screen.getByTestId('btn-sync-wifi-maintenant'));
-    const dialogue = await screen.findByRole('dialog', { name: 'Résolution de conflit de synchronisation' }, { timeout: 5_000 });
+    const dialogue = await screen.findByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
     expect(envois).toEqual(['op-1', 'op-2']);
     expect(dialogue.textContent).toContain('Conflit de synchronisation (1 restant)');
     expect(dialogue.textContent).toContain('Conflit Wi-Fi (HTTP 409)');
@@ -254,7 +255,7 @@ describe('le collaborateur et sa file', () => {
     cleanup();
     vi.mocked(lan.detecterModeSecondaire).mockResolvedValueOnce({ estSecondaire: true, inviteParam: '' });
     monter();
-    await screen.findByRole('dialog', { name: 'Résolution de conflit de synchronisation' }, { timeout: 5_000 });
+    await screen.findByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
   });
 });
 
@@ -266,7 +267,7 @@ describe('une base illisible au démarrage', () => {
       throw new DOMException('Disque indisponible', 'InvalidStateError');
     });
     monter();
-    const alerte = await screen.findByRole('alert', undefined, { timeout: 5_000 });
+    const alerte = await screen.findByRole('alert');
     expect(alerte.textContent).toMatch(/^Impossible de lire les données de cet appareil : .*Disque indisponible/);
     expect(screen.queryByText(/^Chargement/)).toBeNull();
 

@@ -34,7 +34,7 @@ const monter = () =>
   );
 
 async function alerteAvecRechargement() {
-  const alerte = await screen.findByRole('alert', undefined, { timeout: 20_000 });
+  const alerte = await screen.findByRole('alert');
   expect(alerte.textContent).toMatch(/^Impossible d'afficher cet écran : ./);
   expect(screen.getByRole('button', { name: "Recharger l'application" })).toBeTruthy();
 }

@@ -8,6 +8,7 @@ import { RAISON_DEMARRAGE } from '../team/session';
 import { demarrerApplication, servicesDemarrage, type ResultatDemarrage, type ServicesDemarrage } from './demarrage';
 import { etatServeurWifiParDefaut } from '../lan/types';
 import { anticiperDemarrage, MESSAGE_BASE_MUETTE, PREFIXE_ERREUR_DEMARRAGE, useDemarrage } from './useDemarrage';
+import { attendre } from '../testing/attente';
 
 const compte = (id: string, actif = true) => ({ id, identifiant: id, role: 'proprietaire', actif }) as unknown as CompteUtilisateur;
 
@@ -141,7 +142,7 @@ describe('useDemarrage', () => {
     const s = services();
     const appliquer = vi.fn();
     const { result } = renderHook(() => useDemarrage({ appliquer, services: s }), { wrapper: strict });
-    await vi.waitFor(() => expect(result.current.applicationPrete).toBe(true));
+    await attendre(() => expect(result.current.applicationPrete).toBe(true));
     expect(s.detecterModeSecondaire).toHaveBeenCalledOnce();
     expect(appliquer).toHaveBeenCalledOnce();
   });
@@ -157,7 +158,7 @@ describe('useDemarrage', () => {
       anticiperDemarrage();
       const appliquer = vi.fn();
       const { result } = renderHook(() => useDemarrage({ appliquer }), { wrapper: strict });
-      await vi.waitFor(() => expect(result.current.applicationPrete).toBe(true));
+      await attendre(() => expect(result.current.applicationPrete).toBe(true));
       expect(detecter).toHaveBeenCalledOnce();
       expect(lire).toHaveBeenCalledOnce();
       expect(appliquer).toHaveBeenCalledOnce();
@@ -184,12 +185,12 @@ describe('useDemarrage', () => {
     });
     const appliquer = vi.fn();
     const { result } = renderHook(() => useDemarrage({ appliquer, services: s, rouvrirBase }), { wrapper: strict });
-    await vi.waitFor(() => expect(result.current.erreurDemarrage).toBe(`${PREFIXE_ERREUR_DEMARRAGE}Disque plein`));
+    await attendre(() => expect(result.current.erreurDemarrage).toBe(`${PREFIXE_ERREUR_DEMARRAGE}Disque plein`));
     expect(result.current.applicationPrete).toBe(false);
 
     act(() => result.current.relancer());
     expect(result.current.erreurDemarrage).toBeNull();
-    await vi.waitFor(() => expect(result.current.applicationPrete).toBe(true));
+    await attendre(() => expect(result.current.applicationPrete).toBe(true));
     expect(rouvrirBase).toHaveBeenCalledOnce();
     expect(appliquer).toHaveBeenCalledOnce();
 
@@ -197,7 +198,7 @@ describe('useDemarrage', () => {
     vi.mocked(s.detecterModeSecondaire).mockImplementationOnce(() => lente.then(() => ({ estSecondaire: false })));
     act(() => result.current.relancer());
     act(() => result.current.relancer());
-    await vi.waitFor(() => expect(appliquer).toHaveBeenCalledTimes(2));
+    await attendre(() => expect(appliquer).toHaveBeenCalledTimes(2));
     relacherLente({} as ResultatDemarrage);
     await new Promise((r) => setTimeout(r, 20));
     expect(appliquer).toHaveBeenCalledTimes(2);
@@ -212,9 +213,9 @@ describe('useDemarrage', () => {
       muette = false;
     });
     const { result } = renderHook(() => useDemarrage({ appliquer: vi.fn(), services: s, rouvrirBase, delaiLectureMs: 30 }));
-    await vi.waitFor(() => expect(result.current.erreurDemarrage).toBe(PREFIXE_ERREUR_DEMARRAGE + MESSAGE_BASE_MUETTE));
+    await attendre(() => expect(result.current.erreurDemarrage).toBe(PREFIXE_ERREUR_DEMARRAGE + MESSAGE_BASE_MUETTE));
     act(() => result.current.relancer());
-    await vi.waitFor(() => expect(result.current.applicationPrete).toBe(true));
+    await attendre(() => expect(result.current.applicationPrete).toBe(true));
     expect(rouvrirBase).toHaveBeenCalledOnce();
   });
 });

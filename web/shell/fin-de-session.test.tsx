@@ -56,7 +56,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const attendre = (id: string) => screen.findByTestId(id, undefined, { timeout: 20_000 });
+const attendre = (id: string) => screen.findByTestId(id);
 
 async function ouvrirLesCouches() {
   render(
@@ -67,7 +67,7 @@ async function ouvrirLesCouches() {
   await attendre('cadre-application');
   fireEvent.click(screen.getByRole('button', { name: 'Ouvrir la sauvegarde' }));
   fireEvent.click(screen.getByRole('button', { name: 'Ouvrir le rapport' }));
-  await screen.findByRole('dialog', { name: /Rapport du journal/ }, { timeout: 20_000 });
+  await screen.findByRole('dialog', { name: /Rapport du journal/ });
   expect(screen.getAllByRole('dialog')).toHaveLength(2);
 }
 

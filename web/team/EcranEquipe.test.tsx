@@ -70,8 +70,8 @@ function Racine({ etatInitial = etatWifiInactif, comptes = [PROPRIETAIRE], visib
   );
 }
 
-// Store writes and hashing run on a shared, sometimes loaded machine: wait on the outcome, generously.
-const attendre = (verifier: () => void) => waitFor(verifier, { timeout: 10_000 });
+// Store writes and hashing run on a shared, sometimes loaded machine: wait on the outcome.
+const attendre = (verifier: () => void) => waitFor(verifier);
 const message = () => screen.queryByTestId('message-equipe')?.textContent ?? '';
 const session = (plus: Partial<Record<keyof SessionWifi, unknown>>) =>
   ({ token: 'jeton', identifiant: 'awa', nom_complet: 'Awa Mbemba', role: 'operateur', device_label: 'Tablette', derniere_activite_ms: 0, ...plus }) as SessionWifi;

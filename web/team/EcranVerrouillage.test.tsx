@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { EcranVerrouillage } from './EcranVerrouillage';
 import { hacherPbkdf2 } from './hachage-pin';
 import type { CompteUtilisateur } from './roles';
+import { attendre } from '../testing/attente';
 
 const SEL = '000102030405060708090a0b0c0d0e0f';
 let hash123456 = '';
@@ -76,7 +77,7 @@ describe('écran de verrouillage', () => {
     // Keys are inert while the check runs.
     touche('1');
     expect(pin().value).toBe('654321');
-    await screen.findByRole('alert', {}, { timeout: 20_000 });
+    await screen.findByRole('alert');
     expect(screen.getByRole('alert').textContent).toBe('Code PIN incorrect. Veuillez réessayer.');
     expect(pin().value).toBe('');
     expect(points().dataset.etat).toBe('erreur');
@@ -86,7 +87,7 @@ describe('écran de verrouillage', () => {
     expect(screen.queryByRole('alert')).toBeNull();
     fireEvent.change(pin(), { target: { value: '123456' } });
     await act(async () => touche('OK'));
-    await vi.waitFor(() => expect(onConnecte).toHaveBeenCalledTimes(1), { timeout: 20_000 });
+    await attendre(() => expect(onConnecte).toHaveBeenCalledTimes(1));
     expect(onConnecte.mock.calls[0][0].identifiant).toBe('chef');
   });
 

@@ -16,6 +16,7 @@ import {
 import type { FormulaireCollaborateur } from './formulaire-collaborateur';
 import type { InvitationEquipe } from './invitations';
 import type { CompteUtilisateur } from './roles';
+import { attendre } from '../testing/attente';
 
 // One PBKDF2 round instead of 600,000: the tests check which secret and salt are hashed, not the cost.
 vi.mock('./hachage-pin', async (original) => {
@@ -275,7 +276,7 @@ describe('envoyer l’invitation sur WhatsApp', () => {
     await creerCollaborateur(formulaire({ telephone }), ctx);
     const [inv] = await lireInvitations();
     envoyerInvitationWhatsApp(inv, 'Box', 'Chef');
-    await vi.waitFor(() => expect(invoke).toHaveBeenCalledWith('ouvrir_url_externe', expect.anything()));
+    await attendre(() => expect(invoke).toHaveBeenCalledWith('ouvrir_url_externe', expect.anything()));
     const { url } = (invoke.mock.calls.at(-1) as unknown as [string, { url: string }])[1];
     expect(url.startsWith(debut)).toBe(true);
     const texte = decodeURIComponent(url.slice(url.indexOf('?text=') + 6));

@@ -158,17 +158,16 @@ TEST_F(Enregistrement, OuvrirApresLanceLOuvreurSansLAttendre) {
     const auto programmes = racine.chemin() / "bin";
     fs::create_directories(programmes);
     const auto trace = racine.chemin() / "trace";
-    ecrire_programme(programmes, "xdg-open",
-                     "exec >/dev/null 2>&1\nprintf '%s|%s' \"$#\" \"$1\" > '" + trace.string() +
-                         ".part'\nmv '" + trace.string() + ".part' '" + trace.string() + "'\nsleep 3\n");
+    ecrire_programme(programmes, "xdg-open", script_ouvreur_retenu(trace));
     env.fixer("PATH", programmes.string() + ":/usr/bin:/bin");
 
-    const auto debut = std::chrono::steady_clock::now();
     const auto r = enregistrer("ZORVEL Farnolt Pro", "a b.pdf", "SGVsbG8=", true);
     ASSERT_TRUE(r.has_value()) << r.error();
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(2));
+    EXPECT_FALSE(fs::exists(fin_ouvreur(trace))) << "the save waited for the opener";
     ASSERT_TRUE(attendre_fichier(trace));
     EXPECT_EQ(lire_fichier(trace), "1|" + (documents() / "a b.pdf").string());
+    liberer_ouvreur(trace);
+    ASSERT_TRUE(attendre_fichier(fin_ouvreur(trace)));
 
     // No opener at all: the file is saved and the path returned all the same.
     env.fixer("PATH", (racine.chemin() / "vide").string());

@@ -48,10 +48,7 @@ class OuvertureLien : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(dossier.chemin() / "bin");
-        ecrire_programme(dossier.chemin() / "bin", "xdg-open",
-                         "exec >/dev/null 2>&1\nprintf '%s|%s' \"$#\" \"$1\" > '" + trace().string() +
-                             ".part'\nmv '" + trace().string() + ".part' '" + trace().string() +
-                             "'\nsleep 3\n");
+        ecrire_programme(dossier.chemin() / "bin", "xdg-open", script_ouvreur_retenu(trace()));
         env.fixer("PATH", (dossier.chemin() / "bin").string() + ":/usr/bin:/bin");
         zorvel::enregistrer_commandes_fichiers(table);
     }
@@ -65,14 +62,16 @@ protected:
 TEST_F(OuvertureLien, LeLienArriveEnUnSeulArgumentInchangeEtSansAttente) {
     for (const std::string url :
          {"https://wa.me/242?text=a&b=$(id)", "https://wa.me/242?t=`id`;rm${IFS}-rf"}) {
-        fs::remove(trace());
-        const auto debut = std::chrono::steady_clock::now();
+        for (const auto& f : {trace(), fin_ouvreur(trace()), fs::path(trace().string() + ".libere")})
+            fs::remove(f);
         const auto r = appeler(table, "ouvrir_url_externe", {{"url", url}});
         ASSERT_TRUE(r.has_value()) << r.error();
         EXPECT_EQ(*r, std::nullopt);
-        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(2));
+        EXPECT_FALSE(fs::exists(fin_ouvreur(trace()))) << "the command waited for the opener";
         ASSERT_TRUE(attendre_fichier(trace()));
         EXPECT_EQ(lire_fichier(trace()), "1|" + url);
+        liberer_ouvreur(trace());
+        ASSERT_TRUE(attendre_fichier(fin_ouvreur(trace())));
     }
 }
 

@@ -58,9 +58,10 @@ inline void ecrire_programme(const fs::path& dossier, const std::string& nom, co
     ::chmod((dossier / nom).c_str(), 0755);
 }
 
-/// Waits up to `delai` for `chemin` to exist (a detached fake program writes it).
+/// Waits up to `delai` for `chemin` to exist (a detached fake program writes it). The ceiling is for
+/// a loaded machine: a file that comes ends the wait at once.
 inline bool attendre_fichier(const fs::path& chemin,
-                             std::chrono::milliseconds delai = std::chrono::milliseconds(5000)) {
+                             std::chrono::milliseconds delai = std::chrono::milliseconds(30'000)) {
     const auto fin = std::chrono::steady_clock::now() + delai;
     while (std::chrono::steady_clock::now() < fin) {
         if (fs::exists(chemin)) return true;
@@ -68,6 +69,19 @@ inline bool attendre_fichier(const fs::path& chemin,
     }
     return false;
 }
+
+/// The body of a fake opener held open by the test: it writes "<argument count>|<first argument>"
+/// to `trace`, then stays until `liberer_ouvreur(trace)` (half a minute at most) and writes
+/// `fin_ouvreur(trace)` as it ends. A command that waited for it would return only after that end,
+/// so "returns without waiting" is read from the files, not from a stopwatch.
+inline std::string script_ouvreur_retenu(const fs::path& trace) {
+    const std::string t = trace.string();
+    return "exec >/dev/null 2>&1\nprintf '%s|%s' \"$#\" \"$1\" > '" + t + ".part'\nmv '" + t + ".part' '" +
+           t + "'\ni=0\nwhile [ ! -e '" + t +
+           ".libere' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n: > '" + t + ".fin'\n";
+}
+inline fs::path fin_ouvreur(const fs::path& trace) { return trace.string() + ".fin"; }
+inline void liberer_ouvreur(const fs::path& trace) { ecrire_fichier(trace.string() + ".libere", ""); }
 
 /// Calls `nom` with `arguments` through the dispatcher and waits for the promise to settle.
 inline ResultatCommande appeler(const TableCommandes& table, const std::string& nom,

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -86,10 +88,29 @@ TEST(Programmes, ProgrammeIntrouvableDonneLeTexteDuSysteme) {
     EXPECT_EQ(d.error(), "No such file or directory (os error 2)");
 }
 
+// The child stays until the test lets it go and marks its end: a launch that waited for it would
+// return after that mark, however fast or slow the machine.
 TEST(Programmes, LancementDetacheRevientSansAttendre) {
-    const auto debut = std::chrono::steady_clock::now();
-    ASSERT_TRUE(zp::lancer_detache({"sleep", "2"}).has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(500));
+    std::string modele = (std::filesystem::temp_directory_path() / "zorvel-detache-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(modele.data()), nullptr);
+    const std::filesystem::path dossier = modele;
+    const auto depart = dossier / "depart", libere = dossier / "libere", fin = dossier / "fin";
+    const auto existe = [](const std::filesystem::path& f, std::chrono::seconds plafond) {
+        const auto limite = std::chrono::steady_clock::now() + plafond;
+        while (!std::filesystem::exists(f) && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return std::filesystem::exists(f);
+    };
+    const std::string script = ": > '" + depart.string() + "'; i=0; while [ ! -e '" + libere.string() +
+                               "' ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; : > '" + fin.string() +
+                               "'";
+
+    ASSERT_TRUE(zp::lancer_detache({"sh", "-c", script}).has_value());
+    EXPECT_FALSE(std::filesystem::exists(fin)) << "the launch waited for its child";
+    EXPECT_TRUE(existe(depart, std::chrono::seconds(30)));
+    std::ofstream(libere) << "";
+    EXPECT_TRUE(existe(fin, std::chrono::seconds(30)));
+    std::filesystem::remove_all(dossier);
 }
 
 TEST(Aleatoire, SourceDuSystemeEtSubstitut) {

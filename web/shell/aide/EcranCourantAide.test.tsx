@@ -22,7 +22,7 @@ describe('help and about in the frame', () => {
   ])('%s’s device (secondary %s): %i way to the updates screen', async (_qui, secondaire, attendu) => {
     const aide = contexte('aide', secondaire);
     const { unmount } = render(<EcranCourant contexte={aide.c} />);
-    await screen.findByTestId('ecran-aide', {}, { timeout: 15_000 });
+    await screen.findByTestId('ecran-aide');
     const versMaj = screen.queryAllByRole('button', { name: /Ouvrir Mises à jour & Nouveautés/ });
     expect(versMaj).toHaveLength(attendu);
     if (versMaj[0]) fireEvent.click(versMaj[0]);
@@ -34,8 +34,7 @@ describe('help and about in the frame', () => {
     unmount();
 
     render(<EcranCourant contexte={contexte('apropos', secondaire).c} />);
-    await screen.findByTestId('ecran-apropos', {}, { timeout: 15_000 });
+    await screen.findByTestId('ecran-apropos');
     expect(screen.queryAllByTestId('btn-apropos-mises-a-jour')).toHaveLength(attendu);
-    // The screens load on first use: a busy machine may take a while.
-  }, 30_000);
+  });
 });

@@ -8,11 +8,14 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,5 +102,26 @@ private:
     int fd_ = -1;
     bool lie_ = false;
 };
+
+/// The receive timeout set on this process's UDP socket bound to `port` (one another component
+/// opened), read from the socket itself; nothing when no such socket is open.
+inline std::optional<std::chrono::milliseconds> attente_reception_udp(std::uint16_t port) {
+    for (const auto& entree : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entree.path().filename().c_str());
+        int type = 0;
+        socklen_t taille = sizeof type;
+        if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &taille) != 0 || type != SOCK_DGRAM) continue;
+        sockaddr_in a{};
+        taille = sizeof a;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &taille) != 0 || a.sin_family != AF_INET ||
+            ntohs(a.sin_port) != port)
+            continue;
+        timeval delai{};
+        taille = sizeof delai;
+        if (::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &delai, &taille) != 0) continue;
+        return std::chrono::milliseconds(delai.tv_sec * 1000 + delai.tv_usec / 1000);
+    }
+    return std::nullopt;
+}
 
 }  // namespace zorvel::essais

@@ -44,9 +44,13 @@ void preparer_hote(WifiRuntime& wifi) {
     };
 }
 
+// Waits here are ceilings a loaded machine meets: an answer, an end or a link that comes ends the
+// wait at once. Waits that must pass with nothing arriving stay short: they can only let a fault by.
+constexpr auto PLAFOND = 20s;
+
 void arreter(WifiRuntime& wifi) {
     wifi.actif->store(false);
-    EXPECT_TRUE(attendre_fin_fils_hote(wifi.actif.get(), 2s));
+    EXPECT_TRUE(attendre_fin_fils_hote(wifi.actif.get(), PLAFOND));
 }
 
 class Repondeur : public ::testing::Test {
@@ -92,7 +96,7 @@ TEST_F(Repondeur, RepondAuxDemandesQuiCorrespondentEtSeTaitSinon) {
     std::this_thread::sleep_for(1100ms);
     for (const auto& c : cas) {
         client.envoyer(c.datagramme, PORT_DECOUVERTE);
-        const auto recu = client.recevoir(c.repond ? 2'000ms : 500ms);
+        const auto recu = client.recevoir(c.repond ? PLAFOND : 500ms);
         if (c.repond) {
             ASSERT_TRUE(recu) << c.datagramme;
             EXPECT_EQ(recu->first, reponse) << c.datagramme;
@@ -110,7 +114,7 @@ TEST_F(Repondeur, RepondSansLeVerrouDeLHoteDepuisCeQuiEstPublie) {
     {
         std::lock_guard garde(wifi.etat_hote->verrou);
         client.envoyer("ZORVEL_DISCOVER|com.zorvel.app|482913", PORT_DECOUVERTE);
-        EXPECT_TRUE(client.recevoir(2s)) << "no answer while the host lock is held";
+        EXPECT_TRUE(client.recevoir(PLAFOND)) << "no answer while the host lock is held";
         wifi.etat_hote->etat.invitations.push_back({{"code", "123123"}, {"statut", "active"}});
         client.envoyer("ZORVEL_DISCOVER|com.zorvel.app|123123", PORT_DECOUVERTE);
         EXPECT_FALSE(client.recevoir(300ms)) << "answered from a copy not yet published";
@@ -122,7 +126,7 @@ TEST_F(Repondeur, RepondSansLeVerrouDeLHoteDepuisCeQuiEstPublie) {
     ASSERT_TRUE(
         maj_snapshot_wifi(wifi, R"({"invitations":[{"code":"777777","statut":"active"}]})").has_value());
     client.envoyer("ZORVEL_DISCOVER|com.zorvel.app|777777", PORT_DECOUVERTE);
-    EXPECT_TRUE(client.recevoir(2s));
+    EXPECT_TRUE(client.recevoir(PLAFOND));
     client.envoyer("ZORVEL_DISCOVER|com.zorvel.app|482913", PORT_DECOUVERTE);
     EXPECT_FALSE(client.recevoir(300ms));
     std::filesystem::remove_all(dossier);
@@ -132,29 +136,38 @@ TEST_F(Repondeur, SuitLAdresseDuReseauEtGardeLaDerniereSansReseau) {
     SocketUdp client;
     detection->store(1);
     client.envoyer("ZORVEL_DISCOVER|", PORT_DECOUVERTE);
-    auto recu = client.recevoir(2s);
+    auto recu = client.recevoir(PLAFOND);
     ASSERT_TRUE(recu);
     EXPECT_EQ(json::parse(recu->first)["url_base"], "http://10.9.8.7:47820");
     detection->store(0);
     client.envoyer("ZORVEL_DISCOVER|", PORT_DECOUVERTE);
-    recu = client.recevoir(2s);
+    recu = client.recevoir(PLAFOND);
     ASSERT_TRUE(recu);
     EXPECT_EQ(json::parse(recu->first)["url_base"], "http://10.9.8.7:47820");
     EXPECT_EQ(lire_etat(wifi, [](const EtatHoteWifi& e) { return e.ip; }), "10.9.8.7");
 }
 
+// The responder looks at the running flag between receive waits: its socket's 250 ms receive
+// timeout, read from the socket, is what bounds how long it outlives a stop.
 TEST_F(Repondeur, LArretLibereLePortEtUnPortPrisEmpecheUnSecondRepondeur) {
     EXPECT_FALSE(demarrer_repondeur_wifi(wifi));  // 47821 is held by the fixture's responder
+    SocketUdp client;
+    client.envoyer("ZORVEL_DISCOVER|", PORT_DECOUVERTE);
+    ASSERT_TRUE(client.recevoir(PLAFOND));  // serving: its socket is set up
+    // The kernel keeps the timeout in its clock ticks (up to 10 ms each), rounded up.
+    const auto attente = essais::attente_reception_udp(PORT_DECOUVERTE);
+    ASSERT_TRUE(attente);
+    EXPECT_GE(*attente, 250ms);
+    EXPECT_LE(*attente, 260ms);
 
     wifi.actif->store(false);
     const auto debut = horloge::now();
     bool libre = false;
-    while (!libre && horloge::now() - debut < 2s) {
+    while (!libre && horloge::now() - debut < PLAFOND) {
         libre = SocketUdp(PORT_DECOUVERTE, "0.0.0.0").lie();
         if (!libre) std::this_thread::sleep_for(5ms);
     }
     EXPECT_TRUE(libre);
-    EXPECT_LT(horloge::now() - debut, 400ms);  // one 250 ms receive wait, plus scheduling
 }
 
 // ---- The search ---------------------------------------------------------------------------------
@@ -202,7 +215,7 @@ ResultatCommande par_le_dispatcher(const json& arguments) {
     aiguiller_commande(table, contexte, pool, {"decouvrir_maitre_wifi", arguments, [&](ResultatCommande r) {
                                                    promesse.set_value(r);
                                                }});
-    EXPECT_EQ(futur.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(futur.wait_for(PLAFOND), std::future_status::ready);
     return futur.get();
 }
 
@@ -228,7 +241,7 @@ TEST_F(Hote, UnRedemarrageImmediatGardeLaDecouverte) {
     demarrer();
     SocketUdp client;
     client.envoyer("ZORVEL_DISCOVER|com.zorvel.app|", PORT_DECOUVERTE);
-    EXPECT_TRUE(client.recevoir(2s));
+    EXPECT_TRUE(client.recevoir(PLAFOND));
     arreter(wifi);
     EXPECT_TRUE(SocketUdp(PORT_DECOUVERTE, "0.0.0.0").lie());
 }
@@ -247,14 +260,36 @@ TEST_F(Hote, SansRepondeurLaSondeTrouveLaPasserelleDuPartageDeConnexion) {
     essais::ip({"addr", "del", "192.168.137.1/32", "dev", "lo"});
 }
 
+// The times the search announces are its defaults: 700 ms for an answer to the broadcast, then
+// 300 ms to connect and 300 ms to read for each of four probe hosts (about 3.1 s at worst).
 TEST(Recherche, RienNeRepondDansLesTempsAnnonces) {
+    const ParametresDecouverte defaut;
+    EXPECT_EQ(defaut.attente_reponse, 700ms);
+    EXPECT_EQ(defaut.delai_connexion, 300ms);
+    EXPECT_EQ(defaut.delai_lecture, 300ms);
+    EXPECT_EQ(defaut.hotes_sonde.size(), 4u);
+
     const auto debut = horloge::now();
     const auto resultat = par_le_dispatcher({{"pkg", "com.zorvel.app"}, {"code", ""}});
-    const auto duree = horloge::now() - debut;
     ASSERT_TRUE(resultat && resultat->has_value());
     EXPECT_EQ(**resultat, AUCUN_HOTE);
-    EXPECT_GE(duree, 700ms);
-    EXPECT_LT(duree, 3'200ms);
+    EXPECT_GE(horloge::now() - debut, 700ms);  // a wait never ends early, however busy the machine
+}
+
+// The answer's wait is one for all the targets. Eight targets that never answer, with a 2 s wait:
+// 2 s in all, where a wait per target would take 16 s; the margin between is for a loaded machine.
+TEST(Recherche, UneSeuleAttentePourToutesLesCibles) {
+    SocketUdp muet;  // bound, never answers
+    const auto debut = horloge::now();
+    const auto resultat = decouvrir_maitre_wifi_bloquant("com.zorvel.app", "",
+                                                         {.cibles = std::vector<std::string>(8, "127.0.0.1"),
+                                                          .port_decouverte = muet.port(),
+                                                          .attente_reponse = 2s,
+                                                          .hotes_sonde = {}});
+    const auto duree = horloge::now() - debut;
+    EXPECT_EQ(resultat, AUCUN_HOTE);
+    EXPECT_GE(duree, 2s);
+    EXPECT_LT(duree, 10s);
 }
 
 // Another program on the network may answer first, with anything: the search keeps listening for
@@ -264,7 +299,7 @@ TEST(UsurpationHote, LesReponsesEtrangeresSontIgnorees) {
     const std::string vraie = R"({"ok":true,"pkg":"com.zorvel.app","structure_nom":"Club",)"
                               R"("url_base":"http://127.0.0.1:47820"})";
     std::thread repondre([&] {
-        const auto demande = faux_hote.recevoir(2s);
+        const auto demande = faux_hote.recevoir(PLAFOND);
         ASSERT_TRUE(demande);
         EXPECT_EQ(demande->first, "ZORVEL_DISCOVER|com.zorvel.app|482913");
         const auto port = ntohs(demande->second.sin_port);
@@ -276,14 +311,19 @@ TEST(UsurpationHote, LesReponsesEtrangeresSontIgnorees) {
         }
         faux_hote.envoyer(vraie, port);
     });
-    const auto resultat = decouvrir_maitre_wifi_bloquant(
-        " com.zorvel.app", "482913 ",
-        {.cibles = {"127.0.0.1"}, .port_decouverte = faux_hote.port(), .hotes_sonde = {}});
+    // A wait the stand-in always answers within, however slow its thread: the search ends at the answer.
+    const auto resultat = decouvrir_maitre_wifi_bloquant(" com.zorvel.app", "482913 ",
+                                                         {.cibles = {"127.0.0.1"},
+                                                          .port_decouverte = faux_hote.port(),
+                                                          .attente_reponse = PLAFOND,
+                                                          .hotes_sonde = {}});
     repondre.join();
     EXPECT_EQ(resultat, vraie);
 }
 
-// A peer that trickles bytes must not hold the search beyond the probe's read limit.
+// A peer that trickles bytes must not hold the search beyond the probe's read limit, a total for the
+// reply (not a wait per byte, which the trickle would renew for as long as it lasts). The limit is
+// 2 s here; the trickle lasts until the search ends or a minute has passed.
 TEST(Recherche, UneSondeQuiTraineEstBornee) {
     const int ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
@@ -296,7 +336,8 @@ TEST(Recherche, UneSondeQuiTraineEstBornee) {
     std::atomic<bool> fin = false;
     std::thread pair([&] {
         const int c = ::accept(ecoute, nullptr, nullptr);
-        while (c >= 0 && !fin) {
+        const auto limite = horloge::now() + 60s;
+        while (c >= 0 && !fin && horloge::now() < limite) {
             ::send(c, "x", 1, MSG_NOSIGNAL);
             std::this_thread::sleep_for(20ms);
         }
@@ -307,13 +348,16 @@ TEST(Recherche, UneSondeQuiTraineEstBornee) {
                                                          {.cibles = {},
                                                           .attente_reponse = 10ms,
                                                           .hotes_sonde = {"127.0.0.1"},
-                                                          .port_sonde = ntohs(a.sin_port)});
+                                                          .port_sonde = ntohs(a.sin_port),
+                                                          .delai_connexion = PLAFOND,
+                                                          .delai_lecture = 2s});
     const auto duree = horloge::now() - debut;
     fin = true;
     pair.join();
     ::close(ecoute);
     EXPECT_EQ(resultat, AUCUN_HOTE);
-    EXPECT_LT(duree, 600ms);
+    EXPECT_GE(duree, 2s);
+    EXPECT_LT(duree, 30s);
 }
 
 // ---- A second machine on a veth pair ------------------------------------------------------------
@@ -346,7 +390,7 @@ void sur_paire_veth(const std::function<bool()>& preparer, const std::function<v
             const auto sortie = ok ? plateforme::executer(commande) : std::unexpected("");
             ok = sortie && sortie->code_sortie == 0;
         }
-        ok = ok && essais::attendre_interface_active("v1", 3s) && preparer();
+        ok = ok && essais::attendre_interface_active("v1", PLAFOND) && preparer();
         pret.set_value(ok);
         if (ok) servir();
     });
@@ -354,7 +398,7 @@ void sur_paire_veth(const std::function<bool()>& preparer, const std::function<v
     const pid_t tid = fil_pair.get_future().get();
     if (tid != 0) essais::ip({"link", "set", "v1", "netns", std::to_string(tid)});
     interface_deplacee.set_value();
-    const bool pair_pret = pret.get_future().get() && essais::attendre_interface_active("v0", 3s);
+    const bool pair_pret = pret.get_future().get() && essais::attendre_interface_active("v0", PLAFOND);
     if (pair_pret) essai();
     pair.join();
     // The pair usually went with the peer's namespace when its thread ended; the route goes with it.
@@ -409,7 +453,7 @@ TEST(Veth, AdresseDetecteeEtDiffusionDuSousReseau) {
             return ecoute->lie();
         },
         [&] {
-            vues = destinations_recues(*ecoute, 3s);
+            vues = destinations_recues(*ecoute, PLAFOND);
             ecoute.reset();
         },
         [] {
@@ -438,11 +482,12 @@ TEST(Veth, UnHoteSurUneAutreMachineEstTrouve) {
             return demarrer_repondeur_wifi(hote);
         },
         [&] {
-            fini.get_future().wait_for(5s);
+            fini.get_future().wait_for(2 * PLAFOND);
             arreter(hote);
         },
         [&] {
-            resultat = decouvrir_maitre_wifi_bloquant("com.zorvel.app", "", {.hotes_sonde = {}});
+            resultat = decouvrir_maitre_wifi_bloquant("com.zorvel.app", "",
+                                                      {.attente_reponse = PLAFOND, .hotes_sonde = {}});
             fini.set_value();
         });
     EXPECT_EQ(resultat, R"({"ok":true,"pkg":"com.zorvel.app","structure_nom":"Mon Entreprise",)"
