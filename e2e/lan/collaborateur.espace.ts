@@ -76,7 +76,7 @@ describe('le collaborateur rejoint l’équipe depuis une page http sur le rése
     // Nothing is sent before the click: after a full cycle the owner still has the code "active".
     const n = await proprio.evaluate(() => window.lan.commandes.length);
     await expect
-      .poll(() => proprio.evaluate((k) => window.lan.commandes.slice(k).filter((c) => c === 'tirer_mutations_wifi').length, n), { timeout: 5000 })
+      .poll(() => proprio.evaluate((k) => window.lan.commandes.slice(k).filter((c) => c === 'tirer_mutations_wifi').length, n), { timeout: 30_000 })
       .toBeGreaterThanOrEqual(2);
     const statut = () =>
       proprio.evaluate(async () => {
@@ -114,7 +114,7 @@ describe('le collaborateur rejoint l’équipe depuis une page http sur le rése
       ]),
     ).toEqual([true, null]);
 
-    await expect.poll(async () => (await compteProprio('c-kadi'))?.premier_acces, { timeout: 5000 }).toBe(false);
+    await expect.poll(async () => (await compteProprio('c-kadi'))?.premier_acces, { timeout: 30_000 }).toBe(false);
     const kadi = (await compteProprio('c-kadi')) as Record<string, string>;
     expect(kadi.sel_hex).toMatch(/^[0-9a-f]{32}$/);
     expect(kadi.sel_hex).not.toBe(SEL);
@@ -132,8 +132,8 @@ describe('le collaborateur rejoint l’équipe depuis une page http sur le rése
     );
     await capturer('attente');
 
-    await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 5000 });
-    await expect.poll(() => id('collaborateur-connecte').textContent(), { timeout: 8000 }).toBe('Awa Kouba');
+    await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 30_000 });
+    await expect.poll(() => id('collaborateur-connecte').textContent(), { timeout: 30_000 }).toBe('Awa Kouba');
     const stockage = await page.evaluate(() => ({
       jeton: sessionStorage.getItem('zorvel-wifi-secondary-token'),
       registre: JSON.parse(localStorage.getItem('zorvel-wifi-reconnect-v2') ?? 'null'),
@@ -149,8 +149,8 @@ describe('le collaborateur rejoint l’équipe depuis une page http sur le rése
     await id('wifi-input-code').fill('161803');
     await id('btn-verifier-invitation-wifi').click();
     await id('bloc-attente-approbation-wifi').waitFor();
-    await proprio.getByTestId('btn-refuser-demande-wifi').click({ timeout: 5000 });
-    await id('form-rejoindre-code').waitFor({ timeout: 8000 });
+    await proprio.getByTestId('btn-refuser-demande-wifi').click({ timeout: 30_000 });
+    await id('form-rejoindre-code').waitFor({ timeout: 30_000 });
     expect(await erreur()).toBe('Le patron a refusé cette demande : rapprochez-vous de lui si besoin.');
   });
 

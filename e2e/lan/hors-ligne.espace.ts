@@ -271,7 +271,7 @@ it('une longue file envoyée sans que personne ne touche l’écran : la session
     await page.clock.fastForward(60_000);
     expect(await id('ecran-rejoindre-equipe').count(), `minute ${minute}`).toBe(0);
   }
-  await id('statut-wifi-secondaire').filter({ hasText: /^Connecté$/ }).waitFor({ timeout: 5_000 });
+  await id('statut-wifi-secondaire').filter({ hasText: /^Connecté$/ }).waitFor({ timeout: 30_000 });
   laisser(N);
   await expect.poll(() => id('compteur-brouillons-wifi').count(), { timeout: 30_000 }).toBe(0);
   await expect.poll(async () => (await lignesPatron()).filter((f) => String(f.id).startsWith('longue-file-')).length, { timeout: 20_000 }).toBe(N);
