@@ -81,7 +81,7 @@ describe('premier démarrage', () => {
     await ouvrir(page);
     await page.getByTestId('champ-pin').fill('123456');
     await page.getByTestId('bouton-creer-proprietaire').dblclick();
-    await page.getByTestId('cadre').waitFor({ timeout: 20_000 });
+    await page.getByTestId('cadre').waitFor({ timeout: 30_000 });
     expect(await page.getByTestId('cadre').getAttribute('data-ecran')).toBe('accueil');
 
     const base = await lireBase();
@@ -132,7 +132,7 @@ describe('premier démarrage', () => {
     await page.getByTestId('champ-pin').pressSequentially('98a7654321');
     expect(await page.getByTestId('champ-pin').inputValue()).toBe('987654');
     await page.getByTestId('bouton-creer-proprietaire').click();
-    await page.getByTestId('cadre').waitFor({ timeout: 20_000 });
+    await page.getByTestId('cadre').waitFor({ timeout: 30_000 });
     const base = await lireBase();
     expect(base.comptes[0]).toMatchObject({ identifiant: 'Chef Awa' });
     expect(base.structure).toMatchObject({ nomOrganisme: 'Club Élan', devise: 'CDF', signataireFonction: 'Le Responsable' });
@@ -148,7 +148,7 @@ describe('écran de verrouillage', () => {
     expect(await page.getByTestId('login-identifiant').evaluate((e) => e.tagName)).toBe('INPUT');
     await page.getByTestId('login-pin').fill('654321');
     await page.getByTestId('login-pin').press('Enter');
-    expect(await page.getByRole('alert').textContent({ timeout: 20_000 })).toBe('Code PIN incorrect. Veuillez réessayer.');
+    expect(await page.getByRole('alert').textContent({ timeout: 30_000 })).toBe('Code PIN incorrect. Veuillez réessayer.');
     expect(await page.getByTestId('login-pin').inputValue()).toBe('');
     const points = page.locator('.zorvel-pin-dots');
     expect(await points.getAttribute('data-etat')).toBe('erreur');
@@ -159,7 +159,7 @@ describe('écran de verrouillage', () => {
     await page.getByTestId('login-identifiant').fill('cHEF');
     await page.getByTestId('login-pin').fill('123456');
     await page.getByTestId('bouton-deverrouiller').click();
-    await page.getByTestId('cadre').waitFor({ timeout: 20_000 });
+    await page.getByTestId('cadre').waitFor({ timeout: 30_000 });
     expect(await page.getByTestId('cadre').getAttribute('data-ecran')).toBe('accueil');
 
     // A reload keeps the tab unlocked; another tab has its own session storage.
@@ -190,7 +190,7 @@ describe('écran de verrouillage', () => {
     await selecteur.selectOption('zoe');
     await page.getByTestId('login-pin').fill('111111');
     await page.getByTestId('bouton-deverrouiller').click();
-    await page.getByTestId('cadre').waitFor({ timeout: 20_000 });
+    await page.getByTestId('cadre').waitFor({ timeout: 30_000 });
 
     await page.evaluate(() => window.essai.magasin.baseLocale.comptes.update('compte-0', { actif: false }));
     await page.evaluate(() => sessionStorage.clear());
@@ -212,7 +212,7 @@ describe('verrouillage automatique (horloge simulée)', () => {
     await ouvrir(page);
     await page.getByTestId('login-pin').fill('123456');
     await page.getByTestId('bouton-deverrouiller').click();
-    await page.getByTestId('cadre').waitFor({ timeout: 20_000 });
+    await page.getByTestId('cadre').waitFor({ timeout: 30_000 });
   }
   const visibilite = (etat: 'hidden' | 'visible') =>
     page.evaluate((e) => {
@@ -276,7 +276,7 @@ describe('captures (390 et 1280 px, clair et sombre)', () => {
         await ouvrir(page);
         await page.getByTestId('login-pin').fill('654321');
         await page.getByTestId('bouton-deverrouiller').click();
-        await page.getByRole('alert').waitFor({ timeout: 20_000 });
+        await page.getByRole('alert').waitFor({ timeout: 30_000 });
         await page.screenshot({ path: `e2e/captures/verrouillage-erreur-${largeur}-${theme}.png`, fullPage: true });
         await page.getByTestId('clavier-pin-tactile').getByRole('button', { name: '4', exact: true }).click();
         await page.getByTestId('clavier-pin-tactile').getByRole('button', { name: '2', exact: true }).click();

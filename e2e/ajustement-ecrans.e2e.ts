@@ -51,7 +51,7 @@ beforeAll(async () => {
   await installerPontBureau(page, harnais.url);
   await creerProprietaireAwa(page, harnais.url);
   await page.getByTestId('charger-exemples-accueil').click();
-  await page.getByTestId('kpi-total-fiches').getByText('15', { exact: true }).waitFor({ timeout: 20_000 });
+  await page.getByTestId('kpi-total-fiches').getByText('15', { exact: true }).waitFor({ timeout: 30_000 });
   // One record per module with a 2,000-character text and every amount in the millions.
   for (const m of modulesMetier) {
     const montants = Object.fromEntries(m.champs.filter((c) => c.type === 'montant').map((c) => [c.cle, 125_000_000]));

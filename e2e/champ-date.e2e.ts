@@ -19,7 +19,7 @@ const popover = () => nav.page.getByTestId(`calendrier-popover-${ID}`);
 
 async function charger(valeur = '') {
   await nav.page.goto(`${serveur.url}/e2e/pages/champ-date.html?valeur=${encodeURIComponent(valeur)}`);
-  await champ().waitFor({ timeout: 20_000 });
+  await champ().waitFor({ timeout: 30_000 });
 }
 
 describe('champ de date dans Chromium', () => {

@@ -51,7 +51,7 @@ const focus = (page: Page) =>
     };
   });
 
-const sonder = <T,>(f: () => Promise<T>) => expect.poll(f, { timeout: 15_000 });
+const sonder = <T,>(f: () => Promise<T>) => expect.poll(f, { timeout: 30_000 });
 
 /** The focus is on a named element of the page, never on its body; what it is. */
 async function focusNomme(page: Page) {

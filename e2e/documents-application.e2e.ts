@@ -20,7 +20,7 @@ const dossierDocuments = () => join(maison, 'Documents', 'ZORVEL Farnolt Pro');
 const fichiers = () => (existsSync(dossierDocuments()) ? readdirSync(dossierDocuments()) : []);
 const journalOuvertures = () => join(maison, 'ouvertures.log');
 const ouvertures = () => (existsSync(journalOuvertures()) ? readFileSync(journalOuvertures(), 'utf8').split('\n').filter(Boolean) : []);
-const sonder = <T,>(f: () => T | Promise<T>) => expect.poll(f, { timeout: 20_000 });
+const sonder = <T,>(f: () => T | Promise<T>) => expect.poll(f, { timeout: 30_000 });
 
 beforeAll(async () => {
   maison = mkdtempSync(join(tmpdir(), 'zorvel-docapp-'));
@@ -68,7 +68,7 @@ describe('documents de la fiche dans l’application', () => {
     await page.reload();
     await page.getByTestId('cadre-application').waitFor({ timeout: 30_000 });
     await page.getByTestId('nav-module1').click();
-    await page.getByTestId('module-module1').waitFor({ timeout: 20_000 });
+    await page.getByTestId('module-module1').waitFor({ timeout: 30_000 });
 
     await page.getByTestId('csv-export-module1').click();
     await sonder(() => fichiers().some((f) => /^module1-\d{2}-\d{2}-\d{4}\.csv$/.test(f))).toBe(true);

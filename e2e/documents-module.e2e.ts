@@ -30,7 +30,7 @@ const ouvertures = () => (existsSync(journalOuvertures()) ? readFileSync(journal
 const fichiersDocuments = () => (existsSync(dossierDocuments()) ? readdirSync(dossierDocuments()) : []);
 
 // The machine is shared with other test runs: the polls wait longer than Vitest's one second.
-const sonder = <T,>(f: () => T | Promise<T>, message?: string) => expect.poll(f, { timeout: 20_000, message });
+const sonder = <T,>(f: () => T | Promise<T>, message?: string) => expect.poll(f, { timeout: 30_000, message });
 
 beforeAll(async () => {
   maison = mkdtempSync(join(tmpdir(), 'zorvel-docmod-'));

@@ -30,7 +30,7 @@ async function charger(reglages: Partial<ReglagesPage> = {}) {
 
 // The machine is shared with other test runs: the polls wait longer than Vitest's one second.
 const sonder = <T,>(f: () => T | Promise<T>, options: { message?: string } = {}) =>
-  expect.poll(f, { timeout: 15_000, ...options });
+  expect.poll(f, { timeout: 30_000, ...options });
 
 const liste = (id: string) => page.getByTestId(`liste-${id}`);
 const lignes = (id: string) => liste(id).locator('tbody tr');

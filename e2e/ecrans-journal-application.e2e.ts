@@ -59,11 +59,11 @@ type Lignes = Record<string, Record<string, unknown>[]>;
 /** Puts rows into the application's database (created by a first start), then starts again as `uid`. */
 async function semer(lignes: Lignes, uid: string) {
   await page.goto(`${harnais.url}/`);
-  await page.getByTestId('porte-assistant').waitFor({ timeout: 20_000 });
+  await page.getByTestId('porte-assistant').waitFor({ timeout: 30_000 });
   await ecrireLignes(lignes);
   await page.evaluate((id) => sessionStorage.setItem('zorvel-session-uid', id), uid);
   await page.reload();
-  await page.getByTestId('cadre-application').waitFor({ timeout: 20_000 });
+  await page.getByTestId('cadre-application').waitFor({ timeout: 30_000 });
 }
 
 /**
@@ -184,7 +184,7 @@ describe('journal', () => {
     // Someone edits the fourth-oldest entry's target in the database; the screen reads it again.
     await ecrireLignes({ journal: [{ ...entrees[3], cible: 'membres_farnolt:999' }] });
     await page.reload();
-    await page.getByTestId('cadre-application').waitFor({ timeout: 20_000 });
+    await page.getByTestId('cadre-application').waitFor({ timeout: 30_000 });
     await page.getByTestId('nav-journal').click();
     await expect.poll(() => lignesJournal().count()).toBe(80);
     expect(await page.getByTestId('resultat-journal').count()).toBe(0);
@@ -291,7 +291,7 @@ describe('formation', () => {
     // Another account, another full name: nothing of Adèle's shows.
     await page.evaluate((id) => sessionStorage.setItem('zorvel-session-uid', id), AWA.id);
     await page.reload();
-    await page.getByTestId('cadre-application').waitFor({ timeout: 20_000 });
+    await page.getByTestId('cadre-application').waitFor({ timeout: 30_000 });
     await page.getByTestId('nav-formation').click();
     await expect.poll(() => page.getByTestId('badge-formation-module2').textContent()).toBe('À commencer');
     expect(await page.getByTestId('note-formation-module2').textContent()).toBe('À évaluer');

@@ -57,7 +57,7 @@ describe('sans hôte natif', () => {
     await page.getByTestId('btn-creer-collab').click();
     await page.getByTestId('bloc-invitation').waitFor({ timeout: 30_000 });
     const code = (await page.getByTestId('code-invitation-genere').textContent()) ?? '';
-    await expect.poll(message, { timeout: 10_000 }).toBe(`Invitation prête pour Awa Mbemba : code ${code} (valable 15 minutes). Dès qu'il le saisit, appuyez sur Accepter.`);
+    await expect.poll(message, { timeout: 30_000 }).toBe(`Invitation prête pour Awa Mbemba : code ${code} (valable 15 minutes). Dès qu'il le saisit, appuyez sur Accepter.`);
     const lien = `${serveur.url}/rejoindre-equipe?invite=${code}&express=1`;
     const stockee = await page.evaluate(async () => (await window.equipe.magasin.baseLocale.meta.get('invitations_equipe'))?.valeur);
     expect(stockee).toEqual([expect.objectContaining({ code, lien_local: lien, identifiant: 'awa_mbemba', express: true })]);
@@ -82,13 +82,13 @@ describe('sans hôte natif', () => {
     await page.getByTestId('input-rejoindre-code').fill(` ${code}x`);
     expect(await page.getByTestId('input-rejoindre-code').inputValue()).toBe(code);
     await page.getByTestId('input-rejoindre-code').press('Enter');
-    await expect.poll(message, { timeout: 10_000 }).toBe(
+    await expect.poll(message, { timeout: 30_000 }).toBe(
       `Invitation ${code} vérifiée et validée pour Awa Mbemba (awa_mbemba). Ce collaborateur peut se connecter.`,
     );
     expect(await page.getByTestId('input-rejoindre-code').inputValue()).toBe('');
     await page.getByTestId('input-rejoindre-code').fill(code);
     await page.getByTestId('btn-valider-code').click();
-    await expect.poll(message, { timeout: 10_000 }).toBe('Cette invitation a déjà été utilisée.');
+    await expect.poll(message, { timeout: 30_000 }).toBe('Cette invitation a déjà été utilisée.');
   });
 
   it('le rapport des accès : le visualiseur A4, un PDF téléchargé, une ligne par compte', async () => {
@@ -129,7 +129,7 @@ describe('sans hôte natif', () => {
     const paquet = JSON.parse(texte);
     expect(texte).toBe(JSON.stringify(paquet, null, 2));
     expect(Object.keys(paquet)).toEqual(['version_format', 'appareil_emetteur', 'genere_le', 'tables', 'tombstones']);
-    await expect.poll(message, { timeout: 10_000 }).toMatch(/^Paquet de synchronisation exporté \(incluant \d+ suppression\(s\)\)\. \S/);
+    await expect.poll(message, { timeout: 30_000 }).toMatch(/^Paquet de synchronisation exporté \(incluant \d+ suppression\(s\)\)\. \S/);
   });
 });
 

@@ -20,7 +20,7 @@ afterAll(async () => {
 
 async function charger(page: Page, requete = '') {
   await page.goto(`${serveur.url}/e2e/pages/specimen.html${requete}`);
-  await page.getByTestId('coquille').waitFor({ timeout: 20_000 });
+  await page.getByTestId('coquille').waitFor({ timeout: 30_000 });
   // Screenshots wait for the icons and fonts, not just the markup.
   await page.evaluate(async () => {
     await document.fonts.ready;

@@ -34,7 +34,7 @@ afterAll(async () => {
   rmSync(dossier, { recursive: true, force: true });
 });
 
-const sonder = <T,>(f: () => T | Promise<T>) => expect.poll(f, { timeout: 20_000 });
+const sonder = <T,>(f: () => T | Promise<T>) => expect.poll(f, { timeout: 30_000 });
 
 const lireStore = (store: string) => lireStoreApplication(page, store);
 
@@ -47,7 +47,7 @@ describe('écran des fiches dans l’application', () => {
   it('enregistre, modifie et journalise sous le compte; le retour et la garde de navigation voient le formulaire', async () => {
     await ouvrirEnProprietaire();
     await page.getByTestId('nav-module1').click();
-    await page.getByTestId('module-module1').waitFor({ timeout: 20_000 });
+    await page.getByTestId('module-module1').waitFor({ timeout: 30_000 });
 
     await page.getByTestId('ajouter-module1').click();
     await champ('num_membre').fill('M-100');

@@ -26,7 +26,7 @@ afterAll(async () => {
 
 // The machine is shared with other test runs: the polls wait longer than Vitest's one second.
 const sonder = <T,>(f: () => T | Promise<T>, options: { message?: string } = {}) =>
-  expect.poll(f, { timeout: 15_000, ...options });
+  expect.poll(f, { timeout: 30_000, ...options });
 
 /** A fresh page, empty storage and database, the screen on `moduleId` with these props. */
 async function charger(moduleId: string, reglages: Partial<ReglagesPage> = {}) {

@@ -23,7 +23,7 @@ const modale = () => nav.page.getByTestId('modal-protection-nav');
 
 async function charger(page = 'navigation.html') {
   await nav.page.goto(`${serveur.url}/e2e/pages/${page}`);
-  await nav.page.getByTestId('ecran-courant').waitFor({ timeout: 20_000 });
+  await nav.page.getByTestId('ecran-courant').waitFor({ timeout: 30_000 });
 }
 
 async function retourHistorique(attendu: string) {

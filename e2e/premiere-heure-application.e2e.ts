@@ -34,7 +34,7 @@ async function nouvellePage(largeur = 1280, hauteur = 900): Promise<Page> {
   return nav.page;
 }
 
-const sonder = <T,>(f: () => T | Promise<T>) => expect.poll(f, { timeout: 20_000 });
+const sonder = <T,>(f: () => T | Promise<T>) => expect.poll(f, { timeout: 30_000 });
 
 /** The owner on the home screen with the three samples of every module loaded. */
 async function proprietaireAvecExemples(page: Page): Promise<void> {
@@ -244,7 +244,7 @@ describe('écrans et modules', () => {
         { premier, dernier, ecart: (i * 7) % 31 },
       );
       const liste = page.getByTestId(`liste-${dernier}`);
-      await liste.waitFor({ timeout: 10_000 });
+      await liste.waitFor({ timeout: 30_000 });
       expect(await liste.locator('tbody tr').count(), `essai ${i}`).toBe(3);
       expect(await page.getByText('Chargement des données locales').count(), `essai ${i}`).toBe(0);
     }

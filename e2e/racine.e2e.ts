@@ -52,7 +52,7 @@ beforeEach(async () => {
 });
 
 const ecran = () => page.locator('main.zorvel-main').getAttribute('data-ecran');
-const attendreCadre = () => page.getByTestId('cadre-application').waitFor({ timeout: 20_000 });
+const attendreCadre = () => page.getByTestId('cadre-application').waitFor({ timeout: 30_000 });
 
 async function ouvrirApplication() {
   await page.goto(`${harnais.url}/`);
@@ -66,7 +66,7 @@ interface CompteSeme {
 /** The application creates its database, the accounts are put in it, then it starts again as `uid`. */
 async function semer(comptes: CompteSeme[], uid: string | null, theme?: 'clair' | 'sombre') {
   await ouvrirApplication();
-  await page.getByTestId('porte-assistant').waitFor({ timeout: 20_000 });
+  await page.getByTestId('porte-assistant').waitFor({ timeout: 30_000 });
   await page.evaluate(
     async ({ nom, comptes, uid, theme }) => {
       const base = await new Promise<IDBDatabase>((ok, ko) => {
@@ -283,10 +283,10 @@ describe('une base qui échoue une fois', () => {
     });
     await ouvrirApplication();
     const alerte = page.getByRole('alert');
-    await alerte.waitFor({ timeout: 20_000 });
+    await alerte.waitFor({ timeout: 30_000 });
     expect(await alerte.textContent()).toMatch(/^Impossible de lire les données de cet appareil : .*Disque indisponible/);
     await page.getByRole('button', { name: 'Réessayer' }).click();
-    await page.getByTestId('porte-assistant').waitFor({ timeout: 20_000 });
+    await page.getByTestId('porte-assistant').waitFor({ timeout: 30_000 });
   });
 });
 

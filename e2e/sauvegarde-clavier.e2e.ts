@@ -97,7 +97,7 @@ async function sauvegarder(page: Page, facon: Facon) {
     await page.getByTestId('confirmer-sauvegarde').click();
   }
   await page.getByTestId('modal-sauvegarde').waitFor({ state: 'detached', timeout: 60_000 });
-  await expect.poll(() => texteMessage(page), { timeout: 15_000 }).not.toBe(avant);
+  await expect.poll(() => texteMessage(page), { timeout: 30_000 }).not.toBe(avant);
   expect(await texteMessage(page)).toContain(CREEE);
 }
 

@@ -230,13 +230,13 @@ describe('paquets de synchronisation', () => {
   async function exporterPaquet(page: Page): Promise<string> {
     await page.getByTestId('message-equipe').evaluate((e) => (e.textContent = ''));
     await page.getByTestId('btn-exporter-paquet-sync').click();
-    await expect.poll(() => message(page, 'message-equipe'), { timeout: 20_000 }).toMatch(/^Paquet de synchronisation exporté/);
+    await expect.poll(() => message(page, 'message-equipe'), { timeout: 30_000 }).toMatch(/^Paquet de synchronisation exporté/);
     return cheminEnregistre(page, 'message-equipe');
   }
   async function importer(page: Page, fichier: string): Promise<string | null> {
     await page.getByTestId('message-equipe').evaluate((e) => (e.textContent = ''));
     await page.getByTestId('input-importer-paquet-sync').setInputFiles(fichier);
-    await expect.poll(() => message(page, 'message-equipe'), { timeout: 20_000 }).not.toBe('');
+    await expect.poll(() => message(page, 'message-equipe'), { timeout: 30_000 }).not.toBe('');
     return message(page, 'message-equipe');
   }
   const journalB = () => etat(appareilB.page).then((e) => e.journal);

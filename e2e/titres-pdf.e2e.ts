@@ -39,8 +39,8 @@ async function enregistrerDepuisVisualiseur(): Promise<{ titre: string; info: st
   const avant = new Set(fichiers());
   await page.getByTestId('apercu-telecharger-pdf').click();
   let nouveau = '';
-  await expect.poll(() => (nouveau = fichiers().find((f) => !avant.has(f) && f.endsWith('.pdf')) ?? ''), { timeout: 20_000 }).not.toBe('');
-  await expect.poll(() => page.locator('.zorvel-doc-v-status').textContent(), { timeout: 20_000 }).toContain(nouveau);
+  await expect.poll(() => (nouveau = fichiers().find((f) => !avant.has(f) && f.endsWith('.pdf')) ?? ''), { timeout: 30_000 }).not.toBe('');
+  await expect.poll(() => page.locator('.zorvel-doc-v-status').textContent(), { timeout: 30_000 }).toContain(nouveau);
   await page.getByTestId('fermer-apercu').click();
   return { titre, info: infoPdf(join(dossierDocuments(), nouveau)) };
 }

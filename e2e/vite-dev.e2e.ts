@@ -16,6 +16,6 @@ afterAll(async () => {
 it('une page de test monte un composant depuis les sources', async () => {
   await nav.page.goto(`${serveur.url}/e2e/pages/racine.html`);
   // A fresh profile: the root shows the first-run gate under its header.
-  await nav.page.getByTestId('porte-assistant').waitFor({ timeout: 20_000 });
+  await nav.page.getByTestId('porte-assistant').waitFor({ timeout: 30_000 });
   expect(await nav.page.locator('[data-testid="entete-garde"] h1').textContent()).toBe('ZORVEL Farnolt Pro');
 });

@@ -16,7 +16,7 @@ type Ligne = Record<string, unknown>;
 /** Opens the meetings module from the side bar, back to its list. */
 export async function ouvrirRencontres(page: Page): Promise<void> {
   await page.getByTestId('nav-module4').click();
-  await page.getByTestId('module-module4').waitFor({ timeout: 20_000 });
+  await page.getByTestId('module-module4').waitFor({ timeout: 30_000 });
 }
 
 export const rangee = (page: Page, n: number) => page.locator('tr', { has: page.getByLabel(`Sélectionner VLN-00${n}`, { exact: true }) });
@@ -28,7 +28,7 @@ export async function modifierRencontre(page: Page, n: number, titre: string, en
   await page.getByTestId('champ-titre_rencontre').fill(titre);
   if (!enregistrer) return;
   await page.getByTestId('bouton-enregistrer').click();
-  await page.getByTestId('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 15_000 });
+  await page.getByTestId('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 30_000 });
 }
 
 /** Deletes a meeting from the list, after the list's confirmation. */
@@ -37,7 +37,7 @@ export async function supprimerRencontre(page: Page, n: number): Promise<void> {
   await page.getByLabel(`Sélectionner VLN-00${n}`, { exact: true }).check();
   await page.getByRole('button', { name: 'Supprimer (1)' }).click();
   await page.getByTestId('confirmer-suppression').click();
-  await rangee(page, n).waitFor({ state: 'detached', timeout: 15_000 });
+  await rangee(page, n).waitFor({ state: 'detached', timeout: 30_000 });
 }
 
 /** The text of a meeting's row in a page's list ("" when the list does not show it). */

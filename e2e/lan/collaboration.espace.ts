@@ -39,7 +39,7 @@ async function modifier(ident: string, titre: string, attendre = true) {
   await page.locator(`tr[data-id="${ident}"]`).getByRole('button', { name: 'Modifier' }).click();
   await id('champ-titre').fill(titre);
   await id('btn-enregistrer').click();
-  if (attendre) await id('formulaire-fiche').waitFor({ state: 'detached', timeout: 10_000 });
+  if (attendre) await id('formulaire-fiche').waitFor({ state: 'detached', timeout: 30_000 });
 }
 
 const capturer = (nom: string) => capturerPage(page, nom, 1280, false);
@@ -76,7 +76,7 @@ describe('un collaborateur travaille hors du réseau puis retrouve l’hôte', (
     expect(await page.evaluate(() => [window.isSecureContext, typeof crypto.randomUUID])).toEqual([false, 'undefined']);
     await arreterHote();
     await modifier('rencontre-3', 'Visite de la boulangerie');
-    await expect.poll(statut, { timeout: 10_000 }).toBe('Hors du réseau');
+    await expect.poll(statut, { timeout: 30_000 }).toBe('Hors du réseau');
     expect(await id('message-module').textContent()).toBe(
       'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.',
     );
@@ -101,11 +101,11 @@ describe('un collaborateur travaille hors du réseau puis retrouve l’hôte', (
 
     const journalAvant = (await journalPatron()).length;
     await demarrerHote();
-    await expect.poll(() => id('compteur-brouillons-wifi').count(), { timeout: 15_000 }).toBe(0);
-    await expect.poll(statut, { timeout: 10_000 }).toBe('Connecté');
+    await expect.poll(() => id('compteur-brouillons-wifi').count(), { timeout: 30_000 }).toBe(0);
+    await expect.poll(statut, { timeout: 30_000 }).toBe('Connecté');
     expect(await fileStockee()).toEqual([]);
     expect(await page.evaluate(() => localStorage.getItem('zorvel-wifi-offline-queue'))).toBe('[]');
-    await expect.poll(async () => (await journalPatron()).slice(journalAvant), { timeout: 10_000 }).toEqual([
+    await expect.poll(async () => (await journalPatron()).slice(journalAvant), { timeout: 30_000 }).toEqual([
       ['kadi', 'MODIFICATION', `${T}:rencontre-3`],
       ['kadi', 'MODIFICATION', `${T}:rencontre-1`],
       ['kadi', 'MODIFICATION', `${T}:rencontre-2`],
@@ -135,18 +135,18 @@ describe('un collaborateur travaille hors du réseau puis retrouve l’hôte', (
       return route.continue();
     });
     await demarrerHote();
-    await expect.poll(() => retenue !== null, { timeout: 10_000 }).toBe(true);
+    await expect.poll(() => retenue !== null, { timeout: 30_000 }).toBe(true);
     await modifier('rencontre-2', 'Quatrième modification');
     expect(await id('message-module').textContent()).toBe(
       'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.',
     );
     // The held replay ends; the fourth edit is still queued, then goes on the next beat.
-    await expect.poll(async () => (await fileStockee()).map((o) => o.record?.titre_rencontre), { timeout: 15_000 }).toEqual([
+    await expect.poll(async () => (await fileStockee()).map((o) => o.record?.titre_rencontre), { timeout: 30_000 }).toEqual([
       'Quatrième modification',
     ]);
     await page.unroute('**/api/wifi/mutate');
-    await expect.poll(() => lignePatron('rencontre-2').then((l) => l?.titre_rencontre), { timeout: 20_000 }).toBe('Quatrième modification');
-    await expect.poll(fileStockee, { timeout: 10_000 }).toEqual([]);
+    await expect.poll(() => lignePatron('rencontre-2').then((l) => l?.titre_rencontre), { timeout: 30_000 }).toBe('Quatrième modification');
+    await expect.poll(fileStockee, { timeout: 30_000 }).toEqual([]);
     expect(await lignePatron('rencontre-4')).toMatchObject({ titre_rencontre: 'Foire de mars' });
   });
 });
@@ -168,7 +168,7 @@ describe('conflit avec un autre collaborateur', () => {
     await id('champ-titre').fill('Soirée speed-networking (Kadi)');
     await id('btn-enregistrer').click();
     const dialogue = page.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
-    await dialogue.waitFor({ timeout: 10_000 });
+    await dialogue.waitFor({ timeout: 30_000 });
     expect(await id('message-module').textContent()).toBe('Conflit de version détecté (HTTP 409) : choisissez la version à conserver.');
     expect(await dialogue.getByText('Conflit Wi-Fi (HTTP 409)').textContent()).toBe('Conflit Wi-Fi (HTTP 409)');
     expect(await dialogue.getByRole('heading').textContent()).toBe('Conflit de synchronisation (1 restant)');
@@ -181,18 +181,18 @@ describe('conflit avec un autre collaborateur', () => {
     // Chosen while the host is away: the choice waits in the queue and goes out when it is back.
     await arreterHote();
     await id('conflit-garder-local').click();
-    await dialogue.waitFor({ state: 'detached', timeout: 10_000 });
+    await dialogue.waitFor({ state: 'detached', timeout: 30_000 });
     const choix = (await fileStockee()).filter((o) => o.record?.id === 'rencontre-1');
     expect(choix).toEqual([expect.objectContaining({ base_op: 'op-moussa-1', seq: expect.any(Number) })]);
     expect(choix[0]).not.toHaveProperty('attente');
     await capturer('conflit-choix-en-file');
 
     await demarrerHote();
-    await expect.poll(async () => (await fileStockee()).length, { timeout: 15_000 }).toBe(0);
+    await expect.poll(async () => (await fileStockee()).length, { timeout: 30_000 }).toBe(0);
     const apres = await requete('GET', '/api/wifi/snapshot', { jeton });
     const gagnante = ((apres.corps.tables as Record<string, Record<string, unknown>[]>)[T]).find((l) => l.id === 'rencontre-1')!;
     expect(gagnante).toMatchObject({ titre_rencontre: 'Soirée speed-networking (Kadi)', lieu_accueil: 'Hôtel Atlantic', version_enregistrement: versionMoussa + 1 });
     expect((await fileStockee()).filter((o) => o.record?.id === 'rencontre-1')).toEqual([]);
-    await expect.poll(() => lignePatron('rencontre-1').then((l) => l?.titre_rencontre), { timeout: 10_000 }).toBe('Soirée speed-networking (Kadi)');
+    await expect.poll(() => lignePatron('rencontre-1').then((l) => l?.titre_rencontre), { timeout: 30_000 }).toBe('Soirée speed-networking (Kadi)');
   });
 });

@@ -38,7 +38,7 @@ const nombreAppels = (nom: string) => enregistreur.appels.filter((a) => a.nom ==
 /** Waits until the owner's cycle has reached the real host once more, whatever it pulled. */
 async function cycleReel() {
   const avant = nombreAppels('tirer_mutations_wifi');
-  await expect.poll(() => nombreAppels('tirer_mutations_wifi'), { timeout: 10_000 }).toBeGreaterThan(avant + 1);
+  await expect.poll(() => nombreAppels('tirer_mutations_wifi'), { timeout: 30_000 }).toBeGreaterThan(avant + 1);
 }
 
 type Ligne = Record<string, unknown>;
@@ -65,7 +65,7 @@ const colonnes = (page: Page, libelle: string) => dialogue(page).locator('tr', {
 /** Opens the meetings module from the side bar, back to its list. */
 async function ouvrirRencontres(page: Page) {
   await page.getByTestId('nav-module4').click();
-  await page.getByTestId('module-module4').waitFor({ timeout: 20_000 });
+  await page.getByTestId('module-module4').waitFor({ timeout: 30_000 });
   if (await page.getByTestId('champ-titre_rencontre').isVisible()) return;
 }
 const rangee = (page: Page, n: number) => page.locator('tr', { has: page.getByLabel(`Sélectionner VLN-00${n}`, { exact: true }) });
@@ -77,7 +77,7 @@ async function modifier(page: Page, n: number, titre: string, enregistrer = true
   await page.getByTestId('champ-titre_rencontre').fill(titre);
   if (!enregistrer) return;
   await page.getByTestId('bouton-enregistrer').click();
-  await page.getByTestId('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 15_000 });
+  await page.getByTestId('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 30_000 });
 }
 /** The collaborator deletes a meeting from its list, after the list's confirmation. */
 async function supprimerChezCollab(n: number) {
@@ -85,7 +85,7 @@ async function supprimerChezCollab(n: number) {
   await collab.getByLabel(`Sélectionner VLN-00${n}`, { exact: true }).check();
   await collab.getByRole('button', { name: 'Supprimer (1)' }).click();
   await collab.getByTestId('confirmer-suppression').click();
-  await rangee(collab, n).waitFor({ state: 'detached', timeout: 15_000 });
+  await rangee(collab, n).waitFor({ state: 'detached', timeout: 30_000 });
 }
 /** The collaborator's list shows this theme for the meeting (its working copy read from the host). */
 const titreChezCollab = async (n: number) => (await rangee(collab, n).textContent({ timeout: 5000 }).catch(() => '')) ?? '';
@@ -124,7 +124,7 @@ beforeAll(async () => {
   await proprio.evaluate(async (a) => window.equipe.magasin.baseLocale.table(a.t).bulkPut(a.lignes), { t: T, lignes: [1, 2, 3, 5, 6].map(rencontre) });
   await allerEquipe(proprio);
   await proprio.getByTestId('btn-toggle-wifi').click();
-  await proprio.getByTestId('badge-serveur-wifi').filter({ hasText: "Partage d'équipe actif" }).waitFor({ timeout: 15_000 });
+  await proprio.getByTestId('badge-serveur-wifi').filter({ hasText: "Partage d'équipe actif" }).waitFor({ timeout: 30_000 });
 }, 120_000);
 
 // A failed step must not leave the next ones without a cycle.
@@ -142,7 +142,7 @@ describe('un retrait juste après un premier accès', () => {
   it('garde les accès que le collaborateur a choisis ; « Réactiver » le rend tel qu’il les a faits', async () => {
     const code = await inviter('Bruno Okemba', { identifiant: 'bruno', pin: '246810', motDePasse: 'secret1' });
     // The account reaches the host with the push that follows its creation.
-    await expect.poll(async () => (await requete('GET', '/api/wifi/salt?identifiant=bruno')).corps.premier_acces, { timeout: 10_000 }).toBe(true);
+    await expect.poll(async () => (await requete('GET', '/api/wifi/salt?identifiant=bruno')).corps.premier_acces, { timeout: 30_000 }).toBe(true);
     const sel = await requete('GET', '/api/wifi/salt?identifiant=bruno');
     const selHex = String(sel.corps.sel_hex);
     const nouveauSel = randomBytes(16).toString('hex');
@@ -161,7 +161,7 @@ describe('un retrait juste après un premier accès', () => {
     });
     expect(connexion.statut, JSON.stringify(connexion.corps)).toBe(200);
     await proprio.getByTestId('btn-retirer-collab-bruno').click();
-    await expect.poll(() => proprio.getByTestId('message-equipe').textContent(), { timeout: 10_000 }).toBe(
+    await expect.poll(() => proprio.getByTestId('message-equipe').textContent(), { timeout: 30_000 }).toBe(
       "Bruno Okemba a été retiré de l'équipe immédiatement.",
     );
     expect((await requete('GET', '/api/wifi/snapshot', { jeton: String(connexion.corps.token) })).statut).toBe(401);
@@ -169,7 +169,7 @@ describe('un retrait juste après un premier accès', () => {
     await cycleReel();
     const compte = () =>
       proprio.evaluate(async () => (await window.equipe.magasin.baseLocale.comptes.toArray()).find((c) => c.identifiant === 'bruno'));
-    await expect.poll(compte, { timeout: 10_000 }).toMatchObject({
+    await expect.poll(compte, { timeout: 30_000 }).toMatchObject({
       actif: false,
       premier_acces: false,
       sel_hex: nouveauSel,
@@ -179,7 +179,7 @@ describe('un retrait juste après un premier accès', () => {
     });
 
     await proprio.getByTestId('btn-retirer-collab-bruno').click();
-    await expect.poll(compte, { timeout: 10_000 }).toMatchObject({ actif: true, premier_acces: false, sel_hex: nouveauSel });
+    await expect.poll(compte, { timeout: 30_000 }).toMatchObject({ actif: true, premier_acces: false, sel_hex: nouveauSel });
     await cycleReel();
     // The host holds the chosen credentials: the collaborator logs in with them, not the initial ones.
     expect((await requete('GET', '/api/wifi/salt?identifiant=bruno')).corps).toMatchObject({ premier_acces: false, sel_hex: nouveauSel });
@@ -203,7 +203,7 @@ describe('deux acteurs sur les mêmes fiches', () => {
     expect(await collab.evaluate(() => window.isSecureContext)).toBe(false);
     await collab.getByTestId('btn-verifier-invitation-wifi').click({ timeout: 30_000 });
     await collab.getByTestId('bloc-attente-approbation-wifi').waitFor({ timeout: 30_000 });
-    await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 15_000 });
+    await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 30_000 });
     await collab.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30_000 });
     await ouvrirRencontres(collab);
     await ouvrirRencontres(proprio);
@@ -217,7 +217,7 @@ describe('deux acteurs sur les mêmes fiches', () => {
     expect(await ligneProprio('rencontre-1')).toMatchObject({ titre_rencontre: 'Titre du patron', version_enregistrement: 2 });
     relacher();
 
-    await dialogue(proprio).waitFor({ timeout: 15_000 });
+    await dialogue(proprio).waitFor({ timeout: 30_000 });
     expect(await dialogue(proprio).getByRole('heading').textContent()).toBe('Conflit de synchronisation (1 restant)');
     expect(await colonnes(proprio, 'Thème de la rencontre')).toEqual(['Titre du patron', 'Titre de Kadi']);
     expect(await ligneProprio('rencontre-1')).toMatchObject({ titre_rencontre: 'Titre du patron', version_enregistrement: 2 });
@@ -229,30 +229,30 @@ describe('deux acteurs sur les mêmes fiches', () => {
     expect(await colonnes(proprio, 'Thème de la rencontre')).toEqual(['Titre du patron', 'Titre de Kadi']);
 
     await proprio.getByTestId('conflit-prendre-distant').click();
-    await dialogue(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+    await dialogue(proprio).waitFor({ state: 'detached', timeout: 30_000 });
     expect(await ligneProprio('rencontre-1')).toMatchObject({ titre_rencontre: 'Titre de Kadi', version_enregistrement: 3 });
     expect(await conflitsStockes()).toEqual([]);
     expect((await journalFiche('rencontre-1')).map((e) => e.slice(1))).toEqual([
       ['MODIFICATION', 'version=2'],
       ['CONFLIT_RESOLU_DISTANT', 'version=3'],
     ]);
-    await expect.poll(() => titreChezCollab(1), { timeout: 15_000 }).toContain('Titre de Kadi');
+    await expect.poll(() => titreChezCollab(1), { timeout: 30_000 }).toContain('Titre de Kadi');
   });
 
   it('le formulaire du patron ouvert avant une modification reçue ne l’écrase pas : le conflit, puis son choix', async () => {
     await modifier(proprio, 2, 'Titre du patron (formulaire)', false);
     await modifier(collab, 2, 'Titre de Kadi pendant le formulaire');
-    await expect.poll(() => ligneProprio('rencontre-2'), { timeout: 10_000 }).toMatchObject({
+    await expect.poll(() => ligneProprio('rencontre-2'), { timeout: 30_000 }).toMatchObject({
       titre_rencontre: 'Titre de Kadi pendant le formulaire',
       version_enregistrement: 2,
     });
     await proprio.getByTestId('bouton-enregistrer').click();
-    await dialogue(proprio).waitFor({ timeout: 10_000 });
+    await dialogue(proprio).waitFor({ timeout: 30_000 });
     expect(await colonnes(proprio, 'Thème de la rencontre')).toEqual(['Titre du patron (formulaire)', 'Titre de Kadi pendant le formulaire']);
     expect(await ligneProprio('rencontre-2')).toMatchObject({ titre_rencontre: 'Titre de Kadi pendant le formulaire', version_enregistrement: 2 });
 
     await proprio.getByTestId('conflit-garder-local').click();
-    await dialogue(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+    await dialogue(proprio).waitFor({ state: 'detached', timeout: 30_000 });
     expect(await ligneProprio('rencontre-2')).toMatchObject({
       titre_rencontre: 'Titre du patron (formulaire)',
       lieu_accueil: 'Hôtel Atlantic',
@@ -260,7 +260,7 @@ describe('deux acteurs sur les mêmes fiches', () => {
       version_enregistrement: 3,
     });
     await versionsUniques('rencontre-2');
-    await expect.poll(() => titreChezCollab(2), { timeout: 15_000 }).toContain('Titre du patron (formulaire)');
+    await expect.poll(() => titreChezCollab(2), { timeout: 30_000 }).toContain('Titre du patron (formulaire)');
   });
 
   it('un conflit de paquet réglé après l’arrivée d’une modification la montre au lieu de l’écraser', async () => {
@@ -271,7 +271,7 @@ describe('deux acteurs sur les mêmes fiches', () => {
     writeFileSync(paquet, JSON.stringify({ version_format: 1, tables: { [T]: lignes }, tombstones: [] }));
     await allerEquipe(proprio);
     await proprio.getByTestId('input-importer-paquet-sync').setInputFiles(paquet);
-    await dialogue(proprio).waitFor({ timeout: 10_000 });
+    await dialogue(proprio).waitFor({ timeout: 30_000 });
     expect(await proprio.getByTestId('message-equipe').textContent()).toBe(
       'Synchronisation : 1 ajouté(s), 0 mis à jour, 0 supprimé(s), 1 conflit(s) à arbitrer.',
     );
@@ -279,20 +279,20 @@ describe('deux acteurs sur les mêmes fiches', () => {
     expect(await colonnes(proprio, 'Thème de la rencontre')).toEqual(['Rencontre 3', 'Titre du paquet']);
 
     await modifier(collab, 3, 'Titre de Kadi pendant le choix');
-    await expect.poll(() => ligneProprio('rencontre-3'), { timeout: 10_000 }).toMatchObject({ titre_rencontre: 'Titre de Kadi pendant le choix', version_enregistrement: 2 });
+    await expect.poll(() => ligneProprio('rencontre-3'), { timeout: 30_000 }).toMatchObject({ titre_rencontre: 'Titre de Kadi pendant le choix', version_enregistrement: 2 });
 
     await proprio.getByTestId('conflit-garder-local').click();
-    await expect.poll(() => dialogue(proprio).getByRole('alert').textContent().catch(() => ''), { timeout: 10_000 }).toBe(DEPLACE);
+    await expect.poll(() => dialogue(proprio).getByRole('alert').textContent().catch(() => ''), { timeout: 30_000 }).toBe(DEPLACE);
     expect(await colonnes(proprio, 'Thème de la rencontre')).toEqual(['Titre de Kadi pendant le choix', 'Titre du paquet']);
     expect(await dialogue(proprio).locator('thead').textContent()).toContain('Ma version locale (v2)');
     await capturerPage(proprio, 'conflit-deplace', 1280, false);
     expect(await ligneProprio('rencontre-3')).toMatchObject({ titre_rencontre: 'Titre de Kadi pendant le choix', version_enregistrement: 2 });
 
     await proprio.getByTestId('conflit-prendre-distant').click();
-    await dialogue(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+    await dialogue(proprio).waitFor({ state: 'detached', timeout: 30_000 });
     expect(await ligneProprio('rencontre-3')).toMatchObject({ titre_rencontre: 'Titre du paquet', version_enregistrement: 3 });
     await versionsUniques('rencontre-3');
-    await expect.poll(() => titreChezCollab(3), { timeout: 15_000 }).toContain('Titre du paquet');
+    await expect.poll(() => titreChezCollab(3), { timeout: 30_000 }).toContain('Titre du paquet');
   });
 
   it('une suppression tirée d’une fiche que le patron a modifiée depuis attend en conflit ; « Reporter » n’écrit rien, garder la suppression la supprime', async () => {
@@ -302,7 +302,7 @@ describe('deux acteurs sur les mêmes fiches', () => {
     await supprimerChezCollab(5);
     relacher();
 
-    await dialogue(proprio).waitFor({ timeout: 15_000 });
+    await dialogue(proprio).waitFor({ timeout: 30_000 });
     expect(await colonnes(proprio, 'Thème de la rencontre')).toEqual(['Titre du patron avant la suppression', '—']);
     await capturerPage(proprio, 'conflit-suppression', 1280, false);
     const modifiee = { titre_rencontre: 'Titre du patron avant la suppression', version_enregistrement: 2 };
@@ -310,7 +310,7 @@ describe('deux acteurs sur les mêmes fiches', () => {
     expect(await conflitsStockes()).toHaveLength(1);
 
     await dialogue(proprio).getByRole('button', { name: 'Reporter' }).click();
-    await dialogue(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+    await dialogue(proprio).waitFor({ state: 'detached', timeout: 30_000 });
     await cycleReel();
     expect(await ligneProprio('rencontre-5')).toMatchObject(modifiee);
     expect((await journalFiche('rencontre-5')).map((e) => e.slice(1))).toEqual([['MODIFICATION', 'version=2']]);
@@ -319,7 +319,7 @@ describe('deux acteurs sur les mêmes fiches', () => {
     await proprio.reload();
     await dialogue(proprio).waitFor({ timeout: 30_000 });
     await proprio.getByTestId('conflit-prendre-distant').click();
-    await dialogue(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+    await dialogue(proprio).waitFor({ state: 'detached', timeout: 30_000 });
     expect(await ligneProprio('rencontre-5')).toBeUndefined();
     expect(await conflitsStockes()).toEqual([]);
     expect((await journalFiche('rencontre-5')).map((e) => e.slice(1))).toEqual([
@@ -334,16 +334,16 @@ describe('deux acteurs sur les mêmes fiches', () => {
   it('le formulaire du patron enregistré après une suppression reçue ne recrée pas la fiche en silence : conflit, puis le formulaire gardé', async () => {
     await modifier(proprio, 6, 'Titre du patron (formulaire 6)', false);
     await supprimerChezCollab(6);
-    await expect.poll(() => ligneProprio('rencontre-6'), { timeout: 10_000 }).toBeUndefined();
+    await expect.poll(() => ligneProprio('rencontre-6'), { timeout: 30_000 }).toBeUndefined();
 
     await proprio.getByTestId('bouton-enregistrer').click();
-    await dialogue(proprio).waitFor({ timeout: 10_000 });
+    await dialogue(proprio).waitFor({ timeout: 30_000 });
     expect(await colonnes(proprio, 'Thème de la rencontre')).toEqual(['Titre du patron (formulaire 6)', '—']);
     expect(await ligneProprio('rencontre-6')).toBeUndefined();
     expect(await journalFiche('rencontre-6')).toEqual([]);
 
     await proprio.getByTestId('conflit-garder-local').click();
-    await dialogue(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+    await dialogue(proprio).waitFor({ state: 'detached', timeout: 30_000 });
     // Brought back by choice, as a record created now.
     const recreee = await ligneProprio('rencontre-6');
     expect(recreee).toMatchObject({ titre_rencontre: 'Titre du patron (formulaire 6)', lieu_accueil: 'Hôtel Atlantic' });
@@ -351,6 +351,6 @@ describe('deux acteurs sur les mêmes fiches', () => {
     expect((await journalFiche('rencontre-6')).map((e) => e[1])).toEqual(['CONFLIT_RESOLU_LOCAL']);
     const tombstones = await proprio.evaluate(() => window.equipe.magasin.lireTombstones());
     expect(tombstones.filter((t) => t.id === 'rencontre-6')).toEqual([]);
-    await expect.poll(() => titreChezCollab(6), { timeout: 15_000 }).toContain('Titre du patron (formulaire 6)');
+    await expect.poll(() => titreChezCollab(6), { timeout: 30_000 }).toContain('Titre du patron (formulaire 6)');
   });
 });

@@ -129,7 +129,7 @@ describe('l’écran Équipe avec le vrai hôte', () => {
     mkdirSync(dossierEtat, { recursive: true });
     writeFileSync(join(dossierEtat, 'wifi_state.json'), '{"sessions": [');
     await page.getByTestId('btn-toggle-wifi').click();
-    await expect.poll(badge, { timeout: 15_000 }).toBe("Partage d'équipe actif");
+    await expect.poll(badge, { timeout: 30_000 }).toBe("Partage d'équipe actif");
     expect(await page.getByRole('alert').textContent()).toMatch(
       /^Fichier d'état du partage Wi-Fi illisible \(.*wifi_state\.json\) : .+ Il a été mis de côté sous le nom « wifi_state\.json\.corrompu-[0-9-]+ »\./,
     );
@@ -149,7 +149,7 @@ describe('l’écran Équipe avec le vrai hôte', () => {
     expect(await page.getByText('Collaborateurs connectés (0)').count()).toBe(1);
 
     await page.getByTestId('btn-toggle-wifi').click();
-    await expect.poll(badge, { timeout: 15_000 }).toBe('Partage arrêté');
+    await expect.poll(badge, { timeout: 30_000 }).toBe('Partage arrêté');
     expect(await page.getByRole('alert').count()).toBe(0);
     const arret = Date.now();
     while (await portOuvert()) {
@@ -277,7 +277,7 @@ describe('l’écran Équipe avec le vrai hôte', () => {
     const juste = { identifiant: 'bruno', pin_hash_hex: hacher('135790', sel), mot_de_passe_hash_hex: hacher('nouveau-secret', sel) };
     expect(await connexionDepuis('10.47.0.11', juste)).toBe(429);
     const ligne = page.getByTestId('compte-bloque-bruno');
-    await ligne.waitFor({ timeout: 15_000 });
+    await ligne.waitFor({ timeout: 30_000 });
     expect(await ligne.textContent()).toMatch(/^Bruno Okemba \(bruno\) : Bloqué jusqu'à \d\d:\d\d:\d\d pour les appareils qui ont fait des essaisDébloquer$/);
     for (const theme of ['clair', 'sombre'] as const) {
       await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
@@ -302,7 +302,7 @@ describe('l’écran Équipe avec le vrai hôte', () => {
     // At once, before the two-second cycle can bring the host's "reservee" back.
     await page.getByTestId('input-rejoindre-code').fill(code);
     await page.getByTestId('btn-valider-code').click();
-    await expect.poll(message, { timeout: 10_000 }).toBe(
+    await expect.poll(message, { timeout: 30_000 }).toBe(
       `Invitation ${code} vérifiée et validée pour Ibra Sow (ibra_sow). Ce collaborateur peut se connecter.`,
     );
     await attendre(4500);

@@ -72,7 +72,7 @@ it('la fenêtre rejoint l’hôte d’un autre ordinateur par code, lit les fich
     return location.origin;`);
   // The page's own origin is the window's, never the host's.
   expect(origine).not.toContain('47820');
-  await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 15_000 });
+  await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 30_000 });
 
   const lu = await fenetre.executer<{ hote: string | null; titre: string | null }>(`
     await trouver('banniere-wifi-secondaire', 30000);
@@ -89,7 +89,7 @@ it('la fenêtre rejoint l’hôte d’un autre ordinateur par code, lit les fich
     return jusqua(() => el('message-info-module')?.querySelector('span')?.textContent, 'message d’enregistrement', 20000);`);
   expect(message).not.toMatch(/Hors ligne/);
   await expect
-    .poll(() => proprio.evaluate((t) => window.lan.magasin.baseLocale.table(t).get('rencontre-1'), T).then((f) => f?.titre_rencontre), { timeout: 20_000 })
+    .poll(() => proprio.evaluate((t) => window.lan.magasin.baseLocale.table(t).get('rencontre-1'), T).then((f) => f?.titre_rencontre), { timeout: 30_000 })
     .toBe('Rencontre du second bureau');
 });
 

@@ -70,12 +70,12 @@ const attendrePret = () =>
 
 async function ouvrirModule(moduleId: string) {
   await id(`nav-${moduleId}`).click();
-  await id(`module-${moduleId}`).waitFor({ timeout: 10_000 });
+  await id(`module-${moduleId}`).waitFor({ timeout: 30_000 });
   expect(await id('erreur-ecran').count(), moduleId).toBe(0);
 }
 
 async function messageModule(): Promise<string> {
-  await expect.poll(() => id('message-info-module').count(), { timeout: 10_000 }).toBe(1);
+  await expect.poll(() => id('message-info-module').count(), { timeout: 30_000 }).toBe(1);
   return (await id('message-info-module').locator('span').first().textContent()) ?? '';
 }
 
@@ -84,7 +84,7 @@ async function modifierTheme(titre: string) {
   await rangee.getByRole('button', { name: 'Modifier' }).click();
   await id('champ-titre_rencontre').fill(titre);
   await id('bouton-enregistrer').click();
-  await id('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 15_000 });
+  await id('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 30_000 });
 }
 
 async function creerRencontre(titre: string) {
@@ -96,7 +96,7 @@ async function creerRencontre(titre: string) {
   await id('champ-budget_rencontre').fill('150000');
   await id('champ-statut').selectOption('En préparation');
   await id('bouton-enregistrer').click();
-  await id('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 15_000 });
+  await id('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 30_000 });
 }
 
 beforeAll(async () => {
@@ -173,7 +173,7 @@ describe.each([
     await demarrerHote();
     await expect.poll(() => id('compteur-brouillons-wifi').count(), { timeout: 30_000 }).toBe(0);
     // The owner's cycle pulls what the host received.
-    await expect.poll(async () => (await journalPatron()).length - avant, { timeout: 15_000 }).toBe(3);
+    await expect.poll(async () => (await journalPatron()).length - avant, { timeout: 30_000 }).toBe(3);
     const journal = (await journalPatron()).slice(avant);
     const creee = (await lignesPatron()).find((f) => f.titre_rencontre === nouvelle);
     expect(creee).toBeDefined();
@@ -189,7 +189,7 @@ describe.each([
 it('un numéro d’appareil abîmé dans le fichier d’état de l’hôte : l’appareil repart de zéro, sa modification arrive chez le patron', async () => {
   await ouvrirModule('module4');
   await modifierTheme('Avant le fichier abîmé');
-  await expect.poll(async () => (await lignesPatron()).find((f) => f.id === rencontre.id)?.titre_rencontre, { timeout: 15_000 }).toBe('Avant le fichier abîmé');
+  await expect.poll(async () => (await lignesPatron()).find((f) => f.id === rencontre.id)?.titre_rencontre, { timeout: 30_000 }).toBe('Avant le fichier abîmé');
   await arreterHote();
   // The state file's journal, hand-edited: this device's number set past what a browser holds.
   const racine = join(poste.dossier, 'ZORVEL');
@@ -208,8 +208,8 @@ it('un numéro d’appareil abîmé dans le fichier d’état de l’hôte : l�
 
   // The tab kept its session: its next change must not be taken as one the host applied already.
   await modifierTheme('Après le fichier abîmé');
-  await expect.poll(async () => (await lignesPatron()).find((f) => f.id === rencontre.id)?.titre_rencontre, { timeout: 20_000 }).toBe('Après le fichier abîmé');
-  await expect.poll(() => id('compteur-brouillons-wifi').count(), { timeout: 15_000 }).toBe(0);
+  await expect.poll(async () => (await lignesPatron()).find((f) => f.id === rencontre.id)?.titre_rencontre, { timeout: 30_000 }).toBe('Après le fichier abîmé');
+  await expect.poll(() => id('compteur-brouillons-wifi').count(), { timeout: 30_000 }).toBe(0);
 });
 
 it('après une mise à jour, la carte de bienvenue du collaborateur n’offre que « Fermer »', async () => {
@@ -267,17 +267,17 @@ it('une longue file envoyée sans que personne ne touche l’écran : la session
   // Six minutes without a touch, each with two changes taken by the host.
   for (let minute = 1; minute <= 6; minute++) {
     laisser(2);
-    await expect.poll(traitee, { timeout: 20_000 }).toBeGreaterThanOrEqual(depart + 2 * minute);
+    await expect.poll(traitee, { timeout: 30_000 }).toBeGreaterThanOrEqual(depart + 2 * minute);
     await page.clock.fastForward(60_000);
     expect(await id('ecran-rejoindre-equipe').count(), `minute ${minute}`).toBe(0);
   }
   await id('statut-wifi-secondaire').filter({ hasText: /^Connecté$/ }).waitFor({ timeout: 30_000 });
   laisser(N);
   await expect.poll(() => id('compteur-brouillons-wifi').count(), { timeout: 30_000 }).toBe(0);
-  await expect.poll(async () => (await lignesPatron()).filter((f) => String(f.id).startsWith('longue-file-')).length, { timeout: 20_000 }).toBe(N);
+  await expect.poll(async () => (await lignesPatron()).filter((f) => String(f.id).startsWith('longue-file-')).length, { timeout: 30_000 }).toBe(N);
   await page.unroute('**/api/wifi/mutate');
 
   // The queue gone and nobody there: the idle lock still closes the session after five minutes.
   await page.clock.fastForward(5 * 60_000 + 15_000);
-  await page.getByText("Session Wi-Fi expirée après 5 minutes d'inactivité.").waitFor({ timeout: 15_000 });
+  await page.getByText("Session Wi-Fi expirée après 5 minutes d'inactivité.").waitFor({ timeout: 30_000 });
 });

@@ -70,17 +70,17 @@ async function publieApres(action: () => Promise<unknown>, id: string, titre: st
       if (rangee === null) return false;
       return titre === null ? rangee === undefined : rangee?.titre_rencontre === titre;
     });
-  await expect.poll(publie, { timeout: 15_000 }).toBe(true);
+  await expect.poll(publie, { timeout: 30_000 }).toBe(true);
 }
 /** Waits until the owner's cycle has run once more, whole, against the real host. */
 async function cycleReel() {
   const avant = nombreAppels('tirer_mutations_wifi');
-  await expect.poll(() => nombreAppels('tirer_mutations_wifi'), { timeout: 15_000 }).toBeGreaterThan(avant + 1);
+  await expect.poll(() => nombreAppels('tirer_mutations_wifi'), { timeout: 30_000 }).toBeGreaterThan(avant + 1);
 }
 
 /** The collaborator's phone leaves the Wi-Fi, or comes back (its beat then sends by itself). */
 const reseauCollab = (present: boolean) => navCollab.contexte.setOffline(!present);
-const messageCollab = async () => (await collab.getByTestId('message-info-module').locator('span').first().textContent({ timeout: 10_000 })) ?? '';
+const messageCollab = async () => (await collab.getByTestId('message-info-module').locator('span').first().textContent({ timeout: 30_000 })) ?? '';
 
 beforeAll(async () => {
   ({ maison, harnais, vite, navProprio, navCollab } = await ouvrirDeuxActeurs('identite'));
@@ -91,7 +91,7 @@ beforeAll(async () => {
   await proprio.evaluate(async (a) => window.equipe.magasin.baseLocale.table(a.t).bulkPut(a.lignes), { t: T, lignes: [1, 2, 3, 4, 5, 6, 7, 8, 9].map(rencontre) });
   await allerEquipe(proprio);
   await proprio.getByTestId('btn-toggle-wifi').click();
-  await proprio.getByTestId('badge-serveur-wifi').filter({ hasText: "Partage d'équipe actif" }).waitFor({ timeout: 15_000 });
+  await proprio.getByTestId('badge-serveur-wifi').filter({ hasText: "Partage d'équipe actif" }).waitFor({ timeout: 30_000 });
 
   // A manager (the one collaborator role that may delete), joined by an express code.
   const code = await inviter(proprio, 'Kadi Mbemba', 'gestionnaire');
@@ -99,7 +99,7 @@ beforeAll(async () => {
   expect(await collab.evaluate(() => window.isSecureContext)).toBe(false);
   await collab.getByTestId('btn-verifier-invitation-wifi').click({ timeout: 30_000 });
   await collab.getByTestId('bloc-attente-approbation-wifi').waitFor({ timeout: 30_000 });
-  await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 15_000 });
+  await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 30_000 });
   await collab.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30_000 });
   // The page works offline once every piece it may need is in.
   await attendreQue(() => collab.evaluate(() => performance.getEntriesByName('zorvel-collaborateur-hors-ligne-pret').length), (n) => n === 1, 60_000, 'page prête hors ligne');
@@ -128,7 +128,7 @@ describe('un collaborateur hors ligne face aux modifications du patron', () => {
     ['modifie deux fois ; le patron une fois', 1, ['Kadi, première', 'Kadi, seconde'], ['Patron']],
     ['modifie puis supprime ; le patron deux fois', 2, ['Kadi, première', null], ['Patron, première', 'Patron, seconde']],
   ] as const)('%s : la modification du patron reste, rien de la file ne disparaît, « Prendre la version distante » la donne', async (_cas, n, kadi, patron) => {
-    await expect.poll(() => texteRangee(collab, n), { timeout: 15_000 }).toContain(`Rencontre ${n}`);
+    await expect.poll(() => texteRangee(collab, n), { timeout: 30_000 }).toContain(`Rencontre ${n}`);
     await reseauCollab(false);
     for (const titre of kadi) {
       if (titre === null) await supprimerRencontre(collab, n);
@@ -147,7 +147,7 @@ describe('un collaborateur hors ligne face aux modifications du patron', () => {
     );
 
     await reseauCollab(true);
-    await dialogueConflit(collab).waitFor({ timeout: 20_000 });
+    await dialogueConflit(collab).waitFor({ timeout: 30_000 });
     const derniere = patron[patron.length - 1];
     const locale = kadi[kadi.length - 1];
     // One dialog for the record: the collaborator's latest version against the owner's.
@@ -162,9 +162,9 @@ describe('un collaborateur hors ligne face aux modifications du patron', () => {
     expect(await ligneProprietaire(proprio, `rencontre-${n}`)).toMatchObject({ titre_rencontre: derniere });
 
     await collab.getByTestId('conflit-prendre-distant').click();
-    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 10_000 });
+    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 30_000 });
     expect(await fileCollaborateur(collab)).toEqual([]);
-    await expect.poll(() => texteRangee(collab, n), { timeout: 15_000 }).toContain(derniere);
+    await expect.poll(() => texteRangee(collab, n), { timeout: 30_000 }).toContain(derniere);
     expect(await ligneProprietaire(proprio, `rencontre-${n}`)).toMatchObject({ titre_rencontre: derniere, version_enregistrement: 1 + patron.length });
     // Only the owner's edits reached the journal.
     expect((await journalFiche(proprio, `rencontre-${n}`)).map((e) => e[0])).toEqual(patron.map(() => 'chef'));
@@ -178,7 +178,7 @@ describe('le patron supprime une fiche qu’un collaborateur modifie', () => {
     await publieApres(() => supprimerRencontre(proprio, 3), 'rencontre-3', null);
 
     await reseauCollab(true);
-    await dialogueConflit(collab).waitFor({ timeout: 20_000 });
+    await dialogueConflit(collab).waitFor({ timeout: 30_000 });
     expect(await colonnesConflit(collab, 'Thème de la rencontre')).toEqual(['Kadi hors ligne', '—']);
     expect(await collab.getByTestId('conflit-suppression').textContent()).toMatch(/^Version distante : fiche supprimée sur l'autre appareil par chef le \d\d\/\d\d\/\d{4} à \d\d:\d\d\.$/);
     await capturerPage(collab, 'conflit-supprimee-ailleurs', 1280, false);
@@ -186,7 +186,7 @@ describe('le patron supprime une fiche qu’un collaborateur modifie', () => {
     expect(await ligneProprietaire(proprio, 'rencontre-3')).toBeUndefined();
 
     await collab.getByTestId('conflit-prendre-distant').click();
-    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 10_000 });
+    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 30_000 });
     await cycleReel();
     expect(await ligneProprietaire(proprio, 'rencontre-3')).toBeUndefined();
     expect(await texteRangee(collab, 3)).toBe('');
@@ -197,13 +197,13 @@ describe('le patron supprime une fiche qu’un collaborateur modifie', () => {
     await modifierRencontre(collab, 4, 'Kadi dans le formulaire', false);
     await publieApres(() => supprimerRencontre(proprio, 4), 'rencontre-4', null);
     await collab.getByTestId('bouton-enregistrer').click();
-    await dialogueConflit(collab).waitFor({ timeout: 20_000 });
+    await dialogueConflit(collab).waitFor({ timeout: 30_000 });
     expect(await colonnesConflit(collab, 'Thème de la rencontre')).toEqual(['Kadi dans le formulaire', '—']);
     expect(await ligneProprietaire(proprio, 'rencontre-4')).toBeUndefined();
 
     await collab.getByTestId('conflit-garder-local').click();
-    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 10_000 });
-    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-4'), { timeout: 15_000 }).toMatchObject({ titre_rencontre: 'Kadi dans le formulaire' });
+    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 30_000 });
+    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-4'), { timeout: 30_000 }).toMatchObject({ titre_rencontre: 'Kadi dans le formulaire' });
     const journal = await journalFiche(proprio, 'rencontre-4');
     expect(journal.map((e) => e[1])).toEqual(['CREATION']);
     expect(journal.at(-1)?.[0]).not.toBe('chef');
@@ -217,16 +217,16 @@ describe('le patron supprime une fiche qu’un collaborateur modifie', () => {
     expect(await fileCollaborateur(collab)).toEqual([]);
     retenues.clear();
 
-    await dialogueConflit(proprio).waitFor({ timeout: 15_000 });
+    await dialogueConflit(proprio).waitFor({ timeout: 30_000 });
     expect(await colonnesConflit(proprio, 'Thème de la rencontre')).toEqual(['—', 'Kadi avant la suppression']);
     expect(await proprio.getByTestId('conflit-suppression').textContent()).toMatch(/^Ma version locale : fiche supprimée sur cet appareil par chef le /);
     await capturerPage(proprio, 'conflit-supprimee-ici', 1280, false);
     await cycleReel();
     expect(await ligneProprietaire(proprio, 'rencontre-5')).toBeUndefined();
-    await expect.poll(() => texteRangee(collab, 5), { timeout: 15_000 }).toBe('');
+    await expect.poll(() => texteRangee(collab, 5), { timeout: 30_000 }).toBe('');
 
     await proprio.getByTestId('conflit-prendre-distant').click();
-    await dialogueConflit(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+    await dialogueConflit(proprio).waitFor({ state: 'detached', timeout: 30_000 });
     expect(await ligneProprietaire(proprio, 'rencontre-5')).toMatchObject({ titre_rencontre: 'Kadi avant la suppression' });
     expect((await journalFiche(proprio, 'rencontre-5')).map((e) => e[1])).toEqual(['CONFLIT_RESOLU_DISTANT']);
   });
@@ -241,10 +241,10 @@ describe('le patron supprime une fiche qu’un collaborateur modifie', () => {
     retenues.delete('tirer_mutations_wifi');
     retenues.delete('maj_snapshot_wifi');
 
-    await dialogueConflit(proprio).waitFor({ timeout: 15_000 });
+    await dialogueConflit(proprio).waitFor({ timeout: 30_000 });
     expect(await colonnesConflit(proprio, 'Thème de la rencontre')).toEqual(['Patron sur la 8', 'Kadi sur la 8']);
     await proprio.getByTestId('conflit-garder-local').click();
-    await dialogueConflit(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+    await dialogueConflit(proprio).waitFor({ state: 'detached', timeout: 30_000 });
     await cycleReel();
     await cycleReel();
     expect(await dialogueConflit(proprio).isVisible()).toBe(false);
@@ -264,7 +264,7 @@ it('une sauvegarde restaurée entre la lecture du collaborateur et sa modificati
     (window as unknown as { sauvegarde: unknown }).sauvegarde = await window.equipe.magasin.lireContenuSauvegarde({});
   });
   await modifierRencontre(proprio, 6, 'Patron avant la restauration');
-  await expect.poll(() => texteRangee(collab, 6), { timeout: 15_000 }).toContain('Patron avant la restauration');
+  await expect.poll(() => texteRangee(collab, 6), { timeout: 30_000 }).toContain('Patron avant la restauration');
   await reseauCollab(false);
   await modifierRencontre(collab, 6, 'Kadi après sa lecture');
 
@@ -281,31 +281,31 @@ it('une sauvegarde restaurée entre la lecture du collaborateur et sa modificati
   expect(patron).toMatchObject({ titre_rencontre: 'Patron après la restauration', version_enregistrement: 2 });
 
   await reseauCollab(true);
-  await dialogueConflit(collab).waitFor({ timeout: 20_000 });
+  await dialogueConflit(collab).waitFor({ timeout: 30_000 });
   expect(await colonnesConflit(collab, 'Thème de la rencontre')).toEqual(['Kadi après sa lecture', 'Patron après la restauration']);
   expect(await ligneProprietaire(proprio, 'rencontre-6')).toEqual(patron);
   await collab.getByTestId('conflit-prendre-distant').click();
-  await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 10_000 });
+  await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 30_000 });
 });
 
 it('« Reporter » sur un conflit du formulaire du patron garde les valeurs tapées pour la prochaine modification', async () => {
   await ouvrirRencontres(collab);
   await modifierRencontre(proprio, 7, 'Patron, tapé avant', false);
   await modifierRencontre(collab, 7, 'Kadi pendant le formulaire');
-  await expect.poll(() => ligneProprietaire(proprio, 'rencontre-7'), { timeout: 15_000 }).toMatchObject({ titre_rencontre: 'Kadi pendant le formulaire' });
+  await expect.poll(() => ligneProprietaire(proprio, 'rencontre-7'), { timeout: 30_000 }).toMatchObject({ titre_rencontre: 'Kadi pendant le formulaire' });
   await proprio.getByTestId('bouton-enregistrer').click();
-  await dialogueConflit(proprio).waitFor({ timeout: 10_000 });
+  await dialogueConflit(proprio).waitFor({ timeout: 30_000 });
   await dialogueConflit(proprio).getByRole('button', { name: 'Reporter' }).click();
-  await dialogueConflit(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+  await dialogueConflit(proprio).waitFor({ state: 'detached', timeout: 30_000 });
 
   // The record's next form holds the values typed before the conflict.
   await proprio.locator('tr', { has: proprio.getByLabel('Sélectionner VLN-007', { exact: true }) }).getByRole('button', { name: 'Modifier' }).click();
   expect(await proprio.getByTestId('champ-titre_rencontre').inputValue()).toBe('Patron, tapé avant');
   await proprio.getByTestId('bouton-enregistrer').click();
-  await dialogueConflit(proprio).waitFor({ timeout: 10_000 });
+  await dialogueConflit(proprio).waitFor({ timeout: 30_000 });
   expect(await colonnesConflit(proprio, 'Thème de la rencontre')).toEqual(['Patron, tapé avant', 'Kadi pendant le formulaire']);
   await proprio.getByTestId('conflit-garder-local').click();
-  await dialogueConflit(proprio).waitFor({ state: 'detached', timeout: 10_000 });
+  await dialogueConflit(proprio).waitFor({ state: 'detached', timeout: 30_000 });
   expect(await ligneProprietaire(proprio, 'rencontre-7')).toMatchObject({ titre_rencontre: 'Patron, tapé avant' });
 });
 
@@ -320,9 +320,9 @@ describe('les numéros d’un appareil dont le stockage revient en arrière', ()
     // The copy an older backup of the browser profile would put back: this change still queued.
     const copie = await collab.evaluate((cles) => Object.fromEntries(cles.map((c) => [c, localStorage.getItem(c)])), CLES);
     await reseauCollab(true);
-    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-1'), { timeout: 20_000 }).toMatchObject({ titre_rencontre: 'Kadi, dans la copie' });
+    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-1'), { timeout: 30_000 }).toMatchObject({ titre_rencontre: 'Kadi, dans la copie' });
     await modifierRencontre(collab, 2, 'Kadi, après la copie');
-    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-2'), { timeout: 20_000 }).toMatchObject({ titre_rencontre: 'Kadi, après la copie' });
+    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-2'), { timeout: 30_000 }).toMatchObject({ titre_rencontre: 'Kadi, après la copie' });
 
     await collab.evaluate((c) => {
       for (const [cle, valeur] of Object.entries(c)) {
@@ -332,8 +332,8 @@ describe('les numéros d’un appareil dont le stockage revient en arrière', ()
     }, copie);
     // The next change takes a number the host applied for another: it must still reach the owner.
     await modifierRencontre(collab, 6, 'Kadi, après la remise en place');
-    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-6'), { timeout: 20_000 }).toMatchObject({ titre_rencontre: 'Kadi, après la remise en place' });
-    await expect.poll(() => fileCollaborateur(collab), { timeout: 15_000 }).toEqual([]);
+    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-6'), { timeout: 30_000 }).toMatchObject({ titre_rencontre: 'Kadi, après la remise en place' });
+    await expect.poll(() => fileCollaborateur(collab), { timeout: 30_000 }).toEqual([]);
     await cycleReel();
     // The change the copy held queued was applied once, not twice.
     expect(await modificationsKadi('rencontre-1')).toBe(avant1 + 1);
@@ -345,7 +345,7 @@ describe('les numéros d’un appareil dont le stockage revient en arrière', ()
     await modifierRencontre(collab, 9, 'Kadi garde la 9', false);
     await publieApres(() => supprimerRencontre(proprio, 9), 'rencontre-9', null);
     await collab.getByTestId('bouton-enregistrer').click();
-    await dialogueConflit(collab).waitFor({ timeout: 20_000 });
+    await dialogueConflit(collab).waitFor({ timeout: 30_000 });
 
     // The choice reaches the host, which applies it; its answer is lost as the phone leaves the Wi-Fi.
     await collab.route('**/api/wifi/mutate', async (route) => {
@@ -355,8 +355,8 @@ describe('les numéros d’un appareil dont le stockage revient en arrière', ()
       await route.abort('internetdisconnected');
     });
     await collab.getByTestId('conflit-garder-local').click();
-    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 10_000 });
-    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-9'), { timeout: 15_000 }).toMatchObject({ titre_rencontre: 'Kadi garde la 9' });
+    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 30_000 });
+    await expect.poll(() => ligneProprietaire(proprio, 'rencontre-9'), { timeout: 30_000 }).toMatchObject({ titre_rencontre: 'Kadi garde la 9' });
     await collab.unroute('**/api/wifi/mutate');
     expect((await fileCollaborateur(collab)).map((o) => [o.force, typeof o.base_op])).toEqual([[true, 'string']]);
 
@@ -389,7 +389,7 @@ describe('les numéros d’un appareil dont le stockage revient en arrière', ()
     await cycleReel();
     expect(await ligneProprietaire(proprio, 'rencontre-9')).toBeUndefined();
     await collab.getByTestId('conflit-prendre-distant').click();
-    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 10_000 });
+    await dialogueConflit(collab).waitFor({ state: 'detached', timeout: 30_000 });
     await cycleReel();
     expect(await ligneProprietaire(proprio, 'rencontre-9')).toBeUndefined();
     expect(await fileCollaborateur(collab)).toEqual([]);

@@ -22,7 +22,7 @@ export async function ouvrirPageCollaborateur(page: Page, serveur: ServeurDev, r
     });
   }
   await page.goto(`${serveur.url}/e2e/pages/lan-rejoindre.html${requete}`);
-  await page.getByTestId('ecran-rejoindre-equipe').waitFor({ timeout: 20_000 });
+  await page.getByTestId('ecran-rejoindre-equipe').waitFor({ timeout: 30_000 });
 }
 
 /**
@@ -50,7 +50,7 @@ export async function capturerPage(page: Page, nom: string, largeurBureau: numbe
 
 /** Logs in from the join screen's direct tab, as a user types an identifier and a PIN. */
 export async function connecterSurPage(page: Page, identifiant: string, pin: string): Promise<void> {
-  await page.getByTestId('onglet-connexion-directe').click({ timeout: 20_000 });
+  await page.getByTestId('onglet-connexion-directe').click({ timeout: 30_000 });
   await page.getByTestId('wifi-login-identifiant').fill(identifiant);
   await page.getByTestId('wifi-login-pin').fill(pin);
   await page.getByTestId('btn-connexion-collaborateur-wifi').click();

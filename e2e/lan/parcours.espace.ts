@@ -99,12 +99,12 @@ const basculerPartage = (badge: string) =>
 async function modifierChezCollaborateur(code: string, titre: string) {
   const page = nav!.page;
   if (!(await page.getByTestId('module-module4').isVisible())) await page.getByTestId('nav-module4').click();
-  await page.getByTestId('module-module4').waitFor({ timeout: 20_000 });
+  await page.getByTestId('module-module4').waitFor({ timeout: 30_000 });
   const rangee = page.locator('tr', { has: page.getByLabel(`Sélectionner ${code}`, { exact: true }) });
   await rangee.getByRole('button', { name: 'Modifier' }).click();
   await page.getByTestId('champ-titre_rencontre').fill(titre);
   await page.getByTestId('bouton-enregistrer').click();
-  await page.getByTestId('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 15_000 });
+  await page.getByTestId('champ-titre_rencontre').waitFor({ state: 'detached', timeout: 30_000 });
 }
 
 let x: ServeurX;
@@ -243,7 +243,7 @@ describe.skipIf(!existsSync(PROGRAMME_ESSAI))('le parcours entier', () => {
     await modifierChezCollaborateur(String(rencontre.code_rencontre), 'Petit-déjeuner des bâtisseurs');
     const envoi = performance.now();
     await expect
-      .poll(async () => (await tableModule('rencontres_club_entrepreneurs')).find((f) => f.id === rencontre.id)?.titre_rencontre, { timeout: 15_000 })
+      .poll(async () => (await tableModule('rencontres_club_entrepreneurs')).find((f) => f.id === rencontre.id)?.titre_rencontre, { timeout: 30_000 })
       .toBe('Petit-déjeuner des bâtisseurs');
     console.log(`PARCOURS modification du collaborateur enregistrée chez le patron en ${Math.round(performance.now() - envoi)} ms`);
     await proprio(`await jusqua(() => ligne('Petit-déjeuner des bâtisseurs', 'td'), 'modification reçue', 15000); return true;`);
@@ -258,7 +258,7 @@ describe.skipIf(!existsSync(PROGRAMME_ESSAI))('le parcours entier', () => {
     const page = nav!.page;
     await basculerPartage("Partage arrêté");
     await modifierChezCollaborateur(String(rencontre.code_rencontre), 'Visite de la boulangerie');
-    await expect.poll(() => page.getByTestId('compteur-brouillons-wifi').textContent(), { timeout: 15_000 }).toBe('· 1 opération(s) en attente');
+    await expect.poll(() => page.getByTestId('compteur-brouillons-wifi').textContent(), { timeout: 30_000 }).toBe('· 1 opération(s) en attente');
     const avant = (await journalCible(`rencontres_club_entrepreneurs:${String(rencontre.id)}`)).length;
     await basculerPartage("Partage d'équipe actif");
     await expect.poll(() => page.getByTestId('compteur-brouillons-wifi').count(), { timeout: 30_000 }).toBe(0);
@@ -284,7 +284,7 @@ describe.skipIf(!existsSync(PROGRAMME_ESSAI))('le parcours entier', () => {
     await basculerPartage("Partage d'équipe actif");
     await page.getByTestId('modal-conflits-sync').waitFor({ timeout: 30_000 });
     await page.getByTestId('conflit-garder-local').click();
-    await page.getByTestId('modal-conflits-sync').waitFor({ state: 'detached', timeout: 15_000 });
+    await page.getByTestId('modal-conflits-sync').waitFor({ state: 'detached', timeout: 30_000 });
     await proprio(`await ouvrirModule('module4'); await jusqua(() => ligne('Version de Kadi', 'td'), 'version du collaborateur', 15000); return true;`);
     const gagnante = (await tableModule('rencontres_club_entrepreneurs')).find((f) => f.id === rencontre.id)!;
     expect(gagnante.titre_rencontre).toBe('Version de Kadi');

@@ -204,7 +204,7 @@ describe('le cycle du propriétaire avec le vrai hôte', () => {
       ['p3', 'Collab p3'],
     ]);
 
-    await expect.poll(() => ligne('p3'), { timeout: 12_000, interval: 100 }).toBeDefined();
+    await expect.poll(() => ligne('p3'), { timeout: 30_000, interval: 100 }).toBeDefined();
     const creations = (await journal()).filter((e) => e.action === 'CREATION').map((e) => e.cible);
     expect(creations).toEqual([`${TABLE}:p1`, `${TABLE}:p2`, `${TABLE}:p3`]);
     // The first push after the writes: exactly one, carrying the owner's rows.

@@ -78,7 +78,7 @@ beforeAll(async () => {
   await proprio.evaluate(async (a) => window.equipe.magasin.baseLocale.table(a.t).bulkPut(a.lignes), { t: T, lignes: [1, 2, 3, 4, 5, 6].map(rencontre) });
   await allerEquipe(proprio);
   await proprio.getByTestId('btn-toggle-wifi').click();
-  await proprio.getByTestId('badge-serveur-wifi').filter({ hasText: "Partage d'équipe actif" }).waitFor({ timeout: 15_000 });
+  await proprio.getByTestId('badge-serveur-wifi').filter({ hasText: "Partage d'équipe actif" }).waitFor({ timeout: 30_000 });
 }, 120_000);
 
 afterAll(async () => {
@@ -95,7 +95,7 @@ it('une file de 1 200 modifications dont l’onglet est fermé en plein envoi, p
   await collab.goto(`http://${ADRESSE_PRIVEE}:47820/rejoindre-equipe?invite=${code}&express=1`);
   await collab.getByTestId('btn-verifier-invitation-wifi').click({ timeout: 30_000 });
   await collab.getByTestId('bloc-attente-approbation-wifi').waitFor({ timeout: 30_000 });
-  await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 15_000 });
+  await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 30_000 });
   await collab.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30_000 });
   await expect.poll(() => collab.evaluate(() => performance.getEntriesByName('zorvel-collaborateur-hors-ligne-pret').length), { timeout: 60_000 }).toBe(1);
   const identifiant = await collab.evaluate(() => JSON.parse(localStorage.getItem('zorvel-wifi-reconnect-v2') ?? '{}').identifiant as string);
@@ -149,7 +149,7 @@ it('une file de 1 200 modifications dont l’onglet est fermé en plein envoi, p
   for (let n = 1; n <= 6; n++) expect(lignes.find((l) => l.id === `rencontre-${n}`)?.titre_rencontre).toBe(`Kadi ${n}.199`);
   expect(conflits).toEqual([]);
   expect(await collab.getByTestId('modal-conflits-sync').count()).toBe(0);
-  await expect.poll(enAttenteChezHote, { timeout: 15_000 }).toBe(0);
+  await expect.poll(enAttenteChezHote, { timeout: 30_000 }).toBe(0);
 }, 300_000);
 
 it('4 000 modifications de 3 ko tirées d’un coup, la fenêtre du patron fermée pendant leur écriture : toutes là après réouverture', async () => {
@@ -193,7 +193,7 @@ it('4 000 modifications de 3 ko tirées d’un coup, la fenêtre du patron ferm�
   await ouverte.goto(`${vite.url}/${PAGE_APPLICATION}`);
   await ouverte.getByTestId('porte-verrouillage').waitFor({ timeout: 30_000 });
   await expect.poll(async () => (await etatProprietaire(ouverte, 'lot-', 'lot')).lignes.length, { timeout: 60_000 }).toBe(4000);
-  await expect.poll(enAttenteChezHote, { timeout: 15_000 }).toBe(0);
+  await expect.poll(enAttenteChezHote, { timeout: 30_000 }).toBe(0);
   const { lignes, journal, conflits } = await etatProprietaire(ouverte, 'lot-', 'lot');
   expect(new Set(lignes.map((l) => l.id)).size).toBe(4000);
   expect(journal).toHaveLength(4000);

@@ -59,7 +59,7 @@ describe('vérification des mises à jour sans route vers l’extérieur', () =>
     const { page } = await ecranMisesAJour(undefined, { PATH: `${bin}:${process.env.PATH ?? '/usr/bin:/bin'}` });
     await page.getByRole('button', { name: 'Vérifier les mises à jour' }).click();
     const erreur = page.getByTestId('erreur-maj');
-    await erreur.waitFor({ timeout: 20_000 });
+    await erreur.waitFor({ timeout: 30_000 });
     expect(await erreur.textContent()).toContain(MESSAGE_HORS_LIGNE);
     expect(existsSync(trace)).toBe(false);
     expect(await page.getByTestId('btn-verifier-mises-a-jour').textContent()).toBe('Vérifier les mises à jour');

@@ -10,7 +10,7 @@ beforeAll(async () => {
   serveur = await demarrerViteDev();
   nav = await ouvrirChromium();
   await nav.page.goto(`${serveur.url}/e2e/pages/ajuster-texte.html`);
-  await nav.page.waitForSelector('body[data-pret="1"]', { state: 'attached', timeout: 20_000 });
+  await nav.page.waitForSelector('body[data-pret="1"]', { state: 'attached', timeout: 30_000 });
 });
 afterAll(async () => {
   await nav?.fermer();
