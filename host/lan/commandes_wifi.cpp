@@ -58,11 +58,29 @@ std::expected<SnapshotLu, std::string> lire_snapshot_wifi(std::string_view snaps
     return std::move(*snapshot);
 }
 
+/// Every pushed row equal to one the host holds becomes that row, compared off the lock against the
+/// tables as they stand (pointers taken under it): the owner sends a whole table again after a
+/// single change, and without this each push made a new copy of every row, which the slow replies of
+/// older generations then held beside the new one. Equal bytes are the same row whatever changes
+/// meanwhile, so a push applied later is not misled.
+void reprendre_lignes_detenues(WifiRuntime& rt, SnapshotLu& snapshot) {
+    if (!snapshot.tables || snapshot.tables->empty()) return;
+    std::vector<std::pair<TableHote*, VueTable>> detenues;
+    {
+        std::lock_guard garde(rt.etat_hote->verrou);
+        for (auto& [nom, table] : *snapshot.tables)
+            if (const auto it = rt.etat_hote->etat.tables.find(nom); it != rt.etat_hote->etat.tables.end())
+                detenues.emplace_back(&table, it->second.vue());
+    }
+    for (auto& [table, vue] : detenues) table->reprendre_lignes(vue);
+}
+
 }  // namespace
 
 ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_json) {
     auto snapshot = lire_snapshot_wifi(snapshot_json);
     if (!snapshot) return std::unexpected(snapshot.error());
+    reprendre_lignes_detenues(rt, *snapshot);
     std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
     if (auto refus = refus_snapshot(etat, *snapshot)) return std::unexpected(std::move(*refus));

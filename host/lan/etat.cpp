@@ -17,10 +17,7 @@ WifiRuntime creer_wifi_runtime() {
     return WifiRuntime{std::make_shared<std::atomic<bool>>(false), std::make_shared<EtatHotePartage>()};
 }
 
-void marquer_donnees_changees(EtatHoteWifi& etat) {
-    static std::atomic<std::uint64_t> derniere{0};
-    etat.generation_donnees = ++derniere;
-}
+void marquer_donnees_changees(EtatHoteWifi& etat) { etat.generation_donnees = nouvelle_generation(); }
 
 std::uint64_t maintenant_ms() {
     const std::int64_t t = plateforme::maintenant_ms();

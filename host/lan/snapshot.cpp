@@ -266,6 +266,11 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu lu, CopieR
     if (invitations && !etat.invitations_modifiees) etat.invitations = std::move(nouveau.invitations);
     if (tables || tombstones) {
         for (const auto& nom : deplacees) nouveau.tables.insert(etat.tables.extract(nom));
+        // The rows the new tables no longer hold: older generations' replies may still send them.
+        for (const auto& [nom, ancienne] : etat.tables) {
+            const auto nouvelle = nouveau.tables.find(nom);
+            noter_table_remplacee(ancienne, nouvelle == nouveau.tables.end() ? nullptr : &nouvelle->second);
+        }
         if (remplacee) remplacee->tables = std::move(etat.tables);
         etat.tables = std::move(nouveau.tables);
         etat.tombstones = std::move(nouveau.tombstones);

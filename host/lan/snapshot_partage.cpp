@@ -1,92 +1,305 @@
 #include "lan/snapshot_partage.hpp"
 
+#include <algorithm>
+#include <deque>
+#include <map>
+
 #include "json/champs.hpp"
-#include "lan/etat.hpp"
 
 namespace zorvel {
 
 namespace {
 
-std::size_t taille_lignes(const DonneesCapturees& donnees) {
-    std::size_t taille = 0;
-    for (const auto& [nom, table] : donnees.tables)
-        for (const auto& ligne : table.lignes) taille += ligne ? ligne->octets.size() + 1 : 0;
-    return taille;
-}
+enum Etape : std::uint8_t { tete, ouverture, virgule, ligne, fermeture, queue, fin };
 
-/// Writes the end of the reply through `ecrire(std::string_view)`.
-template <class Ecrire>
-void ecrire_fin(const DonneesCapturees& donnees, Ecrire&& ecrire) {
-    ecrire(R"("structure":)");
-    ecrire(ecrire_json(donnees.structure));
-    ecrire(R"(,"tables":{)");
-    bool premiere = true;
-    for (const auto& [nom, table] : donnees.tables) {
-        if (!premiere) ecrire(",");
-        premiere = false;
-        ecrire(ecrire_json(nlohmann::json(nom)));
-        ecrire(":");
-        ecrire_vue_table(table, ecrire);
-    }
-    ecrire(R"(},"tombstones":[)");
-    for (std::size_t i = 0; i < donnees.tombstones.size(); ++i) {
-        if (i > 0) ecrire(",");
-        ecrire(ecrire_json(donnees.tombstones[i]));
-    }
-    ecrire("]}");
-}
+constexpr std::string_view VIRGULE = ",";
+constexpr std::string_view CROCHET_FERMANT = "]";
 
 }  // namespace
 
-std::string ecrire_fin_snapshot(const DonneesCapturees& donnees) {
-    std::string fin;
-    fin.reserve(taille_lignes(donnees) + 4096);  // one allocation: the rows' bytes are already written
-    ecrire_fin(donnees, [&](std::string_view morceau) { fin += morceau; });
-    return fin;
+FinSnapshot::FinSnapshot(DonneesCapturees donnees) : generation_(donnees.generation) {
+    tete_ = R"("structure":)";
+    tete_ += ecrire_json(donnees.structure);
+    tete_ += R"(,"tables":{)";
+    tables_.reserve(donnees.tables.size());
+    ouvertures_.reserve(donnees.tables.size());
+    taille_ = tete_.size();
+    std::size_t lignes = 0;
+    for (auto& [nom, table] : donnees.tables) {
+        std::string ouverture = ouvertures_.empty() ? "" : ",";
+        ouverture += ecrire_json(nlohmann::json(nom));
+        ouverture += ':';
+        if (table.autre) {
+            ouverture += ecrire_json(*table.autre);
+        } else {
+            ouverture += '[';
+            std::size_t tenues = 0;
+            for (const auto& l : table.lignes)
+                if (l) {
+                    taille_ += l->octets.size();
+                    ++tenues;
+                }
+            taille_ += (tenues > 0 ? tenues - 1 : 0) + CROCHET_FERMANT.size();
+            lignes += table.lignes.size();
+        }
+        taille_ += ouverture.size();
+        ouvertures_.push_back(std::move(ouverture));
+        tables_.push_back(std::move(table));
+    }
+    queue_ = R"(},"tombstones":[)";
+    for (std::size_t i = 0; i < donnees.tombstones.size(); ++i) {
+        if (i > 0) queue_ += ',';
+        queue_ += ecrire_json(donnees.tombstones[i]);
+    }
+    queue_ += "]}";
+    taille_ += queue_.size();
+    octets_propres_ =
+        sizeof(FinSnapshot) + lignes * sizeof(LigneTable) + tete_.capacity() + queue_.capacity();
+    for (const auto& o : ouvertures_)
+        octets_propres_ += sizeof(std::string) + sizeof(VueTable) + o.capacity();
 }
 
-CorpsPartage construire_fin_snapshot(const DonneesCapturees& donnees) {
-    if (taille_lignes(donnees) >= TAILLE_MIN_CORPS_FICHIER) {
-        EcritureCorpsFichier fichier;
-        ecrire_fin(donnees, [&](std::string_view morceau) { fichier.ajouter(morceau); });
-        if (auto scelle = fichier.sceller()) return CorpsPartage{nullptr, std::move(scelle)};
-    }
-    return CorpsPartage{std::make_shared<const std::string>(ecrire_fin_snapshot(donnees)), nullptr};
+std::size_t FinSnapshot::ligne_tenue(std::size_t table, std::size_t ligne) const {
+    const auto& lignes = tables_[table].lignes;
+    while (ligne < lignes.size() && !lignes[ligne]) ++ligne;
+    return ligne;
 }
+
+void FinSnapshot::entrer_table(Position& p, std::size_t table) const {
+    p.ligne = 0;
+    if (table < tables_.size()) {
+        p.table = static_cast<std::uint32_t>(table);
+        p.etape = ouverture;
+    } else {
+        p.etape = queue;
+    }
+}
+
+std::string_view FinSnapshot::morceau(const Position& p) const {
+    switch (p.etape) {
+        case tete:
+            return tete_;
+        case ouverture:
+            return ouvertures_[p.table];
+        case virgule:
+            return VIRGULE;
+        case ligne:
+            return tables_[p.table].lignes[p.ligne]->octets;
+        case fermeture:
+            return CROCHET_FERMANT;
+        case queue:
+            return queue_;
+        default:
+            return {};
+    }
+}
+
+void FinSnapshot::suivant(Position& p) const {
+    p.decalage = 0;
+    switch (p.etape) {
+        case tete:
+            return entrer_table(p, 0);
+        case ouverture:
+            if (tables_[p.table].autre) return entrer_table(p, p.table + 1);
+            p.ligne = ligne_tenue(p.table, 0);
+            p.etape = p.ligne < tables_[p.table].lignes.size() ? ligne : fermeture;
+            return;
+        case virgule:
+            p.etape = ligne;
+            return;
+        case ligne:
+            p.ligne = ligne_tenue(p.table, p.ligne + 1);
+            p.etape = p.ligne < tables_[p.table].lignes.size() ? virgule : fermeture;
+            return;
+        case fermeture:
+            return entrer_table(p, p.table + 1);
+        default:
+            p.etape = fin;
+            return;
+    }
+}
+
+std::size_t FinSnapshot::morceaux(Position p, std::span<std::string_view> sortie,
+                                  std::size_t octets_max) const {
+    std::size_t nombre = 0;
+    std::size_t octets = 0;
+    while (nombre < sortie.size() && octets < octets_max && p.etape != fin) {
+        const auto m = morceau(p).substr(p.decalage);
+        if (!m.empty()) {
+            sortie[nombre++] = m;
+            octets += m.size();
+        }
+        suivant(p);
+    }
+    return nombre;
+}
+
+void FinSnapshot::avancer(Position& p, std::size_t octets) const {
+    while (octets > 0 && p.etape != fin) {
+        const std::size_t reste = morceau(p).size() - p.decalage;
+        if (octets < reste) {
+            p.decalage += octets;
+            return;
+        }
+        octets -= reste;
+        suivant(p);
+    }
+    // A piece wholly sent leaves the position on the next one that has bytes.
+    while (p.etape != fin && morceau(p).size() == p.decalage) suivant(p);
+}
+
+std::string FinSnapshot::texte() const {
+    std::string tout;
+    tout.reserve(taille_);
+    for (Position p; p.etape != fin; suivant(p)) tout += morceau(p);
+    return tout;
+}
+
+std::string ecrire_fin_snapshot(const DonneesCapturees& donnees) { return FinSnapshot(donnees).texte(); }
 
 CacheSnapshot::Demande CacheSnapshot::demander(std::uint64_t generation) {
     std::lock_guard garde(verrou_);
-    if (publies_ && generation_publiee_ == generation) return Demande{publies_, {}, {}};
-    if (en_cours_.valid() && generation_en_cours_ == generation) return Demande{std::nullopt, en_cours_, {}};
-    auto promesse = std::make_shared<std::promise<CorpsPartage>>();
+    if (publiee_ && generation_publiee_ == generation) return Demande{publiee_, {}, {}};
+    if (en_cours_.valid() && generation_en_cours_ == generation) return Demande{nullptr, en_cours_, {}};
+    auto promesse = std::make_shared<std::promise<FinSnapshotPartagee>>();
     generation_en_cours_ = generation;
     en_cours_ = promesse->get_future().share();
-    return Demande{std::nullopt, {}, std::move(promesse)};
+    return Demande{nullptr, {}, std::move(promesse)};
 }
 
-CorpsPartage CacheSnapshot::construire(const std::shared_ptr<std::promise<CorpsPartage>>& promesse,
-                                       const DonneesCapturees& donnees) {
-    CorpsPartage octets;
+FinSnapshotPartagee CacheSnapshot::construire(
+    const std::shared_ptr<std::promise<FinSnapshotPartagee>>& promesse, DonneesCapturees donnees) {
+    const auto generation = donnees.generation;
+    FinSnapshotPartagee fin_snapshot;
     try {
-        octets = construire_fin_snapshot(donnees);
+        fin_snapshot = std::make_shared<const FinSnapshot>(std::move(donnees));
     } catch (...) {
         // Those waiting for this build get the failure too; the next caller starts a new build.
         std::lock_guard garde(verrou_);
-        if (generation_en_cours_ == donnees.generation) en_cours_ = {};
+        if (generation_en_cours_ == generation) en_cours_ = {};
         promesse->set_exception(std::current_exception());
         throw;
     }
     {
         std::lock_guard garde(verrou_);
         // Generations only grow: an older build finishing late never replaces a newer one.
-        if (!publies_ || donnees.generation >= generation_publiee_) {
-            publies_ = octets;
-            generation_publiee_ = donnees.generation;
+        if (!publiee_ || generation >= generation_publiee_) {
+            publiee_ = fin_snapshot;
+            generation_publiee_ = generation;
         }
-        if (generation_en_cours_ == donnees.generation) en_cours_ = {};
+        if (generation_en_cours_ == generation) en_cours_ = {};
     }
-    promesse->set_value(octets);
-    return octets;
+    promesse->set_value(fin_snapshot);
+    return fin_snapshot;
+}
+
+// ---- Rows let go ------------------------------------------------------------------------------
+
+namespace {
+
+/// Rows let go together: born after `naissance`, held by the generations up to `mort`.
+struct Lachees {
+    std::uint64_t naissance;
+    std::uint64_t mort;
+    std::size_t octets;
+};
+
+/// What a let-go row costs while a generation holds it: its bytes and its object.
+std::size_t cout_ligne(const LigneHote& l) {
+    return sizeof(LigneHote) + 2 * sizeof(void*) + l.octets.capacity() + (l.id ? l.id->capacity() : 0);
+}
+
+struct Registre {
+    std::mutex verrou;
+    std::deque<Lachees> lachees;  ///< in the order noted: `mort` never goes down
+};
+
+Registre& registre() {
+    static Registre r;
+    return r;
+}
+
+/// Entries kept at most: past it the two oldest become one spanning both, which may count a row for
+/// a generation that never held it, never the other way.
+constexpr std::size_t LACHEES_MAX = 1u << 16;
+
+/// Notes rows by birth: a push lets go thousands of rows born with a few pushes and writes. Only
+/// counts: a failure here loses nothing, so the steps of a write that must not fail may call it.
+template <class Pour>
+void noter(Pour&& pour_chaque) noexcept try {
+    std::map<std::uint64_t, std::size_t> par_naissance;
+    pour_chaque([&](const LigneTable& l) {
+        if (l) par_naissance[l->naissance] += cout_ligne(*l);
+    });
+    if (par_naissance.empty()) return;
+    Registre& r = registre();
+    std::lock_guard garde(r.verrou);
+    const std::uint64_t mort = derniere_generation();
+    for (const auto& [naissance, octets] : par_naissance) {
+        // A row made after the last generation given is in none of them.
+        if (naissance >= mort) continue;
+        if (!r.lachees.empty() && r.lachees.back().naissance == naissance && r.lachees.back().mort == mort)
+            r.lachees.back().octets += octets;
+        else
+            r.lachees.push_back({naissance, mort, octets});
+    }
+    while (r.lachees.size() > LACHEES_MAX) {
+        const Lachees a = r.lachees.front();
+        r.lachees.pop_front();
+        Lachees& b = r.lachees.front();
+        b = {std::min(a.naissance, b.naissance), std::max(a.mort, b.mort), a.octets + b.octets};
+    }
+} catch (...) {
+}
+
+}  // namespace
+
+void noter_lignes_lachees(std::span<const LigneTable> lignes) {
+    noter([&](auto&& f) {
+        for (const auto& l : lignes) f(l);
+    });
+}
+
+void noter_table_remplacee(const TableHote& ancienne, const TableHote* nouvelle) {
+    noter([&](auto&& f) {
+        const auto& avant = ancienne.lignes();
+        for (std::size_t i = 0; i < avant.size(); ++i) {
+            const auto& l = avant[i];
+            if (!l) continue;
+            if (nouvelle && i < nouvelle->lignes().size() && nouvelle->lignes()[i] == l) continue;
+            if (nouvelle && nouvelle->contient(l)) continue;
+            f(l);
+        }
+    });
+}
+
+OctetsEpingles octets_lignes_epinglees(std::span<const std::uint64_t> epinglees) {
+    OctetsEpingles resultat;
+    resultat.propres.assign(epinglees.size(), 0);
+    Registre& r = registre();
+    std::lock_guard garde(r.verrou);
+    for (const auto& l : r.lachees) {
+        // The generations held in (naissance, mort]: they alone may still send these rows.
+        const auto debut = std::upper_bound(epinglees.begin(), epinglees.end(), l.naissance);
+        const auto fin_ = std::upper_bound(debut, epinglees.end(), l.mort);
+        if (debut == fin_) continue;
+        resultat.total += l.octets;
+        if (fin_ - debut == 1)
+            resultat.propres[static_cast<std::size_t>(debut - epinglees.begin())] += l.octets;
+    }
+    return resultat;
+}
+
+void oublier_lignes_lachees_avant(std::uint64_t generation) {
+    Registre& r = registre();
+    std::lock_guard garde(r.verrou);
+    while (!r.lachees.empty() && r.lachees.front().mort < generation) r.lachees.pop_front();
+}
+
+std::size_t lignes_lachees_notees() {
+    Registre& r = registre();
+    std::lock_guard garde(r.verrou);
+    return r.lachees.size();
 }
 
 }  // namespace zorvel

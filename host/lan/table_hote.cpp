@@ -1,6 +1,9 @@
 #include "lan/table_hote.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "json/champs.hpp"
@@ -24,7 +27,16 @@ std::optional<std::string> id_texte(const json& ligne) {
 
 }  // namespace
 
-LigneHote::LigneHote(const json& v) : octets(ecrire_json(v)), id(id_texte(v)) {}
+namespace {
+std::atomic<std::uint64_t> g_derniere_generation{0};
+}  // namespace
+
+std::uint64_t derniere_generation() { return g_derniere_generation.load(); }
+
+std::uint64_t nouvelle_generation() { return ++g_derniere_generation; }
+
+LigneHote::LigneHote(const json& v)
+    : octets(ecrire_json(v)), id(id_texte(v)), naissance(derniere_generation()) {}
 
 json LigneHote::valeur() const {
     // Bytes this host wrote from a tree of bounded depth: they read back whole.
@@ -98,7 +110,7 @@ std::optional<json> TableHote::trouver(std::string_view id) const {
     return lignes_[p]->valeur();
 }
 
-void TableHote::ecrire(std::string_view id, json ligne) {
+void TableHote::ecrire(std::string_view id, json ligne, std::vector<LigneTable>* lachees) {
     if (autre_) return;
     auto nouvelle = std::make_shared<const LigneHote>(ligne);
     const auto p = position(id);
@@ -109,14 +121,16 @@ void TableHote::ecrire(std::string_view id, json ligne) {
     }
     // The new row may carry another id than the one it replaces (a replayed record without one).
     desindexer(p);
+    if (lachees) lachees->push_back(lignes_[p]);
     lignes_[p] = std::move(nouvelle);
     indexer(p);
 }
 
-std::size_t TableHote::supprimer(std::string_view id) {
+std::size_t TableHote::supprimer(std::string_view id, std::vector<LigneTable>* lachees) {
     const auto [debut, fin] = index_.equal_range(std::string(id));
     std::size_t retirees = 0;
     for (auto it = debut; it != fin; ++it) {
+        if (lachees) lachees->push_back(lignes_[it->second]);
         lignes_[it->second].reset();
         ++retirees;
     }
@@ -133,6 +147,39 @@ void TableHote::compacter() {
     trous_ = 0;
     index_.clear();
     for (std::size_t i = 0; i < lignes_.size(); ++i) indexer(i);
+}
+
+void TableHote::reprendre_lignes(const VueTable& ancienne) {
+    if (autre_ || ancienne.autre) return;
+    const auto egales = [](const LigneTable& a, const LigneTable& b) {
+        return a && b && a->id == b->id && a->octets == b->octets;
+    };
+    // By id, built only once a row is not found at its place (an owner that reorders its rows).
+    std::unordered_map<std::string_view, const LigneTable*> par_id;
+    for (std::size_t i = 0; i < lignes_.size(); ++i) {
+        auto& ligne = lignes_[i];
+        if (!ligne || !ligne->id) continue;
+        if (i < ancienne.lignes.size() && egales(ligne, ancienne.lignes[i])) {
+            ligne = ancienne.lignes[i];
+            continue;
+        }
+        if (par_id.empty()) {
+            par_id.reserve(ancienne.lignes.size());
+            for (const auto& a : ancienne.lignes)
+                if (a && a->id) par_id.try_emplace(*a->id, &a);
+        }
+        if (const auto it = par_id.find(*ligne->id); it != par_id.end() && egales(ligne, *it->second))
+            ligne = *it->second;
+    }
+}
+
+bool TableHote::contient(const LigneTable& ligne) const {
+    // A row without an id is not looked for among all the others: taken as not held.
+    if (!ligne || !ligne->id) return false;
+    const auto [debut, fin] = index_.equal_range(*ligne->id);
+    for (auto it = debut; it != fin; ++it)
+        if (lignes_[it->second] == ligne) return true;
+    return false;
 }
 
 VueTable TableHote::vue() const { return VueTable{lignes_, autre_}; }

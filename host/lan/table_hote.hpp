@@ -20,10 +20,18 @@
 
 namespace zorvel {
 
+/// The generation number last given to the owner's data in this process (see
+/// marquer_donnees_changees): numbers only grow, so a row made now is in no generation up to it.
+std::uint64_t derniere_generation();
+/// A generation number never given before in the process.
+std::uint64_t nouvelle_generation();
+
 struct LigneHote {
     explicit LigneHote(const nlohmann::json& v);
     std::string octets;             ///< the row as compact JSON with sorted keys
     std::optional<std::string> id;  ///< its `id` when that is a text: rows without one are never matched
+    /// derniere_generation() when the row was made: the generations that may hold it come after it.
+    std::uint64_t naissance;
     /// The row as a JSON value, read again from `octets`.
     nlohmann::json valeur() const;
 };
@@ -77,10 +85,22 @@ public:
     /// The first row whose `id` is a text equal to `id` (read again from its bytes), or nothing.
     std::optional<nlohmann::json> trouver(std::string_view id) const;
     /// Replaces the first row whose `id` is the text `id` by `ligne`, or appends `ligne` when there
-    /// is none. Nothing on a table that is not a list.
-    void ecrire(std::string_view id, nlohmann::json ligne);
-    /// Removes every row whose `id` is the text `id`; the number removed.
-    std::size_t supprimer(std::string_view id);
+    /// is none. Nothing on a table that is not a list. The row replaced goes into `lachees` when given.
+    void ecrire(std::string_view id, nlohmann::json ligne, std::vector<LigneTable>* lachees = nullptr);
+    /// Removes every row whose `id` is the text `id`; the number removed. The rows go into `lachees`
+    /// when given.
+    std::size_t supprimer(std::string_view id, std::vector<LigneTable>* lachees = nullptr);
+
+    /// Each row equal, id and bytes, to a row of `ancienne` (the same place first, else by its id)
+    /// is replaced by that row: a push that sends a table again then costs only the rows that
+    /// changed, the others staying shared with every generation that holds them. The id of every row
+    /// stays what it was, so the index holds.
+    void reprendre_lignes(const VueTable& ancienne);
+    /// Whether `ligne` (this very object) is one of the rows, found by its id (false for a row
+    /// without one).
+    bool contient(const LigneTable& ligne) const;
+    /// The rows held, in order (null where a row was removed).
+    const std::vector<LigneTable>& lignes() const { return lignes_; }
 
     /// The rows as a reader keeps them; cheap (pointers), for a copy taken under the lock.
     VueTable vue() const;

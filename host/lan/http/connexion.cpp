@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -38,7 +39,7 @@ namespace {
 using Horloge = std::chrono::steady_clock;
 
 std::atomic<std::size_t> g_connexions{0};
-std::atomic<std::size_t> g_octets_copies{0};
+std::atomic<std::size_t> g_octets_epingles{0};
 
 /// How often the loop looks at every connection's deadline; deadlines are met to within this.
 constexpr auto INTERVALLE_BALAYAGE = std::chrono::milliseconds(50);
@@ -47,6 +48,9 @@ constexpr int ACCEPTATIONS_PAR_TOUR = 64;
 constexpr std::uint64_t ID_ECOUTE = 0;
 constexpr std::uint64_t ID_REVEIL = 1;
 constexpr std::string_view CHEMIN_INFO = "/api/wifi/info";
+/// Pieces and bytes gathered into one write: a socket's buffer holds about this much.
+constexpr std::size_t MORCEAUX_PAR_ENVOI = 512;
+constexpr std::size_t OCTETS_PAR_ENVOI = 256 * 1024;
 
 // ---- Workers ----------------------------------------------------------------------------------
 
@@ -272,10 +276,12 @@ struct Connexion {
     Horloge::time_point fin_ecriture;
     /// Bytes of the reply the peer had acknowledged when last looked at.
     std::size_t acquittes = 0;
-    /// When the reply started going out: its pace, for choosing which copies to free.
+    /// When the reply started going out: its pace, for choosing which generations to let go.
     Horloge::time_point debut_reponse;
-    /// The snapshot copy the reply sends from, as the loop counts it (null: none).
-    const void* copie = nullptr;
+    /// Where the reply stands in its snapshot's end (FinSnapshot), when it sends one.
+    FinSnapshot::Position curseur;
+    /// The reply holds its generation of the owner's data, as the loop counts it.
+    bool epinglee = false;
     /// The events the waiting set watches on it (0: out of the set; with a worker, or while it waits
     /// for acknowledgements after the peer closed its side, which the set would report again and
     /// again: the sweep looks at it then).
@@ -686,8 +692,8 @@ private:
                          std::chrono::milliseconds(taille / debit * 1000 + taille % debit * 1000 / debit);
         c.echeance = maintenant + parametres_.delai_ecriture;
         c.debut_reponse = maintenant;
-        if (prendre_copie(c)) {
-            borner_copies();
+        if (epingler(c)) {
+            borner_epinglees(maintenant);
             if (!connexions_.contains(id)) return;
         }
         ecrire(id, c);
@@ -716,15 +722,18 @@ private:
         const std::string_view suite =
             sans_corps || !c.reponse.suite ? std::string_view{} : std::string_view(*c.reponse.suite);
         const CorpsFichier* fichier = sans_corps ? nullptr : c.reponse.suite_fichier.get();
-        // From the memory file, the shared bytes go out without being copied (sendfile).
+        const FinSnapshot* fin = sans_corps ? nullptr : c.reponse.fin_snapshot.get();
+        // From the memory file, the shared bytes go out without being copied (sendfile); a
+        // snapshot's end goes out from the rows its generation holds, gathered into each write.
         const std::array<std::string_view, 3> morceaux{c.tete, corps, fichier ? std::string_view{} : suite};
         const std::size_t en_memoire = c.tete.size() + corps.size() + (fichier ? 0 : suite.size());
-        const std::size_t total = en_memoire + (fichier ? fichier->taille() : 0);
+        const std::size_t total = en_memoire + (fichier ? fichier->taille() : 0) + (fin ? fin->taille() : 0);
         while (c.envoye < total) {
             ssize_t n = 0;
-            if (c.envoye < en_memoire) {
-                std::array<iovec, 3> vecteurs{};
+            if (c.envoye < en_memoire || fin) {
+                std::array<iovec, MORCEAUX_PAR_ENVOI> vecteurs{};
                 std::size_t nombre = 0;
+                std::size_t octets = 0;
                 std::size_t deja = c.envoye;
                 for (const auto m : morceaux) {
                     if (deja >= m.size()) {
@@ -732,7 +741,16 @@ private:
                         continue;
                     }
                     vecteurs[nombre++] = iovec{const_cast<char*>(m.data() + deja), m.size() - deja};
+                    octets += m.size() - deja;
                     deja = 0;
+                }
+                if (fin && octets < OCTETS_PAR_ENVOI) {
+                    std::array<std::string_view, MORCEAUX_PAR_ENVOI> pieces{};
+                    const std::size_t k =
+                        fin->morceaux(c.curseur, std::span(pieces).first(MORCEAUX_PAR_ENVOI - nombre),
+                                      OCTETS_PAR_ENVOI - octets);
+                    for (std::size_t i = 0; i < k; ++i)
+                        vecteurs[nombre++] = iovec{const_cast<char*>(pieces[i].data()), pieces[i].size()};
                 }
                 msghdr message{};
                 message.msg_iov = vecteurs.data();
@@ -740,6 +758,10 @@ private:
                 // MSG_NOSIGNAL: a peer gone away must give EPIPE, not kill the process with SIGPIPE.
                 // MSG_MORE: the file's bytes follow at once, in the same segments.
                 n = ::sendmsg(c.fd, &message, MSG_NOSIGNAL | (fichier ? MSG_MORE : 0));
+                if (n > 0 && fin) {
+                    const std::size_t apres = c.envoye + static_cast<std::size_t>(n);
+                    if (apres > en_memoire) fin->avancer(c.curseur, apres - std::max(c.envoye, en_memoire));
+                }
             } else {
                 auto decalage = static_cast<off_t>(c.envoye - en_memoire);
                 n = ::sendfile(c.fd, fichier->fd(), &decalage, total - c.envoye);
@@ -770,7 +792,7 @@ private:
         c.phase = Connexion::Phase::acquittement;
         // The body is read and answered: the session may send its next large one.
         lacher_gros_corps(c);
-        lacher_copie(c);
+        desepingler(c);
         c.reponse = {};
         c.tete.clear();
         c.tete.shrink_to_fit();
@@ -822,92 +844,101 @@ private:
         for (const auto id : finies) fermer(id, true);
     }
 
-    // ---- Snapshot copies in flight ------------------------------------------------------------
+    // ---- Generations held by slow replies ------------------------------------------------------
 
-    /// Counts the copy of the owner's data that the reply of `c` sends from. True when it is a copy
-    /// no other reply held: the copies' total grew.
-    bool prendre_copie(Connexion& c) {
-        const ReponseWifi& r = c.reponse;
-        if (!r.generation_copie || r.sans_corps) return false;
-        const void* cle = r.suite_fichier ? static_cast<const void*>(r.suite_fichier.get())
-                                          : static_cast<const void*>(r.suite.get());
-        if (!cle) return false;
-        c.copie = cle;
-        auto [it, nouvelle] = copies_.try_emplace(cle);
+    /// Counts the generation of the owner's data whose rows the reply of `c` sends. True when no
+    /// other reply held it: what is held may have grown.
+    bool epingler(Connexion& c) {
+        const auto& fin = c.reponse.fin_snapshot;
+        if (!fin || c.reponse.sans_corps) return false;
+        c.epinglee = true;
+        auto [it, nouvelle] = epinglees_.try_emplace(fin->generation());
         ++it->second.porteurs;
-        if (!nouvelle) return false;
-        it->second.taille = r.suite_fichier ? r.suite_fichier->taille() : r.suite->size();
-        it->second.generation = *r.generation_copie;
-        octets_copies_ += it->second.taille;
-        g_octets_copies += it->second.taille;
-        return true;
+        if (nouvelle) it->second.fin = fin;
+        return nouvelle;
     }
 
-    void lacher_copie(Connexion& c) {
-        if (!c.copie) return;
-        const auto it = copies_.find(c.copie);
-        c.copie = nullptr;
-        if (it == copies_.end() || --it->second.porteurs > 0) return;
-        octets_copies_ -= it->second.taille;
-        g_octets_copies -= it->second.taille;
-        copies_.erase(it);
+    void desepingler(Connexion& c) {
+        if (!c.epinglee) return;
+        c.epinglee = false;
+        const auto it = epinglees_.find(c.reponse.fin_snapshot->generation());
+        if (it == epinglees_.end() || --it->second.porteurs > 0) return;
+        epinglees_.erase(it);
     }
 
-    /// A reply goes clearly faster than another past this ratio; closer paces count as equal, and
-    /// the older copy goes first.
-    static constexpr double ECART_DEBIT = 1.5;
+    /// Behind the pace every reply is granted: fewer bytes acknowledged than DEBIT_MIN_ECRITURE
+    /// bytes a second since the reply's first DELAI_ECRITURE. A reply that keeps that pace ends
+    /// within its whole time, and is never cut for memory before it.
+    bool en_retard(const Connexion& c, Horloge::time_point maintenant) const {
+        const auto passe = maintenant - c.debut_reponse - parametres_.delai_ecriture;
+        if (passe <= Horloge::duration::zero()) return false;
+        const auto du = static_cast<std::size_t>(std::chrono::duration<double>(passe).count() *
+                                                 static_cast<double>(parametres_.debit_min_ecriture));
+        return octets_acquittes(c).value_or(c.acquittes) < du;
+    }
 
-    /// Past `copies_max` bytes of copies in flight, frees superseded copies until the total fits, by
-    /// cutting every reply that sends from one. A copy is worth what its best reply is: the reply of
-    /// an address holding fewer copy replies, then the one that goes clearly faster (acknowledged
-    /// bytes over its time, counted at least DUREE_MIN_DEBIT; below the minimum pace of a reply, all
-    /// alike). The copy whose best reply is worst goes first, the oldest among equals. So readers
-    /// that only trickle lose their copies before a phone that reads, and an address holding many
-    /// such replies before one holding a single reply.
-    void borner_copies() {
-        const auto maintenant = Horloge::now();
-        while (octets_copies_ > parametres_.copies_max) {
-            std::uint64_t derniere = 0;
-            for (const auto& [cle, copie] : copies_) derniere = std::max(derniere, copie.generation);
-            std::unordered_map<in_addr_t, std::size_t> par_adresse;
-            for (const auto& [id, c] : connexions_)
-                if (c.copie) ++par_adresse[c.adresse];
-            struct Merite {
-                std::size_t tenues;  ///< copy replies of the reply's address: fewer is better
-                double debit;        ///< bytes a second: clearly more is better
-                bool meilleur_que(const Merite& autre) const {
-                    if (tenues != autre.tenues) return tenues < autre.tenues;
-                    return debit > ECART_DEBIT * autre.debit;
-                }
+    /// What superseded generations held by replies keep beyond the current data: each one's index,
+    /// and the rows changes let go since (each counted once, see octets_lignes_epinglees). Past
+    /// `epinglees_max`, the replies of one generation are cut, all of them, to free what it alone
+    /// holds: only a generation whose every reply is behind the pace they are granted, the one
+    /// holding the most first, then the one whose best reply acknowledges the least. A reply at an
+    /// honest pace is never cut for this, and the newest generation is never superseded.
+    void borner_epinglees(Horloge::time_point maintenant) {
+        const std::uint64_t courante = derniere_generation();
+        for (;;) {
+            std::vector<std::uint64_t> generations;
+            generations.reserve(epinglees_.size());
+            for (const auto& [g, e] : epinglees_) generations.push_back(g);
+            oublier_lignes_lachees_avant(generations.empty() ? courante : generations.front());
+            if (generations.empty()) {
+                g_octets_epingles = 0;
+                return;
+            }
+            const auto lignes = octets_lignes_epinglees(generations);
+            std::size_t total = lignes.total;
+            for (const auto& [g, e] : epinglees_)
+                if (g < courante) total += e.fin->octets_propres();
+            g_octets_epingles = total;
+            if (total <= parametres_.epinglees_max) return;
+
+            struct Candidate {
+                std::size_t octets = 0;  ///< freed with its replies
+                double debit = 0;        ///< its best reply's, bytes a second
+                bool coupable = true;
             };
-            std::unordered_map<const void*, Merite> meilleurs;
+            std::map<std::uint64_t, Candidate> candidates;
+            for (std::size_t i = 0; i < generations.size(); ++i)
+                if (generations[i] < courante)
+                    candidates[generations[i]].octets =
+                        lignes.propres[i] + epinglees_.at(generations[i]).fin->octets_propres();
             for (const auto& [id, c] : connexions_) {
-                if (!c.copie || copies_.at(c.copie).generation >= derniere) continue;
-                const auto duree =
-                    std::max<Horloge::duration>(maintenant - c.debut_reponse, limites_http::DUREE_MIN_DEBIT);
-                const double debit = static_cast<double>(octets_acquittes(c).value_or(c.acquittes)) /
-                                     std::chrono::duration<double>(duree).count();
-                // Below the pace the host grants every reply, all trickle alike.
-                const Merite merite{par_adresse[c.adresse],
-                                    std::max(debit, static_cast<double>(parametres_.debit_min_ecriture))};
-                const auto [m, nouveau] = meilleurs.try_emplace(c.copie, merite);
-                if (!nouveau && merite.meilleur_que(m->second)) m->second = merite;
-            }
-            const void* victime = nullptr;
-            for (const auto& [cle, merite] : meilleurs) {
-                if (victime) {
-                    const Merite& v = meilleurs.at(victime);
-                    const bool pire = v.meilleur_que(merite) ||
-                                      (!merite.meilleur_que(v) &&
-                                       copies_.at(cle).generation < copies_.at(victime).generation);
-                    if (!pire) continue;
+                if (!c.epinglee) continue;
+                const auto it = candidates.find(c.reponse.fin_snapshot->generation());
+                if (it == candidates.end()) continue;
+                if (!en_retard(c, maintenant)) {
+                    it->second.coupable = false;
+                    continue;
                 }
-                victime = cle;
+                const double duree =
+                    std::max(1.0, std::chrono::duration<double>(maintenant - c.debut_reponse).count());
+                it->second.debit = std::max(
+                    it->second.debit, static_cast<double>(octets_acquittes(c).value_or(c.acquittes)) / duree);
             }
-            if (!victime) return;  // only the newest copy is left
+            std::optional<std::uint64_t> victime;
+            for (const auto& [g, candidate] : candidates) {
+                if (!candidate.coupable) continue;
+                if (victime) {
+                    const Candidate& v = candidates.at(*victime);
+                    if (candidate.octets < v.octets ||
+                        (candidate.octets == v.octets && candidate.debit >= v.debit))
+                        continue;
+                }
+                victime = g;
+            }
+            if (!victime) return;  // only replies at an honest pace hold the rest
             std::vector<std::uint64_t> coupees;
             for (const auto& [id, c] : connexions_)
-                if (c.copie == victime) coupees.push_back(id);
+                if (c.epinglee && c.reponse.fin_snapshot->generation() == *victime) coupees.push_back(id);
             for (const auto id : coupees) fermer(id, false);
         }
     }
@@ -920,6 +951,7 @@ private:
         ::shutdown(c.fd, SHUT_WR);
         c.phase = Connexion::Phase::vidange;
         c.echeance = Horloge::now() + DELAI_VIDANGE;
+        desepingler(c);
         c.reponse = {};
         c.tete.clear();
         std::array<char, limites_http::TAILLE_LECTURE> tampon{};
@@ -955,6 +987,8 @@ private:
         });
         // The kernel tells no one when the peer acknowledges the end of a reply: looked at here.
         liberer_acquittees(std::nullopt);
+        // Changes let rows go between replies: what slow replies hold grows without a new one.
+        borner_epinglees(maintenant);
         std::vector<std::uint64_t> echues;
         for (const auto& [id, c] : connexions_)
             if (!en_travail(c) && maintenant >= c.echeance) echues.push_back(id);
@@ -1013,7 +1047,7 @@ private:
             const linger reinitialiser{1, 0};
             ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &reinitialiser, sizeof reinitialiser);
         }
-        lacher_copie(c);
+        desepingler(c);
         ::close(c.fd);
         if (c.phase == Connexion::Phase::lecture) improductives_[c.adresse].noter(Horloge::now());
         lacher_gros_corps(c);
@@ -1051,14 +1085,12 @@ private:
     std::unordered_map<in_addr_t, Improductives> improductives_;
     /// Session tokens with a large body being sent, and how many.
     std::unordered_map<std::string, std::size_t> gros_corps_;
-    /// The snapshot copies replies send from: size, replies holding it, generation of the data.
-    struct CopieEnVol {
-        std::size_t taille = 0;
+    /// The generations of the owner's data that replies send rows of, and how many replies each.
+    struct Epinglee {
+        FinSnapshotPartagee fin;
         std::size_t porteurs = 0;
-        std::uint64_t generation = 0;
     };
-    std::unordered_map<const void*, CopieEnVol> copies_;
-    std::size_t octets_copies_ = 0;
+    std::map<std::uint64_t, Epinglee> epinglees_;
     std::uint64_t prochain_id_ = 2;
     std::size_t en_service_ = 0;  ///< connections whose request is with a worker
     bool pause_acceptation_ = false;
@@ -1069,7 +1101,7 @@ private:
 
 std::size_t connexions_ouvertes() { return g_connexions.load(); }
 
-std::size_t octets_copies_en_vol() { return g_octets_copies.load(); }
+std::size_t octets_epingles() { return g_octets_epingles.load(); }
 
 std::expected<void, std::string> lancer_connexions_wifi(int ecoute,
                                                         std::shared_ptr<const ContexteHttp> contexte,

@@ -30,8 +30,8 @@ struct ParametresConnexions {
     std::uint64_t debit_min_ecriture = limites_http::DEBIT_MIN_ECRITURE;
     /// SO_SNDBUF asked for each accepted connection (0: the system's own).
     int tampon_envoi = limites_http::TAMPON_ENVOI;
-    /// Bytes of snapshot copies the replies in flight may send from (see COPIES_EN_VOL_MAX).
-    std::size_t copies_max = limites_http::COPIES_EN_VOL_MAX;
+    /// Bytes that superseded generations held by replies may keep (see EPINGLEES_MAX).
+    std::size_t epinglees_max = limites_http::EPINGLEES_MAX;
     std::size_t par_adresse = limites_http::CONNEXIONS_PAR_ADRESSE;
     std::size_t maximum = limites_http::CONNEXIONS_MAX;
     std::size_t fils_travail = limites_http::FILS_TRAVAIL;
@@ -51,7 +51,8 @@ std::expected<void, std::string> lancer_connexions_wifi(int ecoute,
 /// Connections accepted and not yet closed, over every running loop.
 std::size_t connexions_ouvertes();
 
-/// Bytes of the snapshot copies that replies in flight still send from, over every running loop.
-std::size_t octets_copies_en_vol();
+/// Bytes that superseded generations of the owner's data held by replies keep (their indexes and
+/// the rows changes let go since), as last counted by a running loop.
+std::size_t octets_epingles();
 
 }  // namespace zorvel

@@ -49,14 +49,13 @@ inline constexpr std::uint64_t DEBIT_MIN_ECRITURE = 32 * 1024;  ///< bytes a sec
 /// then keeps that much of the owner's memory in the kernel, for every connection it holds. This is
 /// still many times what a phone on the local network needs in flight to read at full speed.
 inline constexpr int TAMPON_ENVOI = 128 * 1024;
-/// Snapshot copies the replies in flight may still send from, in bytes: every write or push makes a
-/// new copy, and a reader that acknowledges a trickle keeps the copy its reply started from. Past
-/// this, the replies of superseded copies are cut, the copy whose best reader deserves it least
-/// first (see the loop's `borner_copies`); the newest copy is never cut for this.
-inline constexpr std::size_t COPIES_EN_VOL_MAX = 192u << 20;
-/// A reply's rate, for choosing which copies to free, counts at least this long: a reply just
-/// started has its peer's whole receive window acknowledged at once, which says nothing of its pace.
-inline constexpr std::chrono::milliseconds DUREE_MIN_DEBIT = 5s;
+/// What superseded generations of the owner's data may keep while slow replies still send them:
+/// each one's index of the rows (a pointer a row), and the rows changes let go since. A generation
+/// shares every row it has in common with the newer ones, so an honest phone's reply holds little
+/// beyond the current data; readers that acknowledge only a trickle, each opened after a change,
+/// would hold an index each. Past this, the replies of a superseded generation that are all behind
+/// the pace every reply is granted are cut (see the loop's `borner_epinglees`).
+inline constexpr std::size_t EPINGLEES_MAX = 128u << 20;
 /// Connections one peer address may hold at once; further ones are closed as soon as they are
 /// accepted, so one device cannot take the host from the others.
 inline constexpr std::size_t CONNEXIONS_PAR_ADRESSE = 16;

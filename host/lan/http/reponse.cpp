@@ -64,6 +64,7 @@ std::string tete_reponse_http(const ReponseWifi& reponse) {
 
 std::string corps_entier(const ReponseWifi& reponse) {
     if (reponse.suite) return reponse.corps + *reponse.suite;
+    if (reponse.fin_snapshot) return reponse.corps + reponse.fin_snapshot->texte();
     std::string tout = reponse.corps;
     if (const auto& fichier = reponse.suite_fichier) {
         const std::size_t debut = tout.size();

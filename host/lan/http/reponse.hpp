@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "lan/http/corps_fichier.hpp"
+#include "lan/snapshot_partage.hpp"
 
 namespace zorvel {
 
@@ -19,16 +20,15 @@ struct ReponseWifi {
     int statut = 200;
     std::string type_contenu = "text/plain";
     std::string corps;
-    /// Bytes shared with other replies, sent after `corps` as part of the same body (the snapshot's
-    /// data, built once for every device).
+    /// Bytes shared with other replies, sent after `corps` as part of the same body (a file of the
+    /// page, decoded once for every device).
     std::shared_ptr<const std::string> suite;
     /// The same bytes as `suite`, in a memory file the connection sends from without copying them
-    /// (see corps_fichier.hpp); set by the worker for large shared bytes, else empty. Alone when the
-    /// bytes were written straight into their file (`suite` then empty).
+    /// (see corps_fichier.hpp); set by the worker for large shared bytes, else empty.
     std::shared_ptr<const CorpsFichier> suite_fichier;
-    /// The generation of the owner's data that `suite` is a copy of (a snapshot reply), so that the
-    /// connection loop can bound the copies that replies still send from; none for other bytes.
-    std::optional<std::uint64_t> generation_copie;
+    /// The end of a snapshot reply, sent after `corps` from the rows of its generation, which every
+    /// reply of that generation shares (see snapshot_partage.hpp).
+    FinSnapshotPartagee fin_snapshot;
     /// HEAD: the same head, Content-Length included, and no body.
     bool sans_corps = false;
     /// An "ETag" header: the version of this reply's content, quoted (a device that sends it back in
@@ -46,7 +46,11 @@ struct ReponseWifi {
     std::function<void(ReponseWifi&)> finir_hors_verrou;
 
     std::size_t taille_corps() const {
-        return corps.size() + (suite ? suite->size() : suite_fichier ? suite_fichier->taille() : 0);
+        return corps.size() +
+               (suite           ? suite->size()
+                : suite_fichier ? suite_fichier->taille()
+                                : 0) +
+               (fin_snapshot ? fin_snapshot->taille() : 0);
     }
 };
 
@@ -60,7 +64,7 @@ std::string_view phrase_raison(int statut);
 /// The status line and the seven fixed header lines, ended by the blank line.
 std::string tete_reponse_http(const ReponseWifi& reponse);
 
-/// The whole body, `corps` then `suite`, as one text (tests and small replies).
+/// The whole body, `corps` then `suite` or the snapshot's end, as one text (tests and small replies).
 std::string corps_entier(const ReponseWifi& reponse);
 
 ReponseWifi reponse_http(int statut, std::string_view type_contenu, std::string corps);

@@ -295,7 +295,10 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, DemandeMutation& d, const Auteu
     // reserved, so the row, its tombstone, the op_uuid, the log entry and the revision change together.
     reserver_une_place(etat.applied_op_uuids);
     etat.mutations.reserver_une_place();
-    lignes.ecrire(id, std::move(copie));
+    std::vector<LigneTable> lachees;
+    lachees.reserve(1);
+    lignes.ecrire(id, std::move(copie), &lachees);
+    noter_lignes_lachees(lachees);
     retirer_tombstones(etat.tombstones, table, id);
     retenir_op_uuid(etat.applied_op_uuids, op_uuid);
     return enregistrer_changement(etat, std::move(entree), d, auteur, std::move(reponse));
@@ -336,7 +339,10 @@ ReponseWifi appliquer_suppression(EtatHoteWifi& etat, const DemandeMutation& d, 
     reserver_une_place(etat.applied_op_uuids);
     etat.mutations.reserver_une_place();
 
-    etat.tables.at(table).supprimer(id);
+    std::vector<LigneTable> lachees;
+    lachees.reserve(4);
+    etat.tables.at(table).supprimer(id, &lachees);
+    noter_lignes_lachees(lachees);
     ajouter_tombstone(etat.tombstones, std::move(tombstone));
     retenir_op_uuid(etat.applied_op_uuids, op_uuid);
     return enregistrer_changement(etat, std::move(numerotee), d, auteur,
@@ -391,7 +397,7 @@ std::string etiquette_snapshot(std::uint64_t generation, std::string_view debut)
 
 /// The start of a snapshot reply for the account `compte` on the device `appareil` ("" for a session
 /// without one): {"compte":…,"ok":true,"revision":n,"seq_appareil":s, — the shared end
-/// (ecrire_fin_snapshot) follows. `seq_appareil` is the highest change number the host applied for
+/// (FinSnapshot) follows. `seq_appareil` is the highest change number the host applied for
 /// this device: a page whose storage went back learns it at its next read, not only at a log-in.
 std::string debut_snapshot(const EtatHoteWifi& etat, const json& compte, const std::string& appareil) {
     // The device's own keys, which sort before the shared ones.
@@ -423,25 +429,19 @@ TravailEtatWifi route_snapshot(const RequeteWifi& requete, json) {
         ReponseWifi reponse = reponse_http(200, TYPE_JSON, std::move(debut));
         reponse.etiquette = std::move(etiquette);
         auto demande = etat.cache_snapshot->demander(etat.generation_donnees);
-        const auto suivre = [generation = etat.generation_donnees](ReponseWifi& r,
-                                                                   const CorpsPartage& corps) {
-            r.suite = corps.octets;
-            r.suite_fichier = corps.fichier;
-            r.generation_copie = generation;
-        };
         if (demande.pret) {
-            suivre(reponse, *demande.pret);
+            reponse.fin_snapshot = std::move(demande.pret);
         } else if (demande.en_cours.valid()) {
-            reponse.finir_hors_verrou = [suivre, attente = std::move(demande.en_cours)](ReponseWifi& r) {
-                suivre(r, attente.get());
+            reponse.finir_hors_verrou = [attente = std::move(demande.en_cours)](ReponseWifi& r) {
+                r.fin_snapshot = attente.get();
             };
         } else {
-            // This request builds the bytes of the new data, from pointers taken now, once the lock
-            // is released; requests arriving meanwhile wait for the same build.
-            reponse.finir_hors_verrou = [suivre, cache = etat.cache_snapshot,
+            // This request takes the pointers to the rows now and writes the few texts around them
+            // once the lock is released; requests arriving meanwhile wait for the same build.
+            reponse.finir_hors_verrou = [cache = etat.cache_snapshot,
                                          promesse = std::move(demande.a_construire),
-                                         donnees = capturer_donnees(etat)](ReponseWifi& r) {
-                suivre(r, cache->construire(promesse, donnees));
+                                         donnees = capturer_donnees(etat)](ReponseWifi& r) mutable {
+                r.fin_snapshot = cache->construire(promesse, std::move(donnees));
             };
         }
         return reponse;

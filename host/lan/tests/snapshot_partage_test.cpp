@@ -1,11 +1,12 @@
-// The snapshot's shared bytes: the same whether they are held in memory (small) or written straight
-// into their memory file (large), and built once per generation.
+// The end of a snapshot reply, sent piece by piece from its generation's rows: the same bytes as the
+// compact JSON of the data however the writes split them, built once per generation; and what
+// superseded generations hold of the rows that changes let go.
 
 #include "lan/snapshot_partage.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <array>
 #include <string>
 
 using namespace zorvel;
@@ -18,34 +19,60 @@ DonneesCapturees donnees(std::size_t lignes, std::uint64_t generation = 1) {
     for (std::size_t i = 0; i < lignes; ++i)
         rangees.push_back({{"id", "m" + std::to_string(i)}, {"nom", std::string(200, 'a' + i % 26)}});
     TableHote table(std::move(rangees));
+    // Removed rows leave holes in the rows a reader keeps, first and last included.
+    if (lignes > 2) {
+        table.supprimer("m0");
+        table.supprimer("m" + std::to_string(lignes - 1));
+    }
     return {generation,
-            {{"nom", "Club"}},
-            {{"membres", table.vue()}, {"reglages", TableHote(json{{"a", 1}}).vue()}},
-            {json{{"id", "t1"}, {"table", "membres"}}}};
+            {{"nom", "Club « Ndiaye »"}},
+            {{"membres", table.vue()},
+             {"reglages", TableHote(json{{"a", 1}}).vue()},
+             {"vide", TableHote().vue()}},
+            {json{{"id", "t1"}, {"table", "membres"}}, json{{"id", "t2"}, {"table", "membres"}}}};
 }
 
-std::string lire(const CorpsPartage& corps) {
-    if (corps.octets) return *corps.octets;
-    std::string tout(corps.fichier->taille(), '\0');
-    EXPECT_EQ(::pread(corps.fichier->fd(), tout.data(), tout.size(), 0), static_cast<ssize_t>(tout.size()));
-    return tout;
+/// The end as the JSON library writes the same data.
+std::string attendu(const DonneesCapturees& d) {
+    json tables = json::object();
+    for (const auto& [nom, vue] : d.tables) tables[nom] = TableHote(vue).en_json();
+    const auto tout =
+        json{{"structure", d.structure}, {"tables", tables}, {"tombstones", d.tombstones}}.dump();
+    return tout.substr(1);
+}
+
+/// The end sent in writes of `pas` bytes at most, as a socket takes them.
+std::string envoyer(const FinSnapshot& fin, std::size_t pas, std::size_t morceaux_max) {
+    std::string envoye;
+    FinSnapshot::Position p;
+    std::array<std::string_view, 64> morceaux{};
+    for (;;) {
+        const auto n = fin.morceaux(p, std::span(morceaux).first(morceaux_max), pas);
+        if (n == 0) break;
+        std::size_t pris = 0;
+        for (std::size_t i = 0; i < n && pris < pas; ++i) {
+            const auto m = morceaux[i].substr(0, pas - pris);
+            envoye += m;
+            pris += m.size();
+        }
+        fin.avancer(p, pris);
+    }
+    return envoye;
 }
 
 }  // namespace
 
-TEST(SnapshotPartage, EnMemoireOuDansSonFichierLesMemesOctets) {
-    for (const std::size_t lignes : {std::size_t{3}, std::size_t{4000}}) {
+TEST(SnapshotPartage, LesOctetsDeLaDonneeQuelQueSoitLeDecoupage) {
+    for (const std::size_t lignes : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{400}}) {
         const auto d = donnees(lignes);
-        const auto corps = construire_fin_snapshot(d);
-        const bool grand = lignes == 4000;
-        EXPECT_EQ(corps.fichier != nullptr, grand) << lignes;
-        EXPECT_EQ(corps.octets != nullptr, !grand) << "held once, in memory or in the file";
-        const auto attendu = ecrire_fin_snapshot(d);
-        EXPECT_EQ(lire(corps), attendu) << lignes;
-        const auto reponse = json::parse("{" + attendu);
-        EXPECT_EQ(reponse["tables"]["membres"].size(), lignes);
-        EXPECT_EQ(reponse["tables"]["reglages"], (json{{"a", 1}}));
-        EXPECT_EQ(reponse["tombstones"].size(), 1u);
+        const FinSnapshot fin(d);
+        const auto texte = attendu(d);
+        EXPECT_EQ(fin.texte(), texte) << lignes;
+        EXPECT_EQ(fin.taille(), texte.size()) << "the Content-Length is that of the bytes sent";
+        for (const std::size_t pas : {std::size_t{1}, std::size_t{7}, std::size_t{250}, std::size_t{1} << 20})
+            for (const std::size_t morceaux : {std::size_t{1}, std::size_t{3}, std::size_t{64}})
+                EXPECT_EQ(envoyer(fin, pas, morceaux), texte)
+                    << lignes << " rows, " << pas << " bytes a write";
     }
 }
 
@@ -55,10 +82,64 @@ TEST(SnapshotPartage, UneConstructionParGeneration) {
     ASSERT_TRUE(premiere.a_construire);
     const auto attente = cache.demander(7);
     ASSERT_TRUE(attente.en_cours.valid()) << "a second reader waits for the same build";
-    const auto construit = cache.construire(premiere.a_construire, donnees(4000, 7));
-    EXPECT_EQ(attente.en_cours.get().fichier, construit.fichier);
+    const auto construit = cache.construire(premiere.a_construire, donnees(40, 7));
+    EXPECT_EQ(attente.en_cours.get(), construit);
     const auto ensuite = cache.demander(7);
-    ASSERT_TRUE(ensuite.pret);
-    EXPECT_EQ(ensuite.pret->fichier, construit.fichier);
+    EXPECT_EQ(ensuite.pret, construit);
     EXPECT_TRUE(cache.demander(8).a_construire) << "new data, new build";
+}
+
+// Rows let go are held by the generations between their birth and the change that let them go, and
+// counted once however many of those generations replies hold; a generation alone holding some frees
+// them if its replies go.
+TEST(SnapshotPartage, LignesLacheesTenuesParLesGenerationsQuiLesOnt) {
+    oublier_lignes_lachees_avant(derniere_generation() + 1);
+    const auto ligne = [](char c) { return std::make_shared<const LigneHote>(json(std::string(1000, c))); };
+    const auto a = ligne('a');                       // in g1 and g2
+    const std::uint64_t g1 = nouvelle_generation();  //
+    const auto b = ligne('b');                       // in g2 only
+    const std::uint64_t g2 = nouvelle_generation();
+    noter_lignes_lachees(std::array{a, b});  // a write at g2 replaced both
+    const std::uint64_t g3 = nouvelle_generation();
+    const auto une = [&](std::initializer_list<std::uint64_t> g) {
+        return octets_lignes_epinglees(std::vector<std::uint64_t>(g));
+    };
+    EXPECT_EQ(une({g3}).total, 0u) << "the current data holds none of them";
+    const auto g1_seule = une({g1, g3});
+    EXPECT_GT(g1_seule.total, 1000u);
+    EXPECT_LT(g1_seule.total, 2000u) << "g1 holds a only";
+    EXPECT_EQ(g1_seule.propres[0], g1_seule.total);
+    const auto toutes = une({g1, g2, g3});
+    EXPECT_GT(toutes.total, 2000u);
+    EXPECT_EQ(toutes.propres[0], 0u) << "a is held by g2 too";
+    EXPECT_EQ(toutes.propres[1], toutes.total - g1_seule.total) << "b by g2 alone";
+    oublier_lignes_lachees_avant(g2);
+    EXPECT_EQ(une({g2, g3}).total, toutes.total) << "let go at g2: kept while g2 is held";
+    oublier_lignes_lachees_avant(g3);
+    EXPECT_EQ(lignes_lachees_notees(), 0u);
+}
+
+// A push that sends a table again costs only the rows that changed: the others are the very rows the
+// host held, and the rows let go are those the new table lacks.
+TEST(SnapshotPartage, UnePousseeReprendLesLignesInchangees) {
+    json rangees = json::array();
+    for (int i = 0; i < 50; ++i) rangees.push_back({{"id", "m" + std::to_string(i)}, {"v", i}});
+    TableHote detenue(rangees);
+    rangees[3]["v"] = "changée";
+    std::swap(rangees[10], rangees[11]);  // another order: found by id
+    rangees.erase(rangees.begin() + 20);
+    TableHote poussee(rangees);
+    poussee.reprendre_lignes(detenue.vue());
+    std::size_t memes = 0;
+    for (const auto& l : poussee.lignes()) memes += detenue.contient(l) ? 1 : 0;
+    EXPECT_EQ(memes, 48u) << "every row but the changed one is shared";
+    EXPECT_EQ(poussee.en_json(), rangees) << "and the table is the one pushed";
+    oublier_lignes_lachees_avant(derniere_generation() + 1);
+    const auto g = nouvelle_generation();
+    noter_table_remplacee(detenue, &poussee);
+    nouvelle_generation();
+    const auto tenus = octets_lignes_epinglees(std::vector<std::uint64_t>{g}).total;
+    EXPECT_GT(tenus, 0u);
+    EXPECT_LT(tenus, 2 * (sizeof(LigneHote) + 200)) << "two rows let go: the changed one and the removed one";
+    oublier_lignes_lachees_avant(derniere_generation() + 1);
 }

@@ -30,6 +30,7 @@
 #include "lan/http/limites.hpp"
 #include "lan/http/serveur.hpp"
 #include "lan/routes/sessions.hpp"
+#include "lan/snapshot_partage.hpp"
 #include "lan/tentatives.hpp"
 #include "platform/plateforme.hpp"
 
@@ -494,14 +495,21 @@ protected:
                 return r;
             });
         });
-        // A new copy of the owner's data at each request, as each write makes one.
+        // A new generation of the owner's data at each request, each of whose rows replaces one of
+        // the generation before, as a push that changes every row makes.
         routes->ajouter("GET", "/api/wifi/copie", [this](const RequeteWifi&, json) {
-            const std::uint64_t generation = ++generations_;
-            return TravailEtatWifi([generation](EtatHoteWifi&) {
-                ReponseWifi r = reponse_http(200, TYPE_TEXTE, "");
-                r.suite = std::make_shared<const std::string>(TAILLE_COPIE,
-                                                              static_cast<char>('a' + generation % 26));
-                r.generation_copie = generation;
+            return TravailEtatWifi([this](EtatHoteWifi&) {
+                std::lock_guard garde(generations_.verrou);
+                const char lettre = static_cast<char>('a' + generations_.lignes.size() % 26);
+                std::vector<LigneTable> lignes;
+                for (std::size_t i = 0; i < TAILLE_COPIE / 1024; ++i)
+                    lignes.push_back(std::make_shared<const LigneHote>(json(std::string(1022, lettre))));
+                noter_lignes_lachees(generations_.lignes);
+                generations_.lignes = lignes;
+                DonneesCapturees donnees{
+                    nouvelle_generation(), json::object(), {{"t", VueTable{lignes, {}}}}, {}};
+                ReponseWifi r = reponse_http(200, TYPE_TEXTE, "{");
+                r.fin_snapshot = std::make_shared<const FinSnapshot>(std::move(donnees));
                 return r;
             });
         });
@@ -550,7 +558,10 @@ protected:
     static constexpr std::size_t TAILLE_PETITE = 96u << 10;
     std::shared_ptr<std::atomic<bool>> actif_ = std::make_shared<std::atomic<bool>>(false);
     std::uint16_t port_ = 0;
-    std::atomic<std::uint64_t> generations_{0};
+    struct {
+        std::mutex verrou;
+        std::vector<LigneTable> lignes;  ///< the current generation's
+    } generations_;
     struct {
         std::mutex verrou;
         std::condition_variable signal;
@@ -958,11 +969,12 @@ TEST_F(PairsLentsSurLaBoucle, ReponsePriseParLeNoyauGardeeJusquAuxAcquittementsP
     EXPECT_EQ(orphelines(port_), 0u);
 }
 
-// Replies of superseded copies of the owner's data, whose readers only trickle, are cut once the
-// copies in flight pass their bound: the newest copy stays, and so does the copy a reader is reading
-// at a phone's pace, whose reply comes whole.
-TEST_F(PairsLentsSurLaBoucle, CopiesRemplaceesLacheesAuDelaDeLeurBorne) {
-    lancer({.copies_max = 3 * TAILLE_COPIE});
+// Replies of superseded generations of the owner's data, whose readers fall behind the pace every
+// reply is granted, are cut once what those generations hold passes its bound: the newest
+// generation stays, and so does the one a reader is reading at a phone's pace, whose reply comes
+// whole; of the others, only as many as the bound needs go.
+TEST_F(PairsLentsSurLaBoucle, GenerationsRemplaceesLacheesAuDelaDeLeurBorne) {
+    lancer({.delai_ecriture = 1s, .epinglees_max = 3 * TAILLE_COPIE});
     ClientTcp lecteur(port_, "127.0.0.3", 16384);
     ASSERT_TRUE(lecteur.envoyer("GET /api/wifi/copie HTTP/1.1\r\n\r\n"));
     const std::atomic<std::uint64_t> debit{2'000'000};
@@ -973,25 +985,32 @@ TEST_F(PairsLentsSurLaBoucle, CopiesRemplaceesLacheesAuDelaDeLeurBorne) {
         ASSERT_TRUE(gouttes.back().envoyer("GET /api/wifi/copie HTTP/1.1\r\n\r\n"));
         pollfd p{gouttes.back().fd(), POLLIN, 0};
         ASSERT_EQ(::poll(&p, 1, 5'000), 1) << "reply " << i << " started";
-        EXPECT_LE(octets_copies_en_vol(), 3 * TAILLE_COPIE) << "after reply " << i;
     }
+    // The trickling readers fall behind once their first second is spent; then the bound holds.
+    const auto debut = std::chrono::steady_clock::now();
+    while (octets_epingles() > 3 * TAILLE_COPIE && std::chrono::steady_clock::now() - debut < 30s)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_LE(octets_epingles(), 3 * TAILLE_COPIE);
     const auto lu = lecture.get();
     EXPECT_TRUE(lu.ferme);
-    const std::string copie = corps_de(lu.recu);
-    EXPECT_TRUE(copie.size() == TAILLE_COPIE && copie == std::string(TAILLE_COPIE, copie.front()))
-        << "the phone's copy came whole: " << copie.size() << " bytes";
-    // The four oldest trickling copies were cut; the newest one and the one before are still sent.
+    const std::string corps = corps_de(lu.recu);
+    const auto copie = json::parse(corps, nullptr, false);
+    ASSERT_TRUE(copie.is_object()) << "the phone's copy came whole: " << corps.size() << " bytes";
+    EXPECT_EQ(copie["tables"]["t"].size(), TAILLE_COPIE / 1024);
+    // Four of the five superseded trickling generations were cut (reset); the others, the newest
+    // one among them, are still sent, whole once read.
+    std::size_t coupees = 0;
     for (std::size_t i = 0; i < gouttes.size(); ++i) {
-        pollfd p{gouttes[i].fd(), POLLIN, 0};
-        ASSERT_EQ(::poll(&p, 1, 0), 1);
-        char octet = 0;
-        const ssize_t n = ::recv(gouttes[i].fd(), &octet, 1, MSG_PEEK);
-        if (i < 4) {
-            const auto [recu, erreur] = lire_jusqu_a_la_fin(gouttes[i], 2s);
-            EXPECT_EQ(erreur, ECONNRESET) << "copy " << i << " n " << n << " recu " << recu.size();
-        } else
-            EXPECT_EQ(n, 1) << "copy " << i << " still sent";
+        const auto [recu, erreur] = lire_jusqu_a_la_fin(gouttes[i], 30s);
+        if (erreur == 0) {
+            EXPECT_TRUE(json::parse(corps_de(recu), nullptr, false).is_object()) << "generation " << i;
+            continue;
+        }
+        ++coupees;
+        EXPECT_EQ(erreur, ECONNRESET) << "generation " << i;
+        EXPECT_LT(i, gouttes.size() - 1) << "the newest generation is never cut for this";
     }
+    EXPECT_EQ(coupees, 4u);
 }
 
 // One address holds at most CONNEXIONS_PAR_ADRESSE connections: a further one is closed at once,
