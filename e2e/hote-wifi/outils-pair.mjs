@@ -3,7 +3,7 @@
 // local network makes them (from a chosen source address, timed). Every script runs inside a
 // network namespace of its own (unshare -n), so the LAN ports it uses are never the machine's.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readlinkSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import net from 'node:net';
@@ -231,23 +231,43 @@ export function lecteurGoutte({ hote, port = 47820, source, chemin, jeton, octet
 }
 
 /**
- * Bytes of the memory files in which the host keeps copies of the owner's data (the snapshot's shared
- * bytes), each counted once, read from the process's open files: what replies still send from.
+ * What the host holds in memory: its resident bytes plus those of its memory files (the page's
+ * files, and any copy of the owner's data a build would write there), each file counted once, read
+ * from the process's status and open files.
  */
-export function octetsCopies(pid) {
+export function memoireHote(pid) {
+  const rss = Number(/^VmRSS:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) * 1024;
   const tailles = new Map();
   for (const fd of readdirSync(`/proc/${pid}/fd`)) {
     try {
-      if (!readlinkSync(`/proc/${pid}/fd/${fd}`).startsWith('/memfd:zorvel-corps')) continue;
+      if (!readlinkSync(`/proc/${pid}/fd/${fd}`).startsWith('/memfd:')) continue;
       const s = statSync(`/proc/${pid}/fd/${fd}`);
       tailles.set(s.ino, s.size);
     } catch {
       // closed meanwhile
     }
   }
-  let total = 0;
+  let total = rss;
   for (const t of tailles.values()) total += t;
   return total;
+}
+
+/**
+ * How much more than at its call the host holds at its most while `travail(noter)` runs (memoireHote,
+ * looked at every 20 ms and whenever `noter()` is called).
+ */
+export async function croissanceMemoire(pid, travail) {
+  const base = memoireHote(pid);
+  let pic = base;
+  const noter = () => { pic = Math.max(pic, memoireHote(pid)); };
+  const minuterie = setInterval(noter, 20);
+  try {
+    await travail(noter);
+  } finally {
+    clearInterval(minuterie);
+  }
+  noter();
+  return pic - base;
 }
 
 /**

@@ -39,8 +39,15 @@ etape remontee;     curl -si --path-as-is "$hote/../x"
 etape remontee-encodee; curl -si --path-as-is "$hote/assets/..%2Fx.js"
 
 etape arreter;      invoquer '{"name":"arreter_serveur_wifi","args":{}}'
-sleep 0.1
-etape refus;        curl -s -o /dev/null "$hote/"; printf "curl=%s" "$?"
+# The loop frees the port at its next pass (tens of milliseconds): waited for up to 10 s, the ceiling
+# of a loaded machine, and the refusal printed as soon as it comes.
+for _ in $(seq 200); do
+  curl -s -o /dev/null "$hote/"
+  code=$?
+  [ "$code" -eq 7 ] && break
+  sleep 0.05
+done
+etape refus;        printf "curl=%s" "$code"
 etape etat;         invoquer '{"name":"etat_serveur_wifi","args":{}}'
 
 # Ports 47820 to 47829 taken by other programs: the host takes a port the system chooses.

@@ -24,7 +24,6 @@ FinSnapshot::FinSnapshot(DonneesCapturees donnees) : generation_(donnees.generat
     tables_.reserve(donnees.tables.size());
     ouvertures_.reserve(donnees.tables.size());
     taille_ = tete_.size();
-    std::size_t lignes = 0;
     for (auto& [nom, table] : donnees.tables) {
         std::string ouverture = ouvertures_.empty() ? "" : ",";
         ouverture += ecrire_json(nlohmann::json(nom));
@@ -34,13 +33,12 @@ FinSnapshot::FinSnapshot(DonneesCapturees donnees) : generation_(donnees.generat
         } else {
             ouverture += '[';
             std::size_t tenues = 0;
-            for (const auto& l : table.lignes)
+            for (const auto& l : table.rangees())
                 if (l) {
                     taille_ += l->octets.size();
                     ++tenues;
                 }
             taille_ += (tenues > 0 ? tenues - 1 : 0) + CROCHET_FERMANT.size();
-            lignes += table.lignes.size();
         }
         taille_ += ouverture.size();
         ouvertures_.push_back(std::move(ouverture));
@@ -53,14 +51,13 @@ FinSnapshot::FinSnapshot(DonneesCapturees donnees) : generation_(donnees.generat
     }
     queue_ += "]}";
     taille_ += queue_.size();
-    octets_propres_ =
-        sizeof(FinSnapshot) + lignes * sizeof(LigneTable) + tete_.capacity() + queue_.capacity();
+    octets_propres_ = sizeof(FinSnapshot) + tete_.capacity() + queue_.capacity();
     for (const auto& o : ouvertures_)
         octets_propres_ += sizeof(std::string) + sizeof(VueTable) + o.capacity();
 }
 
 std::size_t FinSnapshot::ligne_tenue(std::size_t table, std::size_t ligne) const {
-    const auto& lignes = tables_[table].lignes;
+    const auto& lignes = tables_[table].rangees();
     while (ligne < lignes.size() && !lignes[ligne]) ++ligne;
     return ligne;
 }
@@ -84,7 +81,7 @@ std::string_view FinSnapshot::morceau(const Position& p) const {
         case virgule:
             return VIRGULE;
         case ligne:
-            return tables_[p.table].lignes[p.ligne]->octets;
+            return tables_[p.table].rangees()[p.ligne]->octets;
         case fermeture:
             return CROCHET_FERMANT;
         case queue:
@@ -102,14 +99,14 @@ void FinSnapshot::suivant(Position& p) const {
         case ouverture:
             if (tables_[p.table].autre) return entrer_table(p, p.table + 1);
             p.ligne = ligne_tenue(p.table, 0);
-            p.etape = p.ligne < tables_[p.table].lignes.size() ? ligne : fermeture;
+            p.etape = p.ligne < tables_[p.table].rangees().size() ? ligne : fermeture;
             return;
         case virgule:
             p.etape = ligne;
             return;
         case ligne:
             p.ligne = ligne_tenue(p.table, p.ligne + 1);
-            p.etape = p.ligne < tables_[p.table].lignes.size() ? virgule : fermeture;
+            p.etape = p.ligne < tables_[p.table].rangees().size() ? virgule : fermeture;
             return;
         case fermeture:
             return entrer_table(p, p.table + 1);
@@ -228,9 +225,7 @@ constexpr std::size_t LACHEES_MAX = 1u << 16;
 template <class Pour>
 void noter(Pour&& pour_chaque) noexcept try {
     std::map<std::uint64_t, std::size_t> par_naissance;
-    pour_chaque([&](const LigneTable& l) {
-        if (l) par_naissance[l->naissance] += cout_ligne(*l);
-    });
+    pour_chaque([&](std::uint64_t naissance, std::size_t octets) { par_naissance[naissance] += octets; });
     if (par_naissance.empty()) return;
     Registre& r = registre();
     std::lock_guard garde(r.verrou);
@@ -256,11 +251,18 @@ void noter(Pour&& pour_chaque) noexcept try {
 
 void noter_lignes_lachees(std::span<const LigneTable> lignes) {
     noter([&](auto&& f) {
-        for (const auto& l : lignes) f(l);
+        for (const auto& l : lignes)
+            if (l) f(l->naissance, cout_ligne(*l));
     });
 }
 
+void noter_liste_lachee(std::uint64_t naissance, std::size_t octets) {
+    noter([&](auto&& f) { f(naissance, octets); });
+}
+
 void noter_table_remplacee(const TableHote& ancienne, const TableHote* nouvelle) {
+    if (!nouvelle || &nouvelle->lignes() != &ancienne.lignes())
+        noter_liste_lachee(ancienne.naissance_liste(), ancienne.lignes().capacity() * sizeof(LigneTable));
     noter([&](auto&& f) {
         const auto& avant = ancienne.lignes();
         for (std::size_t i = 0; i < avant.size(); ++i) {
@@ -268,7 +270,7 @@ void noter_table_remplacee(const TableHote& ancienne, const TableHote* nouvelle)
             if (!l) continue;
             if (nouvelle && i < nouvelle->lignes().size() && nouvelle->lignes()[i] == l) continue;
             if (nouvelle && nouvelle->contient(l)) continue;
-            f(l);
+            f(l->naissance, cout_ligne(*l));
         }
     });
 }

@@ -51,7 +51,8 @@ public:
     std::uint64_t generation() const { return generation_; }
     /// Bytes of the end, as sent.
     std::size_t taille() const { return taille_; }
-    /// Memory this generation holds of its own: its index of the rows and its texts.
+    /// Memory this generation holds of its own: its texts (its tables' lists of rows are shared with
+    /// the data, and counted once the data let them go).
     std::size_t octets_propres() const { return octets_propres_; }
 
     /// The pieces from `position` on, into `morceaux`, until it is full or they add up to
@@ -118,7 +119,11 @@ private:
 
 /// Notes `lignes`, let go now by the current data (a write replaced or removed them).
 void noter_lignes_lachees(std::span<const LigneTable> lignes);
-/// Notes the rows of `ancienne` that `nouvelle` (null: none) does not hold: a table replaced.
+/// Notes a table's list of rows, made after generation `naissance` and `octets` large, let go now
+/// by the current data while readers may still hold it.
+void noter_liste_lachee(std::uint64_t naissance, std::size_t octets);
+/// Notes the rows of `ancienne` that `nouvelle` (null: none) does not hold, and its list: a table
+/// replaced.
 void noter_table_remplacee(const TableHote& ancienne, const TableHote* nouvelle);
 
 /// Bytes of let-go rows that the generations `epinglees` (in increasing order) hold: `total`, each

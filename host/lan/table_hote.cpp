@@ -8,6 +8,7 @@
 
 #include "json/champs.hpp"
 #include "lan/etat.hpp"
+#include "lan/snapshot_partage.hpp"
 
 namespace zorvel {
 
@@ -45,7 +46,7 @@ json LigneHote::valeur() const {
 
 void ecrire_vue_table(const VueTable& vue, std::string& sortie) {
     std::size_t taille = sortie.size() + 2;
-    for (const auto& ligne : vue.lignes)
+    for (const auto& ligne : vue.rangees())
         if (ligne) taille += ligne->octets.size() + 1;
     sortie.reserve(taille);
     ecrire_vue_table(vue, [&](std::string_view morceau) { sortie += morceau; });
@@ -59,27 +60,39 @@ TableHote::TableHote(json valeur) {
         return;
     }
     auto& lignes = valeur.get_ref<json::array_t&>();
-    lignes_.reserve(lignes.size());
+    lignes_->reserve(lignes.size());
     for (auto& ligne : lignes) {
-        lignes_.push_back(std::make_shared<const LigneHote>(ligne));
+        lignes_->push_back(std::make_shared<const LigneHote>(ligne));
         ligne = nullptr;  // its tree goes at once
-        indexer(lignes_.size() - 1);
+        indexer(lignes_->size() - 1);
     }
 }
 
-TableHote::TableHote(std::vector<LigneTable> lignes) : lignes_(std::move(lignes)) {
-    std::erase(lignes_, nullptr);
-    for (std::size_t i = 0; i < lignes_.size(); ++i) indexer(i);
+TableHote::TableHote(std::vector<LigneTable> lignes)
+    : lignes_(std::make_shared<std::vector<LigneTable>>(std::move(lignes))) {
+    std::erase(*lignes_, nullptr);
+    for (std::size_t i = 0; i < lignes_->size(); ++i) indexer(i);
 }
 
 TableHote::TableHote(const VueTable& vue) : autre_(vue.autre) {
     if (autre_) return;
-    lignes_.reserve(vue.lignes.size());
-    for (const auto& ligne : vue.lignes) {
+    lignes_->reserve(vue.rangees().size());
+    for (const auto& ligne : vue.rangees()) {
         if (!ligne) continue;
-        lignes_.push_back(ligne);
-        indexer(lignes_.size() - 1);
+        lignes_->push_back(ligne);
+        indexer(lignes_->size() - 1);
     }
+}
+
+std::vector<LigneTable>& TableHote::modifiables() {
+    if (lignes_.use_count() > 1) {
+        // A reader holds the list: it keeps it, and this table writes into a copy from now on.
+        auto copie = std::make_shared<std::vector<LigneTable>>(*lignes_);
+        noter_liste_lachee(naissance_liste_, lignes_->capacity() * sizeof(LigneTable));
+        lignes_ = std::move(copie);
+        naissance_liste_ = derniere_generation();
+    }
+    return *lignes_;
 }
 
 std::size_t TableHote::position(std::string_view id) const {
@@ -90,11 +103,11 @@ std::size_t TableHote::position(std::string_view id) const {
 }
 
 void TableHote::indexer(std::size_t position) {
-    if (const auto& id = lignes_[position]->id) index_.emplace(*id, position);
+    if (const auto& id = (*lignes_)[position]->id) index_.emplace(*id, position);
 }
 
 void TableHote::desindexer(std::size_t position) {
-    const auto& id = lignes_[position]->id;
+    const auto& id = (*lignes_)[position]->id;
     if (!id) return;
     const auto [debut, fin] = index_.equal_range(*id);
     for (auto it = debut; it != fin; ++it)
@@ -107,65 +120,71 @@ void TableHote::desindexer(std::size_t position) {
 std::optional<json> TableHote::trouver(std::string_view id) const {
     const auto p = position(id);
     if (p == AUCUNE) return std::nullopt;
-    return lignes_[p]->valeur();
+    return (*lignes_)[p]->valeur();
 }
 
 void TableHote::ecrire(std::string_view id, json ligne, std::vector<LigneTable>* lachees) {
     if (autre_) return;
     auto nouvelle = std::make_shared<const LigneHote>(ligne);
+    auto& lignes = modifiables();
     const auto p = position(id);
     if (p == AUCUNE) {
-        lignes_.push_back(std::move(nouvelle));
-        indexer(lignes_.size() - 1);
+        lignes.push_back(std::move(nouvelle));
+        indexer(lignes.size() - 1);
         return;
     }
     // The new row may carry another id than the one it replaces (a replayed record without one).
     desindexer(p);
-    if (lachees) lachees->push_back(lignes_[p]);
-    lignes_[p] = std::move(nouvelle);
+    if (lachees) lachees->push_back(lignes[p]);
+    lignes[p] = std::move(nouvelle);
     indexer(p);
 }
 
 std::size_t TableHote::supprimer(std::string_view id, std::vector<LigneTable>* lachees) {
     const auto [debut, fin] = index_.equal_range(std::string(id));
+    if (debut == fin) return 0;
+    auto& lignes = modifiables();
     std::size_t retirees = 0;
     for (auto it = debut; it != fin; ++it) {
-        if (lachees) lachees->push_back(lignes_[it->second]);
-        lignes_[it->second].reset();
+        if (lachees) lachees->push_back(lignes[it->second]);
+        lignes[it->second].reset();
         ++retirees;
     }
     index_.erase(debut, fin);
     trous_ += retirees;
     // Removing in place would shift every later row and its index entry; holes are swept once
     // they are as many as the rows, so each removal costs a constant share of a sweep.
-    if (trous_ > 64 && trous_ * 2 > lignes_.size()) compacter();
+    if (trous_ > 64 && trous_ * 2 > lignes.size()) compacter();
     return retirees;
 }
 
 void TableHote::compacter() {
-    std::erase(lignes_, nullptr);
+    auto& lignes = modifiables();
+    std::erase(lignes, nullptr);
     trous_ = 0;
     index_.clear();
-    for (std::size_t i = 0; i < lignes_.size(); ++i) indexer(i);
+    for (std::size_t i = 0; i < lignes.size(); ++i) indexer(i);
 }
 
 void TableHote::reprendre_lignes(const VueTable& ancienne) {
     if (autre_ || ancienne.autre) return;
+    const auto& avant = ancienne.rangees();
     const auto egales = [](const LigneTable& a, const LigneTable& b) {
         return a && b && a->id == b->id && a->octets == b->octets;
     };
+    auto& lignes = modifiables();
     // By id, built only once a row is not found at its place (an owner that reorders its rows).
     std::unordered_map<std::string_view, const LigneTable*> par_id;
-    for (std::size_t i = 0; i < lignes_.size(); ++i) {
-        auto& ligne = lignes_[i];
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        auto& ligne = lignes[i];
         if (!ligne || !ligne->id) continue;
-        if (i < ancienne.lignes.size() && egales(ligne, ancienne.lignes[i])) {
-            ligne = ancienne.lignes[i];
+        if (i < avant.size() && egales(ligne, avant[i])) {
+            ligne = avant[i];
             continue;
         }
         if (par_id.empty()) {
-            par_id.reserve(ancienne.lignes.size());
-            for (const auto& a : ancienne.lignes)
+            par_id.reserve(avant.size());
+            for (const auto& a : avant)
                 if (a && a->id) par_id.try_emplace(*a->id, &a);
         }
         if (const auto it = par_id.find(*ligne->id); it != par_id.end() && egales(ligne, *it->second))
@@ -178,7 +197,7 @@ bool TableHote::contient(const LigneTable& ligne) const {
     if (!ligne || !ligne->id) return false;
     const auto [debut, fin] = index_.equal_range(*ligne->id);
     for (auto it = debut; it != fin; ++it)
-        if (lignes_[it->second] == ligne) return true;
+        if ((*lignes_)[it->second] == ligne) return true;
     return false;
 }
 
@@ -187,7 +206,7 @@ VueTable TableHote::vue() const { return VueTable{lignes_, autre_}; }
 json TableHote::en_json() const {
     if (autre_) return *autre_;
     json tableau = json::array();
-    for (const auto& l : lignes_)
+    for (const auto& l : *lignes_)
         if (l) tableau.push_back(l->valeur());
     return tableau;
 }

@@ -38,10 +38,15 @@ struct LigneHote {
 using LigneTable = std::shared_ptr<const LigneHote>;
 
 /// What a reader keeps of a table once the lock is released: the rows (null where a row was
-/// removed), or the owner's value when it is not a list.
+/// removed), or the owner's value when it is not a list. The list itself is shared with the table
+/// until the table next changes (it then writes into a copy of its own), so a reader costs a pointer.
 struct VueTable {
-    std::vector<LigneTable> lignes;
+    std::shared_ptr<const std::vector<LigneTable>> lignes;
     std::shared_ptr<const nlohmann::json> autre;
+    const std::vector<LigneTable>& rangees() const {
+        static const std::vector<LigneTable> aucune;
+        return lignes ? *lignes : aucune;
+    }
 };
 
 /// Writes the compact JSON of the table (an array of its rows, or the owner's other value) through
@@ -54,7 +59,7 @@ void ecrire_vue_table(const VueTable& vue, Ecrire&& ecrire) {
     }
     ecrire("[");
     bool premiere = true;
-    for (const auto& ligne : vue.lignes) {
+    for (const auto& ligne : vue.rangees()) {
         if (!ligne) continue;
         if (!premiere) ecrire(",");
         premiere = false;
@@ -80,7 +85,7 @@ public:
 
     bool est_liste() const { return !autre_; }
     /// Rows held (0 for a value that is not a list).
-    std::size_t taille() const { return lignes_.size() - trous_; }
+    std::size_t taille() const { return lignes_->size() - trous_; }
 
     /// The first row whose `id` is a text equal to `id` (read again from its bytes), or nothing.
     std::optional<nlohmann::json> trouver(std::string_view id) const;
@@ -100,7 +105,10 @@ public:
     /// without one).
     bool contient(const LigneTable& ligne) const;
     /// The rows held, in order (null where a row was removed).
-    const std::vector<LigneTable>& lignes() const { return lignes_; }
+    const std::vector<LigneTable>& lignes() const { return *lignes_; }
+    /// derniere_generation() when the list of rows was made: the generations that may share it come
+    /// after it.
+    std::uint64_t naissance_liste() const { return naissance_liste_; }
 
     /// The rows as a reader keeps them; cheap (pointers), for a copy taken under the lock.
     VueTable vue() const;
@@ -116,7 +124,13 @@ private:
     void desindexer(std::size_t position);
     void compacter();
 
-    std::vector<LigneTable> lignes_;  ///< null where a row was removed, until the next compaction
+    /// The rows as a writer may change them: a list readers share is copied first, and noted as let
+    /// go (snapshot_partage.hpp).
+    std::vector<LigneTable>& modifiables();
+
+    /// null where a row was removed, until the next compaction; shared with readers' views.
+    std::shared_ptr<std::vector<LigneTable>> lignes_ = std::make_shared<std::vector<LigneTable>>();
+    std::uint64_t naissance_liste_ = derniere_generation();
     std::size_t trous_ = 0;
     /// Text id → positions of the rows holding it (owner's data may repeat an id).
     std::unordered_multimap<std::string, std::size_t> index_;

@@ -130,6 +130,7 @@ TEST(SnapshotPartage, UnePousseeReprendLesLignesInchangees) {
     rangees.erase(rangees.begin() + 20);
     TableHote poussee(rangees);
     poussee.reprendre_lignes(detenue.vue());
+    const VueTable lecteur = detenue.vue();  // a reply holds the table's list
     std::size_t memes = 0;
     for (const auto& l : poussee.lignes()) memes += detenue.contient(l) ? 1 : 0;
     EXPECT_EQ(memes, 48u) << "every row but the changed one is shared";
@@ -140,6 +141,7 @@ TEST(SnapshotPartage, UnePousseeReprendLesLignesInchangees) {
     nouvelle_generation();
     const auto tenus = octets_lignes_epinglees(std::vector<std::uint64_t>{g}).total;
     EXPECT_GT(tenus, 0u);
-    EXPECT_LT(tenus, 2 * (sizeof(LigneHote) + 200)) << "two rows let go: the changed one and the removed one";
+    EXPECT_LT(tenus, detenue.lignes().capacity() * sizeof(LigneTable) + 2 * (sizeof(LigneHote) + 200))
+        << "the list, and two rows: the changed one and the removed one";
     oublier_lignes_lachees_avant(derniere_generation() + 1);
 }

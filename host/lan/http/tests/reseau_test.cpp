@@ -507,7 +507,10 @@ protected:
                 noter_lignes_lachees(generations_.lignes);
                 generations_.lignes = lignes;
                 DonneesCapturees donnees{
-                    nouvelle_generation(), json::object(), {{"t", VueTable{lignes, {}}}}, {}};
+                    nouvelle_generation(),
+                    json::object(),
+                    {{"t", VueTable{std::make_shared<const std::vector<LigneTable>>(lignes), {}}}},
+                    {}};
                 ReponseWifi r = reponse_http(200, TYPE_TEXTE, "{");
                 r.fin_snapshot = std::make_shared<const FinSnapshot>(std::move(donnees));
                 return r;
@@ -974,10 +977,12 @@ TEST_F(PairsLentsSurLaBoucle, ReponsePriseParLeNoyauGardeeJusquAuxAcquittementsP
 // generation stays, and so does the one a reader is reading at a phone's pace, whose reply comes
 // whole; of the others, only as many as the bound needs go.
 TEST_F(PairsLentsSurLaBoucle, GenerationsRemplaceesLacheesAuDelaDeLeurBorne) {
-    lancer({.delai_ecriture = 1s, .epinglees_max = 3 * TAILLE_COPIE});
+    // A generation's rows hold about twice their text (each row's object and spare capacity): the
+    // phone's generation and one other fit under the bound, not three.
+    lancer({.delai_ecriture = 2s, .epinglees_max = 5 * TAILLE_COPIE});
     ClientTcp lecteur(port_, "127.0.0.3", 16384);
     ASSERT_TRUE(lecteur.envoyer("GET /api/wifi/copie HTTP/1.1\r\n\r\n"));
-    const std::atomic<std::uint64_t> debit{2'000'000};
+    const std::atomic<std::uint64_t> debit{1'000'000};
     auto lecture = std::async(std::launch::async, [&] { return lire_au_rythme(lecteur, debit, 30s); });
     std::vector<ClientTcp> gouttes;
     for (int i = 0; i < 6; ++i) {
@@ -986,31 +991,42 @@ TEST_F(PairsLentsSurLaBoucle, GenerationsRemplaceesLacheesAuDelaDeLeurBorne) {
         pollfd p{gouttes.back().fd(), POLLIN, 0};
         ASSERT_EQ(::poll(&p, 1, 5'000), 1) << "reply " << i << " started";
     }
-    // The trickling readers fall behind once their first second is spent; then the bound holds.
+    // Each takes 2 KiB every 100 ms: its window opens now and then, which keeps its reply alive,
+    // at two thirds of the pace every reply is granted.
+    std::atomic<bool> goutte{true};
+    auto gouttes_lues = std::async(std::launch::async, [&] {
+        std::array<char, 2048> morceau{};
+        while (goutte) {
+            for (auto& g : gouttes) (void)::recv(g.fd(), morceau.data(), morceau.size(), MSG_DONTWAIT);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    // The trickling readers fall behind once their first two seconds are spent; then the bound holds.
     const auto debut = std::chrono::steady_clock::now();
-    while (octets_epingles() > 3 * TAILLE_COPIE && std::chrono::steady_clock::now() - debut < 30s)
+    while (octets_epingles() > 5 * TAILLE_COPIE && std::chrono::steady_clock::now() - debut < 30s)
         std::this_thread::sleep_for(10ms);
-    EXPECT_LE(octets_epingles(), 3 * TAILLE_COPIE);
+    EXPECT_LE(octets_epingles(), 5 * TAILLE_COPIE);
     const auto lu = lecture.get();
+    goutte = false;
+    gouttes_lues.get();
     EXPECT_TRUE(lu.ferme);
     const std::string corps = corps_de(lu.recu);
     const auto copie = json::parse(corps, nullptr, false);
     ASSERT_TRUE(copie.is_object()) << "the phone's copy came whole: " << corps.size() << " bytes";
     EXPECT_EQ(copie["tables"]["t"].size(), TAILLE_COPIE / 1024);
-    // Four of the five superseded trickling generations were cut (reset); the others, the newest
-    // one among them, are still sent, whole once read.
+    // Superseded trickling generations were cut (reset) until the rest fit; the others, the newest
+    // one among them, are still sent to their end once read.
     std::size_t coupees = 0;
     for (std::size_t i = 0; i < gouttes.size(); ++i) {
         const auto [recu, erreur] = lire_jusqu_a_la_fin(gouttes[i], 30s);
-        if (erreur == 0) {
-            EXPECT_TRUE(json::parse(corps_de(recu), nullptr, false).is_object()) << "generation " << i;
-            continue;
-        }
+        if (erreur == 0) continue;  // sent to its end
         ++coupees;
         EXPECT_EQ(erreur, ECONNRESET) << "generation " << i;
         EXPECT_LT(i, gouttes.size() - 1) << "the newest generation is never cut for this";
     }
-    EXPECT_EQ(coupees, 4u);
+    // Four while the phone's generation is held; three when the phone was through first.
+    EXPECT_GE(coupees, 3u);
+    EXPECT_LE(coupees, 4u);
 }
 
 // One address holds at most CONNEXIONS_PAR_ADRESSE connections: a further one is closed at once,
