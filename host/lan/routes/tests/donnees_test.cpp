@@ -61,7 +61,7 @@ TEST_F(Donnees, SnapshotEcritCommeLaBibliothequeJson) {
     EXPECT_EQ(obtenu(), attendu());
 }
 
-// The data's bytes are built once per change and shared until the next one; every change, the
+// The end of the data's replies is built once per change and shared until the next one; every change, the
 // owner's snapshot with its replay of the pending log included, gives the next reply new bytes.
 TEST_F(Donnees, SnapshotPartageJusquAuChangementSuivant) {
     const auto octets = [&](const std::string& qui) {
@@ -69,25 +69,26 @@ TEST_F(Donnees, SnapshotPartageJusquAuChangementSuivant) {
         requete.methode = "GET";
         requete.chemin_requete = "/api/wifi/snapshot";
         requete.jeton_porteur = qui;
-        return repondre_requete_wifi(requete, ContexteHttp{rt, table_routes_wifi(), {}}).suite;
+        return repondre_requete_wifi(requete, ContexteHttp{rt, table_routes_wifi(), {}}).fin_snapshot;
     };
+    const auto texte = [&](const std::string& qui) { return octets(qui)->texte(); };
     const auto premier = octets(jeton);
     ASSERT_TRUE(premier);
     EXPECT_EQ(octets(connecter("bakary")), premier) << "another device shares the same bytes";
     ASSERT_EQ(muter(upsert("op-1", "m1")).statut, 200);
     const auto apres_ecriture = octets(jeton);
     EXPECT_NE(apres_ecriture, premier);
-    EXPECT_NE(apres_ecriture->find(R"("nom":"op-1")"), std::string::npos);
+    EXPECT_NE(apres_ecriture->texte().find(R"("nom":"op-1")"), std::string::npos);
     ASSERT_EQ(muter(suppression("op-2", "m2")).statut, 200);
-    EXPECT_EQ(octets(jeton)->find(R"("id":"m2","nom")"), std::string::npos);
+    EXPECT_EQ(texte(jeton).find(R"("id":"m2","nom")"), std::string::npos);
 
     // The owner's snapshot, then a read-back of the pending log at a start: each is a change.
     ASSERT_TRUE(maj_snapshot_wifi(rt, json{{"tables", {{TABLE, json::array()}}}}.dump()).has_value());
-    EXPECT_NE(octets(jeton)->find(R"("nom":"op-1")"), std::string::npos) << "pending write replayed";
+    EXPECT_NE(texte(jeton).find(R"("nom":"op-1")"), std::string::npos) << "pending write replayed";
     const auto tirage = json::parse(tirer_mutations_wifi(rt)->value());
     ASSERT_TRUE(confirmer_mutations_wifi(rt, tirage["jusqua"], 0, 0).has_value());
     ASSERT_TRUE(maj_snapshot_wifi(rt, json{{"tables", {{TABLE, json::array()}}}}.dump()).has_value());
-    EXPECT_EQ(octets(jeton)->find(R"("nom":"op-1")"), std::string::npos);
+    EXPECT_EQ(texte(jeton).find(R"("nom":"op-1")"), std::string::npos);
 }
 
 // A device that sends back the tag of the reply it holds gets 304 and no body while its account,
