@@ -26,49 +26,19 @@ import {
   lireAuRythme,
   longueurAnnoncee,
 } from './outils-pair.mjs';
+import { TABLES, connecter as connecterClub, snapshotClub } from './club.mjs';
 
 const [chemin, cas, ...chiffres] = process.argv.slice(2);
 const HOTE = '10.47.0.1';
 const TELEPHONE = '10.47.0.2';
 const COLLEGUE = '10.47.0.3';
 const PREMIERE_GOUTTE = '10.48.0.1';
-const TABLES = ['membres_farnolt', 'opportunites_affaires_reseau', 'seances_conseil_mentorat', 'rencontres_club_entrepreneurs', 'caisse_solidarite_entrepreneurs'];
 /// The most the host may grow by for snapshot replies, whatever the readers do.
 const BORNE = 256 * 2 ** 20;
 const etape = (nom) => console.log(`ok ${nom}`);
 const mio = (octets) => (octets / 2 ** 20).toFixed(0);
 
-function snapshot(lignes) {
-  const tables = {};
-  for (const table of TABLES) {
-    tables[table] = Array.from({ length: lignes }, (_, i) => ({
-      id: `${table}-${i}`,
-      nom: `Fiche ${i} de ${table}`,
-      telephone: `+242 06 ${100000 + i}`,
-      montant: (i * 1375) % 250000,
-      statut: i % 3 === 0 ? 'Actif' : 'En attente',
-      notes: 'Réunion mensuelle du club, présence confirmée, compte rendu envoyé aux membres du bureau.',
-      version_enregistrement: 1,
-      op_uuid: `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`,
-      cree_le: '2026-01-02T08:00:00.000Z',
-      modifie_le: '2026-03-07T09:05:01.042Z',
-    }));
-  }
-  const compte = (id, identifiant, role) => ({ id, identifiant, role, actif: true, sel_hex: '00', pin_hash_hex: `pin-${identifiant}` });
-  return {
-    identifiant_paquet: 'com.zorvel.essai',
-    structure: { nomOrganisme: 'Club Ndiaye' },
-    comptes: [compte('c1', 'awa', 'gestionnaire'), compte('c2', 'bakary', 'operateur'), compte('c3', 'lea', 'lecteur')],
-    invitations: [],
-    tables,
-    tombstones: [],
-  };
-}
-
-const connecter = async (source, identifiant) => (await echangerJson({
-  hote: HOTE, source, methode: 'POST', chemin: '/api/wifi/login',
-  corps: JSON.stringify({ identifiant, pin_hash_hex: `pin-${identifiant}` }),
-})).corps.token;
+const connecter = (source, identifiant) => connecterClub(HOTE, source, identifiant);
 
 let ecritures = 0;
 /** A colleague's change: the host's data move to a new generation, and the next reply a new copy. */
@@ -176,7 +146,7 @@ jouerAvecHarnais(chemin, 'copies-lentes', async (harnais) => {
     (cas === 'operateur' && lignes > 0 && adresses > 0);
   assert.ok(connu, `cas inconnu : ${process.argv.slice(3).join(' ')}`);
   assert.ok(cas !== 'copies' || adresses <= 32, 'au plus 32 adresses de lecteurs');
-  await invoquer(harnais, 'demarrer_serveur_wifi', { port: 47820, snapshotJson: JSON.stringify(snapshot(lignes)) });
+  await invoquer(harnais, 'demarrer_serveur_wifi', { port: 47820, snapshotJson: JSON.stringify(snapshotClub(lignes)) });
   if (cas === 'copies') await copies(harnais, lignes, adresses, parAdresse, debit);
   else if (cas === 'operateur') await operateur(harnais, lignes, adresses);
   else await places(harnais);

@@ -195,6 +195,68 @@ export function lireAuRythme({ hote, port = 47820, source, chemin, jeton, rythme
   });
 }
 
+/**
+ * A device's link at `debit` bytes a second, shared by every read made through it (lireSurLien): a
+ * read alone takes all of it, two at once half each. Behind after a stall (a busy process), it
+ * catches up at most RATTRAPAGE_LIEN ms of bytes at once, as a link's buffers would.
+ */
+export function lienAuRythme(debit) {
+  let libre = 0;
+  return {
+    debit,
+    /** `octets` taken now: how long the link is busy with what it has taken (ms, 0 when free). */
+    prendre(octets) {
+      const maintenant = performance.now();
+      libre = Math.max(libre, maintenant - RATTRAPAGE_LIEN) + (octets / debit) * 1000;
+      return Math.max(0, libre - maintenant);
+    },
+  };
+}
+const RATTRAPAGE_LIEN = 250;
+
+/**
+ * GET `chemin` from `source` through `lien` (lienAuRythme): the socket is paused whenever the link
+ * is busy. `garder` false keeps the head and counts the body's bytes without keeping them.
+ * Returns {fin, arreter}: `fin` resolves {entetes, corps (Buffer, empty when not kept), recus (the
+ * body's bytes), duree, reinitialise} once the connection ends; `arreter()` hangs up.
+ */
+export function lireSurLien({ hote, port = 47820, source, chemin, jeton, lien, garder = true }) {
+  const debut = performance.now();
+  let tete = Buffer.alloc(0);
+  let entetes = null;
+  // The body goes straight into one buffer of its announced size: a copy of tens of megabytes is
+  // neither gathered from its pieces again nor held twice.
+  let corps = Buffer.alloc(0);
+  let recus = 0;
+  let reinitialise = false;
+  const s = net.connect({ host: hote, port, localAddress: source });
+  s.on('connect', () => s.write(teteGet(hote, chemin, jeton)));
+  s.on('data', (m) => {
+    if (entetes === null) {
+      tete = Buffer.concat([tete, m]);
+      const fin = tete.indexOf('\r\n\r\n');
+      if (fin < 0) return;
+      entetes = tete.subarray(0, fin).toString('latin1');
+      if (garder) corps = Buffer.allocUnsafeSlow(longueurAnnoncee(entetes) || 0);
+      m = tete.subarray(fin + 4);
+      tete = null;
+    }
+    if (garder && recus + m.length > corps.length) corps = Buffer.concat([corps.subarray(0, recus), m]);
+    else if (garder) m.copy(corps, recus);
+    recus += m.length;
+    const occupe = lien.prendre(m.length);
+    if (occupe > 0 && !s.isPaused()) {
+      s.pause();
+      setTimeout(() => s.resume(), occupe);
+    }
+  });
+  s.on('error', (e) => { reinitialise ||= e.code === 'ECONNRESET'; });
+  const fin = new Promise((accepter) => s.on('close', () => accepter({
+    entetes: entetes ?? '', corps: corps.subarray(0, recus), recus, duree: performance.now() - debut, reinitialise,
+  })));
+  return { fin, arreter: () => s.destroy() };
+}
+
 /** The Content-Length of a reply's head. */
 export const longueurAnnoncee = (entetes) => Number(/\r\nContent-Length: (\d+)\r\n/.exec(`${entetes}\r\n`)?.[1]);
 
