@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <thread>
 
 #include "json/champs.hpp"
 
@@ -145,11 +146,28 @@ void FinSnapshot::avancer(Position& p, std::size_t octets) const {
     while (p.etape != fin && morceau(p).size() == p.decalage) suivant(p);
 }
 
+FinSnapshot::Position FinSnapshot::position_a(std::size_t octets) const {
+    Position p;
+    avancer(p, octets);
+    return p;
+}
+
+template <class Ecrire>
+void FinSnapshot::ecrire(Ecrire&& ecrire) const {
+    for (Position p; p.etape != fin; suivant(p)) ecrire(morceau(p));
+}
+
 std::string FinSnapshot::texte() const {
     std::string tout;
     tout.reserve(taille_);
-    for (Position p; p.etape != fin; suivant(p)) tout += morceau(p);
+    ecrire([&](std::string_view m) { tout += m; });
     return tout;
+}
+
+bool FinSnapshot::compter_envoi(std::size_t octets) const {
+    const std::size_t seuil = 2 * taille_;
+    const std::size_t avant = envoyes_.fetch_add(octets, std::memory_order_relaxed);
+    return avant < seuil && avant + octets >= seuil;
 }
 
 std::string ecrire_fin_snapshot(const DonneesCapturees& donnees) { return FinSnapshot(donnees).texte(); }
@@ -188,6 +206,67 @@ FinSnapshotPartagee CacheSnapshot::construire(
     }
     promesse->set_value(fin_snapshot);
     return fin_snapshot;
+}
+
+// ---- The copy of the generation read the most ---------------------------------------------------
+
+namespace {
+
+struct Copies {
+    std::mutex verrou;
+    std::weak_ptr<const FinSnapshot> tenue;  ///< the generation holding the copy
+    bool en_cours = false;                   ///< a copy is being written
+};
+
+Copies& copies() {
+    static Copies c;
+    return c;
+}
+
+}  // namespace
+
+void copier_fin_snapshot(FinSnapshotPartagee fin) {
+    if (!fin || fin->taille() < TAILLE_MIN_CORPS_FICHIER) return;
+    Copies& c = copies();
+    {
+        std::lock_guard garde(c.verrou);
+        if (c.en_cours || fin->copie() || fin->generation() != derniere_generation()) return;
+        c.en_cours = true;
+    }
+    const auto ecrire = [fin]() noexcept {
+        std::shared_ptr<const CorpsFichier> scelle;
+        try {
+            EcritureCorpsFichier fichier;
+            fin->ecrire([&](std::string_view m) { fichier.ajouter(m); });
+            scelle = fichier.sceller();
+        } catch (...) {
+            // No copy: the replies go on from the rows, as they did.
+        }
+        std::lock_guard garde(copies().verrou);
+        Copies& c = copies();
+        c.en_cours = false;
+        if (!scelle || scelle->taille() != fin->taille()) return;
+        const auto tenue = c.tenue.lock();
+        // Generations only grow: a copy finished late never takes a newer one's place.
+        if (tenue && tenue->generation() > fin->generation()) return;
+        if (tenue) tenue->copie_.store(nullptr);
+        fin->copie_.store(std::move(scelle));
+        c.tenue = fin;
+    };
+    try {
+        std::thread(ecrire).detach();
+    } catch (...) {
+        // No thread to spare: no copy this time.
+        std::lock_guard garde(c.verrou);
+        c.en_cours = false;
+    }
+}
+
+std::pair<std::uint64_t, bool> copie_fin_snapshot_tenue() {
+    Copies& c = copies();
+    std::lock_guard garde(c.verrou);
+    const auto tenue = c.tenue.lock();
+    return {tenue && tenue->copie() ? tenue->generation() : 0, c.en_cours};
 }
 
 // ---- Rows let go ------------------------------------------------------------------------------

@@ -513,6 +513,16 @@ protected:
                     {}};
                 ReponseWifi r = reponse_http(200, TYPE_TEXTE, "{");
                 r.fin_snapshot = std::make_shared<const FinSnapshot>(std::move(donnees));
+                generations_.fin = r.fin_snapshot;
+                return r;
+            });
+        });
+        // The current generation again, as the snapshot route answers every device until a change.
+        routes->ajouter("GET", "/api/wifi/copie-courante", [this](const RequeteWifi&, json) {
+            return TravailEtatWifi([this](EtatHoteWifi&) {
+                std::lock_guard garde(generations_.verrou);
+                ReponseWifi r = reponse_http(200, TYPE_TEXTE, "{");
+                r.fin_snapshot = generations_.fin;
                 return r;
             });
         });
@@ -564,6 +574,7 @@ protected:
     struct {
         std::mutex verrou;
         std::vector<LigneTable> lignes;  ///< the current generation's
+        FinSnapshotPartagee fin;         ///< the current generation's end
     } generations_;
     struct {
         std::mutex verrou;
@@ -777,6 +788,55 @@ TEST_F(Boucle, OctetsPartagesEnvoyesDepuisLeurFichier) {
         EXPECT_TRUE(reponse.substr(fin_tete + 4) == attendu) << "bytes differ";
     }
     EXPECT_NE(corps_fichier_de(octets_partages()), nullptr) << "the file exists while the bytes live";
+}
+
+// The generation many devices read goes out from its copy, without copying its bytes. A slow reply
+// that started from the rows goes on from the copy once it is there, and from the rows again once a
+// newer generation's copy took its place: its bytes are those of its own generation, whole.
+TEST_F(Boucle, CopieDeLaGenerationLueVenueEtPartieAuMilieuDUneReponse) {
+    lancer({});
+    const auto lire_entiere = [this](const char* chemin) {
+        return corps_de(echanger(port_, std::string("GET ") + chemin + " HTTP/1.1\r\n\r\n", "127.0.0.5"));
+    };
+    const auto copie_tenue = [](std::uint64_t generation) {
+        const auto fin = std::chrono::steady_clock::now() + 30s;
+        while (copie_fin_snapshot_tenue().first != generation && std::chrono::steady_clock::now() < fin)
+            std::this_thread::sleep_for(5ms);
+        return copie_fin_snapshot_tenue().first == generation;
+    };
+    ClientTcp lent(port_, "127.0.0.3", 16384);
+    ASSERT_TRUE(lent.envoyer("GET /api/wifi/copie HTTP/1.1\r\n\r\n"));
+    pollfd p{lent.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5'000), 1);
+    FinSnapshotPartagee premiere;
+    {
+        std::lock_guard garde(generations_.verrou);
+        premiere = generations_.fin;
+    }
+    ASSERT_FALSE(premiere->copie()) << "a generation read once is sent from its rows";
+    const std::atomic<std::uint64_t> debit{400'000};
+    auto lecture = std::async(std::launch::async, [&] { return lire_au_rythme(lent, debit, 60s); });
+
+    // Two whole reads more of the same generation: it is copied, and a reader gets it from the copy.
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(lire_entiere("/api/wifi/copie-courante"), "{" + premiere->texte());
+    ASSERT_TRUE(copie_tenue(premiere->generation()));
+    EXPECT_EQ(lire_entiere("/api/wifi/copie-courante"), "{" + premiere->texte());
+
+    // A newer generation, read twice: its copy takes the first one's place.
+    const auto seconde = lire_entiere("/api/wifi/copie");
+    EXPECT_EQ(lire_entiere("/api/wifi/copie-courante"), seconde);
+    std::uint64_t generation_seconde = 0;
+    {
+        std::lock_guard garde(generations_.verrou);
+        generation_seconde = generations_.fin->generation();
+    }
+    ASSERT_TRUE(copie_tenue(generation_seconde));
+    EXPECT_FALSE(premiere->copie());
+    EXPECT_EQ(lecture.wait_for(0s), std::future_status::timeout) << "the slow reply went on all along";
+
+    const auto lu = lecture.get();
+    EXPECT_TRUE(lu.ferme);
+    EXPECT_TRUE(corps_de(lu.recu) == "{" + premiere->texte()) << "bytes differ";
 }
 
 // A reader that hangs up in the middle of the shared bytes ends its own connection, never the process:
