@@ -93,6 +93,7 @@ ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_
     publier_decouverte(*rt.etat_hote);
     std::string reponse = ecrire_json(json{{"ok", true}, {"revision", etat.revision}});
     garde.unlock();
+    noter_remplacees(remplacee);
     remplacee = {};
     // The previous copy's rows were freed with the push, among the new ones: without this the heap
     // kept their pages (a hundred megabytes after thirty pushes of a 4 MB copy).

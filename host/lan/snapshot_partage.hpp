@@ -156,8 +156,9 @@ void noter_lignes_lachees(std::span<const LigneTable> lignes);
 /// by the current data while readers may still hold it.
 void noter_liste_lachee(std::uint64_t naissance, std::size_t octets);
 /// Notes the rows of `ancienne` that `nouvelle` (null: none) does not hold, and its list: a table
-/// replaced.
-void noter_table_remplacee(const TableHote& ancienne, const TableHote* nouvelle);
+/// replaced while the data were at generation `mort`. Off the state lock: a large club's tables are
+/// a hundred thousand rows to look at.
+void noter_table_remplacee(const TableHote& ancienne, const VueTable* nouvelle, std::uint64_t mort);
 
 /// Bytes of let-go rows that the generations `epinglees` (in increasing order) hold: `total`, each
 /// counted once; `propres[i]`, those that only `epinglees[i]` holds, freed if its replies go.

@@ -125,7 +125,11 @@ std::optional<json> TableHote::trouver(std::string_view id) const {
 
 void TableHote::ecrire(std::string_view id, json ligne, std::vector<LigneTable>* lachees) {
     if (autre_) return;
-    auto nouvelle = std::make_shared<const LigneHote>(ligne);
+    ecrire_ligne(id, std::make_shared<const LigneHote>(ligne), lachees);
+}
+
+void TableHote::ecrire_ligne(std::string_view id, LigneTable nouvelle, std::vector<LigneTable>* lachees) {
+    if (autre_) return;
     auto& lignes = modifiables();
     const auto p = position(id);
     if (p == AUCUNE) {

@@ -92,6 +92,8 @@ public:
     /// Replaces the first row whose `id` is the text `id` by `ligne`, or appends `ligne` when there
     /// is none. Nothing on a table that is not a list. The row replaced goes into `lachees` when given.
     void ecrire(std::string_view id, nlohmann::json ligne, std::vector<LigneTable>* lachees = nullptr);
+    /// The same with a row already made (`ligne`, not null).
+    void ecrire_ligne(std::string_view id, LigneTable ligne, std::vector<LigneTable>* lachees = nullptr);
     /// Removes every row whose `id` is the text `id`; the number removed. The rows go into `lachees`
     /// when given.
     std::size_t supprimer(std::string_view id, std::vector<LigneTable>* lachees = nullptr);

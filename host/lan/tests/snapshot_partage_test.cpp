@@ -140,7 +140,8 @@ TEST(SnapshotPartage, UnePousseeReprendLesLignesInchangees) {
     EXPECT_EQ(poussee.en_json(), rangees) << "and the table is the one pushed";
     oublier_lignes_lachees_avant(derniere_generation() + 1);
     const auto g = nouvelle_generation();
-    noter_table_remplacee(detenue, &poussee);
+    const VueTable vue_poussee = poussee.vue();
+    noter_table_remplacee(detenue, &vue_poussee, g);
     nouvelle_generation();
     const auto tenus = octets_lignes_epinglees(std::vector<std::uint64_t>{g}).total;
     EXPECT_GT(tenus, 0u);
