@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "lan/lecture_snapshot.hpp"
+
 using namespace zorvel;
 using nlohmann::json;
 
@@ -131,8 +133,9 @@ TEST(SnapshotPartage, UnePousseeReprendLesLignesInchangees) {
     rangees[3]["v"] = "changée";
     std::swap(rangees[10], rangees[11]);  // another order: found by id
     rangees.erase(rangees.begin() + 20);
-    TableHote poussee(rangees);
-    poussee.reprendre_lignes(detenue.vue());
+    const auto lu = lire_snapshot(json{{"tables", {{"m", rangees}}}}.dump(), {{"m", detenue.vue()}});
+    ASSERT_TRUE(lu.has_value());
+    const TableHote& poussee = lu->tables->at("m");
     const VueTable lecteur = detenue.vue();  // a reply holds the table's list
     std::size_t memes = 0;
     for (const auto& l : poussee.lignes()) memes += detenue.contient(l) ? 1 : 0;
