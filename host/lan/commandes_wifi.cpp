@@ -50,37 +50,33 @@ constexpr std::uint64_t TEXTE_AVANT_RESTITUTION = 4u << 20;
 /// Bytes of snapshot text pushed since the heap was last trimmed.
 std::atomic<std::uint64_t> texte_depuis_restitution{0};
 
-/// The owner's snapshot text through the bounded reader, rows in the host's form; "Snapshot JSON
-/// invalide : …" when it is not JSON or is nested too deep.
-std::expected<SnapshotLu, std::string> lire_snapshot_wifi(std::string_view snapshot_json) {
-    auto snapshot = lire_snapshot(snapshot_json);
+/// The owner's snapshot text through the bounded reader, rows in the host's form (each one the host
+/// already holds, same id and bytes, taken from `detenues`); "Snapshot JSON invalide : …" when it is
+/// not JSON or is nested too deep.
+std::expected<SnapshotLu, std::string> lire_snapshot_wifi(
+    std::string_view snapshot_json, const std::map<std::string, VueTable>& detenues = {}) {
+    auto snapshot = lire_snapshot(snapshot_json, detenues);
     if (!snapshot) return std::unexpected("Snapshot JSON invalide : " + snapshot.error().description);
     return std::move(*snapshot);
 }
 
-/// Every pushed row equal to one the host holds becomes that row, compared off the lock against the
-/// tables as they stand (pointers taken under it): the owner sends a whole table again after a
-/// single change, and without this each push made a new copy of every row, which the slow replies of
-/// older generations then held beside the new one. Equal bytes are the same row whatever changes
-/// meanwhile, so a push applied later is not misled.
-void reprendre_lignes_detenues(WifiRuntime& rt, SnapshotLu& snapshot) {
-    if (!snapshot.tables || snapshot.tables->empty()) return;
-    std::vector<std::pair<TableHote*, VueTable>> detenues;
-    {
-        std::lock_guard garde(rt.etat_hote->verrou);
-        for (auto& [nom, table] : *snapshot.tables)
-            if (const auto it = rt.etat_hote->etat.tables.find(nom); it != rt.etat_hote->etat.tables.end())
-                detenues.emplace_back(&table, it->second.vue());
-    }
-    for (auto& [table, vue] : detenues) table->reprendre_lignes(vue);
+/// The rows the host holds now, table by table (pointers, taken under the lock): a push that sends a
+/// table again after a single change reads every other row as the very row held, and costs only the
+/// rows that changed, never a second copy of the table that the slow replies of older generations
+/// would then hold beside the new one. Equal bytes are the same row whatever changes meanwhile, so a
+/// push applied later is not misled.
+std::map<std::string, VueTable> lignes_detenues(WifiRuntime& rt) {
+    std::map<std::string, VueTable> detenues;
+    std::lock_guard garde(rt.etat_hote->verrou);
+    for (const auto& [nom, table] : rt.etat_hote->etat.tables) detenues.emplace(nom, table.vue());
+    return detenues;
 }
 
 }  // namespace
 
 ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_json) {
-    auto snapshot = lire_snapshot_wifi(snapshot_json);
+    auto snapshot = lire_snapshot_wifi(snapshot_json, lignes_detenues(rt));
     if (!snapshot) return std::unexpected(snapshot.error());
-    reprendre_lignes_detenues(rt, *snapshot);
     std::unique_lock garde(rt.etat_hote->verrou);
     auto& etat = rt.etat_hote->etat;
     if (auto refus = refus_snapshot(etat, *snapshot)) return std::unexpected(std::move(*refus));
@@ -93,6 +89,7 @@ ResultatCommande maj_snapshot_wifi(WifiRuntime& rt, const std::string& snapshot_
     publier_decouverte(*rt.etat_hote);
     std::string reponse = ecrire_json(json{{"ok", true}, {"revision", etat.revision}});
     garde.unlock();
+    noter_remplacees(remplacee);
     remplacee = {};
     // The previous copy's rows were freed with the push, among the new ones: without this the heap
     // kept their pages (a hundred megabytes after thirty pushes of a 4 MB copy).

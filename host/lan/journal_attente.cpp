@@ -9,8 +9,9 @@ namespace zorvel {
 
 using nlohmann::json;
 
-EntreeAttentePartagee creer_entree_attente(json valeur, std::uint64_t numero) {
+EntreeAttentePartagee creer_entree_attente(json valeur, std::uint64_t numero, LigneTable ligne) {
     auto entree = std::make_shared<EntreeAttente>();
+    entree->ligne = std::move(ligne);
     valeur["numero"] = numero;
     entree->taille = ecrire_json(valeur).size();
     entree->valeur = std::move(valeur);

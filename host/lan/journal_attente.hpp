@@ -13,17 +13,24 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "lan/table_hote.hpp"
+
 namespace zorvel {
 
 struct EntreeAttente {
     nlohmann::json valeur;     ///< the entry as the owner receives it, its `numero` included
     std::uint64_t numero = 0;  ///< the host's own counter: never goes back, not even across restarts
     std::uint64_t taille = 0;  ///< bytes of `valeur` as compact JSON
+    /// An upsert's row as the host stored it, shared with the table: a push replays the entry with
+    /// it instead of writing the record again (none for an entry read back from the state file).
+    LigneTable ligne;
 };
 using EntreeAttentePartagee = std::shared_ptr<const EntreeAttente>;
 
-/// The entry `valeur` numbered `numero` (written into it as `numero`), with its size.
-EntreeAttentePartagee creer_entree_attente(nlohmann::json valeur, std::uint64_t numero);
+/// The entry `valeur` numbered `numero` (written into it as `numero`), with its size, and the row an
+/// upsert stored.
+EntreeAttentePartagee creer_entree_attente(nlohmann::json valeur, std::uint64_t numero,
+                                           LigneTable ligne = nullptr);
 
 class JournalAttente {
 public:

@@ -37,7 +37,8 @@ std::map<std::string, TableHote> assembler_tables(json& tables, LignesLues& lign
 
 }  // namespace
 
-std::expected<SnapshotLu, ErreurJson> lire_snapshot(std::string_view texte) {
+std::expected<SnapshotLu, ErreurJson> lire_snapshot(std::string_view texte,
+                                                    const std::map<std::string, VueTable>& detenues) {
     using Evenement = json::parse_event_t;
     // Where the reader stands: levels are counted by the library from the root (0).
     bool racine_objet = false;
@@ -46,6 +47,8 @@ std::expected<SnapshotLu, ErreurJson> lire_snapshot(std::string_view texte) {
     std::string table;
     bool dans_liste = false;
     LignesLues lignes;
+    std::map<std::string, RepriseLignes> reprises;
+    RepriseLignes* reprise = nullptr;  ///< the current table's, when the host holds it
     const json::parser_callback_t rappel = [&](int niveau, Evenement evenement, json& valeur) {
         switch (niveau) {
             case 0:
@@ -68,6 +71,9 @@ std::expected<SnapshotLu, ErreurJson> lire_snapshot(std::string_view texte) {
                 if (evenement == Evenement::array_start) {
                     dans_liste = true;
                     lignes[table].clear();
+                    reprise = nullptr;
+                    if (const auto d = detenues.find(table); d != detenues.end())
+                        reprise = &reprises.insert_or_assign(table, RepriseLignes(d->second)).first->second;
                 }
                 if (evenement == Evenement::array_end) dans_liste = false;
                 return true;
@@ -76,7 +82,9 @@ std::expected<SnapshotLu, ErreurJson> lire_snapshot(std::string_view texte) {
                 const bool ligne = evenement == Evenement::value || evenement == Evenement::object_end ||
                                    evenement == Evenement::array_end;
                 if (!dans_tables || !dans_liste || !ligne) return true;
-                lignes[table].push_back(std::make_shared<const LigneHote>(valeur));
+                auto& lues = lignes[table];
+                auto lue = std::make_shared<const LigneHote>(valeur);
+                lues.push_back(reprise ? reprise->reprendre(lues.size(), std::move(lue)) : std::move(lue));
                 valeur = nullptr;
                 return false;
             }

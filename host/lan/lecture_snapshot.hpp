@@ -26,8 +26,11 @@ struct SnapshotLu {
 };
 
 /// The snapshot from its text, nesting bounded as lire_json_borne bounds it; the reader's fault
-/// otherwise (lire_json_borne's description).
-std::expected<SnapshotLu, ErreurJson> lire_snapshot(std::string_view texte);
+/// otherwise (lire_json_borne's description). Each row read that `detenues` (table name → the rows
+/// the host holds) already has, same id and bytes, is that row (RepriseLignes): a push of a large
+/// club's table then never holds a second copy of its unchanged rows, not even while it is read.
+std::expected<SnapshotLu, ErreurJson> lire_snapshot(std::string_view texte,
+                                                    const std::map<std::string, VueTable>& detenues = {});
 
 /// The same from a value already read (tests, the fuzzer): the tables are taken out of it.
 SnapshotLu snapshot_de_json(nlohmann::json snapshot);

@@ -61,9 +61,21 @@ void rejouer_journal(std::map<std::string, TableHote>& tables, std::vector<json>
         } else if (type == "upsert" && entree.contains("record")) {
             const auto& record = entree["record"];
             const auto id = lire_texte(record, "id");
-            lignes.ecrire(id, record);
+            // The row the host stored for this entry: the same bytes, written once.
+            if (partagee->ligne && partagee->ligne->id == id)
+                lignes.ecrire_ligne(id, partagee->ligne);
+            else
+                lignes.ecrire(id, record);
             std::erase_if(tombstones, [&](const json& t) { return meme_paire(t, table, id); });
         }
+    }
+}
+
+void noter_remplacees(const CopieRemplacee& remplacee) {
+    for (const auto& [nom, ancienne] : remplacee.tables) {
+        const auto nouvelle = remplacee.nouvelles.find(nom);
+        noter_table_remplacee(ancienne, nouvelle == remplacee.nouvelles.end() ? nullptr : &nouvelle->second,
+                              remplacee.generation);
     }
 }
 
@@ -251,6 +263,16 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu lu, CopieR
                 reactives.push_back(normaliser_identifiant(lire_texte(compte, "identifiant")));
         }
 
+    // What the tables the push leaves hold, for noting what the replaced ones held that they do not:
+    // older generations' replies may still send those rows.
+    std::map<std::string, VueTable> nouvelles;
+    if (tables || tombstones) {
+        for (const auto& [nom, table] : nouveau.tables) nouvelles.emplace(nom, table.vue());
+        for (const auto& nom : deplacees) nouvelles.emplace(nom, etat.tables.at(nom).vue());
+    }
+    CopieRemplacee ici;
+    CopieRemplacee& remplacees = remplacee ? *remplacee : ici;
+
     // Commit: moves of values already built, none of which can throw.
     etat.app_nom = std::move(nouveau.app_nom);
     etat.app_version = std::move(nouveau.app_version);
@@ -266,15 +288,14 @@ std::optional<json> appliquer_snapshot(EtatHoteWifi& etat, SnapshotLu lu, CopieR
     if (invitations && !etat.invitations_modifiees) etat.invitations = std::move(nouveau.invitations);
     if (tables || tombstones) {
         for (const auto& nom : deplacees) nouveau.tables.insert(etat.tables.extract(nom));
-        // The rows the new tables no longer hold: older generations' replies may still send them.
-        for (const auto& [nom, ancienne] : etat.tables) {
-            const auto nouvelle = nouveau.tables.find(nom);
-            noter_table_remplacee(ancienne, nouvelle == nouveau.tables.end() ? nullptr : &nouvelle->second);
-        }
-        if (remplacee) remplacee->tables = std::move(etat.tables);
+        remplacees.generation = derniere_generation();
+        remplacees.nouvelles = std::move(nouvelles);
+        remplacees.tables = std::move(etat.tables);
         etat.tables = std::move(nouveau.tables);
         etat.tombstones = std::move(nouveau.tombstones);
     }
+    // A caller that does not free the replaced tables off the lock has them noted here.
+    if (!remplacee) noter_remplacees(ici);
     ++etat.revision;
     if (structure || tables || tombstones) marquer_donnees_changees(etat);
 

@@ -38,7 +38,15 @@ std::vector<nlohmann::json> fusionner_comptes(std::vector<nlohmann::json> compte
 struct CopieRemplacee {
     std::map<std::string, TableHote> tables;
     BaseSnapshot base;
+    /// The tables that replaced them, as they stood then, and the generation they were replaced at:
+    /// what the old ones held that the new ones do not is noted off the lock (noter_remplacees).
+    std::map<std::string, VueTable> nouvelles;
+    std::uint64_t generation = 0;
 };
+
+/// Notes, for the generations slow replies hold, the rows and lists a push let go: those of the
+/// replaced tables the new ones do not hold.
+void noter_remplacees(const CopieRemplacee& remplacee);
 
 /// Why the host cannot take the owner's snapshot as it is, or nothing. A snapshot may carry only the
 /// tables that changed: `tables_gardees` (table name → the text the owner gave with it, in

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <thread>
+#include <unordered_set>
 
 #include "json/champs.hpp"
 
@@ -145,11 +147,28 @@ void FinSnapshot::avancer(Position& p, std::size_t octets) const {
     while (p.etape != fin && morceau(p).size() == p.decalage) suivant(p);
 }
 
+FinSnapshot::Position FinSnapshot::position_a(std::size_t octets) const {
+    Position p;
+    avancer(p, octets);
+    return p;
+}
+
+template <class Ecrire>
+void FinSnapshot::ecrire(Ecrire&& ecrire) const {
+    for (Position p; p.etape != fin; suivant(p)) ecrire(morceau(p));
+}
+
 std::string FinSnapshot::texte() const {
     std::string tout;
     tout.reserve(taille_);
-    for (Position p; p.etape != fin; suivant(p)) tout += morceau(p);
+    ecrire([&](std::string_view m) { tout += m; });
     return tout;
+}
+
+bool FinSnapshot::compter_envoi(std::size_t octets) const {
+    const std::size_t seuil = 2 * taille_;
+    const std::size_t avant = envoyes_.fetch_add(octets, std::memory_order_relaxed);
+    return avant < seuil && avant + octets >= seuil;
 }
 
 std::string ecrire_fin_snapshot(const DonneesCapturees& donnees) { return FinSnapshot(donnees).texte(); }
@@ -190,6 +209,67 @@ FinSnapshotPartagee CacheSnapshot::construire(
     return fin_snapshot;
 }
 
+// ---- The copy of the generation read the most ---------------------------------------------------
+
+namespace {
+
+struct Copies {
+    std::mutex verrou;
+    std::weak_ptr<const FinSnapshot> tenue;  ///< the generation holding the copy
+    bool en_cours = false;                   ///< a copy is being written
+};
+
+Copies& copies() {
+    static Copies c;
+    return c;
+}
+
+}  // namespace
+
+void copier_fin_snapshot(FinSnapshotPartagee fin) {
+    if (!fin || fin->taille() < TAILLE_MIN_CORPS_FICHIER) return;
+    Copies& c = copies();
+    {
+        std::lock_guard garde(c.verrou);
+        if (c.en_cours || fin->copie() || fin->generation() != derniere_generation()) return;
+        c.en_cours = true;
+    }
+    const auto ecrire = [fin]() noexcept {
+        std::shared_ptr<const CorpsFichier> scelle;
+        try {
+            EcritureCorpsFichier fichier;
+            fin->ecrire([&](std::string_view m) { fichier.ajouter(m); });
+            scelle = fichier.sceller();
+        } catch (...) {
+            // No copy: the replies go on from the rows, as they did.
+        }
+        std::lock_guard garde(copies().verrou);
+        Copies& c = copies();
+        c.en_cours = false;
+        if (!scelle || scelle->taille() != fin->taille()) return;
+        const auto tenue = c.tenue.lock();
+        // Generations only grow: a copy finished late never takes a newer one's place.
+        if (tenue && tenue->generation() > fin->generation()) return;
+        if (tenue) tenue->copie_.store(nullptr);
+        fin->copie_.store(std::move(scelle));
+        c.tenue = fin;
+    };
+    try {
+        std::thread(ecrire).detach();
+    } catch (...) {
+        // No thread to spare: no copy this time.
+        std::lock_guard garde(c.verrou);
+        c.en_cours = false;
+    }
+}
+
+std::pair<std::uint64_t, bool> copie_fin_snapshot_tenue() {
+    Copies& c = copies();
+    std::lock_guard garde(c.verrou);
+    const auto tenue = c.tenue.lock();
+    return {tenue && tenue->copie() ? tenue->generation() : 0, c.en_cours};
+}
+
 // ---- Rows let go ------------------------------------------------------------------------------
 
 namespace {
@@ -208,7 +288,10 @@ std::size_t cout_ligne(const LigneHote& l) {
 
 struct Registre {
     std::mutex verrou;
-    std::deque<Lachees> lachees;  ///< in the order noted: `mort` never goes down
+    /// In the order noted. `mort` goes down only where a push notes, off the lock, what it let go at its
+    /// own generation after a write noted a later one; forgetting then waits for the later one, which
+    /// only counts a row longer, never shorter.
+    std::deque<Lachees> lachees;
 };
 
 Registre& registre() {
@@ -220,16 +303,16 @@ Registre& registre() {
 /// a generation that never held it, never the other way.
 constexpr std::size_t LACHEES_MAX = 1u << 16;
 
-/// Notes rows by birth: a push lets go thousands of rows born with a few pushes and writes. Only
-/// counts: a failure here loses nothing, so the steps of a write that must not fail may call it.
+/// Notes rows by birth, let go while the data were at generation `mort`: a push lets go thousands of
+/// rows born with a few pushes and writes. Only counts: a failure here loses nothing, so the steps of
+/// a write that must not fail may call it.
 template <class Pour>
-void noter(Pour&& pour_chaque) noexcept try {
+void noter(Pour&& pour_chaque, std::uint64_t mort = derniere_generation()) noexcept try {
     std::map<std::uint64_t, std::size_t> par_naissance;
     pour_chaque([&](std::uint64_t naissance, std::size_t octets) { par_naissance[naissance] += octets; });
     if (par_naissance.empty()) return;
     Registre& r = registre();
     std::lock_guard garde(r.verrou);
-    const std::uint64_t mort = derniere_generation();
     for (const auto& [naissance, octets] : par_naissance) {
         // A row made after the last generation given is in none of them.
         if (naissance >= mort) continue;
@@ -260,19 +343,25 @@ void noter_liste_lachee(std::uint64_t naissance, std::size_t octets) {
     noter([&](auto&& f) { f(naissance, octets); });
 }
 
-void noter_table_remplacee(const TableHote& ancienne, const TableHote* nouvelle) {
-    if (!nouvelle || &nouvelle->lignes() != &ancienne.lignes())
-        noter_liste_lachee(ancienne.naissance_liste(), ancienne.lignes().capacity() * sizeof(LigneTable));
-    noter([&](auto&& f) {
-        const auto& avant = ancienne.lignes();
-        for (std::size_t i = 0; i < avant.size(); ++i) {
-            const auto& l = avant[i];
-            if (!l) continue;
-            if (nouvelle && i < nouvelle->lignes().size() && nouvelle->lignes()[i] == l) continue;
-            if (nouvelle && nouvelle->contient(l)) continue;
-            f(l->naissance, cout_ligne(*l));
-        }
-    });
+void noter_table_remplacee(const TableHote& ancienne, const VueTable* nouvelle, std::uint64_t mort) {
+    const auto& avant = ancienne.lignes();
+    const std::vector<LigneTable>* apres = nouvelle ? &nouvelle->rangees() : nullptr;
+    noter(
+        [&](auto&& f) {
+            if (apres != &avant) f(ancienne.naissance_liste(), avant.capacity() * sizeof(LigneTable));
+            // The rows at their place first; by identity once one is not (rows reordered or removed).
+            std::unordered_set<const LigneHote*> tenues;
+            for (std::size_t i = 0; i < avant.size(); ++i) {
+                const auto& l = avant[i];
+                if (!l || (apres && i < apres->size() && (*apres)[i] == l)) continue;
+                if (apres && tenues.empty())
+                    for (const auto& n : *apres)
+                        if (n) tenues.insert(n.get());
+                if (tenues.contains(l.get())) continue;
+                f(l->naissance, cout_ligne(*l));
+            }
+        },
+        mort);
 }
 
 OctetsEpingles octets_lignes_epinglees(std::span<const std::uint64_t> epinglees) {

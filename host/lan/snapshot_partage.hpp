@@ -5,8 +5,11 @@
 // That end is never written out as one text: it is sent piece by piece from the rows themselves,
 // which are shared and never changed once stored (table_hote.hpp). So a generation costs its index
 // (a pointer a row) and the few texts of its own; a row costs again only once a change lets it go
-// while a slow reply of an older generation still sends it.
+// while a slow reply of an older generation still sends it. The generation being read the most may
+// also hold a copy of its end in a memory file, which its replies send without copying the bytes;
+// one generation at a time holds one, and no reply keeps it (see copier_fin_snapshot).
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -19,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "lan/http/corps_fichier.hpp"
 #include "lan/table_hote.hpp"
 
 namespace zorvel {
@@ -61,10 +65,25 @@ public:
                          std::size_t octets_max) const;
     /// Moves `position` on by `octets` bytes.
     void avancer(Position& position, std::size_t octets) const;
+    /// The position `octets` bytes into the end: where a reply that went on from the copy goes on
+    /// from the rows.
+    Position position_a(std::size_t octets) const;
     /// The whole end as one text (tests, small replies).
     std::string texte() const;
 
+    /// The end written out whole in a memory file, while this generation holds one: a reply sends
+    /// from it without copying the bytes (sendfile). Replies look it up at each write and never keep
+    /// it, so that a copy goes as soon as a newer generation's replaces it.
+    std::shared_ptr<const CorpsFichier> copie() const { return copie_.load(); }
+    /// Counts `octets` sent from the rows; true for the one call that passes twice the end's size:
+    /// from then on a copy costs less than going on sending from the rows.
+    bool compter_envoi(std::size_t octets) const;
+
 private:
+    friend void copier_fin_snapshot(std::shared_ptr<const FinSnapshot> fin);
+    template <class Ecrire>
+    void ecrire(Ecrire&& ecrire) const;
+
     std::string_view morceau(const Position& p) const;
     void suivant(Position& p) const;
     void entrer_table(Position& p, std::size_t table) const;
@@ -78,9 +97,23 @@ private:
     std::string queue_;                    ///< },"tombstones":[…]}
     std::size_t taille_ = 0;
     std::size_t octets_propres_ = 0;
+    mutable std::atomic<std::shared_ptr<const CorpsFichier>> copie_;
+    mutable std::atomic<std::size_t> envoyes_{0};
 };
 
 using FinSnapshotPartagee = std::shared_ptr<const FinSnapshot>;
+
+/// Writes the end of `fin` whole into a memory file, on a thread of its own, when `fin` is still the
+/// newest generation of the owner's data and no other copy is being written; the copy then takes
+/// the place of the one an older generation held. So the replies of the generation many devices
+/// read go out without copying, while what copies cost stays two at most (the one held and the one
+/// being written), whatever slow readers do: their replies go on from the rows once their
+/// generation's copy is gone. Ends smaller than a memory file is worth are never copied.
+void copier_fin_snapshot(FinSnapshotPartagee fin);
+
+/// The generation whose end a copy is held of now (0: none), and whether one is being written
+/// (tests).
+std::pair<std::uint64_t, bool> copie_fin_snapshot_tenue();
 
 /// The same bytes as one text.
 std::string ecrire_fin_snapshot(const DonneesCapturees& donnees);
@@ -123,8 +156,9 @@ void noter_lignes_lachees(std::span<const LigneTable> lignes);
 /// by the current data while readers may still hold it.
 void noter_liste_lachee(std::uint64_t naissance, std::size_t octets);
 /// Notes the rows of `ancienne` that `nouvelle` (null: none) does not hold, and its list: a table
-/// replaced.
-void noter_table_remplacee(const TableHote& ancienne, const TableHote* nouvelle);
+/// replaced while the data were at generation `mort`. Off the state lock: a large club's tables are
+/// a hundred thousand rows to look at.
+void noter_table_remplacee(const TableHote& ancienne, const VueTable* nouvelle, std::uint64_t mort);
 
 /// Bytes of let-go rows that the generations `epinglees` (in increasing order) hold: `total`, each
 /// counted once; `propres[i]`, those that only `epinglees[i]` holds, freed if its replies go.

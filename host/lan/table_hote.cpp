@@ -125,7 +125,11 @@ std::optional<json> TableHote::trouver(std::string_view id) const {
 
 void TableHote::ecrire(std::string_view id, json ligne, std::vector<LigneTable>* lachees) {
     if (autre_) return;
-    auto nouvelle = std::make_shared<const LigneHote>(ligne);
+    ecrire_ligne(id, std::make_shared<const LigneHote>(ligne), lachees);
+}
+
+void TableHote::ecrire_ligne(std::string_view id, LigneTable nouvelle, std::vector<LigneTable>* lachees) {
+    if (autre_) return;
     auto& lignes = modifiables();
     const auto p = position(id);
     if (p == AUCUNE) {
@@ -166,30 +170,21 @@ void TableHote::compacter() {
     for (std::size_t i = 0; i < lignes.size(); ++i) indexer(i);
 }
 
-void TableHote::reprendre_lignes(const VueTable& ancienne) {
-    if (autre_ || ancienne.autre) return;
-    const auto& avant = ancienne.rangees();
-    const auto egales = [](const LigneTable& a, const LigneTable& b) {
-        return a && b && a->id == b->id && a->octets == b->octets;
+LigneTable RepriseLignes::reprendre(std::size_t position, LigneTable nouvelle) {
+    if (!nouvelle || !nouvelle->id || detenue_.autre) return nouvelle;
+    const auto egale = [&](const LigneTable& a) {
+        return a && a->id == nouvelle->id && a->octets == nouvelle->octets;
     };
-    auto& lignes = modifiables();
-    // By id, built only once a row is not found at its place (an owner that reorders its rows).
-    std::unordered_map<std::string_view, const LigneTable*> par_id;
-    for (std::size_t i = 0; i < lignes.size(); ++i) {
-        auto& ligne = lignes[i];
-        if (!ligne || !ligne->id) continue;
-        if (i < avant.size() && egales(ligne, avant[i])) {
-            ligne = avant[i];
-            continue;
-        }
-        if (par_id.empty()) {
-            par_id.reserve(avant.size());
-            for (const auto& a : avant)
-                if (a && a->id) par_id.try_emplace(*a->id, &a);
-        }
-        if (const auto it = par_id.find(*ligne->id); it != par_id.end() && egales(ligne, *it->second))
-            ligne = *it->second;
+    const auto& avant = detenue_.rangees();
+    if (position < avant.size() && egale(avant[position])) return avant[position];
+    if (par_id_.empty()) {
+        par_id_.reserve(avant.size());
+        for (const auto& a : avant)
+            if (a && a->id) par_id_.try_emplace(*a->id, &a);
     }
+    if (const auto it = par_id_.find(*nouvelle->id); it != par_id_.end() && egale(*it->second))
+        return *it->second;
+    return nouvelle;
 }
 
 bool TableHote::contient(const LigneTable& ligne) const {

@@ -71,6 +71,21 @@ void ecrire_vue_table(const VueTable& vue, Ecrire&& ecrire) {
 /// Appends the same to `sortie`.
 void ecrire_vue_table(const VueTable& vue, std::string& sortie);
 
+/// Finds, for each row of a table being read again (a push), the row a held table already has with
+/// the same id and bytes: that row is used instead, so a push costs only the rows that changed, the
+/// others staying shared with every generation that holds them. Rows are looked for at the same place
+/// first, then by id (an owner that reorders its rows).
+class RepriseLignes {
+public:
+    explicit RepriseLignes(VueTable detenue) : detenue_(std::move(detenue)) {}
+    /// The held row equal to `nouvelle`, read at `position` of the new table, else `nouvelle`.
+    LigneTable reprendre(std::size_t position, LigneTable nouvelle);
+
+private:
+    VueTable detenue_;
+    std::unordered_map<std::string_view, const LigneTable*> par_id_;  ///< built at the first miss
+};
+
 class TableHote {
 public:
     /// An empty list.
@@ -92,15 +107,12 @@ public:
     /// Replaces the first row whose `id` is the text `id` by `ligne`, or appends `ligne` when there
     /// is none. Nothing on a table that is not a list. The row replaced goes into `lachees` when given.
     void ecrire(std::string_view id, nlohmann::json ligne, std::vector<LigneTable>* lachees = nullptr);
+    /// The same with a row already made (`ligne`, not null).
+    void ecrire_ligne(std::string_view id, LigneTable ligne, std::vector<LigneTable>* lachees = nullptr);
     /// Removes every row whose `id` is the text `id`; the number removed. The rows go into `lachees`
     /// when given.
     std::size_t supprimer(std::string_view id, std::vector<LigneTable>* lachees = nullptr);
 
-    /// Each row equal, id and bytes, to a row of `ancienne` (the same place first, else by its id)
-    /// is replaced by that row: a push that sends a table again then costs only the rows that
-    /// changed, the others staying shared with every generation that holds them. The id of every row
-    /// stays what it was, so the index holds.
-    void reprendre_lignes(const VueTable& ancienne);
     /// Whether `ligne` (this very object) is one of the rows, found by its id (false for a row
     /// without one).
     bool contient(const LigneTable& ligne) const;

@@ -278,8 +278,10 @@ struct Connexion {
     std::size_t acquittes = 0;
     /// When the reply started going out: its pace, for choosing which generations to let go.
     Horloge::time_point debut_reponse;
-    /// Where the reply stands in its snapshot's end (FinSnapshot), when it sends one.
+    /// Where the reply stands in its snapshot's end (FinSnapshot), when it sends one from its rows.
     FinSnapshot::Position curseur;
+    /// Bytes went from the generation's copy since `curseur` was last moved.
+    bool curseur_perime = false;
     /// The reply holds its generation of the owner's data, as the loop counts it.
     bool epinglee = false;
     /// The events the waiting set watches on it (0: out of the set; with a worker, or while it waits
@@ -721,16 +723,22 @@ private:
         const std::string_view corps = sans_corps ? std::string_view{} : std::string_view(c.reponse.corps);
         const std::string_view suite =
             sans_corps || !c.reponse.suite ? std::string_view{} : std::string_view(*c.reponse.suite);
-        const CorpsFichier* fichier = sans_corps ? nullptr : c.reponse.suite_fichier.get();
         const FinSnapshot* fin = sans_corps ? nullptr : c.reponse.fin_snapshot.get();
-        // From the memory file, the shared bytes go out without being copied (sendfile); a
-        // snapshot's end goes out from the rows its generation holds, gathered into each write.
+        // A snapshot's end goes out from its generation's copy while one is held (looked up at each
+        // write, never kept: it may go between two), else from the rows, gathered into each write.
+        const auto copie = fin ? fin->copie() : nullptr;
+        const CorpsFichier* fichier = sans_corps                ? nullptr
+                                      : c.reponse.suite_fichier ? c.reponse.suite_fichier.get()
+                                                                : copie.get();
+        const FinSnapshot* lignes = fichier ? nullptr : fin;
+        // From a memory file, the shared bytes go out without being copied (sendfile).
         const std::array<std::string_view, 3> morceaux{c.tete, corps, fichier ? std::string_view{} : suite};
         const std::size_t en_memoire = c.tete.size() + corps.size() + (fichier ? 0 : suite.size());
-        const std::size_t total = en_memoire + (fichier ? fichier->taille() : 0) + (fin ? fin->taille() : 0);
+        const std::size_t total =
+            en_memoire + (fichier ? fichier->taille() : 0) + (lignes ? lignes->taille() : 0);
         while (c.envoye < total) {
             ssize_t n = 0;
-            if (c.envoye < en_memoire || fin) {
+            if (c.envoye < en_memoire || lignes) {
                 std::array<iovec, MORCEAUX_PAR_ENVOI> vecteurs{};
                 std::size_t nombre = 0;
                 std::size_t octets = 0;
@@ -744,11 +752,15 @@ private:
                     octets += m.size() - deja;
                     deja = 0;
                 }
-                if (fin && octets < OCTETS_PAR_ENVOI) {
+                if (lignes && octets < OCTETS_PAR_ENVOI) {
+                    if (c.curseur_perime) {
+                        c.curseur = lignes->position_a(std::max(c.envoye, en_memoire) - en_memoire);
+                        c.curseur_perime = false;
+                    }
                     std::array<std::string_view, MORCEAUX_PAR_ENVOI> pieces{};
                     const std::size_t k =
-                        fin->morceaux(c.curseur, std::span(pieces).first(MORCEAUX_PAR_ENVOI - nombre),
-                                      OCTETS_PAR_ENVOI - octets);
+                        lignes->morceaux(c.curseur, std::span(pieces).first(MORCEAUX_PAR_ENVOI - nombre),
+                                         OCTETS_PAR_ENVOI - octets);
                     for (std::size_t i = 0; i < k; ++i)
                         vecteurs[nombre++] = iovec{const_cast<char*>(pieces[i].data()), pieces[i].size()};
                 }
@@ -758,13 +770,17 @@ private:
                 // MSG_NOSIGNAL: a peer gone away must give EPIPE, not kill the process with SIGPIPE.
                 // MSG_MORE: the file's bytes follow at once, in the same segments.
                 n = ::sendmsg(c.fd, &message, MSG_NOSIGNAL | (fichier ? MSG_MORE : 0));
-                if (n > 0 && fin) {
-                    const std::size_t apres = c.envoye + static_cast<std::size_t>(n);
-                    if (apres > en_memoire) fin->avancer(c.curseur, apres - std::max(c.envoye, en_memoire));
+                const std::size_t apres = c.envoye + static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+                if (lignes && apres > en_memoire) {
+                    const std::size_t des_lignes = apres - std::max(c.envoye, en_memoire);
+                    lignes->avancer(c.curseur, des_lignes);
+                    // Read by many, the generation is worth a copy that goes out without copying.
+                    if (lignes->compter_envoi(des_lignes)) copier_fin_snapshot(c.reponse.fin_snapshot);
                 }
             } else {
                 auto decalage = static_cast<off_t>(c.envoye - en_memoire);
                 n = ::sendfile(c.fd, fichier->fd(), &decalage, total - c.envoye);
+                if (fin) c.curseur_perime = true;
             }
             if (n < 0) {
                 if (errno == EINTR) continue;

@@ -199,12 +199,13 @@ const json* trouver_tombstone(const std::vector<json>& tombstones, const std::st
 
 /// The pending-log entry of an applied change, numbered; with the body's `base_op` when it had the
 /// key, and `force` when a person chose to write over a deletion, so the owner applies the same rule.
-EntreeAttentePartagee entree_journal(const EtatHoteWifi& etat, json entree, const DemandeMutation& d) {
+EntreeAttentePartagee entree_journal(const EtatHoteWifi& etat, json entree, const DemandeMutation& d,
+                                     LigneTable ligne = nullptr) {
     if (d.par_identite) {
         entree["base_op"] = d.base_op ? json(*d.base_op) : json(nullptr);
         if (d.force) entree["force"] = true;
     }
-    return creer_entree_attente(std::move(entree), etat.mutations.prochain_numero());
+    return creer_entree_attente(std::move(entree), etat.mutations.prochain_numero(), std::move(ligne));
 }
 
 /// The last steps of an applied change, which cannot fail: the entry goes into the room reserved,
@@ -282,13 +283,15 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, DemandeMutation& d, const Auteu
     copie["cree_le"] = cree_le;
     copie["modifie_le"] = maintenant;
     copie["est_formation"] = false;
+    // The row as stored, shared by the table and the log entry (a push replays the entry with it).
+    auto rangee = std::make_shared<const LigneHote>(copie);
     auto entree = entree_journal(etat,
                                  json{{"op_uuid", op_uuid},
                                       {"record", copie},
                                       {"table", table},
                                       {"type", "upsert"},
                                       {"utilisateur", auteur.utilisateur}},
-                                 d);
+                                 d, rangee);
     json reponse = {{"ok", true}, {"record", copie}, {"revision", etat.revision + 1}};
     if (!place_en_attente(etat, entree->taille)) return reponse_erreur(503, ATTENTE_PLEINE);
     // Everything that may fail is done above; the steps below only move values into room already
@@ -297,7 +300,7 @@ ReponseWifi appliquer_upsert(EtatHoteWifi& etat, DemandeMutation& d, const Auteu
     etat.mutations.reserver_une_place();
     std::vector<LigneTable> lachees;
     lachees.reserve(1);
-    lignes.ecrire(id, std::move(copie), &lachees);
+    lignes.ecrire_ligne(id, std::move(rangee), &lachees);
     noter_lignes_lachees(lachees);
     retirer_tombstones(etat.tombstones, table, id);
     retenir_op_uuid(etat.applied_op_uuids, op_uuid);

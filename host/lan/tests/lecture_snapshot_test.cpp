@@ -64,3 +64,23 @@ TEST(LectureSnapshot, FautesDuLecteurBorne) {
     ASSERT_FALSE(trop.has_value());
     EXPECT_EQ(trop.error().nature, ErreurJson::Nature::trop_profond);
 }
+
+// A push read against the rows the host holds: every unchanged row, at its place or moved, is the
+// very row held; a changed or new row is new; the tables read are those of the text.
+TEST(LectureSnapshot, LesLignesInchangeesSontCellesDeLHote) {
+    json rangees = json::array();
+    for (int i = 0; i < 30; ++i) rangees.push_back({{"id", "m" + std::to_string(i)}, {"v", i}});
+    const TableHote detenue(rangees);
+    rangees[4]["v"] = "changée";
+    std::swap(rangees[7], rangees[8]);
+    rangees.push_back({{"id", "neuve"}});
+    const json texte = {{"tables", {{"membres", rangees}, {"autres", json::array({json{{"id", "a"}}})}}}};
+    const auto lu = lire_snapshot(texte.dump(), {{"membres", detenue.vue()}});
+    ASSERT_TRUE(lu.has_value());
+    const auto& lues = lu->tables->at("membres");
+    EXPECT_EQ(lues.en_json(), rangees);
+    std::size_t reprises = 0;
+    for (const auto& l : lues.lignes()) reprises += detenue.contient(l) ? 1 : 0;
+    EXPECT_EQ(reprises, 29u) << "all but the changed and the new row";
+    EXPECT_EQ(lu->tables->at("autres").taille(), 1u);
+}

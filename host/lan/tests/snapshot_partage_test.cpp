@@ -5,9 +5,14 @@
 #include "lan/snapshot_partage.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
+
+#include "lan/lecture_snapshot.hpp"
 
 using namespace zorvel;
 using nlohmann::json;
@@ -128,8 +133,9 @@ TEST(SnapshotPartage, UnePousseeReprendLesLignesInchangees) {
     rangees[3]["v"] = "changée";
     std::swap(rangees[10], rangees[11]);  // another order: found by id
     rangees.erase(rangees.begin() + 20);
-    TableHote poussee(rangees);
-    poussee.reprendre_lignes(detenue.vue());
+    const auto lu = lire_snapshot(json{{"tables", {{"m", rangees}}}}.dump(), {{"m", detenue.vue()}});
+    ASSERT_TRUE(lu.has_value());
+    const TableHote& poussee = lu->tables->at("m");
     const VueTable lecteur = detenue.vue();  // a reply holds the table's list
     std::size_t memes = 0;
     for (const auto& l : poussee.lignes()) memes += detenue.contient(l) ? 1 : 0;
@@ -137,11 +143,76 @@ TEST(SnapshotPartage, UnePousseeReprendLesLignesInchangees) {
     EXPECT_EQ(poussee.en_json(), rangees) << "and the table is the one pushed";
     oublier_lignes_lachees_avant(derniere_generation() + 1);
     const auto g = nouvelle_generation();
-    noter_table_remplacee(detenue, &poussee);
+    const VueTable vue_poussee = poussee.vue();
+    noter_table_remplacee(detenue, &vue_poussee, g);
     nouvelle_generation();
     const auto tenus = octets_lignes_epinglees(std::vector<std::uint64_t>{g}).total;
     EXPECT_GT(tenus, 0u);
     EXPECT_LT(tenus, detenue.lignes().capacity() * sizeof(LigneTable) + 2 * (sizeof(LigneHote) + 200))
         << "the list, and two rows: the changed one and the removed one";
     oublier_lignes_lachees_avant(derniere_generation() + 1);
+}
+
+namespace {
+
+/// Waits until no copy is being written.
+bool copie_finie() {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (copie_fin_snapshot_tenue().second) {
+        if (std::chrono::steady_clock::now() > fin) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+/// The bytes of a memory file.
+std::string lire_copie(const CorpsFichier& copie) {
+    std::string octets(copie.taille(), '\0');
+    EXPECT_EQ(::pread(copie.fd(), octets.data(), octets.size(), 0), static_cast<ssize_t>(octets.size()));
+    return octets;
+}
+
+}  // namespace
+
+// The generation read the most is copied whole, once its replies have sent it twice from the rows;
+// one generation holds a copy at a time: a newer one's takes its place, and a generation superseded
+// before it is copied is not. A reply goes on from the rows wherever the copy left it.
+TEST(SnapshotPartage, UneCopieALaFoisCelleDeLaGenerationLaPlusLue) {
+    const auto fin_de = [](std::uint64_t g) { return std::make_shared<const FinSnapshot>(donnees(2000, g)); };
+    auto premiere = fin_de(nouvelle_generation());
+    ASSERT_GE(premiere->taille(), TAILLE_MIN_CORPS_FICHIER);
+    EXPECT_FALSE(premiere->compter_envoi(premiere->taille()));
+    EXPECT_TRUE(premiere->compter_envoi(premiere->taille())) << "twice its size sent from the rows";
+    EXPECT_FALSE(premiere->compter_envoi(1)) << "once";
+    copier_fin_snapshot(premiere);
+    ASSERT_TRUE(copie_finie());
+    ASSERT_TRUE(premiere->copie());
+    EXPECT_EQ(lire_copie(*premiere->copie()), premiere->texte());
+    EXPECT_EQ(copie_fin_snapshot_tenue().first, premiere->generation());
+
+    // Superseded before its copy: not copied; the newest one's copy replaces the first.
+    auto depassee = fin_de(nouvelle_generation());
+    auto seconde = fin_de(nouvelle_generation());
+    copier_fin_snapshot(depassee);
+    ASSERT_TRUE(copie_finie());
+    EXPECT_FALSE(depassee->copie());
+    copier_fin_snapshot(seconde);
+    ASSERT_TRUE(copie_finie());
+    EXPECT_TRUE(seconde->copie());
+    EXPECT_FALSE(premiere->copie()) << "one generation holds a copy at a time";
+
+    // The position a reply that sent from the copy goes on from, at every kind of place.
+    const auto texte = seconde->texte();
+    for (const std::size_t octets : {std::size_t{0}, std::size_t{1}, std::size_t{15}, texte.size() / 3,
+                                     texte.size() / 2 + 7, texte.size() - 1, texte.size()}) {
+        std::string suite;
+        auto p = seconde->position_a(octets);
+        std::array<std::string_view, 64> morceaux{};
+        for (std::size_t n; (n = seconde->morceaux(p, morceaux, 1u << 20)) > 0;) {
+            std::size_t pris = 0;
+            for (std::size_t i = 0; i < n; ++i) pris += morceaux[i].size(), suite += morceaux[i];
+            seconde->avancer(p, pris);
+        }
+        EXPECT_EQ(suite, texte.substr(octets)) << octets;
+    }
 }

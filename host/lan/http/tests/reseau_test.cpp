@@ -513,6 +513,16 @@ protected:
                     {}};
                 ReponseWifi r = reponse_http(200, TYPE_TEXTE, "{");
                 r.fin_snapshot = std::make_shared<const FinSnapshot>(std::move(donnees));
+                generations_.fin = r.fin_snapshot;
+                return r;
+            });
+        });
+        // The current generation again, as the snapshot route answers every device until a change.
+        routes->ajouter("GET", "/api/wifi/copie-courante", [this](const RequeteWifi&, json) {
+            return TravailEtatWifi([this](EtatHoteWifi&) {
+                std::lock_guard garde(generations_.verrou);
+                ReponseWifi r = reponse_http(200, TYPE_TEXTE, "{");
+                r.fin_snapshot = generations_.fin;
                 return r;
             });
         });
@@ -564,6 +574,7 @@ protected:
     struct {
         std::mutex verrou;
         std::vector<LigneTable> lignes;  ///< the current generation's
+        FinSnapshotPartagee fin;         ///< the current generation's end
     } generations_;
     struct {
         std::mutex verrou;
@@ -779,6 +790,55 @@ TEST_F(Boucle, OctetsPartagesEnvoyesDepuisLeurFichier) {
     EXPECT_NE(corps_fichier_de(octets_partages()), nullptr) << "the file exists while the bytes live";
 }
 
+// The generation many devices read goes out from its copy, without copying its bytes. A slow reply
+// that started from the rows goes on from the copy once it is there, and from the rows again once a
+// newer generation's copy took its place: its bytes are those of its own generation, whole.
+TEST_F(Boucle, CopieDeLaGenerationLueVenueEtPartieAuMilieuDUneReponse) {
+    lancer({});
+    const auto lire_entiere = [this](const char* chemin) {
+        return corps_de(echanger(port_, std::string("GET ") + chemin + " HTTP/1.1\r\n\r\n", "127.0.0.5"));
+    };
+    const auto copie_tenue = [](std::uint64_t generation) {
+        const auto fin = std::chrono::steady_clock::now() + 30s;
+        while (copie_fin_snapshot_tenue().first != generation && std::chrono::steady_clock::now() < fin)
+            std::this_thread::sleep_for(5ms);
+        return copie_fin_snapshot_tenue().first == generation;
+    };
+    ClientTcp lent(port_, "127.0.0.3", 16384);
+    ASSERT_TRUE(lent.envoyer("GET /api/wifi/copie HTTP/1.1\r\n\r\n"));
+    pollfd p{lent.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5'000), 1);
+    FinSnapshotPartagee premiere;
+    {
+        std::lock_guard garde(generations_.verrou);
+        premiere = generations_.fin;
+    }
+    ASSERT_FALSE(premiere->copie()) << "a generation read once is sent from its rows";
+    const std::atomic<std::uint64_t> debit{400'000};
+    auto lecture = std::async(std::launch::async, [&] { return lire_au_rythme(lent, debit, 60s); });
+
+    // Two whole reads more of the same generation: it is copied, and a reader gets it from the copy.
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(lire_entiere("/api/wifi/copie-courante"), "{" + premiere->texte());
+    ASSERT_TRUE(copie_tenue(premiere->generation()));
+    EXPECT_EQ(lire_entiere("/api/wifi/copie-courante"), "{" + premiere->texte());
+
+    // A newer generation, read twice: its copy takes the first one's place.
+    const auto seconde = lire_entiere("/api/wifi/copie");
+    EXPECT_EQ(lire_entiere("/api/wifi/copie-courante"), seconde);
+    std::uint64_t generation_seconde = 0;
+    {
+        std::lock_guard garde(generations_.verrou);
+        generation_seconde = generations_.fin->generation();
+    }
+    ASSERT_TRUE(copie_tenue(generation_seconde));
+    EXPECT_FALSE(premiere->copie());
+    EXPECT_EQ(lecture.wait_for(0s), std::future_status::timeout) << "the slow reply went on all along";
+
+    const auto lu = lecture.get();
+    EXPECT_TRUE(lu.ferme);
+    EXPECT_TRUE(corps_de(lu.recu) == "{" + premiere->texte()) << "bytes differ";
+}
+
 // A reader that hangs up in the middle of the shared bytes ends its own connection, never the process:
 // sendfile takes no MSG_NOSIGNAL, and once a reset was taken in the middle of one call the next one
 // raised SIGPIPE, which ended the whole application.
@@ -977,8 +1037,8 @@ TEST_F(PairsLentsSurLaBoucle, ReponsePriseParLeNoyauGardeeJusquAuxAcquittementsP
 // generation stays, and so does the one a reader is reading at a phone's pace, whose reply comes
 // whole; of the others, only as many as the bound needs go.
 TEST_F(PairsLentsSurLaBoucle, GenerationsRemplaceesLacheesAuDelaDeLeurBorne) {
-    // A generation's rows hold about twice their text (each row's object and spare capacity): the
-    // phone's generation and one other fit under the bound, not three.
+    // Each generation lets go rows of about twice their text (each row's object and spare
+    // capacity): two superseded generations fit under the bound, not three.
     lancer({.delai_ecriture = 2s, .epinglees_max = 5 * TAILLE_COPIE});
     ClientTcp lecteur(port_, "127.0.0.3", 16384);
     ASSERT_TRUE(lecteur.envoyer("GET /api/wifi/copie HTTP/1.1\r\n\r\n"));
@@ -986,46 +1046,55 @@ TEST_F(PairsLentsSurLaBoucle, GenerationsRemplaceesLacheesAuDelaDeLeurBorne) {
     auto lecture = std::async(std::launch::async, [&] { return lire_au_rythme(lecteur, debit, 30s); });
     std::vector<ClientTcp> gouttes;
     for (int i = 0; i < 6; ++i) {
-        gouttes.emplace_back(port_, "127.0.0.4", 4096);
+        gouttes.emplace_back(port_, "127.0.0.4", 16384);
         ASSERT_TRUE(gouttes.back().envoyer("GET /api/wifi/copie HTTP/1.1\r\n\r\n"));
         pollfd p{gouttes.back().fd(), POLLIN, 0};
         ASSERT_EQ(::poll(&p, 1, 5'000), 1) << "reply " << i << " started";
     }
-    // Each takes 512 bytes every 100 ms: its window opens now and then, which keeps its reply
-    // alive, at a sixth of the pace every reply is granted.
+    // Each takes what came every 100 ms; its small window lets through far less than the pace every
+    // reply is granted. A reset is seen here, by the first read after it (the next one reads the
+    // end of the stream).
     std::atomic<bool> goutte{true};
+    std::vector<int> fins(gouttes.size(), -1);  // -1 open, else 0 (end) or the error
     auto gouttes_lues = std::async(std::launch::async, [&] {
-        std::array<char, 512> morceau{};
+        std::array<char, 2048> morceau{};
         while (goutte) {
-            for (auto& g : gouttes) (void)::recv(g.fd(), morceau.data(), morceau.size(), MSG_DONTWAIT);
+            for (std::size_t i = 0; i < gouttes.size(); ++i) {
+                if (fins[i] >= 0) continue;
+                const ssize_t n = ::recv(gouttes[i].fd(), morceau.data(), morceau.size(), MSG_DONTWAIT);
+                if (n == 0) fins[i] = 0;
+                if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) fins[i] = errno;
+            }
             std::this_thread::sleep_for(100ms);
         }
     });
-    // The trickling readers fall behind once their first two seconds are spent; then the bound holds.
-    const auto debut = std::chrono::steady_clock::now();
-    while (octets_epingles() > 5 * TAILLE_COPIE && std::chrono::steady_clock::now() - debut < 30s)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_LE(octets_epingles(), 5 * TAILLE_COPIE);
-    EXPECT_GT(octets_epingles(), TAILLE_COPIE) << "the phone's generation is held";
     const auto lu = lecture.get();
-    goutte = false;
-    gouttes_lues.get();
     EXPECT_TRUE(lu.ferme);
     const std::string corps = corps_de(lu.recu);
     const auto copie = json::parse(corps, nullptr, false);
     ASSERT_TRUE(copie.is_object()) << "the phone's copy came whole: " << corps.size() << " bytes";
     EXPECT_EQ(copie["tables"]["t"].size(), TAILLE_COPIE / 1024);
-    // Superseded trickling generations were cut (reset) until the rest fit; the others, the newest
-    // one among them, are still sent to their end once read.
+    const auto debut = std::chrono::steady_clock::now();
+    while (octets_epingles() > 5 * TAILLE_COPIE && std::chrono::steady_clock::now() - debut < 30s)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_LE(octets_epingles(), 5 * TAILLE_COPIE);
+    EXPECT_GT(octets_epingles(), TAILLE_COPIE) << "only as many go as the bound needs";
+    goutte = false;
+    gouttes_lues.get();
+    // Superseded trickling generations were cut (reset) until the rest fit, the phone's generation
+    // held meanwhile; the others, the newest one among them, are sent to their end once read.
     std::size_t coupees = 0;
     for (std::size_t i = 0; i < gouttes.size(); ++i) {
-        const auto [recu, erreur] = lire_jusqu_a_la_fin(gouttes[i], 30s);
-        if (erreur == 0) continue;  // sent to its end
+        const int fin = fins[i] >= 0 ? fins[i] : lire_jusqu_a_la_fin(gouttes[i], 30s).second;
+        if (fin == 0) continue;
         ++coupees;
-        EXPECT_EQ(erreur, ECONNRESET) << "generation " << i;
+        EXPECT_EQ(fin, ECONNRESET) << "generation " << i;
         EXPECT_LT(i, gouttes.size() - 1) << "the newest generation is never cut for this";
     }
-    EXPECT_LE(coupees, 5u);
+    // Five superseded generations and the phone's: while the phone reads, one of them fits beside
+    // it; once it is done, two.
+    EXPECT_GE(coupees, 3u);
+    EXPECT_LE(coupees, 4u);
 }
 
 // One address holds at most CONNEXIONS_PAR_ADRESSE connections: a further one is closed at once,
