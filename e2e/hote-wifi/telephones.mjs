@@ -256,14 +256,18 @@ async function lecteur(a, jeton, { debit, reprise }, compte, arrets) {
   }
 }
 
-/** An address holding one reply that acknowledges about 2 KB/s; opened again, after a write, once cut. */
-async function goutte(a, jeton, jetonCollegue, compte, arrets) {
+/**
+ * An address holding one reply that acknowledges about 2 KB/s; opened again, after a write, once cut,
+ * on a session logged in just before (one left idle for minutes would have expired).
+ */
+async function goutte(a, jetonCollegue, compte, arrets) {
+  const source = adresseSuivante(PREMIERE_GOUTTE, a);
   while (!fini) {
     await ecrire(jetonCollegue, COLLEGUES[0], TABLE_COLLEGUES);
-    const g = lecteurGoutte({ hote: HOTE, source: adresseSuivante(PREMIERE_GOUTTE, a), chemin: '/api/wifi/snapshot', jeton, octets: 512, intervalle: 250 });
+    const jeton = await connecter(source, 'lea');
+    const g = lecteurGoutte({ hote: HOTE, source, chemin: '/api/wifi/snapshot', jeton, octets: 512, intervalle: 250 });
     compte.ouvertes++;
     arrets.add(g.arreter);
-    await g.debut.catch(() => {});
     await g.fin;
     arrets.delete(g.arreter);
     if (!fini) compte.coupees++;
@@ -304,11 +308,11 @@ async function jouer(harnais) {
   surveiller(proprietaire(harnais, donnees));
 
   const arrets = new Set();
-  const lectrice = plan.lecteurs || plan.gouttes ? await connecter(PREMIER_LECTEUR, 'lea') : null;
+  const lectrice = plan.lecteurs ? await connecter(PREMIER_LECTEUR, 'lea') : null;
   const lecteurs = { entieres: 0, coupees: 0, reprises: 0, refus: 0 };
   const gouttes = { ouvertes: 0, coupees: 0 };
   for (let a = 0; a < (plan.lecteurs?.nombre ?? 0); a++) surveiller(lecteur(a, lectrice, plan.lecteurs, lecteurs, arrets));
-  for (let a = 0; a < (plan.gouttes ?? 0); a++) surveiller(goutte(a, lectrice, jetonsCollegues[0], gouttes, arrets));
+  for (let a = 0; a < (plan.gouttes ?? 0); a++) surveiller(goutte(a, jetonsCollegues[0], gouttes, arrets));
 
   const debut = performance.now();
   const telephones = [];
@@ -360,7 +364,7 @@ async function jouer(harnais) {
   }
   const debits = [...new Set(plan.telephones)].map((d) => `${d / 1000}`).join(' et ');
   console.log(`ok ${cas} : ${plan.telephones.length} téléphone(s) à ${debits} ko/s (×${acceleration}), ${lignes} fiches par table, ` +
-    `${copiesVoulues} copies entières chacun, aucune lecture coupée, jamais plus de deux temps de lecture sans copie entière`);
+    `${copiesVoulues} copie(s) entière(s) chacun, aucune lecture coupée, jamais plus de deux temps de lecture sans copie entière`);
 }
 
 assert.ok(plan && lignes > 0 && acceleration > 0 && copiesVoulues > 0, `cas inconnu : ${process.argv.slice(3).join(' ')}`);
