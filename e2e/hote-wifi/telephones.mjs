@@ -286,7 +286,11 @@ const figures = (t, fin) => {
 function bilan(telephones, fin, autres) {
   const lignesBilan = telephones.map((t) => {
     const { premiere, plusLongue } = figures(t, fin);
-    const coupees = t.coupures.map((p) => `${(p * 100).toFixed(0)} %`).join(' ');
+    // Where each read was cut: the first, then the range of the others.
+    const pourcents = t.coupures.map((p) => Math.round(p * 100));
+    const suite = pourcents.slice(1);
+    const coupees = pourcents.length === 0 ? ''
+      : `${pourcents[0]} %${suite.length > 0 ? `, puis de ${Math.min(...suite)} à ${Math.max(...suite)} %` : ''}`;
     return `  ${t.nom} (${t.debit / 1000} ko/s, lecture ${secondes(t.tempsLecture)} s) : première copie ${premiere === null ? 'aucune' : `${secondes(premiere)} s`}, ` +
       `plus longue attente ${secondes(plusLongue)} s, ${t.copies.length} copies en ${t.lectures} lectures, ` +
       `${t.coupures.length} coupées${coupees ? ` (${coupees})` : ''}, ${t.refus} refusées`;
