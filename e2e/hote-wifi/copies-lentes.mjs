@@ -127,10 +127,12 @@ async function operateur(harnais, lignes, secondes) {
       gouttes.push(lecteurGoutte({ hote: HOTE, source: adresseSuivante(PREMIERE_GOUTTE, i % 16), chemin: '/api/wifi/snapshot', jeton: lectrice }));
       noter();
     }
-    lu = await lectureEntiere(lecture, lignes);
+    lu = await lecture;
   });
   for (const g of gouttes) g.arreter();
+  // The memory first: a host that cuts the phone also tells how much it grew meanwhile.
   assert.ok(pic <= BORNE, `mémoire tenue en plus : ${mio(pic)} Mio après ${ecritures} écritures`);
+  await lectureEntiere(lu, lignes);
   etape(`${lignes} fiches par table, ${ecritures} écritures en ${secondes} s, chacune suivie d’une lecture au goutte-à-goutte depuis 16 adresses : mémoire de l’hôte accrue de ≤ ${mio(BORNE)} Mio (au plus ${mio(pic)} Mio) ; le téléphone à 1000 ko/s reçoit ses ${(lu.corps.length / 1e6).toFixed(1)} Mo entiers`);
 }
 
