@@ -39,9 +39,9 @@ etape remontee;     curl -si --path-as-is "$hote/../x"
 etape remontee-encodee; curl -si --path-as-is "$hote/assets/..%2Fx.js"
 
 etape arreter;      invoquer '{"name":"arreter_serveur_wifi","args":{}}'
-# The loop frees the port at its next pass (tens of milliseconds): waited for up to 10 s, the ceiling
-# of a loaded machine, and the refusal printed as soon as it comes.
-for _ in $(seq 200); do
+# The loop frees the port at its next pass (tens of milliseconds): a port still open a second after
+# the stop is a fault, however loaded the machine; the refusal is printed as soon as it comes.
+for _ in $(seq 20); do
   curl -s -o /dev/null "$hote/"
   code=$?
   [ "$code" -eq 7 ] && break

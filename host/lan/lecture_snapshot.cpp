@@ -83,8 +83,8 @@ std::expected<SnapshotLu, ErreurJson> lire_snapshot(std::string_view texte,
                                    evenement == Evenement::array_end;
                 if (!dans_tables || !dans_liste || !ligne) return true;
                 auto& lues = lignes[table];
-                auto lue = std::make_shared<const LigneHote>(valeur);
-                lues.push_back(reprise ? reprise->reprendre(lues.size(), std::move(lue)) : std::move(lue));
+                lues.push_back(reprise ? reprise->reprendre(lues.size(), valeur)
+                                       : std::make_shared<const LigneHote>(valeur));
                 valeur = nullptr;
                 return false;
             }

@@ -39,6 +39,9 @@ std::uint64_t nouvelle_generation() { return ++g_derniere_generation; }
 LigneHote::LigneHote(const json& v)
     : octets(ecrire_json(v)), id(id_texte(v)), naissance(derniere_generation()) {}
 
+LigneHote::LigneHote(std::string o, std::optional<std::string> i)
+    : octets(std::move(o)), id(std::move(i)), naissance(derniere_generation()) {}
+
 json LigneHote::valeur() const {
     // Bytes this host wrote from a tree of bounded depth: they read back whole.
     return json::parse(octets, nullptr, false);
@@ -170,11 +173,12 @@ void TableHote::compacter() {
     for (std::size_t i = 0; i < lignes.size(); ++i) indexer(i);
 }
 
-LigneTable RepriseLignes::reprendre(std::size_t position, LigneTable nouvelle) {
-    if (!nouvelle || !nouvelle->id || detenue_.autre) return nouvelle;
-    const auto egale = [&](const LigneTable& a) {
-        return a && a->id == nouvelle->id && a->octets == nouvelle->octets;
-    };
+LigneTable RepriseLignes::reprendre(std::size_t position, const json& valeur) {
+    auto octets = ecrire_json(valeur);
+    auto id = id_texte(valeur);
+    const auto nouvelle = [&] { return std::make_shared<const LigneHote>(std::move(octets), std::move(id)); };
+    if (!id || detenue_.autre) return nouvelle();
+    const auto egale = [&](const LigneTable& a) { return a && a->id == id && a->octets == octets; };
     const auto& avant = detenue_.rangees();
     if (position < avant.size() && egale(avant[position])) return avant[position];
     if (par_id_.empty()) {
@@ -182,9 +186,8 @@ LigneTable RepriseLignes::reprendre(std::size_t position, LigneTable nouvelle) {
         for (const auto& a : avant)
             if (a && a->id) par_id_.try_emplace(*a->id, &a);
     }
-    if (const auto it = par_id_.find(*nouvelle->id); it != par_id_.end() && egale(*it->second))
-        return *it->second;
-    return nouvelle;
+    if (const auto it = par_id_.find(*id); it != par_id_.end() && egale(*it->second)) return *it->second;
+    return nouvelle();
 }
 
 bool TableHote::contient(const LigneTable& ligne) const {

@@ -28,6 +28,7 @@ std::uint64_t nouvelle_generation();
 
 struct LigneHote {
     explicit LigneHote(const nlohmann::json& v);
+    LigneHote(std::string octets, std::optional<std::string> id);
     std::string octets;             ///< the row as compact JSON with sorted keys
     std::optional<std::string> id;  ///< its `id` when that is a text: rows without one are never matched
     /// derniere_generation() when the row was made: the generations that may hold it come after it.
@@ -78,8 +79,11 @@ void ecrire_vue_table(const VueTable& vue, std::string& sortie);
 class RepriseLignes {
 public:
     explicit RepriseLignes(VueTable detenue) : detenue_(std::move(detenue)) {}
-    /// The held row equal to `nouvelle`, read at `position` of the new table, else `nouvelle`.
-    LigneTable reprendre(std::size_t position, LigneTable nouvelle);
+    /// The held row equal to `valeur`, read at `position` of the new table, else a new row of it. A
+    /// row held is found from the bytes alone, without making a row that would go at once: a push of
+    /// a large club's tables would otherwise make and free a hundred thousand rows, and the table's
+    /// index, made next, would take their places all over the heap.
+    LigneTable reprendre(std::size_t position, const nlohmann::json& valeur);
 
 private:
     VueTable detenue_;

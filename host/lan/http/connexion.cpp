@@ -172,8 +172,8 @@ void fil_travail(std::shared_ptr<Atelier> atelier, std::shared_ptr<const Context
             } catch (...) {
                 fait.reponse = reponse_erreur(500, ERREUR_INTERNE_WIFI);
             }
-            // The loop sends large shared bytes from their memory file: made here, once per
-            // generation of the data, so that the loop never copies them.
+            // The loop sends large shared bytes (the page's files) from their memory file: made
+            // here, once for all the replies that send them, so that the loop never copies them.
             if (fait.reponse.suite && !fait.reponse.sans_corps) {
                 try {
                     fait.reponse.suite_fichier = corps_fichier_de(fait.reponse.suite);
@@ -1047,7 +1047,8 @@ private:
 
     /// `propre`: a whole reply the peer acknowledged; its unread bytes are discarded first, so the
     /// close does not turn into a reset that could destroy the reply before the peer reads it.
-    /// Otherwise a reply cut short (at a deadline, for room, for its copy) is reset: closed gently,
+    /// Otherwise a reply cut short (at a deadline, for room, for the memory its generation holds) is
+    /// reset: closed gently,
     /// the kernel would go on sending what its socket holds, at the reader's pace, long after the
     /// reply's time.
     void fermer(std::uint64_t id, bool propre) {

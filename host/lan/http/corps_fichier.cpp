@@ -109,8 +109,8 @@ std::shared_ptr<const CorpsFichier> EcritureCorpsFichier::sceller() {
 std::shared_ptr<const CorpsFichier> corps_fichier_de(const std::shared_ptr<const std::string>& octets) {
     if (!octets || octets->size() < TAILLE_MIN_CORPS_FICHIER) return nullptr;
     Cache& c = cache();
-    // Made under the lock: requests of the same generation wait for the one file rather than each
-    // writing its own copy; a new generation comes once per change.
+    // Made under the lock: requests for the same bytes wait for the one file rather than each
+    // writing its own copy.
     std::lock_guard garde(c.verrou);
     std::erase_if(c.entrees, [](const Entree& e) { return e.octets.expired(); });
     for (const auto& e : c.entrees)

@@ -1,8 +1,8 @@
 #pragma once
-// Large bytes shared by many replies (the snapshot's data, built once per change), held in a memory
-// file as well, so that a reply sends them with sendfile: the kernel takes the file's pages as they
-// are instead of copying every byte out of this process for every device, which once left one
-// thread copying gigabytes a second into sockets.
+// Large bytes shared by many replies (the page's own files, the copy of the generation of the owner's
+// data read the most), held in a memory file, so that a reply sends them with sendfile: the kernel
+// takes the file's pages as they are instead of copying every byte out of this process for every
+// device, which once left one thread copying gigabytes a second into sockets.
 
 #include <cstddef>
 #include <memory>

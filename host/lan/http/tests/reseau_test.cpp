@@ -127,12 +127,13 @@ TEST_F(Hote, DemarreServeLaPageEtSArrete) {
     EXPECT_TRUE(
         echanger(47820, "DELETE /api/wifi/mutate HTTP/1.1\r\n\r\n").ends_with("\r\n\r\nMethod Not Allowed"));
 
-    // Stop: the port is free again (the loop sees the flag at its next pass) and the status keeps
-    // the last address and port.
+    // Stop: the port is free again (the loop sees the flag at its next pass, tens of milliseconds
+    // later) and the status keeps the last address and port. A stop that takes a second is a fault,
+    // however loaded the machine.
     (void)arreter_serveur_wifi(wifi);
     const auto debut = std::chrono::steady_clock::now();
     while (ClientTcp(47820).connecte()) {
-        ASSERT_LT(std::chrono::steady_clock::now() - debut, 10s) << "port toujours ouvert";
+        ASSERT_LT(std::chrono::steady_clock::now() - debut, 1s) << "port still open a second after the stop";
         std::this_thread::sleep_for(5ms);
     }
     const auto arrete = etat(wifi);
