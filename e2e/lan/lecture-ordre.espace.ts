@@ -10,7 +10,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import type { Page, Request } from 'playwright-core';
-import { allerEquipe, ouvrirApplicationEquipe } from '../outils/application-equipe';
+import { ouvrirApplicationEquipe } from '../outils/application-equipe';
 import type { Navigateur } from '../outils/chromium';
 import { installerPontBureau, type Harnais } from '../outils/harnais';
 import type { ServeurDev } from '../outils/vite-dev';
@@ -18,12 +18,12 @@ import {
   attendreQue,
   dialogueConflit,
   enregistreurRetenant,
-  inviter,
   journalFiche,
   ligneProprietaire,
   modifierRencontre,
   ouvrirDeuxActeurs,
   ouvrirRencontres,
+  partagerEtRejoindre,
   T_RENCONTRES as T,
   texteRangee,
 } from './acteurs';
@@ -103,19 +103,7 @@ beforeAll(async () => {
     },
     { t: T, rencontres: [1, 2, 3, 4, 5, 6].map(rencontre), membres: Array.from({ length: REMPLISSAGE }, (_, i) => membre(i)) },
   );
-  await allerEquipe(proprio);
-  await proprio.getByTestId('btn-toggle-wifi').click();
-  await proprio.getByTestId('badge-serveur-wifi').filter({ hasText: "Partage d'équipe actif" }).waitFor({ timeout: 30_000 });
-
-  const code = await inviter(proprio, 'Kadi Mbemba', 'gestionnaire');
-  await collab.goto(`http://${ADRESSE_PRIVEE}:47820/rejoindre-equipe?invite=${code}&express=1`);
-  expect(await collab.evaluate(() => window.isSecureContext)).toBe(false);
-  await collab.getByTestId('btn-verifier-invitation-wifi').click({ timeout: 30_000 });
-  await collab.getByTestId('bloc-attente-approbation-wifi').waitFor({ timeout: 30_000 });
-  await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 30_000 });
-  await collab.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30_000 });
-  // Every piece of the page is in before the link is slowed: the test is about the copy's reads.
-  await attendreQue(() => collab.evaluate(() => performance.getEntriesByName('zorvel-collaborateur-hors-ligne-pret').length), (n) => n === 1, 60_000, 'page prête hors ligne');
+  await partagerEtRejoindre(proprio, collab);
   await ouvrirRencontres(collab);
   await ouvrirRencontres(proprio);
 }, 150_000);
