@@ -151,7 +151,6 @@ export function analyserNombreSaisi(valeur: unknown): number | null {
   return MOTIF_SAISI.test(texte) ? nombreDecimal(texte.replace(',', '.')) : null;
 }
 
-
 /**
  * A stored or typed amount or count as the field shows it without the focus: "-1 250 000". A
  * fraction stays visible ("1 000,5"): the field's text is what an edit starts from, and a fraction
