@@ -2,11 +2,13 @@
 // counts are typed as whole numbers; an amount stored with a fraction is shown as the nearest whole
 // number in the list, the sheet, the preview, the PDF, the amount in words and the key figures, and
 // kept as stored in the CSV file; an imported CSV file's figures are read as a spreadsheet writes
-// them (exponent form, no-break group blanks); the wide list's cells say their alignment; the
+// them (exponent form, no-break group blanks); a figure typed with any blank between its groups is
+// that figure; a stored text in exponent form or grouped by any blank, as a sync package may bring
+// it, is that number on every screen and document; the wide list's cells say their alignment; the
 // alignment toolbar stands over an empty list; unlocking leaves the back stack alone.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -264,6 +266,130 @@ describe('montants et nombres entiers', () => {
     await sonder(() => fiche.textContent()).toContain('123 457 000 000 FCFA');
     await page.getByTestId('btn-retour-vue-module').click();
   }, 60_000);
+});
+
+describe('nombres saisis avec des blancs et nombres stockés en texte', () => {
+  const lignesRencontre = (texte: RegExp) => page.getByTestId('liste-module4').getByRole('row', { name: texte });
+  const cellules = (texte: RegExp) => lignesRencontre(texte).locator('td').allTextContents();
+  const cartes = (moduleId: string) => page.getByTestId(`module-${moduleId}`).locator('.zorvel-kpi-grid .zorvel-card').allTextContents();
+
+  it('« 1 500 » saisi avec une espace fine, une espace tabulaire ou une tabulation est enregistré 1500 et se relit dans la liste et la fiche', async () => {
+    const blancs: [string, string][] = [
+      ['fine', '\u2009'],
+      ['tabulaire', '\u2007'],
+      ['tabulation', '\t'],
+    ];
+    await page.getByTestId('nav-module4').click();
+    for (const [nom, blanc] of blancs) {
+      await page.getByTestId('ajouter-module4').click();
+      await page.getByTestId('champ-titre_rencontre').fill(`Saisie blanc ${nom}`);
+      await page.getByTestId('champ-lieu_accueil').fill('Salle du club');
+      await page.getByTestId('champ-presents_inscrits').fill(`2${blanc}000`);
+      await page.getByTestId('champ-budget_rencontre').fill(`1${blanc}500`);
+      await page.getByTestId('bouton-enregistrer').click();
+      // Saved, not refused under its field: the list is back and shows the row.
+      await sonder(async () => ({
+        erreurs: await page.locator('.zorvel-error').allTextContents(),
+        cellules: await cellules(new RegExp(`Saisie blanc ${nom}`)),
+      })).toEqual({ erreurs: [], cellules: expect.arrayContaining(['2 000', '1 500 FCFA']) });
+    }
+    const stockees = (await lireStore(page, 'rencontres_club_entrepreneurs')).filter((f) => String(f.titre_rencontre).startsWith('Saisie blanc'));
+    expect(stockees.map((f) => [f.presents_inscrits, f.budget_rencontre])).toEqual(blancs.map(() => [2000, 1500]));
+
+    await lignesRencontre(/Saisie blanc tabulation/).getByRole('button', { name: 'Ouvrir' }).click();
+    await sonder(() => page.getByTestId('fiche-module4').locator('dd').allTextContents()).toEqual(expect.arrayContaining(['2 000', '1 500 FCFA']));
+    await page.getByTestId('btn-retour-vue-module').click();
+  }, 60_000);
+
+  it('un paquet de synchronisation qui porte « 2e3 » et « 2e1 » : 2 000 FCFA et 20 dans la liste, les chiffres clés, la fiche, le document et le formulaire', async () => {
+    const paquet = join(maison, 'sync-nombres-texte.json');
+    const rencontre = {
+      ...enregistrement('exp-1'),
+      code_rencontre: 'EXP-2026-01',
+      date_rencontre: '09/11/2026',
+      titre_rencontre: 'Rencontre venue d’un paquet',
+      format_rencontre: 'Soirée speed-networking',
+      lieu_accueil: 'Hôtel Atlantic',
+      presents_inscrits: '2e1',
+      budget_rencontre: '2e3',
+      statut: 'Tenue avec succès',
+    };
+    // Grouped by a thin space, as another program may have written it.
+    const seconde = { ...rencontre, ...enregistrement('exp-2'), code_rencontre: 'EXP-2026-02', presents_inscrits: '1\u20092', budget_rencontre: '1\u2009000' };
+    const operation = {
+      ...enregistrement('exp-3'),
+      num_operation: 'EXP-2026-03',
+      date_operation: '09/11/2026',
+      membre_concerne: 'Mme Awa Kouba',
+      type_mouvement: 'Contribution caisse solidarité',
+      mode_reglement: 'Mobile Money Réseau',
+      montant_attendu: '2e3',
+      montant_verse: '1,5E+3',
+      reste_a_payer: '5e2',
+      statut: 'Remboursement en cours',
+    };
+    writeFileSync(
+      paquet,
+      JSON.stringify({
+        version_format: 1,
+        tables: { rencontres_club_entrepreneurs: [rencontre, seconde], caisse_solidarite_entrepreneurs: [operation] },
+        tombstones: [],
+      }),
+    );
+    await page.getByTestId('nav-equipe').click();
+    await page.getByTestId('input-importer-paquet-sync').setInputFiles(paquet);
+    await sonder(() => page.getByTestId('message-equipe').textContent()).toBe(
+      'Synchronisation : 3 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.',
+    );
+
+    // The list and the key figures of the records the search keeps.
+    await page.getByTestId('nav-module4').click();
+    await page.getByTestId('recherche-module4').fill('EXP-2026');
+    await sonder(() => cellules(/EXP-2026-01/)).toEqual(expect.arrayContaining(['20', '2 000 FCFA']));
+    expect(await cellules(/EXP-2026-02/)).toEqual(expect.arrayContaining(['12', '1 000 FCFA']));
+    await sonder(() => cartes('module4')).toEqual(expect.arrayContaining(['Total budget collation / salle3 000 FCFA']));
+
+    // The sheet, then its document as the preview and the PDF write it.
+    await lignesRencontre(/EXP-2026-01/).getByRole('button', { name: 'Ouvrir' }).click();
+    await sonder(() => page.getByTestId('fiche-module4').locator('dd').allTextContents()).toEqual(expect.arrayContaining(['20', '2 000 FCFA']));
+    await page.getByTestId('pdf-module4').click();
+    const feuille = page.getByTestId('apercu-feuille-a4');
+    await sonder(() => feuille.textContent()).toContain('2 000 FCFA');
+    expect(await feuille.getByText('20', { exact: true }).count()).toBe(1);
+    const pdf = await nouveauFichier(() => page.getByTestId('apercu-telecharger-pdf').click(), '.pdf');
+    await page.getByTestId('fermer-apercu').click();
+    const texte = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+    expect(texte).toContain('2 000 FCFA');
+    expect(texte).not.toMatch(/2e[13]/);
+
+    // The edit form starts from the numbers the sheet shows, and saving it changes no figure.
+    await page.getByTestId('modifier-fiche-module4').click();
+    expect([await page.getByTestId('champ-presents_inscrits').inputValue(), await page.getByTestId('champ-budget_rencontre').inputValue()]).toEqual([
+      '20',
+      '2 000',
+    ]);
+    await page.getByTestId('bouton-enregistrer').click();
+    await sonder(() => page.getByTestId('message-info-module').textContent()).toContain('Modifications enregistrées.');
+    const enregistree = (await lireStore(page, 'rencontres_club_entrepreneurs')).find((f) => f.id === 'exp-1');
+    expect([enregistree?.presents_inscrits, enregistree?.budget_rencontre, enregistree?.version_enregistrement]).toEqual([20, 2000, 2]);
+    await page.getByTestId('recherche-module4').fill('');
+
+    // The fund: the computed balance as stored, the amount in words, the key figures.
+    await page.getByTestId('nav-module5').click();
+    await page.getByTestId('recherche-module5').fill('EXP-2026-03');
+    await sonder(() => cartes('module5')).toEqual(expect.arrayContaining(['Total entrées1 500 FCFA']));
+    await page.getByTestId('liste-module5').getByRole('row', { name: /EXP-2026-03/ }).getByRole('button', { name: 'Ouvrir' }).click();
+    await sonder(() => page.getByTestId('fiche-module5').locator('dd').allTextContents()).toEqual(
+      expect.arrayContaining(['2 000 FCFA', '1 500 FCFA', '500 FCFA']),
+    );
+    await page.getByTestId('pdf-module5').click();
+    await sonder(() => page.getByTestId('doc-a4-somme-lettres').textContent()).toBe(
+      'Arrêté le présent document à la somme de : Mille cinq cents francs CFA.',
+    );
+    await page.getByTestId('fermer-apercu').click();
+    await page.getByTestId('btn-retour-vue-module').click();
+    await page.getByTestId('recherche-module5').fill('');
+  }, 90_000);
 });
 
 describe('tableau large et mode alignement', () => {

@@ -9,6 +9,7 @@ import { allerEquipe } from '../outils/application-equipe';
 import { ouvrirChromium } from '../outils/chromium';
 import { demarrerHarnais, type EnregistreurAppels } from '../outils/harnais';
 import { demarrerViteDev } from '../outils/vite-dev';
+import { ADRESSE_PRIVEE } from './espace';
 
 export const T_RENCONTRES = 'rencontres_club_entrepreneurs';
 type Ligne = Record<string, unknown>;
@@ -116,6 +117,26 @@ export function enregistreurRetenant(observer?: (nom: string) => void): { retenu
     },
   };
   return { retenues, enregistreur };
+}
+
+/**
+ * The owner starts sharing from the Équipe screen, and invites a manager (the one collaborator role
+ * that may delete) who joins by an express code from the collaborator's browser, on the private
+ * address (plain http); once the owner accepts, waits until the page can work offline (every piece
+ * it may need is in).
+ */
+export async function partagerEtRejoindre(proprio: Page, collab: Page): Promise<void> {
+  await allerEquipe(proprio);
+  await proprio.getByTestId('btn-toggle-wifi').click();
+  await proprio.getByTestId('badge-serveur-wifi').filter({ hasText: "Partage d'équipe actif" }).waitFor({ timeout: 30_000 });
+  const code = await inviter(proprio, 'Kadi Mbemba', 'gestionnaire');
+  await collab.goto(`http://${ADRESSE_PRIVEE}:47820/rejoindre-equipe?invite=${code}&express=1`);
+  if (await collab.evaluate(() => window.isSecureContext)) throw new Error('la page du collaborateur est un contexte sécurisé');
+  await collab.getByTestId('btn-verifier-invitation-wifi').click({ timeout: 30_000 });
+  await collab.getByTestId('bloc-attente-approbation-wifi').waitFor({ timeout: 30_000 });
+  await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 30_000 });
+  await collab.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30_000 });
+  await attendreQue(() => collab.evaluate(() => performance.getEntriesByName('zorvel-collaborateur-hors-ligne-pret').length), (n) => n === 1, 60_000, 'page prête hors ligne');
 }
 
 /** The owner's harness in a home folder of its own, a Vite server, and two browsers: the owner's and a collaborator's. */

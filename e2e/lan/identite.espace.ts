@@ -8,20 +8,19 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { rmSync } from 'node:fs';
 import type { Page } from 'playwright-core';
-import { allerEquipe, ouvrirApplicationEquipe } from '../outils/application-equipe';
+import { ouvrirApplicationEquipe } from '../outils/application-equipe';
 import type { Navigateur } from '../outils/chromium';
 import { installerPontBureau, type Harnais } from '../outils/harnais';
 import type { ServeurDev } from '../outils/vite-dev';
 import {
-  attendreQue,
   colonnesConflit,
   dialogueConflit,
   fileCollaborateur,
-  inviter,
   journalFiche,
   ligneProprietaire,
   modifierRencontre,
   ouvrirRencontres,
+  partagerEtRejoindre,
   supprimerRencontre,
   T_RENCONTRES as T,
   texteRangee,
@@ -29,7 +28,6 @@ import {
   ouvrirDeuxActeurs,
 } from './acteurs';
 import { capturerPage } from './page-collaborateur';
-import { ADRESSE_PRIVEE } from './espace';
 import { rencontre } from './poste-proprietaire';
 import { requete } from './collaborateur-node';
 
@@ -89,20 +87,7 @@ beforeAll(async () => {
   await installerPontBureau(proprio, harnais.url, enregistreur);
   await ouvrirApplicationEquipe(proprio, vite.url, [{ id: '0-chef', identifiant: 'chef', nom_complet: 'Jean Mabiala', role: 'proprietaire' }], '0-chef');
   await proprio.evaluate(async (a) => window.equipe.magasin.baseLocale.table(a.t).bulkPut(a.lignes), { t: T, lignes: [1, 2, 3, 4, 5, 6, 7, 8, 9].map(rencontre) });
-  await allerEquipe(proprio);
-  await proprio.getByTestId('btn-toggle-wifi').click();
-  await proprio.getByTestId('badge-serveur-wifi').filter({ hasText: "Partage d'équipe actif" }).waitFor({ timeout: 30_000 });
-
-  // A manager (the one collaborator role that may delete), joined by an express code.
-  const code = await inviter(proprio, 'Kadi Mbemba', 'gestionnaire');
-  await collab.goto(`http://${ADRESSE_PRIVEE}:47820/rejoindre-equipe?invite=${code}&express=1`);
-  expect(await collab.evaluate(() => window.isSecureContext)).toBe(false);
-  await collab.getByTestId('btn-verifier-invitation-wifi').click({ timeout: 30_000 });
-  await collab.getByTestId('bloc-attente-approbation-wifi').waitFor({ timeout: 30_000 });
-  await proprio.getByTestId('btn-accepter-demande-wifi').click({ timeout: 30_000 });
-  await collab.getByTestId('banniere-wifi-secondaire').waitFor({ timeout: 30_000 });
-  // The page works offline once every piece it may need is in.
-  await attendreQue(() => collab.evaluate(() => performance.getEntriesByName('zorvel-collaborateur-hors-ligne-pret').length), (n) => n === 1, 60_000, 'page prête hors ligne');
+  await partagerEtRejoindre(proprio, collab);
   await ouvrirRencontres(collab);
   await ouvrirRencontres(proprio);
 }, 150_000);

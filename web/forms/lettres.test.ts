@@ -48,6 +48,10 @@ describe('montantEnLettres', () => {
     ['abc', undefined, 'Zéro franc CFA'],
     [Infinity, undefined, 'Zéro franc CFA'],
     ['1500', undefined, 'Mille cinq cents francs CFA'],
+    // A stored text is read as the lists read it: exponent form and any blank included.
+    ['2e3', undefined, 'Deux mille francs CFA'],
+    ['1\u2009500', undefined, 'Mille cinq cents francs CFA'],
+    ['0x10', undefined, 'Zéro franc CFA'],
   ])('%j %s → %s', (montant, devise, attendu) => {
     expect(montantEnLettres(montant, devise)).toBe(attendu);
   });

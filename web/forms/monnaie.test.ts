@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formaterMontant, formaterNombreFr, libellePays, lireNombre, paysDisponibles, trouverPays } from './monnaie';
+import { analyserNombreStocke, formaterMontant, formaterNombreFr, libellePays, lireNombre, paysDisponibles, trouverPays } from './monnaie';
 import { formaterValeur } from './valeurs';
 
 describe('pays', () => {
@@ -45,7 +45,9 @@ describe('formaterMontant : entier le plus proche, moitiés vers le haut, chiffr
     // A text is one decimal number as a whole: group blanks, a comma or letters read as nothing.
     ['12 500', undefined, '0 FCFA'],
     ['60\u202f000,5', undefined, '0 FCFA'],
-    ['1e3', undefined, '0 FCFA'],
+    ['1e3', undefined, '1 000 FCFA'],
+    [' 2.5e3 ', undefined, '2 500 FCFA'],
+    ['1e400', undefined, '0 FCFA'],
     ['12500', undefined, '12 500 FCFA'],
     [' 42.5 ', 'USD', '43 USD'],
     ['-2.5', undefined, '-2 FCFA'],
@@ -69,12 +71,17 @@ describe('formaterMontant : entier le plus proche, moitiés vers le haut, chiffr
   });
 });
 
-describe('lireNombre : un seul lecteur pour les montants stockés, importés et saisis', () => {
+describe('lireNombre : le seul lecteur des montants et nombres stockés', () => {
   it.each<[unknown, number]>([
     [60000, 60000],
     ['60 000', 60000],
     ['60\u00a0000', 60000],
     ['60\u202f000', 60000],
+    // Every white-space character is a blank: thin and figure spaces, a tab, a line break.
+    ['60\u2009000', 60000],
+    ['60\u2007000', 60000],
+    ['1\t000', 1000],
+    ['1\n000\r\n', 1000],
     [' 1 234,56 ', 1234.56],
     ['1234.56', 1234.56],
     ['-2 500', -2500],
@@ -82,15 +89,29 @@ describe('lireNombre : un seul lecteur pour les montants stockés, importés et 
     [',5', 0.5],
     ['12,', 12],
     ['-0', 0],
+    // The exponent form another program or a spreadsheet writes.
+    ['2e3', 2000],
+    ['2e1', 20],
+    ['1,5E+3', 1500],
+    [' -2 e 3 ', -2000],
+    ['1,5e-3', 0.0015],
+    ['-1e-400', 0],
+    // Not one finite decimal number.
     ['', 0],
     ['   ', 0],
     ['1.234,56', 0],
     ['1,234,567', 0],
     ['60 000 FCFA', 0],
-    ['1e3', 0],
     ['0x10', 0],
+    ['0b11', 0],
     ['Infinity', 0],
-    ['1\t000', 0],
+    ['-Infinity', 0],
+    ['1e400', 0],
+    ['abc', 0],
+    ['12a', 0],
+    ['e3', 0],
+    ['1e', 0],
+    ['1\u200b000', 0],
     [NaN, 0],
     [-Infinity, 0],
     [null, 0],
@@ -100,6 +121,10 @@ describe('lireNombre : un seul lecteur pour les montants stockés, importés et 
     [[5], 0],
   ])('%j → %j', (valeur, attendu) => {
     expect(lireNombre(valeur)).toBe(attendu);
+  });
+
+  it('dit quand un texte n’est pas un nombre, ce que l’affichage des entiers garde tel quel', () => {
+    expect(['2e1', 'abc', '', '0x10', 7].map(analyserNombreStocke)).toEqual([20, null, null, null, 7]);
   });
 
   it('donne le même nombre aux totaux et à la fiche', () => {

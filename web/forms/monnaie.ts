@@ -3,35 +3,39 @@ import { DEVISE_PAR_DEFAUT } from './pays';
 
 export { DEVISE_PAR_DEFAUT, libellePays, paysDisponibles, trouverPays, type PaysDevise } from './pays';
 
-/** Blanks that group thousands: ordinary, no-break (U+00A0) and narrow no-break (U+202F) spaces. */
-const BLANCS_GROUPE = /[ \u00a0\u202f]/g;
-
 /**
- * Digits with at most one decimal mark ("," or "."), an optional sign in front. No exponent and no
- * hexadecimal, binary or octal prefix: "1e3" or "0x10" typed in a field is a slip, not a number. (A
- * CSV file is read apart, in web/records/csv.ts: a spreadsheet does write exponents.)
+ * One decimal number as a number reader takes it: a sign, digits with at most one point (".5" and
+ * "5." included), an optional exponent. Nothing else: "Infinity", "0x10", "0b1" or "1_000" are read
+ * by some readers but are never what a form, an import or another device stores as a figure.
  */
-const MOTIF_NOMBRE = /^[+-]?(?:[0-9]+(?:[.,][0-9]*)?|[.,][0-9]+)$/;
+const MOTIF_DECIMAL = /^[+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)(?:[eE][+-]?[0-9]+)?$/;
 
-/**
- * The one reader of amounts and counts, whether stored or typed: a finite number stays itself; a
- * text is trimmed, its group blanks removed and "," or "." taken as the decimal mark, so "60 000",
- * "60\u202f000" and "1 234,5" read as they are written. Anything else (empty text, letters, a second
- * mark, a currency after the digits, another type) gives null.
- */
-export function analyserNombre(valeur: unknown): number | null {
-  if (typeof valeur === 'number') return Number.isFinite(valeur) ? valeur + 0 : null;
-  if (typeof valeur !== 'string') return null;
-  const texte = valeur.trim().replace(BLANCS_GROUPE, '');
-  if (!MOTIF_NOMBRE.test(texte)) return null;
-  const n = Number(texte.replace(',', '.'));
-  // Adding 0 turns -0 ("-0", "-0,0") into 0.
+/** The number a text holds when it is exactly one decimal number (`MOTIF_DECIMAL`) and finite, else null. */
+export function nombreDecimal(texte: string): number | null {
+  if (!MOTIF_DECIMAL.test(texte)) return null;
+  const n = Number(texte);
+  // Adding 0 turns -0 ("-0", "-1e-400") into 0.
   return Number.isFinite(n) ? n + 0 : null;
 }
 
-/** `analyserNombre`, with 0 for anything unreadable: one bad cell must not turn a total into NaN. */
+/**
+ * The one reader of a stored amount or count, wherever the record came from (a form, a CSV file, a
+ * backup, a sync package, another device through the host): a finite number stays itself; a text
+ * loses every white-space character (the group blanks of "60 000", "60\u202f000" or a pasted tab),
+ * its first "," becomes the decimal point, and it must then be one decimal number, exponent form
+ * included ("2e3" is 2000, as a spreadsheet or another program may write it). Anything else (empty
+ * text, letters, a second mark, a currency after the digits, a number past the finite range, another
+ * type) gives null.
+ */
+export function analyserNombreStocke(valeur: unknown): number | null {
+  if (typeof valeur === 'number') return Number.isFinite(valeur) ? valeur + 0 : null;
+  if (typeof valeur !== 'string') return null;
+  return nombreDecimal(valeur.replace(/\s/g, '').replace(',', '.'));
+}
+
+/** `analyserNombreStocke`, with 0 for anything unreadable: one bad cell must not turn a total into NaN. */
 export function lireNombre(valeur: unknown): number {
-  return analyserNombre(valeur) ?? 0;
+  return analyserNombreStocke(valeur) ?? 0;
 }
 
 /** Digits grouped by three with an ordinary blank (U+0020), as documents and lists print them. */
@@ -42,21 +46,18 @@ export function grouperMilliers(entier: number): string {
     .replace(/\B(?=(\d{3})+(?!\d))/g, ' ');
 }
 
-/** A whole decimal number as a text holds it: digits, one optional point, a sign in front. */
-const MOTIF_DECIMAL = /^[+-]?(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)$/;
-
 /**
  * An amount as the nearest whole number, halves upwards (2.5 → 3, -2.5 → -2). A number stays
- * itself; a text must be one decimal number as a whole, so "12 500" (group blanks) or "12a" reads
- * as nothing and counts 0: the value formatting of the lists and documents removes the blanks
- * first.
+ * itself; a text must be one decimal number as a whole ("2e3" included), so "12 500" (group blanks)
+ * or "12a" reads as nothing and counts 0: the value formatting of the lists and documents reads
+ * stored texts with `lireNombre` first.
  */
 function arrondirMontant(valeur: unknown): number {
-  let n = Number.NaN;
+  let n: number | null = null;
   if (typeof valeur === 'number') n = valeur;
-  else if (typeof valeur === 'string' && MOTIF_DECIMAL.test(valeur.trim())) n = Number(valeur.trim());
+  else if (typeof valeur === 'string') n = nombreDecimal(valeur.trim());
   // Math.round rounds halves towards +∞; adding 0 turns -0 (from -0.4) into 0.
-  return Number.isFinite(n) ? Math.round(n) + 0 : 0;
+  return n !== null && Number.isFinite(n) ? Math.round(n) + 0 : 0;
 }
 
 /** "1 234 568 FCFA": the amount rounded to a whole number, digits grouped, then the currency label. */

@@ -1,5 +1,5 @@
 // Which fields hold money, and how any field value is written in lists, record sheets and documents.
-import { analyserNombre, DEVISE_PAR_DEFAUT, formaterMontant, formaterNombreFr, lireNombre } from './monnaie';
+import { analyserNombreStocke, DEVISE_PAR_DEFAUT, formaterMontant, formaterNombreFr, lireNombre } from './monnaie';
 
 /** The smallest description of a field that display needs. */
 interface ChampValeur {
@@ -68,12 +68,12 @@ export function estChampMontant(cle: string, type?: string): boolean {
 
 /** The display form of a value; "—" stands for an absent or empty value. */
 export function formaterValeur(champ: ChampValeur, valeur: unknown, devise: string = DEVISE_PAR_DEFAUT): string {
-  // The stored text read with its group blanks and decimal comma ("12 500", "1 234,56"), as the
-  // totals read it, then rounded as money is.
+  // The stored text read with its group blanks, decimal comma or exponent ("12 500", "1 234,56",
+  // "2e3"), as the totals read it, then rounded as money is.
   if (estChampMontant(champ.cle, champ.type)) return formaterMontant(lireNombre(valeur), devise);
   if (valeur === null || valeur === undefined || String(valeur).trim() === '') return '—';
   if (champ.type === 'entier' || champ.type === 'decimal') {
-    const n = analyserNombre(valeur);
+    const n = analyserNombreStocke(valeur);
     if (n !== null) {
       const texte = formaterNombreFr(n, champ.type === 'entier' ? 0 : 2);
       // A small negative value that rounds to zero is written 0, not -0.

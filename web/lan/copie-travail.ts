@@ -47,3 +47,35 @@ export function copieDeTravail(tablesHote: unknown, file: readonly MutationWifi[
   const tables = tablesModulesDuSnapshot(estObjet(tablesHote) ? tablesHote : {});
   return appliquerFile(tables, file.filter((op) => Object.prototype.hasOwnProperty.call(tables, op.table)));
 }
+
+/**
+ * A change the host acknowledged, as the working copy keeps it until a read of the host holds it.
+ * A read that left before the acknowledgement and lands after it carries the host's data of its own
+ * time, without the change: laid on such a read, the change stays shown, and the next edit of the
+ * record is made from it rather than from the row it replaced.
+ */
+export interface ChangementAcquitte {
+  /** The change as the host stored it (its row when the answer gave one). */
+  op: MutationWifi;
+  /** The host's revision once the change was applied; null when the answer gave none. */
+  revision: number | null;
+  /** The number of the last read started before the acknowledgement. */
+  lecture: number;
+}
+
+/** A revision as the host states it: a whole number a page can hold, else unknown. */
+export function lireRevision(valeur: unknown): number | null {
+  return typeof valeur === 'number' && Number.isSafeInteger(valeur) && valeur >= 0 ? valeur : null;
+}
+
+/**
+ * Whether the read numbered `lecture`, whose answer gives the host's `revision`, holds this change
+ * (or something newer of its record): it started after the acknowledgement, so the host had applied
+ * the change before answering it; or the host's revision had reached the change's, and the host
+ * reads its data and its revision together. Either alone suffices: a host that lost its revision
+ * (a state file gone) still counts as holding a change for every read that left after it.
+ */
+export function lectureContient(acquitte: ChangementAcquitte, lecture: number, revision: number | null): boolean {
+  if (lecture > acquitte.lecture) return true;
+  return revision !== null && acquitte.revision !== null && revision >= acquitte.revision;
+}

@@ -30,6 +30,8 @@ class HoteFactice {
   retenir = 0;
   perdreReponses = 0;
   tombstones = new Map<string, Ligne>();
+  /** Raised by every change applied, and answered with the data it goes with. */
+  revision = 1;
   private op_uuids = new Set<string>();
   private seqMax = new Map<string, number>();
   /** Per account: the op_uuid applied under each number. */
@@ -61,7 +63,7 @@ class HoteFactice {
         compte: session,
         structure: { nomOrganisme: 'Club' },
         tables: structuredClone(this.tables),
-        revision: 1,
+        revision: this.revision,
         seq_appareil: this.seqMax.get(session.identifiant) ?? 0,
       });
     }
@@ -135,7 +137,7 @@ class HoteFactice {
       (this.parNumero.get(utilisateur) ?? this.parNumero.set(utilisateur, new Map()).get(utilisateur)!).set(seq, op);
     }
     this.appliquees.push({ op_uuid: op, utilisateur, id, force: c.force === true });
-    return json({ ok: true, record: c.type === 'upsert' ? this.tables[String(c.table)].find((l) => l.id === id) : undefined });
+    return json({ ok: true, revision: ++this.revision, record: c.type === 'upsert' ? this.tables[String(c.table)].find((l) => l.id === id) : undefined });
   }
 
   liberer() {
@@ -316,6 +318,116 @@ describe('rafraichirSnapshot', () => {
     e.tables = {};
     await pilote.rafraichirSnapshot();
     expect(lignesCopie().map((l) => l.id)).toEqual(['r9', 'r1', 'r2', 'r3', 'r4', 'r5']);
+  });
+});
+
+describe('une lecture partie avant un changement acquitté et arrivée après', () => {
+  /**
+   * The host's snapshot replies held on their way: each held read is answered by the host when it
+   * leaves (`depart`: the data of that moment) or when it is let go (`arrivee`), and reaches the page
+   * only when let go. While `couper` holds, reads fail as a read the host resets does.
+   */
+  function lecturesRetenues(quand: 'depart' | 'arrivee') {
+    const repondre = hote.repondre;
+    const portes: (() => void)[] = [];
+    const etat = { retenir: true, couper: false };
+    vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
+      if (!url.endsWith('/api/wifi/snapshot') || !etat.retenir) return repondre(url, init);
+      if (etat.couper) throw new TypeError('Failed to fetch');
+      const porte = new Promise<void>((r) => portes.push(r));
+      if (quand === 'arrivee') await porte;
+      const reponse = await repondre(url, init);
+      if (quand === 'depart') await porte;
+      return reponse;
+    });
+    return {
+      etat,
+      enVol: () => portes.length,
+      lacher() {
+        etat.retenir = false;
+        portes.splice(0).forEach((r) => r());
+      },
+    };
+  }
+  const ligneCopie = (id: string) => lignesCopie().find((l) => l.id === id);
+  /** The next edit of a record as the record screen makes it: from the row the working copy shows. */
+  const editionDepuisCopie = (id: string, titre: string) => {
+    const ligne = ligneCopie(id)!;
+    const version = Number(ligne.version_enregistrement);
+    return {
+      type: 'upsert' as const,
+      table: T,
+      record: { ...ligne, titre_rencontre: titre, version_enregistrement: version + 1, op_uuid: `op-${id}-${titre}` },
+      base_op: String(ligne.op_uuid),
+      base_version: version,
+    };
+  };
+
+  beforeEach(async () => {
+    await pilote.rafraichirSnapshot();
+  });
+
+  it('la modification enregistrée reste affichée, et la suivante part d’elle : appliquée, sans conflit', async () => {
+    const lectures = lecturesRetenues('depart');
+    const ancienne = pilote.rafraichirSnapshot();
+    await attendre(() => expect(lectures.enVol()).toBe(1));
+    // The read the save starts is reset on the slow link.
+    lectures.etat.couper = true;
+    expect(await pilote.soumettreMutationExterne(edition('r1', 1, 'Kadi premier'))).toMatchObject({ ok: true });
+    expect(ligneCopie('r1')).toMatchObject({ titre_rencontre: 'Kadi premier' });
+
+    lectures.lacher();
+    await ancienne;
+    expect(ligneCopie('r1')).toMatchObject({ titre_rencontre: 'Kadi premier', version_enregistrement: 2, op_uuid: 'op-r1-Kadi premier' });
+
+    expect(await pilote.soumettreMutationExterne(editionDepuisCopie('r1', 'Kadi second'))).toMatchObject({ ok: true });
+    expect(e.conflits).toEqual([]);
+    expect(hote.tables[T].find((l) => l.id === 'r1')).toMatchObject({ titre_rencontre: 'Kadi second', version_enregistrement: 3 });
+    expect(ligneCopie('r1')).toMatchObject({ titre_rencontre: 'Kadi second' });
+  });
+
+  it('une suppression acquittée ne revient pas avec la lecture plus ancienne', async () => {
+    hote.ouvrir('jeton-kadi', 'kadi', 'gestionnaire');
+    const lectures = lecturesRetenues('depart');
+    const ancienne = pilote.rafraichirSnapshot();
+    await attendre(() => expect(lectures.enVol()).toBe(1));
+    lectures.etat.couper = true;
+    expect(await pilote.soumettreMutationExterne({ type: 'delete', table: T, id: 'r3', base_op: 'h-r3', base_version: 1 })).toMatchObject({ ok: true });
+    lectures.lacher();
+    await ancienne;
+    expect(ligneCopie('r3')).toBeUndefined();
+  });
+
+  it('une lecture qui tient le changement le remplace : celle servie après lui (même partie avant), et toute lecture partie après', async () => {
+    // Served once the change is applied, and the owner's newer version of the record pushed since:
+    // the host's reply holds both, and shows the owner's.
+    const servieApres = lecturesRetenues('arrivee');
+    const lecture = pilote.rafraichirSnapshot();
+    await attendre(() => expect(servieApres.enVol()).toBe(1));
+    servieApres.etat.couper = true;
+    expect(await pilote.soumettreMutationExterne(edition('r2', 1, 'Kadi premier'))).toMatchObject({ ok: true });
+    const r2 = hote.tables[T].find((l) => l.id === 'r2')!;
+    Object.assign(r2, { titre_rencontre: 'Version du patron', op_uuid: 'op-patron', version_enregistrement: 3 });
+    hote.revision++;
+    servieApres.lacher();
+    await lecture;
+    expect(ligneCopie('r2')).toMatchObject({ titre_rencontre: 'Version du patron' });
+
+    // A host that lost its revision (a state file gone): a read that left after the answer still
+    // holds the change, and the changes after it.
+    const lectures = lecturesRetenues('depart');
+    const ancienne = pilote.rafraichirSnapshot();
+    await attendre(() => expect(lectures.enVol()).toBe(1));
+    lectures.etat.couper = true;
+    expect(await pilote.soumettreMutationExterne(editionDepuisCopie('r4', 'Kadi premier'))).toMatchObject({ ok: true });
+    lectures.lacher();
+    await ancienne;
+    expect(ligneCopie('r4')).toMatchObject({ titre_rencontre: 'Kadi premier' });
+    const r4 = hote.tables[T].find((l) => l.id === 'r4')!;
+    Object.assign(r4, { titre_rencontre: 'Version du patron', op_uuid: 'op-patron-4' });
+    hote.revision = 1;
+    await pilote.rafraichirSnapshot();
+    expect(ligneCopie('r4')).toMatchObject({ titre_rencontre: 'Version du patron' });
   });
 });
 

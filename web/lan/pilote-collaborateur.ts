@@ -12,7 +12,14 @@ import type { ConflitSync } from '../store/paquet-sync';
 import { isoMaintenant } from '../store/types';
 import type { ChoixConflit } from './conflits-regles';
 import { choixSurLigne, conflitsDeLaFile } from './conflits-file';
-import { appliquerOperation, copieDeTravail, type TablesTravail } from './copie-travail';
+import {
+  appliquerOperation,
+  copieDeTravail,
+  lectureContient,
+  lireRevision,
+  type ChangementAcquitte,
+  type TablesTravail,
+} from './copie-travail';
 import type { ReponseHote } from './connexion-collaborateur';
 import type { ReponseMutation } from './envoi-mutation';
 import {
@@ -36,6 +43,7 @@ import {
   type MutationWifi,
 } from './file-hors-ligne';
 import { lireJetonWifi, lireReconnexion } from './stockage-collaborateur';
+import { lireIdExterne } from '../store/externe';
 import { estObjet } from '../valeurs';
 import { texteOu } from './types';
 
@@ -156,7 +164,15 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
   // Reads may overlap (a beat, a save, a conflict): an answer older than one already shown is dropped.
   let derniereLecture = 0;
   let derniereMontree = 0;
-  let derniereAppliquee: { session: unknown; reponse: ReponseHote; file: string; tables: TablesTravail } | null = null;
+  let derniereAppliquee: { session: unknown; reponse: ReponseHote; file: string; acquittes: number; tables: TablesTravail } | null = null;
+  /**
+   * Changes the host acknowledged that a read still on its way may not hold, by record (the latest
+   * of each): a change leaves the queue at its answer, and a read that left before it must not show
+   * it undone. Each goes once a read holds it.
+   */
+  const acquittes = new Map<string, ChangementAcquitte>();
+  /** Moves whenever `acquittes` changes, for the check that a read changes nothing. */
+  let etatAcquittes = 0;
   let vidage: Promise<void> | null = null;
   let battement: Promise<void> | null = null;
   /** Callers waiting for the host's answer to their change, by op_uuid. */
@@ -171,6 +187,29 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
     const stocke = lireJetonWifi();
     if (stocke !== '' && stocke !== ports.jeton()) ports.changerJeton(stocke);
     return ports.jeton();
+  }
+
+  /** The host applied `op` (now or before): laid on the reads that left before its answer. */
+  function retenirAcquitte(op: MutationWifi, reponse: ReponseMutation): void {
+    const cle = cleFicheOperation(op);
+    // The host's row as stored (its version and times) when the answer carries the record's.
+    const stockee =
+      op.type === 'upsert' && estObjet(reponse.record) && lireIdExterne(reponse.record.id) === lireIdExterne(op.record?.id)
+        ? { ...op, record: reponse.record }
+        : op;
+    acquittes.delete(cle);
+    acquittes.set(cle, { op: stockee, revision: lireRevision(reponse.revision), lecture: derniereLecture });
+    etatAcquittes++;
+  }
+
+  /** The acknowledged changes the read numbered `numero` may not hold, oldest first; the others go. */
+  function acquittesAPoser(numero: number, revision: number | null): MutationWifi[] {
+    for (const [cle, a] of acquittes) {
+      if (!lectureContient(a, numero, revision)) continue;
+      acquittes.delete(cle);
+      etatAcquittes++;
+    }
+    return [...acquittes.values()].map((a) => a.op);
   }
 
   function regler(op: MutationWifi, issue: IssueEnvoi): void {
@@ -212,16 +251,27 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
       // The queue is read once the answer is here: a change queued during the read shows too.
       const file = fileVisible(identifiant);
       const cleFile = JSON.stringify(file);
-      // The host's reply is the one already shown (it answered "unchanged"), the queue is the same
-      // and nothing replaced the working copy since: the root holds this very state already.
+      // The changes the host acknowledged after this read left: laid under the queue, as the host
+      // applied them before anything still queued.
+      const poses = estObjet(reponse.tables) ? acquittesAPoser(numero, lireRevision(reponse.revision)) : [];
+      // The host's reply is the one already shown (it answered "unchanged"), the queue and the
+      // acknowledged changes are the same and nothing replaced the working copy since: the root
+      // holds this very state already.
       const montree = derniereAppliquee;
-      if (montree && montree.session === session && montree.reponse === reponse && montree.file === cleFile && montree.tables === ports.tablesSnapshot())
+      if (
+        montree &&
+        montree.session === session &&
+        montree.reponse === reponse &&
+        montree.file === cleFile &&
+        montree.acquittes === etatAcquittes &&
+        montree.tables === ports.tablesSnapshot()
+      )
         return;
       if (estObjet(reponse.structure)) ports.appliquerStructure(reponse.structure);
       if (estObjet(reponse.compte)) ports.appliquerCompte(reponse.compte);
       ports.setFileHorsLigneCourante(file);
-      if (estObjet(reponse.tables)) ports.majTablesSnapshot(copieDeTravail(reponse.tables, file));
-      derniereAppliquee = { session, reponse, file: cleFile, tables: ports.tablesSnapshot() };
+      if (estObjet(reponse.tables)) ports.majTablesSnapshot(copieDeTravail(reponse.tables, [...poses, ...file]));
+      derniereAppliquee = { session, reponse, file: cleFile, acquittes: etatAcquittes, tables: ports.tablesSnapshot() };
     } finally {
       if (--lecturesEnCours === 0) ports.setSynchroWifiEnCours(false);
     }
@@ -333,6 +383,7 @@ export function creerPiloteCollaborateur(ports: PortsCollaborateur): PiloteColla
             else marquerTraitee(op);
             if (r.ok === true) {
               appliquees++;
+              retenirAcquitte(op, r);
               regler(op, { type: 'applique', record: estObjet(r.record) ? r.record : op.record });
             } else {
               regler(op, { type: 'refus', message: texteOu(r.erreur, TEXTES_COLLABORATEUR.refus) });

@@ -2,6 +2,7 @@
 // CRLF line ends on the way out (what a French spreadsheet opens as is), and on the way in whatever
 // such a spreadsheet or a hand edit gives back: "," or ";", quoted cells holding separators, quotes
 // and line breaks, a header by field key or by label.
+import { lireNombre } from '../forms/monnaie';
 import type { DefinitionChamp, ValeursFiche } from '../modules/types';
 
 const SEPARATEUR_EXPORT = ';';
@@ -155,28 +156,18 @@ function champsDesColonnes<C extends Pick<DefinitionChamp, 'cle' | 'libelle'>>(
 }
 
 /**
- * A decimal number as a plain number reader takes it: a sign, digits with at most one point (".5"
- * and "5." included), an exponent. Nothing else: "Infinity", "0x10" or "1_000" are read by some
- * readers but are never what a spreadsheet writes in a cell of figures.
- */
-const NOMBRE_CSV = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$/;
-
-/**
- * A cell of an amount or count: every white space out (the group blanks of a French spreadsheet,
- * U+00A0 and U+202F, are white space), the first "," a decimal point, then one decimal number. A
- * spreadsheet writes a long or small figure in its exponent form ("1,23457E+11" for a 12-digit
- * amount), so the exponent is read. One apostrophe in front of a sign is a formula guard, ours or
- * another program's, and no part of the figure: "'-5" reads -5 (the import has already taken off the
- * one our export adds to a signed text, as "'-1 500"; a simple "-5" leaves without one). Anything
- * else, or a figure too large for a number, gives 0, as an empty cell does.
+ * A cell of an amount or count, read as every stored figure is read (`lireNombre`): every white space
+ * out (the group blanks of a French spreadsheet, U+00A0 and U+202F, are white space), the first ","
+ * a decimal point, then one decimal number. A spreadsheet writes a long or small figure in its
+ * exponent form ("1,23457E+11" for a 12-digit amount), so the exponent is read. One apostrophe in
+ * front of a sign is a formula guard, ours or another program's, and no part of the figure: "'-5"
+ * reads -5 (the import has already taken off the one our export adds to a signed text, as
+ * "'-1 500"; a simple "-5" leaves without one). Anything else, or a figure too large for a number,
+ * gives 0, as an empty cell does.
  */
 export function nombreCsv(cellule: string): number {
-  let texte = cellule.replace(/\s/g, '').replace(',', '.');
-  if (/^'[+-]/.test(texte)) texte = texte.slice(1);
-  if (!NOMBRE_CSV.test(texte)) return 0;
-  const n = Number(texte);
-  // Adding 0 turns -0 ("-0", "-1e-400") into 0.
-  return Number.isFinite(n) ? n + 0 : 0;
+  const texte = cellule.replace(/\s/g, '');
+  return lireNombre(/^'[+-]/.test(texte) ? texte.slice(1) : texte);
 }
 
 /** One data line as a new record: matched cells read by type, then computed fields and generators. */

@@ -116,6 +116,12 @@ describe('fichesFiltrees : tri', () => {
     expect(ids(fichesFiltrees(fiches, criteres({ triColonne: 'nb' }), champs))).toEqual(['1', '3', '2', '4', '0']);
   });
 
+  it('range un nombre stocké en exposant ou groupé d’un blanc quelconque à sa valeur', () => {
+    const champs = [{ cle: 'budget', libelle: 'Budget', type: 'montant' as const }];
+    const fiches = ['2e3', 1500, '1\u2009000', '2,5e2', '0x10'].map((budget, i) => ({ id: String(i), budget }));
+    expect(ids(fichesFiltrees(fiches, criteres({ triColonne: 'budget' }), champs))).toEqual(['4', '3', '2', '1', '0']);
+  });
+
   it('ne modifie pas la liste reçue', () => {
     const copie = [...membres];
     fichesFiltrees(membres, criteres({ triColonne: 'nom_entrepreneur' }), MODULE_MEMBRES.champs);

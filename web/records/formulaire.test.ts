@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MODULE_MEMBRES, MODULE_OPPORTUNITES, MODULE_RENCONTRES, MODULE_SOLIDARITE, modulesMetier } from '../modules/definitions';
 import {
   afficherNombreSaisi,
+  analyserNombreSaisi,
   cleBrouillon,
   ficheAEnregistrer,
   genreSaisie,
@@ -95,6 +96,25 @@ describe('modification', () => {
   it('écrit les montants saisis comme des nombres', () => {
     const ecrite = (cotisation: unknown) => ficheAEnregistrer(MODULE_MEMBRES, { cotisation_annuelle: cotisation }, null).cotisation_annuelle;
     expect([ecrite('60 000'), ecrite('1 000,50'), ecrite(45000), ecrite('  '), ecrite('')]).toEqual([60000, 1000.5, 45000, '', '']);
+    expect([ecrite('1\u2009500'), ecrite('1\u2007500'), ecrite('1\t500'), ecrite('1\u00a0500')]).toEqual([1500, 1500, 1500, 1500]);
+  });
+
+  it('un montant ou un nombre stocké en texte commence comme le nombre que la liste montre ; un texte illisible reste à corriger', () => {
+    const v = valeursModification(MODULE_RENCONTRES, {
+      id: 'r1',
+      budget_rencontre: '2e3',
+      presents_inscrits: '1\u2009500',
+      titre_rencontre: '2e3',
+      lieu_accueil: 7,
+    });
+    expect(v).toMatchObject({ budget_rencontre: 2000, presents_inscrits: 1500, titre_rencontre: '2e3', lieu_accueil: 7 });
+    expect(valeursModification(MODULE_RENCONTRES, { id: 'r1', budget_rencontre: 'abc', presents_inscrits: 12 })).toMatchObject({
+      budget_rencontre: 'abc',
+      presents_inscrits: 12,
+    });
+    // Read so, the record saves again as it is.
+    const erreurs = validerFormulaire(MODULE_RENCONTRES, v);
+    expect([erreurs.budget_rencontre, erreurs.presents_inscrits]).toEqual([undefined, undefined]);
   });
 });
 
@@ -118,6 +138,33 @@ describe('saisie des nombres', () => {
     ['9007199254740993', '9007199254740993'],
   ])('afficherNombreSaisi(%j) = %j', (valeur, attendu) => {
     expect(afficherNombreSaisi(valeur)).toBe(attendu);
+  });
+
+  // Every white-space character is taken out of what was typed; what is left must be one plain number.
+  it.each<[unknown, number | null]>([
+    ['1\u2009500', 1500],
+    ['1\u2007500', 1500],
+    ['1\t500', 1500],
+    ['1\u00a0500', 1500],
+    ['1\u202f500', 1500],
+    ['1 500', 1500],
+    [' 1 500\r\n', 1500],
+    ['1\u3000500', 1500],
+    ['12,5', 12.5],
+    ['-2 500', -2500],
+    [1500, 1500],
+    ['1e3', null],
+    ['1 e3', null],
+    ['0x10', null],
+    ['12a', null],
+    ['Infinity', null],
+    ['1\u200b500', null],
+    ['', null],
+    ['\t', null],
+    [NaN, null],
+    [true, null],
+  ])('analyserNombreSaisi(%j) = %j', (valeur, attendu) => {
+    expect(analyserNombreSaisi(valeur)).toBe(attendu);
   });
 
   it('clavier : téléphone, numérique, texte', () => {
@@ -171,7 +218,11 @@ describe('validation', () => {
       { cotisation_annuelle: valeur },
       { cotisation_annuelle: "Le champ « Cotisation annuelle » n'accepte que des montants entiers, sans virgule ni point (par exemple 45 000)." },
     ]),
-    ['« 1 000 » avec des blancs se lit', { cotisation_annuelle: '1\u00a0000' }, {}],
+    ...['1\u00a0000', '1\u2009000', '1\u2007000', '1\t000', '\t1 000\n'].map((texte): [string, Record<string, unknown>, Record<string, string>] => [
+      `« ${texte} » groupé d’un blanc se lit`,
+      { cotisation_annuelle: texte },
+      {},
+    ]),
     // Past 2^53 a double stores another whole number than the one typed.
     ...['9007199254740993', '99999999999999999999', 1e21].map((valeur): [string, Record<string, unknown>, Record<string, string>] => [
       `« ${valeur} » : trop grand pour être gardé tel quel`,

@@ -1,7 +1,7 @@
 // The record form's rules: a new record's defaults and draft, an edit's values, number entry, the
 // computed fields, the validation messages and the record a save writes.
 import { dateDuJour, validerDateFr } from '../forms/dates';
-import { analyserNombre, grouperMilliers } from '../forms/monnaie';
+import { analyserNombreStocke, grouperMilliers, nombreDecimal } from '../forms/monnaie';
 import type { DefinitionChamp, DefinitionModule, ValeursFiche } from '../modules/types';
 import { opDeLigne } from '../store/regles-identite';
 import type { LigneDeBase } from './ecriture';
@@ -9,6 +9,8 @@ import type { LigneDeBase } from './ecriture';
 /** The form's values by field key; an edit carries the record's `id` besides. */
 export type ValeursFormulaire = Record<string, unknown>;
 export type ErreursFormulaire = Record<string, string>;
+
+const estNombreSaisi = (champ: Pick<DefinitionChamp, 'type'>) => champ.type === 'montant' || champ.type === 'entier';
 
 /** The local-storage key of a module's new-record draft: training has its own. */
 export const cleBrouillon = (moduleId: string, modeFormation: boolean): string =>
@@ -65,10 +67,18 @@ export function valeursNouvelleFiche(config: Pick<DefinitionModule, 'champs'>, b
   return valeurs;
 }
 
-/** An edit's values: each field's stored value (missing gives ""), plus the record's id. */
+/**
+ * An edit's values: each field's stored value (missing gives ""), plus the record's id. An amount or
+ * a count stored as a text the lists read as a number ("2e3", "12\u2009500" from another device or a
+ * backup) starts as that number: the form shows what the list shows, and saving the record again
+ * does not stumble on a form the user never typed. A text that is no number stays, to be corrected.
+ */
 export function valeursModification(config: Pick<DefinitionModule, 'champs'>, fiche: ValeursFiche): ValeursFormulaire {
   const valeurs: ValeursFormulaire = {};
-  for (const champ of config.champs) valeurs[champ.cle] = fiche[champ.cle] ?? '';
+  for (const champ of config.champs) {
+    const v = fiche[champ.cle] ?? '';
+    valeurs[champ.cle] = estNombreSaisi(champ) && typeof v === 'string' ? (analyserNombreStocke(v) ?? v) : v;
+  }
   valeurs.id = fiche.id;
   return valeurs;
 }
@@ -117,11 +127,29 @@ export function valeursCalculees(config: Pick<DefinitionModule, 'champs'>, valeu
   return resultat;
 }
 
-// Number entry. The field holds the text as typed; it is read by the one number reader when the form
-// is validated and written, so a slip ("12,5,3", "12a", "3,5") is said under the field instead of
-// being saved as another number. Without the focus the field shows the number grouped by thousands.
+// Number entry. The field holds the text as typed; it is read when the form is validated and
+// written, so a slip ("12,5,3", "12a", "3,5", "1e3") is said under the field instead of being saved
+// as another number. Without the focus the field shows the number grouped by thousands.
 
-const estNombreSaisi = (champ: Pick<DefinitionChamp, 'type'>) => champ.type === 'montant' || champ.type === 'entier';
+/**
+ * Typed digits in a number field are stricter than a stored text: digits with at most one decimal
+ * mark ("," or "."), a sign in front, nothing else once every white-space character is out. No
+ * exponent and no prefix: "1e3" or "0x10" typed in a field is a slip, not a number.
+ */
+const MOTIF_SAISI = /^[+-]?(?:[0-9]+(?:[.,][0-9]*)?|[.,][0-9]+)$/;
+
+/**
+ * What a number field holds, typed or given: a finite number stays itself; a text loses every
+ * white-space character (any blank grouping thousands, "1 500" with a thin, figure, no-break or
+ * narrow no-break space, a tab or line break pasted with the figure) and must then be one number as
+ * `MOTIF_SAISI` writes it. Anything else gives null.
+ */
+export function analyserNombreSaisi(valeur: unknown): number | null {
+  if (typeof valeur === 'number') return Number.isFinite(valeur) ? valeur + 0 : null;
+  if (typeof valeur !== 'string') return null;
+  const texte = valeur.replace(/\s/g, '');
+  return MOTIF_SAISI.test(texte) ? nombreDecimal(texte.replace(',', '.')) : null;
+}
 
 /**
  * A stored or typed amount or count as the field shows it without the focus: "-1 250 000". A
@@ -130,7 +158,7 @@ const estNombreSaisi = (champ: Pick<DefinitionChamp, 'type'>) => champ.type === 
  */
 export function afficherNombreSaisi(valeur: unknown): string {
   if (valeur === null || valeur === undefined || valeur === '') return '';
-  const n = analyserNombre(valeur);
+  const n = analyserNombreSaisi(valeur);
   if (n === null) return String(valeur);
   // "1.000" or "12,00" is refused for its mark: shown as "1" or "12", the field would hide what the
   // message under it names, and "1.000" would read as one where the user meant a thousand.
@@ -175,7 +203,7 @@ export function validerFormulaire(config: Pick<DefinitionModule, 'champs'>, vale
       const r = validerDateFr(String(v));
       if (!r.valide) erreurs[champ.cle] = r.erreur;
     } else if (estNombreSaisi(champ) && !estVide(v)) {
-      const n = analyserNombre(v);
+      const n = analyserNombreSaisi(v);
       if (n === null) erreurs[champ.cle] = messageNombreIllisible(champ.libelle);
       else if (n < 0) erreurs[champ.cle] = messageNegatif(champ.libelle);
       else if (porteUneFraction(v, n)) erreurs[champ.cle] = messageFraction(champ);
@@ -201,7 +229,7 @@ export function ficheAEnregistrer(
     if (!estNombreSaisi(champ) || !(champ.cle in fiche)) continue;
     const v = fiche[champ.cle];
     if (estVide(v)) fiche[champ.cle] = '';
-    else fiche[champ.cle] = analyserNombre(v) ?? v;
+    else fiche[champ.cle] = analyserNombreSaisi(v) ?? v;
   }
   if (idEdite !== null) fiche.id = idEdite;
   else delete fiche.id;
