@@ -217,8 +217,9 @@ const RATTRAPAGE_LIEN = 250;
 /**
  * GET `chemin` from `source` through `lien` (lienAuRythme): the socket is paused whenever the link
  * is busy. `garder` false keeps the head and counts the body's bytes without keeping them.
- * Returns {fin, arreter}: `fin` resolves {entetes, corps (Buffer, empty when not kept), recus (the
- * body's bytes), duree, reinitialise} once the connection ends; `arreter()` hangs up.
+ * Returns {fin, arreter, avancement}: `fin` resolves {entetes, corps (Buffer, empty when not kept),
+ * recus (the body's bytes), duree, reinitialise} once the connection ends; `arreter()` hangs up;
+ * `avancement()` tells {debut, recus, annonce} so far (annonce NaN before the head).
  */
 export function lireSurLien({ hote, port = 47820, source, chemin, jeton, lien, garder = true }) {
   const debut = performance.now();
@@ -254,7 +255,8 @@ export function lireSurLien({ hote, port = 47820, source, chemin, jeton, lien, g
   const fin = new Promise((accepter) => s.on('close', () => accepter({
     entetes: entetes ?? '', corps: corps.subarray(0, recus), recus, duree: performance.now() - debut, reinitialise,
   })));
-  return { fin, arreter: () => s.destroy() };
+  const avancement = () => ({ debut, recus, annonce: entetes === null ? NaN : longueurAnnoncee(entetes) });
+  return { fin, arreter: () => s.destroy(), avancement };
 }
 
 /** The Content-Length of a reply's head. */

@@ -3,7 +3,9 @@
 // own), at 20,000 records a table, a copy of about 41 MB: each case with its devices a few times as
 // fast, so that a read lasts seconds instead of a minute and more, and every phone is checked to its
 // first whole copy (the phone against readers that start over every 5 s, to its second: their
-// starts over are not made faster, and it meets more of them). No read of a phone is cut, and none goes two of its read-times without a copy.
+// starts over are not made faster, and it meets more of them). No read of a phone is cut, and none
+// goes two of its read-times without a copy: here the longer of its link's and what its reads take
+// on this machine, which other tests share (the bench holds them to the link's).
 // The reader's session is 3 times as fast only: its readers must stay many seconds past the time the
 // host gives a reply before its pace counts, as at their real pace.
 import { it } from 'vitest';
