@@ -5,9 +5,9 @@ import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { allerEquipe } from '../outils/application-equipe';
+import { allerEquipe, ouvrirApplicationEquipe } from '../outils/application-equipe';
 import { ouvrirChromium } from '../outils/chromium';
-import { demarrerHarnais, type EnregistreurAppels } from '../outils/harnais';
+import { demarrerHarnais, installerPontBureau, type EnregistreurAppels } from '../outils/harnais';
 import { demarrerViteDev } from '../outils/vite-dev';
 import { ADRESSE_PRIVEE } from './espace';
 
@@ -149,4 +149,22 @@ export async function ouvrirDeuxActeurs(nom: string) {
     ouvrirChromium({ largeur: 1280, hauteur: 900 }),
   ]);
   return { maison, harnais, vite, navProprio, navCollab };
+}
+
+/**
+ * The two actors at work on the same meetings: the owner's application on its harness (its bridge
+ * commands seen by `enregistreur`), the club's records put in by `remplir`, the sharing started and
+ * a manager joined from the collaborator's browser; both on the meetings' list.
+ */
+export async function ouvrirEquipePartagee(nom: string, enregistreur: EnregistreurAppels, remplir: (proprio: Page) => Promise<unknown>) {
+  const acteurs = await ouvrirDeuxActeurs(nom);
+  const proprio = acteurs.navProprio.page;
+  const collab = acteurs.navCollab.page;
+  await installerPontBureau(proprio, acteurs.harnais.url, enregistreur);
+  await ouvrirApplicationEquipe(proprio, acteurs.vite.url, [{ id: '0-chef', identifiant: 'chef', nom_complet: 'Jean Mabiala', role: 'proprietaire' }], '0-chef');
+  await remplir(proprio);
+  await partagerEtRejoindre(proprio, collab);
+  await ouvrirRencontres(collab);
+  await ouvrirRencontres(proprio);
+  return { ...acteurs, proprio, collab };
 }

@@ -8,9 +8,8 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { rmSync } from 'node:fs';
 import type { Page } from 'playwright-core';
-import { ouvrirApplicationEquipe } from '../outils/application-equipe';
 import type { Navigateur } from '../outils/chromium';
-import { installerPontBureau, type Harnais } from '../outils/harnais';
+import type { Harnais } from '../outils/harnais';
 import type { ServeurDev } from '../outils/vite-dev';
 import {
   colonnesConflit,
@@ -19,13 +18,12 @@ import {
   journalFiche,
   ligneProprietaire,
   modifierRencontre,
+  ouvrirEquipePartagee,
   ouvrirRencontres,
-  partagerEtRejoindre,
   supprimerRencontre,
   T_RENCONTRES as T,
   texteRangee,
   enregistreurRetenant,
-  ouvrirDeuxActeurs,
 } from './acteurs';
 import { capturerPage } from './page-collaborateur';
 import { rencontre } from './poste-proprietaire';
@@ -81,15 +79,9 @@ const reseauCollab = (present: boolean) => navCollab.contexte.setOffline(!presen
 const messageCollab = async () => (await collab.getByTestId('message-info-module').locator('span').first().textContent({ timeout: 30_000 })) ?? '';
 
 beforeAll(async () => {
-  ({ maison, harnais, vite, navProprio, navCollab } = await ouvrirDeuxActeurs('identite'));
-  proprio = navProprio.page;
-  collab = navCollab.page;
-  await installerPontBureau(proprio, harnais.url, enregistreur);
-  await ouvrirApplicationEquipe(proprio, vite.url, [{ id: '0-chef', identifiant: 'chef', nom_complet: 'Jean Mabiala', role: 'proprietaire' }], '0-chef');
-  await proprio.evaluate(async (a) => window.equipe.magasin.baseLocale.table(a.t).bulkPut(a.lignes), { t: T, lignes: [1, 2, 3, 4, 5, 6, 7, 8, 9].map(rencontre) });
-  await partagerEtRejoindre(proprio, collab);
-  await ouvrirRencontres(collab);
-  await ouvrirRencontres(proprio);
+  ({ maison, harnais, vite, navProprio, navCollab, proprio, collab } = await ouvrirEquipePartagee('identite', enregistreur, (p) =>
+    p.evaluate(async (a) => window.equipe.magasin.baseLocale.table(a.t).bulkPut(a.lignes), { t: T, lignes: [1, 2, 3, 4, 5, 6, 7, 8, 9].map(rencontre) }),
+  ));
 }, 150_000);
 
 // A failed step must not leave the next ones without a cycle, a network, or under a dialog.

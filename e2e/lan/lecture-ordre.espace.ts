@@ -10,9 +10,8 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import type { Page, Request } from 'playwright-core';
-import { ouvrirApplicationEquipe } from '../outils/application-equipe';
 import type { Navigateur } from '../outils/chromium';
-import { installerPontBureau, type Harnais } from '../outils/harnais';
+import type { Harnais } from '../outils/harnais';
 import type { ServeurDev } from '../outils/vite-dev';
 import {
   attendreQue,
@@ -21,9 +20,7 @@ import {
   journalFiche,
   ligneProprietaire,
   modifierRencontre,
-  ouvrirDeuxActeurs,
-  ouvrirRencontres,
-  partagerEtRejoindre,
+  ouvrirEquipePartagee,
   T_RENCONTRES as T,
   texteRangee,
 } from './acteurs';
@@ -91,21 +88,15 @@ const textesSuivis = () => collab.evaluate(() => (window as unknown as { suivi: 
 const messageCollab = async () => (await collab.getByTestId('message-info-module').locator('span').first().textContent({ timeout: 30_000 })) ?? '';
 
 beforeAll(async () => {
-  ({ maison, harnais, vite, navProprio, navCollab } = await ouvrirDeuxActeurs('lecture-ordre'));
-  proprio = navProprio.page;
-  collab = navCollab.page;
-  await installerPontBureau(proprio, harnais.url, enregistreur);
-  await ouvrirApplicationEquipe(proprio, vite.url, [{ id: '0-chef', identifiant: 'chef', nom_complet: 'Jean Mabiala', role: 'proprietaire' }], '0-chef');
-  await proprio.evaluate(
-    async (a) => {
-      await window.equipe.magasin.baseLocale.table(a.t).bulkPut(a.rencontres);
-      await window.equipe.magasin.baseLocale.table('membres_farnolt').bulkPut(a.membres);
-    },
-    { t: T, rencontres: [1, 2, 3, 4, 5, 6].map(rencontre), membres: Array.from({ length: REMPLISSAGE }, (_, i) => membre(i)) },
-  );
-  await partagerEtRejoindre(proprio, collab);
-  await ouvrirRencontres(collab);
-  await ouvrirRencontres(proprio);
+  ({ maison, harnais, vite, navProprio, navCollab, proprio, collab } = await ouvrirEquipePartagee('lecture-ordre', enregistreur, (p) =>
+    p.evaluate(
+      async (a) => {
+        await window.equipe.magasin.baseLocale.table(a.t).bulkPut(a.rencontres);
+        await window.equipe.magasin.baseLocale.table('membres_farnolt').bulkPut(a.membres);
+      },
+      { t: T, rencontres: [1, 2, 3, 4, 5, 6].map(rencontre), membres: Array.from({ length: REMPLISSAGE }, (_, i) => membre(i)) },
+    ),
+  ));
 }, 150_000);
 
 afterEach(async () => {
