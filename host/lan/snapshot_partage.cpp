@@ -220,8 +220,9 @@ struct Copies {
 };
 
 Copies& copies() {
-    static Copies c;
-    return c;
+    // Never destroyed: a copy's thread is detached and may still finish while the process exits.
+    static Copies* const c = new Copies;
+    return *c;
 }
 
 }  // namespace

@@ -36,8 +36,7 @@ std::uint64_t derniere_generation() { return g_derniere_generation.load(); }
 
 std::uint64_t nouvelle_generation() { return ++g_derniere_generation; }
 
-LigneHote::LigneHote(const json& v)
-    : octets(ecrire_json(v)), id(id_texte(v)), naissance(derniere_generation()) {}
+LigneHote::LigneHote(const json& v) : LigneHote(ecrire_json(v), id_texte(v)) {}
 
 LigneHote::LigneHote(std::string o, std::optional<std::string> i)
     : octets(std::move(o)), id(std::move(i)), naissance(derniere_generation()) {}
