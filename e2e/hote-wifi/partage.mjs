@@ -233,9 +233,24 @@ function teteEnTroisMorceaux(source) {
   });
 }
 
+function teteLachee(source) {
+  // Half a head, then the device hangs up; resolved once the host has closed its side.
+  return new Promise((accepter) => {
+    const s = net.connect({ host: HOTE, port: 47820, localAddress: source });
+    s.on('connect', () => s.end('GET /api/wifi/info HTTP/1.1\r\n'));
+    s.on('error', () => {});
+    s.on('close', accepter);
+    s.resume();
+  });
+}
+
 async function plusDAdressesQueDePlaces(harnais) {
   // Six hundred addresses, more than the table's places, each reopening its idle connection as soon
   // as the host closes it: every address holds its one place, so eviction must tell them apart.
+  // The device first drops three requests half sent (a page reloaded mid-request) among those it
+  // makes whole: it must not then rank before the places held idle that were never evicted.
+  assert.equal(await servies(5, '/api/wifi/info'), 5, 'requêtes de l’appareil honnête avant l’attaque');
+  for (let i = 0; i < 3; i++) await teteLachee(HONNETE);
   const adresses = Array.from({ length: 600 }, (_, i) => adresseSuivante('10.54.0.1', i));
   ajouterAdresses(adresses);
   const attaque = await assaillir('inactives', HOTE, adresses[0], 600, 1);

@@ -116,7 +116,7 @@ Reponse reponse_texte(int statut, std::string corps,
     return reponse;
 }
 
-Reponse repondre_invoke(Harnais& harnais, const Requete& requete) {
+Reponse repondre_invoke(Harnais& harnais, Requete& requete) {
     Reponse reponse;
     reponse.type_contenu = "application/json";
     auto type = requete.entetes.find("content-type");
@@ -128,6 +128,8 @@ Reponse repondre_invoke(Harnais& harnais, const Requete& requete) {
     }
     // The page's arguments are outside input like any other: one bounded reader for all of it.
     auto lu = lire_json_borne(requete.corps);
+    // Read: the text goes before the command runs, which holds a snapshot's megabytes of its own.
+    std::string().swap(requete.corps);
     json corps = lu ? std::move(*lu) : json();
     ResultatCommande resultat;
     if (!corps.is_object() || !corps.contains("name") || !corps["name"].is_string()) {
@@ -169,7 +171,7 @@ Reponse repondre_fichier(Harnais& harnais, const Requete& requete) {
     return reponse;
 }
 
-Reponse router(Harnais& harnais, const Requete& requete) {
+Reponse router(Harnais& harnais, Requete& requete) {
     auto hote = requete.entetes.find("host");
     if (hote == requete.entetes.end() || !hote_local(hote->second, harnais.port)) {
         return reponse_texte(403, "hôte refusé");

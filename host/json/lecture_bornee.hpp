@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <expected>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,11 @@ std::expected<nlohmann::json, ErreurJson> lire_json_borne(std::string_view texte
 std::expected<nlohmann::json, ErreurJson> lire_json_borne_filtre(
     std::string_view texte, const nlohmann::json::parser_callback_t& rappel,
     std::size_t profondeur_max = PROFONDEUR_JSON_MAX);
+
+/// What the bytes between a JSON string's quotes stand for, read under the JSON library's own rules
+/// (escapes, surrogate pairs, well-formed UTF-8, no control character); nothing when they break one.
+/// lire_json_borne reads long strings with it.
+std::optional<std::string> lire_chaine_json(std::string_view brut);
 
 /// True when no array or object of `texte` is nested deeper than `profondeur_max` levels. Exact for
 /// valid JSON (brackets inside strings do not count); any answer is harmless for text that is not

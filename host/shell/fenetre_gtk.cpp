@@ -170,13 +170,14 @@ std::optional<Invocation> lire_message(JSCValue* message) {
     auto lu = lire_json_borne(texte);
     g_free(texte);
     if (!lu || !lu->is_object()) return std::nullopt;
-    const nlohmann::json& json = *lu;
+    nlohmann::json& json = *lu;
     const auto nom = json.find("name");
     if (nom == json.end() || !nom->is_string()) return std::nullopt;
     Invocation invocation;
     invocation.nom = nom->get<std::string>();
+    // Moved, not copied: a snapshot's text is megabytes.
     const auto arguments = json.find("args");
-    invocation.arguments = arguments != json.end() ? *arguments : nlohmann::json::object();
+    invocation.arguments = arguments != json.end() ? std::move(*arguments) : nlohmann::json::object();
     return invocation;
 }
 

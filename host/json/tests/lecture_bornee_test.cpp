@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace zorvel;
 using nlohmann::json;
@@ -90,4 +91,77 @@ TEST(ImbricationBornee, ScalairesEtLimiteChoisie) {
     EXPECT_TRUE(lire_json_borne(tableaux(3), 3).has_value());
     EXPECT_FALSE(lire_json_borne(tableaux(4), 3).has_value());
     EXPECT_FALSE(lire_json_borne("[]", 0).has_value());
+}
+
+// A long string (a snapshot sent as one argument) is read apart from the library's reader: it must
+// read exactly as the library reads it, and what the library refuses must be refused with the
+// library's own words, wherever the fault lies.
+TEST(ChainesLongues, LuesCommeLaBibliothequeLesLit) {
+    const std::string long_ = std::string(70'000, 'a');
+    const std::vector<std::string> contenus = {
+        "",
+        R"(\"\\\/\b\f\n\r\t)",
+        R"(\u0000\u00e9\u20AC\ud83d\ude00)",
+        "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf",
+        R"([{\"intérieur\":1}])",
+        // Each of these is refused.
+        R"(\ud83d)",
+        R"(\ud83dx)",
+        R"(\ud83d\u0041)",
+        R"(\ude00)",
+        R"(\u12G4)",
+        R"(\u12)",
+        R"(\x)",
+        "\\",
+        "\x01",
+        "\x7f\x1f",
+        "\xc0\x80",
+        "\xc1\xbf",
+        "\xed\xa0\x80",
+        "\xe0\x80\xbf",
+        "\xf0\x80\x80\x80",
+        "\xf4\x90\x80\x80",
+        "\xf5\x80\x80\x80",
+        "\x80",
+        "\xc3",
+        "\xe2\x82",
+        "\xc3\x28",
+    };
+    for (const auto& contenu : contenus) {
+        // The string alone.
+        const auto chaine = lire_chaine_json(contenu);
+        try {
+            const auto attendue = json::parse("\"" + contenu + "\"").get<std::string>();
+            ASSERT_TRUE(chaine.has_value()) << contenu;
+            EXPECT_EQ(*chaine, attendue) << contenu;
+        } catch (const json::exception&) {
+            EXPECT_FALSE(chaine.has_value()) << contenu;
+        }
+        // In a text, as a value, among others, and as a key.
+        for (const auto& texte :
+             {R"({"k":")" + long_ + contenu + R"("})", R"(["x",")" + contenu + long_ + R"(",2])",
+              R"({")" + long_ + contenu + R"(":[")" + long_ + R"("]})"}) {
+            const auto lu = lire_json_borne(texte);
+            try {
+                const json attendu = json::parse(texte);
+                ASSERT_TRUE(lu.has_value()) << contenu << " : " << lu.error().description;
+                EXPECT_EQ(*lu, attendu) << contenu;
+            } catch (const json::exception& e) {
+                ASSERT_FALSE(lu.has_value()) << contenu;
+                EXPECT_NE(std::string(e.what()).find(lu.error().description), std::string::npos) << contenu;
+            }
+        }
+    }
+    // Faults around long strings are told where they are in the text as sent.
+    for (const auto& texte : {R"({"k":")" + long_ + R"(",})", R"({"k":")" + long_ + R"("} x)",
+                              R"([")" + long_ + R"(", 1e999])", R"([")" + long_ + R"(")"}) {
+        const auto lu = lire_json_borne(texte);
+        ASSERT_FALSE(lu.has_value());
+        try {
+            (void)json::parse(texte);
+            ADD_FAILURE() << "accepté par la bibliothèque";
+        } catch (const json::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(lu.error().description), std::string::npos);
+        }
+    }
 }

@@ -301,11 +301,10 @@ struct Connexion {
     bool corps_non_lu = false;  ///< the reply goes out with the request's body left unread
 };
 
-/// How many of an address's connections closed lately before their request was whole (evicted, past
-/// their deadline, too slow, or dropped by the peer): in the current window of FENETRE_IMPRODUCTIVES
-/// and in the one before, so that the count never drops to nothing at a window's turn. An honest
-/// device, however many requests it makes, leaves none; a peer that holds places idle leaves many.
-struct Improductives {
+/// How often something happened lately at an address: in the current window of
+/// FENETRE_IMPRODUCTIVES and in the one before, so that the count never drops to nothing at a
+/// window's turn.
+struct CompteRecent {
     std::uint32_t courant = 0;
     std::uint32_t precedent = 0;
     Horloge::time_point debut;
@@ -322,6 +321,25 @@ struct Improductives {
     std::uint32_t recentes() const { return courant + precedent; }
     bool oubliable(Horloge::time_point maintenant) const {
         return maintenant - debut >= 2 * limites_http::FENETRE_IMPRODUCTIVES;
+    }
+};
+
+/// How an address's connections ended lately: those closed before their request was whole (evicted,
+/// past their deadline, too slow, or dropped by the peer), and the requests read whole. A peer that
+/// holds places idle, or trickles, leaves many of the first and none of the second. An honest device
+/// leaves a few of the first (a page reloaded mid-request, a Wi-Fi hiccup) among many more of the
+/// second, so its requests make up for them: otherwise one eviction would rank it first among peers
+/// never evicted yet, and each further eviction would keep it there.
+struct Conduite {
+    CompteRecent improductives;
+    CompteRecent abouties;
+
+    std::uint32_t improductives_nettes() const {
+        const auto i = improductives.recentes();
+        return i - std::min(i, abouties.recentes());
+    }
+    bool oubliable(Horloge::time_point maintenant) const {
+        return improductives.oubliable(maintenant) && abouties.oubliable(maintenant);
     }
 };
 
@@ -495,7 +513,8 @@ private:
 
     /// One connection makes room, in whatever phase, from the address holding the most (and more than
     /// the newcomer's `tenues`): of those, the address whose connections lately closed most often
-    /// before their request was whole, then the connection that has gone longest without sending,
+    /// before their request was whole, less the requests it made whole, then the connection that
+    /// has gone longest without sending,
     /// taking or acknowledging a byte (one with a worker is busy, not idle), then the oldest. A peer
     /// trickling a head or a body, or holding idle connections and reopening them as they close, thus gives
     /// up its places before a device whose requests arrive at the pace of a network, however many it makes.
@@ -523,8 +542,8 @@ private:
             // A slow reader whose socket takes nothing is not idle while its peer acknowledges.
             if (c.phase == Connexion::Phase::ecriture || c.phase == Connexion::Phase::acquittement)
                 noter_acquittement(c, maintenant);
-            const auto o = improductives_.find(c.adresse);
-            const Rang rang{detenues, o == improductives_.end() ? 0 : o->second.recentes(),
+            const auto o = conduites_.find(c.adresse);
+            const Rang rang{detenues, o == conduites_.end() ? 0 : o->second.improductives_nettes(),
                             en_travail(c) ? Horloge::duration::zero() : maintenant - c.progres, id};
             if (!victime || avant(rang, *victime)) victime = rang;
         }
@@ -615,6 +634,7 @@ private:
     }
 
     void soumettre(std::uint64_t id, Connexion& c) {
+        conduites_[c.adresse].abouties.noter(Horloge::now());
         // The host's card, asked by every device that looks for a host: answered from the copy the
         // state publishes, never waiting for a worker or the lock.
         const RequeteWifi& tete = c.lecteur.tete();
@@ -998,7 +1018,7 @@ private:
         for (const auto& [id, c] : connexions_)
             if (trop_lent(c, maintenant)) lentes.push_back(id);
         for (const auto id : lentes) fermer(id, false);
-        std::erase_if(improductives_, [&](const auto& o) {
+        std::erase_if(conduites_, [&](const auto& o) {
             return o.second.oubliable(maintenant) && !par_adresse_.contains(o.first);
         });
         // The kernel tells no one when the peer acknowledges the end of a reply: looked at here.
@@ -1066,7 +1086,7 @@ private:
         }
         desepingler(c);
         ::close(c.fd);
-        if (c.phase == Connexion::Phase::lecture) improductives_[c.adresse].noter(Horloge::now());
+        if (c.phase == Connexion::Phase::lecture) conduites_[c.adresse].improductives.noter(Horloge::now());
         lacher_gros_corps(c);
         if (en_travail(c)) --en_service_;
         if (const auto a = par_adresse_.find(c.adresse); a != par_adresse_.end() && --a->second == 0)
@@ -1099,7 +1119,7 @@ private:
     /// In age order (ids rise), for eviction.
     std::map<std::uint64_t, Connexion> connexions_;
     std::unordered_map<in_addr_t, std::size_t> par_adresse_;
-    std::unordered_map<in_addr_t, Improductives> improductives_;
+    std::unordered_map<in_addr_t, Conduite> conduites_;
     /// Session tokens with a large body being sent, and how many.
     std::unordered_map<std::string, std::size_t> gros_corps_;
     /// The generations of the owner's data that replies send rows of, and how many replies each.

@@ -704,9 +704,22 @@ TEST_F(FamineSurLaBoucle, CorpsGoutteAGoutteEvinceQuelleQueSoitSaPhase) {
 }
 
 // More addresses than places, each reopening its idle connection as soon as the host closes it: a
-// device whose head arrives in three pieces within its deadline is still served, every time.
+// device whose head arrives in three pieces within its deadline is still served, every time, even
+// though it dropped requests half sent (a page reloaded mid-request, a Wi-Fi hiccup) among those it
+// made whole, and peers that never were evicted hold their places idle.
 TEST_F(FamineSurLaBoucle, PlusDAdressesQueDePlacesTeteEnTroisMorceauxServie) {
     lancer({.par_adresse = 4, .maximum = 8});
+    const char* source = "127.0.5.1";
+    for (int faite = 0; faite < 4; ++faite)
+        ASSERT_TRUE(echanger(port_, "POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 2\r\n\r\nok", source)
+                        .starts_with("HTTP/1.1 200"));
+    for (int abandon = 0; abandon < 3; ++abandon) {
+        ClientTcp lachee(port_, source);
+        ASSERT_TRUE(lachee.envoyer("GET /api/wifi/echo HTTP/1.1\r\n"));
+        ::shutdown(lachee.fd(), SHUT_WR);
+        lachee.lire_tout(2s);
+        ASSERT_TRUE(lachee.ferme);
+    }
     std::atomic<bool> fin{false};
     std::atomic<int> ouvertes{0};
     // Declared before the thread: stopped first when the test ends, even on a failed assertion.
@@ -737,14 +750,13 @@ TEST_F(FamineSurLaBoucle, PlusDAdressesQueDePlacesTeteEnTroisMorceauxServie) {
     // been pushed out some twenty times, so the table has been full for a while.
     while (ouvertes < 24 * 20) std::this_thread::sleep_for(5ms);
     for (int tour = 0; tour < 10; ++tour) {
-        const std::string source = "127.0.5." + std::to_string(tour + 1);
-        ClientTcp honnete(port_, source.c_str());
+        ClientTcp honnete(port_, source);
         ASSERT_TRUE(honnete.envoyer("POST /api/wifi/echo HTTP/1.1\r\n"));
         std::this_thread::sleep_for(30ms);  // the network's own pace between the pieces
         ASSERT_TRUE(honnete.envoyer("Content-Length: 2\r\n"));
         std::this_thread::sleep_for(30ms);
         ASSERT_TRUE(honnete.envoyer("\r\nab"));
-        EXPECT_TRUE(honnete.lire_tout(3s).ends_with("\r\n\r\n2 " + source)) << tour;
+        EXPECT_TRUE(honnete.lire_tout(3s).ends_with("\r\n\r\n2 " + std::string(source))) << tour;
     }
     fin = true;
 }
@@ -1039,8 +1051,11 @@ TEST_F(PairsLentsSurLaBoucle, ReponsePriseParLeNoyauGardeeJusquAuxAcquittementsP
 // whole; of the others, only as many as the bound needs go.
 TEST_F(PairsLentsSurLaBoucle, GenerationsRemplaceesLacheesAuDelaDeLeurBorne) {
     // Each generation lets go rows of about twice their text (each row's object and spare
-    // capacity): two superseded generations fit under the bound, not three.
-    lancer({.delai_ecriture = 2s, .epinglees_max = 5 * TAILLE_COPIE});
+    // capacity): two superseded generations fit under the bound, not three. A reply whose peer
+    // acknowledges nothing for the first delay is reset, whatever its generation: the delay is
+    // left at the host's own, so a reader of this test held up that long by a loaded machine is
+    // not taken for one cut by the bound.
+    lancer({.epinglees_max = 5 * TAILLE_COPIE});
     ClientTcp lecteur(port_, "127.0.0.3", 16384);
     ASSERT_TRUE(lecteur.envoyer("GET /api/wifi/copie HTTP/1.1\r\n\r\n"));
     const std::atomic<std::uint64_t> debit{1'000'000};
