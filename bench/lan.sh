@@ -6,7 +6,9 @@
 #   bench/lan.sh [harness, default build/zorvel-harness] [seconds per run, default 10] [rounds, default 3]
 #   LIGNES="2000 20000" bench/lan.sh     records per table, one whole measure for each (default both)
 #   HARNAIS_AVANT=<harness> bench/lan.sh  another build (say, the previous commit's) measured in the
-#                                         same rounds on port 47830, so a change is judged side by side
+#                                         same rounds on port 47830, so a change is judged side by side:
+#                                         it gets its own owner and the same writes, so both serve
+#                                         reads of data that changes as the collaborators write
 #
 # For each size: 5 tables of that many records. wrk with 16 connections on GET /api/wifi/info and
 # GET /api/wifi/snapshot, and POST /api/wifi/mutate with 1 and 16 connections (latency
@@ -159,6 +161,11 @@ for lignes in $lignes_mesurees; do
   node "$racine/bench/lan/proprietaire.mjs" "$url" "$dossier/demarrer.json" >"$dossier/proprietaire.out" &
   pid_tirage=$!
   pids+=("$pid_tirage")
+  if [ -n "$harnais_avant" ]; then
+    node "$racine/bench/lan/proprietaire.mjs" "$url_avant" "$dossier/demarrer-avant.json" >"$dossier/proprietaire-avant.out" &
+    pid_tirage_avant=$!
+    pids+=("$pid_tirage_avant")
+  fi
 
   export ZORVEL_BENCH_LIGNES="$lignes"  # read by mutation.lua
   # Host and nginx alternate, so both meet the same load on the machine.
@@ -178,9 +185,18 @@ for lignes in $lignes_mesurees; do
         -s "$racine/bench/lan/mutation.lua" "$hote/api/wifi/mutate"
       mesurer "$lignes nginx POST /api/wifi/mutate, $connexions connexion(s)" -c"$connexions" -t1 \
         -s "$racine/bench/lan/mutation.lua" "$nginx_url/api/wifi/mutate"
+      if [ -n "$harnais_avant" ]; then
+        mesurer "$lignes avant POST /api/wifi/mutate, $connexions connexion(s)" -c"$connexions" -t1 \
+          -H "Authorization: Bearer $jeton_avant" -H 'Content-Type: application/json' \
+          -s "$racine/bench/lan/mutation.lua" "$hote_avant/api/wifi/mutate"
+      fi
     done
   done
 
+  if [ -n "$harnais_avant" ]; then
+    kill "$pid_tirage_avant" 2>/dev/null || true
+    wait "$pid_tirage_avant" 2>/dev/null || true
+  fi
   kill "$pid_tirage" 2>/dev/null || true
   if ! wait "$pid_tirage"; then
     printf 'STATUT INATTENDU : le propriétaire de mesure a échoué\n'
@@ -222,8 +238,9 @@ for lignes in $lignes_mesurees; do
   if [ -n "$harnais_avant" ]; then
     avant_info="$(mediane "$lignes avant GET /api/wifi/info" 2)"
     avant_snap="$(mediane "$lignes avant GET /api/wifi/snapshot" 2)"
-    printf '%s fiches, construction d avant : info %s req/s (rapport à nginx %s), snapshot %s (rapport %s)\n' \
-      "$lignes" "$avant_info" "$(rapport "$avant_info" "$nginx_info")" "$avant_snap" "$(rapport "$avant_snap" "$nginx_snap")"
+    avant_p99="$(mediane "$lignes avant POST /api/wifi/mutate, 16 connexion(s)" 3)"
+    printf '%s fiches, construction d avant : info %s req/s (rapport à nginx %s), snapshot %s (rapport %s), mutate 16 connexions p99 %s ms\n' \
+      "$lignes" "$avant_info" "$(rapport "$avant_info" "$nginx_info")" "$avant_snap" "$(rapport "$avant_snap" "$nginx_snap")" "$avant_p99"
   fi
 done
 for lignes in $lignes_mesurees; do

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "texte/utf8.hpp"
+
 namespace zorvel {
 
 using nlohmann::json;
@@ -71,43 +73,6 @@ Balayage balayer(std::string_view texte, std::size_t profondeur_max) {
     return b;
 }
 
-/// The bytes of a UTF-8 sequence starting with `tete` after the first, and the range its second
-/// byte must be in (overlong forms, surrogates and values past U+10FFFF are refused); 0 when
-/// `tete` starts none.
-struct DebutUtf8 {
-    int suite;
-    unsigned char min;
-    unsigned char max;
-};
-DebutUtf8 debut_utf8(unsigned char tete) {
-    if (tete >= 0xC2 && tete <= 0xDF) return {1, 0x80, 0xBF};
-    if (tete == 0xE0) return {2, 0xA0, 0xBF};
-    if (tete == 0xED) return {2, 0x80, 0x9F};
-    if (tete >= 0xE1 && tete <= 0xEF) return {2, 0x80, 0xBF};
-    if (tete == 0xF0) return {3, 0x90, 0xBF};
-    if (tete >= 0xF1 && tete <= 0xF3) return {3, 0x80, 0xBF};
-    if (tete == 0xF4) return {3, 0x80, 0x8F};
-    return {0, 0, 0};
-}
-
-void ecrire_utf8(std::string& sortie, std::uint32_t point) {
-    if (point < 0x80) {
-        sortie.push_back(static_cast<char>(point));
-    } else if (point < 0x800) {
-        sortie.push_back(static_cast<char>(0xC0 | (point >> 6)));
-        sortie.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    } else if (point < 0x10000) {
-        sortie.push_back(static_cast<char>(0xE0 | (point >> 12)));
-        sortie.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-        sortie.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    } else {
-        sortie.push_back(static_cast<char>(0xF0 | (point >> 18)));
-        sortie.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-        sortie.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-        sortie.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    }
-}
-
 /// Four hexadecimal digits at `i` of `brut`.
 std::optional<std::uint32_t> quatre_hex(std::string_view brut, std::size_t i) {
     if (i + 4 > brut.size()) return std::nullopt;
@@ -146,16 +111,10 @@ std::optional<std::string> lire_chaine_json(std::string_view brut) {
             sortie.append(brut.substr(i, j - i));
             i = j;
         } else if (c >= 0x80) {
-            const DebutUtf8 d = debut_utf8(c);
-            if (d.suite == 0 || i + static_cast<std::size_t>(d.suite) >= brut.size()) return std::nullopt;
-            const auto deuxieme = static_cast<unsigned char>(brut[i + 1]);
-            if (deuxieme < d.min || deuxieme > d.max) return std::nullopt;
-            for (int k = 2; k <= d.suite; ++k) {
-                const auto suite = static_cast<unsigned char>(brut[i + static_cast<std::size_t>(k)]);
-                if (suite < 0x80 || suite > 0xBF) return std::nullopt;
-            }
-            sortie.append(brut.substr(i, static_cast<std::size_t>(d.suite) + 1));
-            i += static_cast<std::size_t>(d.suite) + 1;
+            const auto caractere = lire_caractere_utf8(brut, i);
+            if (!caractere) return std::nullopt;
+            sortie.append(brut.substr(i, caractere->longueur));
+            i += caractere->longueur;
         } else if (c < 0x20 || i + 1 >= brut.size()) {
             return std::nullopt;
         } else {
@@ -198,7 +157,7 @@ std::optional<std::string> lire_chaine_json(std::string_view brut) {
                         i += 6;
                         *point = 0x10000 + ((*point - 0xD800) << 10) + (*bas - 0xDC00);
                     }
-                    ecrire_utf8(sortie, *point);
+                    ajouter_utf8(static_cast<char32_t>(*point), sortie);
                     break;
                 }
                 default:

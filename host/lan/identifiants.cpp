@@ -8,24 +8,6 @@ namespace zorvel {
 
 namespace {
 
-void encoder(char32_t cp, std::string& sortie) {
-    if (cp < 0x80) {
-        sortie.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        sortie.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        sortie.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        sortie.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        sortie.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        sortie.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        sortie.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        sortie.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        sortie.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        sortie.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 /// The small letter of `cp` by the Unicode case tables for the blocks covered; `cp` itself otherwise.
 char32_t minuscule(char32_t cp) {
     if (cp >= U'A' && cp <= U'Z') return cp + 32;
@@ -62,10 +44,10 @@ std::string minuscules_unicode(std::string_view texte) {
         }
         const char32_t cp = caractere->point;
         if (cp == 0x130) {
-            encoder(U'i', sortie);  // İ: full lower-casing gives i followed by U+0307
-            encoder(0x307, sortie);
+            ajouter_utf8(U'i', sortie);  // İ: full lower-casing gives i followed by U+0307
+            ajouter_utf8(0x307, sortie);
         } else {
-            encoder(minuscule(cp), sortie);
+            ajouter_utf8(minuscule(cp), sortie);
         }
         i += caractere->longueur;
     }

@@ -56,6 +56,24 @@ std::optional<CaractereUtf8> lire_caractere_utf8(std::string_view texte, std::si
     return decoder(texte, position, mauvais);
 }
 
+void ajouter_utf8(char32_t point, std::string& sortie) {
+    if (point < 0x80) {
+        sortie.push_back(static_cast<char>(point));
+    } else if (point < 0x800) {
+        sortie.push_back(static_cast<char>(0xC0 | (point >> 6)));
+        sortie.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    } else if (point < 0x10000) {
+        sortie.push_back(static_cast<char>(0xE0 | (point >> 12)));
+        sortie.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+        sortie.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    } else {
+        sortie.push_back(static_cast<char>(0xF0 | (point >> 18)));
+        sortie.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
+        sortie.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+        sortie.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    }
+}
+
 bool est_utf8_valide(std::string_view texte) {
     std::size_t pos = 0, mauvais = 0;
     while (pos < texte.size()) {

@@ -19,6 +19,9 @@ struct CaractereUtf8 {
 /// a well-formed UTF-8 sequence.
 std::optional<CaractereUtf8> lire_caractere_utf8(std::string_view texte, std::size_t position);
 
+/// Appends the UTF-8 form of `point` (a Unicode scalar value: not a surrogate, at most U+10FFFF).
+void ajouter_utf8(char32_t point, std::string& sortie);
+
 /// True when `texte` is well-formed UTF-8.
 bool est_utf8_valide(std::string_view texte);
 
