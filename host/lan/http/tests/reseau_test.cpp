@@ -144,14 +144,16 @@ TEST_F(Hote, DemarreServeLaPageEtSArrete) {
 }
 
 TEST_F(Hote, RechercheDePort) {
-    // 47820 to 47829 taken: the system chooses, and url_base names the port in use.
+    // 47820 to 47829 taken: the system chooses, and url_base names the port in use. All are taken
+    // before any is tried: a connection's own port, drawn by the system, could otherwise be one of
+    // those still to take.
     std::vector<int> pris;
     for (std::uint16_t p = 47820; p < 47830; ++p) {
         auto fd = ouvrir_ecoute_wifi(p);
         ASSERT_TRUE(fd);
-        ASSERT_EQ(ClientTcp(p).connecte(), true);
         pris.push_back(*fd);
     }
+    for (std::uint16_t p = 47820; p < 47830; ++p) ASSERT_EQ(ClientTcp(p).connecte(), true) << p;
     const auto statut = demarrer(0);
     const auto port = port_de(statut);
     EXPECT_TRUE(port < 47820 || port > 47829) << port;
