@@ -22,6 +22,8 @@ it.each([
 ])('20 000 fiches par table, %s ×%s, %s copie(s) par téléphone : %s', (cas, acceleration, copies, _titre, telephones) => {
   return verifierScenario('telephones.mjs', [`ok ${cas} : ${telephones}, 20000 fiches par table, ${copies} copie(s) entière(s) chacun, ${accompli}`], {
     arguments: [cas, '20000', acceleration, copies],
-    delai: 85_000,
+    // A ceiling, not a wait: a case ends with its phones' copies, in under a minute on a quiet
+    // machine, but its reads stretch with the load the other files put on it.
+    delai: 170_000,
   });
-}, 90_000);
+}, 180_000);
