@@ -100,12 +100,12 @@ std::optional<std::string> lire_chaine_json(std::string_view brut) {
     sortie.reserve(brut.size());
     for (std::size_t i = 0; i < brut.size();) {
         const auto c = static_cast<unsigned char>(brut[i]);
-        if (c >= 0x20 && c < 0x80 && c != '\\') {
+        if (c >= 0x20 && c < 0x80 && c != '\\' && c != '"') {
             // A run of plain characters, appended at once.
             std::size_t j = i + 1;
             while (j < brut.size()) {
                 const auto d = static_cast<unsigned char>(brut[j]);
-                if (d < 0x20 || d >= 0x80 || d == '\\') break;
+                if (d < 0x20 || d >= 0x80 || d == '\\' || d == '"') break;
                 ++j;
             }
             sortie.append(brut.substr(i, j - i));
@@ -115,8 +115,8 @@ std::optional<std::string> lire_chaine_json(std::string_view brut) {
             if (!caractere) return std::nullopt;
             sortie.append(brut.substr(i, caractere->longueur));
             i += caractere->longueur;
-        } else if (c < 0x20 || i + 1 >= brut.size()) {
-            return std::nullopt;
+        } else if (c < 0x20 || c == '"' || i + 1 >= brut.size()) {
+            return std::nullopt;  // a control character, a quote that would have ended the string
         } else {
             const char e = brut[i + 1];
             i += 2;

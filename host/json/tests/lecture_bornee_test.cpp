@@ -105,6 +105,7 @@ TEST(ChainesLongues, LuesCommeLaBibliothequeLesLit) {
         "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf",
         R"([{\"intérieur\":1}])",
         // Each of these is refused.
+        R"(a"b)",
         R"(\ud83d)",
         R"(\ud83dx)",
         R"(\ud83d\u0041)",
