@@ -177,6 +177,11 @@ namespace {
 /// A syntax error, or a number too large for a double ("1e999" is out_of_range, not a parse_error:
 /// left uncaught it ended the process). The reader's own description, without the library's
 /// "[json.exception.parse_error.101] " tag.
+ErreurJson trop_profond(std::size_t profondeur_max) {
+    return {ErreurJson::Nature::trop_profond,
+            "plus de " + std::to_string(profondeur_max) + " niveaux d'imbrication"};
+}
+
 ErreurJson erreur_de_lecture(const json::exception& e) {
     std::string_view description = e.what();
     if (description.starts_with("[json.exception.")) {
@@ -302,10 +307,7 @@ std::optional<json> lire_chaines_a_part(std::string_view texte, const std::vecto
 
 std::expected<json, ErreurJson> lire_json_borne(std::string_view texte, std::size_t profondeur_max) {
     const Balayage balayage = balayer(texte, profondeur_max);
-    if (!balayage.borne)
-        return std::unexpected(
-            ErreurJson{ErreurJson::Nature::trop_profond,
-                       "plus de " + std::to_string(profondeur_max) + " niveaux d'imbrication"});
+    if (!balayage.borne) return std::unexpected(trop_profond(profondeur_max));
     if (!balayage.longues.empty())
         if (auto lu = lire_chaines_a_part(texte, balayage.longues)) return std::move(*lu);
     try {
@@ -318,10 +320,7 @@ std::expected<json, ErreurJson> lire_json_borne(std::string_view texte, std::siz
 std::expected<json, ErreurJson> lire_json_borne_filtre(std::string_view texte,
                                                        const json::parser_callback_t& rappel,
                                                        std::size_t profondeur_max) {
-    if (!imbrication_au_plus(texte, profondeur_max))
-        return std::unexpected(
-            ErreurJson{ErreurJson::Nature::trop_profond,
-                       "plus de " + std::to_string(profondeur_max) + " niveaux d'imbrication"});
+    if (!imbrication_au_plus(texte, profondeur_max)) return std::unexpected(trop_profond(profondeur_max));
     try {
         return json::parse(texte, rappel);
     } catch (const json::exception& e) {
