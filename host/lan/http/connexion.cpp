@@ -301,46 +301,59 @@ struct Connexion {
     bool corps_non_lu = false;  ///< the reply goes out with the request's body left unread
 };
 
-/// How often something happened lately at an address: in the current window of
-/// FENETRE_IMPRODUCTIVES and in the one before, so that the count never drops to nothing at a
-/// window's turn.
-struct CompteRecent {
-    std::uint32_t courant = 0;
-    std::uint32_t precedent = 0;
-    Horloge::time_point debut;
-
-    void noter(Horloge::time_point maintenant) {
-        const auto fenetre = limites_http::FENETRE_IMPRODUCTIVES;
-        if (maintenant - debut >= fenetre) {
-            precedent = maintenant - debut < 2 * fenetre ? courant : 0;
-            courant = 0;
-            debut = maintenant;
-        }
-        ++courant;
-    }
-    std::uint32_t recentes() const { return courant + precedent; }
-    bool oubliable(Horloge::time_point maintenant) const {
-        return maintenant - debut >= 2 * limites_http::FENETRE_IMPRODUCTIVES;
-    }
-};
-
 /// How an address's connections ended lately: those closed before their request was whole (evicted,
 /// past their deadline, too slow, or dropped by the peer), and the requests read whole. A peer that
 /// holds places idle, or trickles, leaves many of the first and none of the second. An honest device
 /// leaves a few of the first (a page reloaded mid-request, a Wi-Fi hiccup) among many more of the
 /// second, so its requests make up for them: otherwise one eviction would rank it first among peers
 /// never evicted yet, and each further eviction would keep it there.
-struct Conduite {
-    CompteRecent improductives;
-    CompteRecent abouties;
+///
+/// Both are counted in the current window and the one before, so that they never drop to nothing
+/// at a window's turn, and both windows turn together, on the clock: a count forgotten while the
+/// other is kept would leave a device that went quiet after making up for its drops with the drops
+/// alone.
+class Conduite {
+public:
+    void noter_improductive(Horloge::time_point maintenant, Horloge::duration fenetre) {
+        tourner(maintenant, fenetre);
+        ++courant_.improductives;
+    }
+    void noter_aboutie(Horloge::time_point maintenant, Horloge::duration fenetre) {
+        tourner(maintenant, fenetre);
+        ++courant_.abouties;
+    }
+    /// The connections closed before their request was whole, less the requests made whole.
+    std::uint32_t improductives_nettes(Horloge::time_point maintenant, Horloge::duration fenetre) const {
+        const auto age = maintenant - debut_;
+        Comptes vus{};
+        if (age < 2 * fenetre) vus = courant_;
+        if (age < fenetre) vus += precedent_;
+        return vus.improductives - std::min(vus.improductives, vus.abouties);
+    }
+    bool oubliable(Horloge::time_point maintenant, Horloge::duration fenetre) const {
+        return maintenant - debut_ >= 2 * fenetre;
+    }
 
-    std::uint32_t improductives_nettes() const {
-        const auto i = improductives.recentes();
-        return i - std::min(i, abouties.recentes());
+private:
+    struct Comptes {
+        std::uint32_t improductives = 0;
+        std::uint32_t abouties = 0;
+        Comptes& operator+=(const Comptes& autres) {
+            improductives += autres.improductives;
+            abouties += autres.abouties;
+            return *this;
+        }
+    };
+    void tourner(Horloge::time_point maintenant, Horloge::duration fenetre) {
+        if (maintenant - debut_ < fenetre) return;
+        precedent_ = maintenant - debut_ < 2 * fenetre ? courant_ : Comptes{};
+        courant_ = {};
+        debut_ = maintenant;
     }
-    bool oubliable(Horloge::time_point maintenant) const {
-        return improductives.oubliable(maintenant) && abouties.oubliable(maintenant);
-    }
+
+    Comptes courant_;
+    Comptes precedent_;
+    Horloge::time_point debut_;
 };
 
 /// A body left unread after the reply: how many of its bytes are thrown away (what an honest device
@@ -543,7 +556,10 @@ private:
             if (c.phase == Connexion::Phase::ecriture || c.phase == Connexion::Phase::acquittement)
                 noter_acquittement(c, maintenant);
             const auto o = conduites_.find(c.adresse);
-            const Rang rang{detenues, o == conduites_.end() ? 0 : o->second.improductives_nettes(),
+            const Rang rang{detenues,
+                            o == conduites_.end() ? 0
+                                                  : o->second.improductives_nettes(
+                                                        maintenant, parametres_.fenetre_improductives),
                             en_travail(c) ? Horloge::duration::zero() : maintenant - c.progres, id};
             if (!victime || avant(rang, *victime)) victime = rang;
         }
@@ -634,7 +650,7 @@ private:
     }
 
     void soumettre(std::uint64_t id, Connexion& c) {
-        conduites_[c.adresse].abouties.noter(Horloge::now());
+        conduites_[c.adresse].noter_aboutie(Horloge::now(), parametres_.fenetre_improductives);
         // The host's card, asked by every device that looks for a host: answered from the copy the
         // state publishes, never waiting for a worker or the lock.
         const RequeteWifi& tete = c.lecteur.tete();
@@ -1019,7 +1035,8 @@ private:
             if (trop_lent(c, maintenant)) lentes.push_back(id);
         for (const auto id : lentes) fermer(id, false);
         std::erase_if(conduites_, [&](const auto& o) {
-            return o.second.oubliable(maintenant) && !par_adresse_.contains(o.first);
+            return o.second.oubliable(maintenant, parametres_.fenetre_improductives) &&
+                   !par_adresse_.contains(o.first);
         });
         // The kernel tells no one when the peer acknowledges the end of a reply: looked at here.
         liberer_acquittees(std::nullopt);
@@ -1086,7 +1103,8 @@ private:
         }
         desepingler(c);
         ::close(c.fd);
-        if (c.phase == Connexion::Phase::lecture) conduites_[c.adresse].improductives.noter(Horloge::now());
+        if (c.phase == Connexion::Phase::lecture)
+            conduites_[c.adresse].noter_improductive(Horloge::now(), parametres_.fenetre_improductives);
         lacher_gros_corps(c);
         if (en_travail(c)) --en_service_;
         if (const auto a = par_adresse_.find(c.adresse); a != par_adresse_.end() && --a->second == 0)

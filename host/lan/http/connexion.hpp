@@ -34,6 +34,8 @@ struct ParametresConnexions {
     std::size_t epinglees_max = limites_http::EPINGLEES_MAX;
     std::size_t par_adresse = limites_http::CONNEXIONS_PAR_ADRESSE;
     std::size_t maximum = limites_http::CONNEXIONS_MAX;
+    /// Span over which each address's dropped and whole requests are counted (see its use).
+    std::chrono::milliseconds fenetre_improductives = limites_http::FENETRE_IMPRODUCTIVES;
     std::size_t fils_travail = limites_http::FILS_TRAVAIL;
 };
 

@@ -64,9 +64,9 @@ inline constexpr std::size_t CONNEXIONS_PAR_ADRESSE = 16;
 /// whatever phase, of the address holding the most (see the loop's eviction).
 inline constexpr std::size_t CONNEXIONS_MAX = 512;
 /// Window over which the loop counts, for each address, the connections that closed before their
-/// request was whole: among addresses holding as many places, the one that left the most gives one
-/// up first, so that a device whose requests complete is not the one pushed out by peers that hold
-/// places idle and reopen them as fast as they close.
+/// request was whole, less the requests it made whole: among addresses holding as many places, the
+/// one that left the most gives one up first, so that a device whose requests complete is not the
+/// one pushed out by peers that hold places idle and reopen them as fast as they close.
 inline constexpr std::chrono::milliseconds FENETRE_IMPRODUCTIVES = 10s;
 /// Large bodies (past TAILLE_MAX_CORPS_ANONYME) one session may be sending at once: one token used
 /// from many connections or addresses cannot make the host hold many megabytes at a time.

@@ -763,6 +763,54 @@ TEST_F(FamineSurLaBoucle, PlusDAdressesQueDePlacesTeteEnTroisMorceauxServie) {
     fin = true;
 }
 
+// What an address dropped and what it made whole are counted over the same span and forgotten
+// together: a device whose requests made up for its drops, and that then went quiet, does not come
+// back ranked before peers holding places idle because its completions aged out first.
+TEST_F(FamineSurLaBoucle, AbandonsEtRequetesAbouties_OubliesEnsemble) {
+    constexpr auto fenetre = 2s;
+    lancer({.par_adresse = 4, .maximum = 4, .fenetre_improductives = fenetre});
+    const char* source = "127.0.5.1";
+    const auto faire = [&] {
+        return echanger(port_, "POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 2\r\n\r\nok", source)
+            .starts_with("HTTP/1.1 200");
+    };
+    const auto debut = std::chrono::steady_clock::now();
+    ASSERT_TRUE(faire());
+    std::this_thread::sleep_for(fenetre / 2);
+    // Within the same window: three requests made whole, three dropped half sent.
+    for (int faite = 0; faite < 3; ++faite) ASSERT_TRUE(faire());
+    for (int abandon = 0; abandon < 3; ++abandon) {
+        ClientTcp lachee(port_, source);
+        ASSERT_TRUE(lachee.envoyer("GET /api/wifi/echo HTTP/1.1\r\n"));
+        ::shutdown(lachee.fd(), SHUT_WR);
+        lachee.lire_tout(2s);
+        ASSERT_TRUE(lachee.ferme);
+    }
+    // The device comes back after a pause, two windows after its first request.
+    std::this_thread::sleep_until(debut + 2 * fenetre + 50ms);
+    ASSERT_TRUE(faire());
+    ASSERT_TRUE(attendre_connexions(0));
+    // Four peers never evicted fill the table, idle.
+    std::vector<ClientTcp> muets;
+    for (int i = 1; i <= 4; ++i) {
+        muets.emplace_back(port_, ("127.0.4." + std::to_string(i)).c_str());
+        ASSERT_TRUE(muets.back().envoyer("GET /api/wifi/echo HTTP/1.1\r\nX: "));
+    }
+    ASSERT_TRUE(attendre_connexions(4));
+    std::this_thread::sleep_for(20ms);
+    ClientTcp honnete(port_, source);
+    ASSERT_TRUE(honnete.envoyer("POST /api/wifi/echo HTTP/1.1\r\n"));
+    ASSERT_TRUE(attendre_connexions(4)) << "the device took an idle peer's place";
+    // A newcomer needs a place while the device's head is on its way: an idle peer gives it up.
+    ClientTcp venu(port_, "127.0.4.5");
+    ASSERT_TRUE(venu.envoyer("GET /api/wifi/echo HTTP/1.1\r\nX: "));
+    int fermes = 0;
+    for (auto& m : muets) fermes += m.lire_tout(100ms).empty() && m.ferme;
+    EXPECT_EQ(fermes, 2) << "two idle peers gave up their places, one to the device, one to the newcomer";
+    ASSERT_TRUE(honnete.envoyer("Content-Length: 2\r\n\r\nab"));
+    EXPECT_TRUE(honnete.lire_tout(3s).ends_with("\r\n\r\n2 " + std::string(source)));
+}
+
 // One session sends one large body at a time: a second one from another connection is refused from
 // its head (429, to be sent again), until the first is through.
 TEST_F(FamineSurLaBoucle, UnSeulGrosCorpsParSession) {
