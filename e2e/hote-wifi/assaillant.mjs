@@ -1,7 +1,8 @@
 // A hostile machine on the club's Wi-Fi, run as a process of its own so that its sockets never slow
 // the honest device's measures. Started by partage.mjs or bench/lan/croissance.mjs inside their
-// network namespace; prints "prêt", runs until it is sent SIGTERM, then prints one line of JSON
-// with its counts.
+// network namespace; prints "prêt", then "renouvelées" once the host has closed as many of its
+// held connections as it opened at first (in the modes that hold them), runs until it is sent
+// SIGTERM, then prints one line of JSON with its counts.
 //
 //   node e2e/hote-wifi/assaillant.mjs corps <host> <source address> <connections> <MiB>
 //     each connection sends a body of that size to POST /api/wifi/logout or, without a session, to
@@ -70,7 +71,7 @@ function tenir(premiere, adresses, connexions, parler) {
     s.once('data', () => compte.reponses++);
     s.on('error', () => {});
     s.on('close', () => {
-      compte.fermees++;
+      if (++compte.fermees === adresses * connexions) console.log('renouvelées');
       setTimeout(() => ouvrir(source), 1);
     });
   };

@@ -54,13 +54,20 @@ const memoireMio = (pid, cle) =>
 async function assaillir(...args) {
   const processus = spawn(process.execPath, [ASSAILLANT, ...args.map(String)], { stdio: ['ignore', 'pipe', 'inherit'] });
   let sortie = '';
+  let renouvelees;
   const pret = new Promise((r) => processus.stdout.on('data', (m) => {
     sortie += m;
     if (sortie.includes('\n')) r();
+    if (sortie.includes('\nrenouvelées\n')) renouvelees?.();
   }));
   const fin = new Promise((r) => processus.once('close', r));  // its output read to the end
   await pret;
   return {
+    /** Resolved once the host has closed as many of the held connections as were opened at first. */
+    renouvelees: new Promise((r) => {
+      renouvelees = r;
+      if (sortie.includes('\nrenouvelées\n')) r();
+    }),
     async arreter() {
       processus.kill('SIGTERM');
       await fin;
@@ -255,6 +262,10 @@ async function plusDAdressesQueDePlaces(harnais) {
   ajouterAdresses(adresses);
   const attaque = await assaillir('inactives', HOTE, adresses[0], 600, 1);
   await attendreConnexionsPleines(harnais);
+  // The attack under way, not just begun: while the places were all taken within the last few
+  // milliseconds, a device pausing between the pieces of its head is the longest idle of peers
+  // that no eviction has told apart yet, and the host has nothing else to go by.
+  await attaque.renouvelees;
   const statuts = [];
   for (let i = 0; i < 20; i++) statuts.push(await teteEnTroisMorceaux(HONNETE));
   const compte = await attaque.arreter();
