@@ -6,6 +6,11 @@ function(zorvel_add_tests cible)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(${cible} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${cible} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  if(ZORVEL_TESTS_GROUPES)
+    # One translation unit for the whole target: the test framework's and the JSON library's
+    # templates are then compiled once for it instead of once per file.
+    set_target_properties(${cible} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  endif()
   gtest_discover_tests(${cible} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
 endfunction()
 

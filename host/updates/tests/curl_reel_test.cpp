@@ -113,7 +113,7 @@ private:
     std::vector<std::string> requetes_;
 };
 
-std::string installeur(std::size_t taille, const std::string& debut = "MZ") {
+std::string installeur_servi(std::size_t taille, const std::string& debut = "MZ") {
     std::string octets = debut;
     for (std::size_t i = octets.size(); i < taille; ++i) octets.push_back(static_cast<char>(i * 13 + 5));
     return octets;
@@ -135,9 +135,9 @@ protected:
         serveur = std::make_unique<ServeurTls>(
             certificat, cle,
             std::map<std::string, Reponse>{{kManifeste, {200, kCorpsManifeste}},
-                                           {"/setup.exe", {200, installeur(2048)}},
-                                           {"/court.exe", {200, installeur(1000)}},
-                                           {"/zip.exe", {200, installeur(2048, "PK")}}});
+                                           {"/setup.exe", {200, installeur_servi(2048)}},
+                                           {"/court.exe", {200, installeur_servi(1000)}},
+                                           {"/zip.exe", {200, installeur_servi(2048, "PK")}}});
 
         env.fixer("CURL_CA_BUNDLE", certificat.string());
         env.fixer("HOME", dossier.chemin().string());  // no ~/.curlrc of the machine
@@ -207,7 +207,7 @@ TEST_F(CurlReel, CertificatNonReconnuEstUneErreurDeCurl) {
 }
 
 TEST_F(CurlReel, InstalleurTelechargeVerifieEtLance) {
-    const std::string octets = installeur(2048);
+    const std::string octets = installeur_servi(2048);
     std::string empreinte = zorvel::sha256_hex(octets);
     for (char& c : empreinte) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
@@ -223,16 +223,16 @@ TEST_F(CurlReel, InstalleurTelechargeVerifieEtLance) {
 }
 
 TEST_F(CurlReel, InstalleursRefusesNeLaissentAucunFichier) {
-    const std::string bon = zorvel::sha256_hex(installeur(2048));
+    const std::string bon = zorvel::sha256_hex(installeur_servi(2048));
     const struct {
         std::string chemin, empreinte, erreur;
     } cas[] = {
         {"/absent.exe", bon, "Téléchargement interrompu. Appuyez sur Réessayer."},
         {"/setup.exe", std::string(64, '0'),
          "Contrôle SHA-256 refusé : fichier supprimé automatiquement. Vos données sont intactes."},
-        {"/court.exe", zorvel::sha256_hex(installeur(1000)),
+        {"/court.exe", zorvel::sha256_hex(installeur_servi(1000)),
          "Installeur invalide supprimé automatiquement. Vos données sont intactes."},
-        {"/zip.exe", zorvel::sha256_hex(installeur(2048, "PK")),
+        {"/zip.exe", zorvel::sha256_hex(installeur_servi(2048, "PK")),
          "Installeur invalide supprimé automatiquement. Vos données sont intactes."},
     };
     for (const auto& c : cas) {
@@ -255,7 +255,7 @@ TEST_F(CurlReel, MotifsDAdresseJamaisDeveloppes) {
     EXPECT_TRUE(requetes[0].starts_with("GET " + kManifeste + "?app=[1-25]&p={a,b} HTTP/1.1\r\n"))
         << requetes[0];
 
-    r = telecharger("/setup[1-25].exe", zorvel::sha256_hex(installeur(2048)));
+    r = telecharger("/setup[1-25].exe", zorvel::sha256_hex(installeur_servi(2048)));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), "Téléchargement interrompu. Appuyez sur Réessayer.");
     requetes = serveur->requetes();

@@ -13,8 +13,8 @@ namespace {
 
 using namespace zorvel::essais;
 
-const std::string kHote = "zorvel-farnolt.example";
-const std::string kUrl = "https://www." + kHote + "/telechargements/setup-2.3.0.exe";
+const std::string kHoteInstalleur = "zorvel-farnolt.example";
+const std::string kUrlInstalleur = "https://www." + kHoteInstalleur + "/telechargements/setup-2.3.0.exe";
 const std::string kInvalide = "Installeur invalide supprimé automatiquement. Vos données sont intactes.";
 
 std::string installeur(std::size_t taille, const std::string& debut = "MZ") {
@@ -29,13 +29,13 @@ std::string majuscules(std::string s) {
 }
 
 TEST(InstalleurControles, DestinationsEtEmpreintes) {
-    zorvel::remplacer_hote_editeur(kHote);
-    EXPECT_TRUE(zorvel::url_installeur_autorisee("https://www." + kHote + "/a.exe"));
-    EXPECT_TRUE(zorvel::url_installeur_autorisee("https://" + kHote + "/"));
-    EXPECT_FALSE(zorvel::url_installeur_autorisee("http://www." + kHote + "/a.exe"));
-    EXPECT_FALSE(zorvel::url_installeur_autorisee("https://" + kHote + ".evil.example/a.exe"));
-    EXPECT_FALSE(zorvel::url_installeur_autorisee("https://" + kHote));
-    EXPECT_FALSE(zorvel::url_installeur_autorisee("https://Www." + kHote + "/a.exe"));
+    zorvel::remplacer_hote_editeur(kHoteInstalleur);
+    EXPECT_TRUE(zorvel::url_installeur_autorisee("https://www." + kHoteInstalleur + "/a.exe"));
+    EXPECT_TRUE(zorvel::url_installeur_autorisee("https://" + kHoteInstalleur + "/"));
+    EXPECT_FALSE(zorvel::url_installeur_autorisee("http://www." + kHoteInstalleur + "/a.exe"));
+    EXPECT_FALSE(zorvel::url_installeur_autorisee("https://" + kHoteInstalleur + ".evil.example/a.exe"));
+    EXPECT_FALSE(zorvel::url_installeur_autorisee("https://" + kHoteInstalleur));
+    EXPECT_FALSE(zorvel::url_installeur_autorisee("https://Www." + kHoteInstalleur + "/a.exe"));
     zorvel::remplacer_hote_editeur(std::nullopt);
 
     const std::string hex(64, 'a');
@@ -75,7 +75,7 @@ class Installeur : public ::testing::Test {
 protected:
     void SetUp() override {
         env.fixer("LOCALAPPDATA", (racine.chemin() / "locales").string());
-        zorvel::remplacer_hote_editeur(kHote);
+        zorvel::remplacer_hote_editeur(kHoteInstalleur);
         zorvel::remplacer_lanceur_installeur(
             [this](const fs::path& chemin) -> std::expected<void, std::string> {
                 lances.push_back(chemin);
@@ -90,7 +90,7 @@ protected:
     }
 
     zorvel::ResultatCommande telecharger(const std::string& nom, const std::string& empreinte,
-                                         const std::string& url = kUrl) {
+                                         const std::string& url = kUrlInstalleur) {
         return appeler(table, "telecharger_et_lancer_maj_exe",
                        {{"url", url}, {"nomFichier", nom}, {"sha256Attendu", empreinte}});
     }
@@ -137,7 +137,7 @@ TEST_F(Installeur, VerifieEtLanceAvecLesArgumentsExactsDeCurl) {
                                                "ZORVEL-App/2.1",
                                                "-o",
                                                (updates() / "ZORVEL-Setup-2.3.0.exe.telechargement").string(),
-                                               kUrl};
+                                               kUrlInstalleur};
     EXPECT_EQ(curl.arguments(), attendus);
 }
 
@@ -197,12 +197,12 @@ TEST_F(Installeur, RefusAvantToutDossierOuProcessus) {
     const struct {
         std::string url, empreinte, erreur;
     } cas[] = {
-        {"http://www." + kHote + "/a.exe", std::string(64, 'a'),
+        {"http://www." + kHoteInstalleur + "/a.exe", std::string(64, 'a'),
          "Destination de téléchargement non autorisée (UNI-33)."},
-        {"https://" + kHote + ".evil.example/a.exe", std::string(64, 'a'),
+        {"https://" + kHoteInstalleur + ".evil.example/a.exe", std::string(64, 'a'),
          "Destination de téléchargement non autorisée (UNI-33)."},
-        {kUrl, std::string(63, 'a'), "Empreinte SHA-256 attendue invalide."},
-        {kUrl, std::string(65, 'a'), "Empreinte SHA-256 attendue invalide."},
+        {kUrlInstalleur, std::string(63, 'a'), "Empreinte SHA-256 attendue invalide."},
+        {kUrlInstalleur, std::string(65, 'a'), "Empreinte SHA-256 attendue invalide."},
     };
     for (const auto& c : cas) {
         const auto r = telecharger("setup.exe", c.empreinte, c.url);
