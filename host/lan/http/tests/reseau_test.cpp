@@ -669,6 +669,25 @@ TEST_F(FamineSurLaBoucle, TablePleineEvinceLaPlusAncienneTete) {
     }
 }
 
+/// One request from `source` made whole and answered.
+bool requete_aboutie(std::uint16_t port, const char* source) {
+    return echanger(port, "POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 2\r\n\r\nok", source)
+        .starts_with("HTTP/1.1 200");
+}
+
+/// `n` requests from `source` dropped half sent (a page reloaded mid-request): true once the host
+/// has closed each of them.
+bool requetes_lachees(std::uint16_t port, const char* source, int n) {
+    for (int i = 0; i < n; ++i) {
+        ClientTcp lachee(port, source);
+        if (!lachee.envoyer("GET /api/wifi/echo HTTP/1.1\r\n")) return false;
+        ::shutdown(lachee.fd(), SHUT_WR);
+        lachee.lire_tout(2s);
+        if (!lachee.ferme) return false;
+    }
+    return true;
+}
+
 /// Waits until the host holds `n` connections (the test's own, once it has accepted them all).
 bool attendre_connexions(std::size_t n) {
     const auto fin = std::chrono::steady_clock::now() + 30s;
@@ -712,16 +731,8 @@ TEST_F(FamineSurLaBoucle, CorpsGoutteAGoutteEvinceQuelleQueSoitSaPhase) {
 TEST_F(FamineSurLaBoucle, PlusDAdressesQueDePlacesTeteEnTroisMorceauxServie) {
     lancer({.par_adresse = 4, .maximum = 8});
     const char* source = "127.0.5.1";
-    for (int faite = 0; faite < 4; ++faite)
-        ASSERT_TRUE(echanger(port_, "POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 2\r\n\r\nok", source)
-                        .starts_with("HTTP/1.1 200"));
-    for (int abandon = 0; abandon < 3; ++abandon) {
-        ClientTcp lachee(port_, source);
-        ASSERT_TRUE(lachee.envoyer("GET /api/wifi/echo HTTP/1.1\r\n"));
-        ::shutdown(lachee.fd(), SHUT_WR);
-        lachee.lire_tout(2s);
-        ASSERT_TRUE(lachee.ferme);
-    }
+    for (int faite = 0; faite < 4; ++faite) ASSERT_TRUE(requete_aboutie(port_, source));
+    ASSERT_TRUE(requetes_lachees(port_, source, 3));
     std::atomic<bool> fin{false};
     std::atomic<int> ouvertes{0};
     // Declared before the thread: stopped first when the test ends, even on a failed assertion.
@@ -770,25 +781,15 @@ TEST_F(FamineSurLaBoucle, AbandonsEtRequetesAbouties_OubliesEnsemble) {
     constexpr auto fenetre = 2s;
     lancer({.par_adresse = 4, .maximum = 4, .fenetre_improductives = fenetre});
     const char* source = "127.0.5.1";
-    const auto faire = [&] {
-        return echanger(port_, "POST /api/wifi/echo HTTP/1.1\r\nContent-Length: 2\r\n\r\nok", source)
-            .starts_with("HTTP/1.1 200");
-    };
     const auto debut = std::chrono::steady_clock::now();
-    ASSERT_TRUE(faire());
+    ASSERT_TRUE(requete_aboutie(port_, source));
     std::this_thread::sleep_for(fenetre / 2);
     // Within the same window: three requests made whole, three dropped half sent.
-    for (int faite = 0; faite < 3; ++faite) ASSERT_TRUE(faire());
-    for (int abandon = 0; abandon < 3; ++abandon) {
-        ClientTcp lachee(port_, source);
-        ASSERT_TRUE(lachee.envoyer("GET /api/wifi/echo HTTP/1.1\r\n"));
-        ::shutdown(lachee.fd(), SHUT_WR);
-        lachee.lire_tout(2s);
-        ASSERT_TRUE(lachee.ferme);
-    }
+    for (int faite = 0; faite < 3; ++faite) ASSERT_TRUE(requete_aboutie(port_, source));
+    ASSERT_TRUE(requetes_lachees(port_, source, 3));
     // The device comes back after a pause, two windows after its first request.
     std::this_thread::sleep_until(debut + 2 * fenetre + 50ms);
-    ASSERT_TRUE(faire());
+    ASSERT_TRUE(requete_aboutie(port_, source));
     ASSERT_TRUE(attendre_connexions(0));
     // Four peers never evicted fill the table, idle.
     std::vector<ClientTcp> muets;
