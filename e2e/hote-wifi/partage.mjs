@@ -54,20 +54,18 @@ const memoireMio = (pid, cle) =>
 async function assaillir(...args) {
   const processus = spawn(process.execPath, [ASSAILLANT, ...args.map(String)], { stdio: ['ignore', 'pipe', 'inherit'] });
   let sortie = '';
-  let renouvelees;
+  let renouveler;
+  // Resolved once the host has closed as many of the held connections as were opened at first.
+  const renouvelees = new Promise((r) => (renouveler = r));
   const pret = new Promise((r) => processus.stdout.on('data', (m) => {
     sortie += m;
     if (sortie.includes('\n')) r();
-    if (sortie.includes('\nrenouvelées\n')) renouvelees?.();
+    if (sortie.includes('\nrenouvelées\n')) renouveler();
   }));
   const fin = new Promise((r) => processus.once('close', r));  // its output read to the end
   await pret;
   return {
-    /** Resolved once the host has closed as many of the held connections as were opened at first. */
-    renouvelees: new Promise((r) => {
-      renouvelees = r;
-      if (sortie.includes('\nrenouvelées\n')) r();
-    }),
+    renouvelees,
     async arreter() {
       processus.kill('SIGTERM');
       await fin;

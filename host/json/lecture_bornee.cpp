@@ -174,14 +174,15 @@ bool imbrication_au_plus(std::string_view texte, std::size_t profondeur_max) {
 
 namespace {
 
-/// A syntax error, or a number too large for a double ("1e999" is out_of_range, not a parse_error:
-/// left uncaught it ended the process). The reader's own description, without the library's
-/// "[json.exception.parse_error.101] " tag.
+/// A text nested deeper than `profondeur_max`, refused before the library reads it.
 ErreurJson trop_profond(std::size_t profondeur_max) {
     return {ErreurJson::Nature::trop_profond,
             "plus de " + std::to_string(profondeur_max) + " niveaux d'imbrication"};
 }
 
+/// A syntax error, or a number too large for a double ("1e999" is out_of_range, not a parse_error:
+/// left uncaught it ended the process). The reader's own description, without the library's
+/// "[json.exception.parse_error.101] " tag.
 ErreurJson erreur_de_lecture(const json::exception& e) {
     std::string_view description = e.what();
     if (description.starts_with("[json.exception.")) {
